@@ -1,0 +1,46 @@
+// PreferenceStore: the player's profile on this device — integer and text values under text keys.
+// Main thread only. A set is stored when it returns (durable implementations commit at once), so a
+// value is never lost to a later crash. An integer key read as text (or the reverse) yields the
+// default: the two kinds live side by side as the game's profile expects.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvalle {
+
+class PreferenceStore {
+ public:
+  virtual ~PreferenceStore() = default;
+
+  virtual int32_t getInt(std::string_view key, int32_t defaultValue) const = 0;
+  virtual std::string getString(std::string_view key, std::string_view defaultValue) const = 0;
+  virtual void setInt(std::string_view key, int32_t value) = 0;
+  virtual void setString(std::string_view key, std::string_view value) = 0;
+  virtual bool hasKey(std::string_view key) const = 0;
+  virtual void deleteKey(std::string_view key) = 0;
+};
+
+// Kept in memory only; for tests and for a device that must not touch the disk.
+class MemoryPreferenceStore final : public PreferenceStore {
+ public:
+  int32_t getInt(std::string_view key, int32_t defaultValue) const override;
+  std::string getString(std::string_view key, std::string_view defaultValue) const override;
+  void setInt(std::string_view key, int32_t value) override;
+  void setString(std::string_view key, std::string_view value) override;
+  bool hasKey(std::string_view key) const override;
+  void deleteKey(std::string_view key) override;
+
+  // How many sets ran; lets a test prove that a value was stored once, not every frame.
+  int writes() const { return writes_; }
+
+ private:
+  std::map<std::string, int32_t, std::less<>> ints_;
+  std::map<std::string, std::string, std::less<>> strings_;
+  int writes_ = 0;
+};
+
+}  // namespace quorvalle
