@@ -1,0 +1,52 @@
+// HeadlessDriver: plays a device without a window — for tests and the scenario runner. Steps
+// frames of a fixed frame time, advancing the device's FakeClock with them, presses buttons by
+// object name the way a tap would, types into fields and reads what is on screen.
+// An object name may be "scene/object" to pick a scene; otherwise the most recently loaded scene
+// that has the object wins. Main thread only; the driver does not own the device.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/device.h"
+
+namespace quorvalle::engine {
+
+class HeadlessDriver {
+ public:
+  // `clock` may be null when the device's clock is not a FakeClock (time then is not advanced).
+  HeadlessDriver(Device& device, FakeClock* clock, double frameTime = 1.0 / 60.0);
+
+  Device& device() { return device_; }
+  double frameTime() const { return dt_; }
+  void setFrameTime(double dt) { dt_ = dt; }
+
+  void frames(int n);
+  void advance(double seconds);  // whole frames until at least `seconds` have passed
+  // Steps frames until `done` holds (checked before each frame); false when `limitSeconds` passed.
+  bool advanceUntil(const std::function<bool()>& done, double limitSeconds);
+
+  // A tap on the named button: empty on success, else why a tap would not reach it.
+  std::string press(std::string_view name);
+  // Focuses the named field and types; empty on success, else why not.
+  std::string type(std::string_view name, std::string_view text);
+  std::string submit(std::string_view name);
+
+  SceneObject* find(std::string_view name) const;
+  std::optional<std::string> text(std::string_view name) const;  // a text's string or a field's text
+  bool visible(std::string_view name) const;
+  std::optional<Colour> colour(std::string_view name) const;
+  std::optional<std::string> picture(std::string_view name) const;
+  std::optional<std::string> tag(std::string_view name) const;
+  std::vector<std::string> loadedScenes() const { return device_.scenes().loadedNames(); }
+
+ private:
+  Device& device_;
+  FakeClock* clock_;
+  double dt_;
+};
+
+}  // namespace quorvalle::engine

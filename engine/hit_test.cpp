@@ -1,0 +1,54 @@
+#include "engine/hit_test.h"
+
+#include "engine/device.h"
+
+namespace quorvalle::engine {
+
+namespace {
+
+bool takesTaps(const SceneObject& o) {
+  if (o.get<Button>() || o.get<InputField>()) return true;
+  const Image* img = o.get<Image>();
+  return img && img->enabled && (img->colour.a > 0 || !img->picture.empty());
+}
+
+// Lists clip their rows: a row scrolled out of the list's box cannot be tapped.
+bool insideClips(const SceneObject& o, Point p) {
+  for (const SceneObject* a = o.parent(); a; a = a->parent())
+    if (a->get<ListContainer>() && !a->worldRect().contains(p)) return false;
+  return true;
+}
+
+void visit(SceneObject& o, Point p, SceneObject*& hit) {
+  if (!o.activeSelf()) return;
+  if (takesTaps(o) && o.worldRect().contains(p) && insideClips(o, p)) hit = &o;
+  for (auto& c : o.children()) visit(*c, p, hit);
+}
+
+}  // namespace
+
+SceneObject* topmostAt(const SceneManager& scenes, Point p) {
+  SceneObject* hit = nullptr;
+  for (auto& s : scenes.scenes())
+    for (auto& r : s->roots()) visit(*r, p, hit);
+  return hit;
+}
+
+TapResult tapAt(Device& device, Point p) {
+  SceneObject* hit = topmostAt(device.scenes(), p);
+  if (!hit) return TapResult::kNothing;
+  for (SceneObject* o = hit; o; o = o->parent()) {
+    if (auto* b = o->get<Button>()) {
+      if (!b->tappable()) return TapResult::kBlocked;
+      b->click();
+      return TapResult::kPressed;
+    }
+  }
+  if (auto* in = hit->get<InputField>()) {
+    in->focus();
+    return TapResult::kFocused;
+  }
+  return TapResult::kBlocked;
+}
+
+}  // namespace quorvalle::engine

@@ -1,0 +1,356 @@
+#include "engine/scenario.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/headless_driver.h"
+#include "platform/preference_store.h"
+
+namespace quorvalle::engine {
+
+namespace {
+
+struct Failure {
+  std::string message;
+};
+
+struct Running {
+  ScenarioDevice device;
+  std::unique_ptr<HeadlessDriver> driver;
+  bool started = false;
+};
+
+std::optional<double> toNumber(const std::string& s) {
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<int32_t> toInt(const std::string& s) {
+  int32_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+std::string quoted(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "(nothing)"; }
+
+class Runner {
+ public:
+  Runner(const ScenarioDeviceFactory& factory, std::filesystem::path assets)
+      : factory_(factory), assets_(std::move(assets)) {}
+
+  void step(std::vector<std::string> w, const std::map<std::string, std::string>& opts);
+
+ private:
+  Running& current() {
+    if (!current_) throw Failure{"no device yet: start with 'device NAME'"};
+    return *current_;
+  }
+  HeadlessDriver& driver() {
+    auto& r = current();
+    if (!r.started) throw Failure{"the device has not started: use 'start SCENE'"};
+    return *r.driver;
+  }
+  void everyDevice(const std::function<void(HeadlessDriver&)>& fn) {
+    for (auto& [n, r] : devices_)
+      if (r.started) fn(*r.driver);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) everyDevice([](HeadlessDriver& d) { d.frames(1); });
+  }
+  bool check(const std::string& what, const std::vector<std::string>& w, std::string& found);
+  PreferenceStore& prefs() {
+    auto* p = current().device.device->find<PreferenceStore>();
+    if (!p) throw Failure{"this device has no preference store"};
+    return *p;
+  }
+
+  const ScenarioDeviceFactory& factory_;
+  std::filesystem::path assets_;
+  std::map<std::string, Running> devices_;
+  Running* current_ = nullptr;
+};
+
+void need(const std::vector<std::string>& w, size_t n, const char* usage) {
+  if (w.size() != n) throw Failure{std::string("usage: ") + usage};
+}
+
+// Evaluates one condition of expect / wait-until; `found` says what was there instead.
+bool Runner::check(const std::string& what, const std::vector<std::string>& w, std::string& found) {
+  auto& d = driver();
+  auto arg = [&](size_t i) -> const std::string& {
+    if (i >= w.size()) throw Failure{"'" + what + "' needs more words"};
+    return w[i];
+  };
+  if (what == "text") {
+    auto t = d.text(arg(2));
+    found = "text of " + arg(2) + " is " + quoted(t);
+    return t && *t == arg(3);
+  }
+  if (what == "visible" || what == "hidden") {
+    const bool v = d.visible(arg(2));
+    found = arg(2) + (d.find(arg(2)) ? (v ? " is visible" : " is hidden") : " does not exist");
+    return v == (what == "visible");
+  }
+  if (what == "scene" || what == "no-scene") {
+    std::string names;
+    for (auto& n : d.loadedScenes()) names += (names.empty() ? "" : ", ") + n;
+    found = "loaded scenes: " + (names.empty() ? std::string("none") : names);
+    return d.device().scenes().isLoaded(arg(2)) == (what == "scene");
+  }
+  if (what == "colour") {
+    auto c = d.colour(arg(2));
+    auto want = Colour::parse(arg(3));
+    if (!want) throw Failure{"colour must be #rrggbb or #rrggbbaa"};
+    if (arg(3).size() <= 7) want->a = c ? c->a : 255;  // #rrggbb ignores alpha
+    found = "colour of " + arg(2) + " is " + (c ? c->hex() : std::string("(none)"));
+    return c && *c == *want;
+  }
+  if (what == "picture") {
+    auto p = d.picture(arg(2));
+    found = "picture of " + arg(2) + " is " + quoted(p);
+    return p && *p == arg(3);
+  }
+  if (what == "tag") {
+    auto t = d.tag(arg(2));
+    found = "tag of " + arg(2) + " is " + quoted(t);
+    return t && *t == arg(3);
+  }
+  if (what == "pref") {
+    const std::string& key = arg(2);
+    const std::string& want = arg(3);
+    auto& p = prefs();
+    if (!p.hasKey(key)) {
+      found = "preference " + key + " is not stored";
+      return false;
+    }
+    const std::string asText = p.getString(key, "\x01");
+    if (asText != "\x01") {
+      found = "preference " + key + " is \"" + asText + "\"";
+      return asText == want;
+    }
+    const int32_t asInt = p.getInt(key, 0);
+    found = "preference " + key + " is " + std::to_string(asInt);
+    return toInt(want) && *toInt(want) == asInt;
+  }
+  if (what == "log") {
+    auto* log = dynamic_cast<RecordingLog*>(&d.device().log());
+    if (!log) throw Failure{"this device's log is not recorded"};
+    found = "no log line contains \"" + arg(2) + "\"";
+    return log->contains(arg(2));
+  }
+  throw Failure{"unknown condition '" + what +
+                "' (text, visible, hidden, scene, no-scene, colour, picture, tag, pref, log)"};
+}
+
+void Runner::step(std::vector<std::string> w, const std::map<std::string, std::string>& opts) {
+  const std::string& cmd = w[0];
+  auto opt = [&](const char* key) -> const std::string* {
+    auto it = opts.find(key);
+    return it == opts.end() ? nullptr : &it->second;
+  };
+  if (cmd == "device") {
+    need(w, 2, "device NAME [data=DIR] [time=YYYY-MM-DDTHH:MM:SSZ] [seed=N] [assets=DIR] [db=...]");
+    if (devices_.count(w[1])) throw Failure{"device " + w[1] + " exists already"};
+    ScenarioDeviceOptions o;
+    o.name = w[1];
+    o.assetsDir = assets_;
+    o.time = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    if (auto* v = opt("data")) o.dataDir = *v;
+    if (auto* v = opt("assets")) o.assetsDir = *v;
+    if (auto* v = opt("db")) o.db = *v;
+    if (auto* v = opt("time")) {
+      auto t = parseUtcTime(*v);
+      if (!t) throw Failure{"time must look like 2026-04-10T12:00:00Z"};
+      o.time = *t;
+    }
+    if (auto* v = opt("seed")) {
+      auto n = toNumber(*v);
+      if (!n || *n < 0) throw Failure{"seed must be a whole number"};
+      o.seed = uint64_t(*n);
+    }
+    if (o.dataDir.empty()) {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) throw Failure{"cannot make a temporary data folder"};
+      o.dataDir = tmpl;
+    }
+    std::filesystem::create_directories(o.dataDir);
+    Running r;
+    r.device = factory_(o);
+    if (!r.device.device) throw Failure{"the device could not be made"};
+    r.driver = std::make_unique<HeadlessDriver>(*r.device.device, r.device.clock);
+    current_ = &(devices_[w[1]] = std::move(r));
+    return;
+  }
+  if (cmd == "use") {
+    need(w, 2, "use NAME");
+    auto it = devices_.find(w[1]);
+    if (it == devices_.end()) throw Failure{"there is no device " + w[1]};
+    current_ = &it->second;
+    return;
+  }
+  if (cmd == "start") {
+    need(w, 2, "start SCENE");
+    auto& r = current();
+    if (r.started) throw Failure{"the device has started already"};
+    if (!r.device.device->boot(w[1])) throw Failure{"scene " + w[1] + " could not be loaded (see the log)"};
+    r.started = true;
+    return;
+  }
+  if (cmd == "frames") {
+    need(w, 2, "frames N [dt=SECONDS]");
+    auto n = toInt(w[1]);
+    if (!n || *n < 0) throw Failure{"frames needs a count"};
+    if (auto* v = opt("dt")) {
+      auto dt = toNumber(*v);
+      if (!dt || *dt <= 0) throw Failure{"dt must be a positive number of seconds"};
+      everyDevice([&](HeadlessDriver& d) { d.setFrameTime(*dt); });
+    }
+    frames(*n);
+    return;
+  }
+  if (cmd == "wait") {
+    need(w, 2, "wait SECONDS");
+    auto s = toNumber(w[1]);
+    if (!s || *s < 0) throw Failure{"wait needs seconds"};
+    frames(int(std::ceil(*s / driver().frameTime() - 1e-9)));
+    return;
+  }
+  if (cmd == "wait-until") {
+    if (w.size() < 3) throw Failure{"usage: wait-until CONDITION ... [limit=SECONDS]"};
+    double limit = 10;
+    if (auto* v = opt("limit")) {
+      auto l = toNumber(*v);
+      if (!l || *l < 0) throw Failure{"limit must be seconds"};
+      limit = *l;
+    }
+    std::vector<std::string> cond = w;  // same shape as expect: wait-until text OBJ VALUE
+    std::string found;
+    const int maxFrames = int(std::ceil(limit / driver().frameTime()));
+    for (int i = 0;; ++i) {
+      if (check(cond[1], cond, found)) return;
+      if (i >= maxFrames) throw Failure{"waited " + w[1] + " for " + std::to_string(limit) + " s: " + found};
+      frames(1);
+    }
+  }
+  if (cmd == "press") {
+    need(w, 2, "press OBJECT");
+    if (auto why = driver().press(w[1]); !why.empty()) throw Failure{"cannot press: " + why};
+    return;
+  }
+  if (cmd == "type") {
+    need(w, 3, "type FIELD \"text\"");
+    if (auto why = driver().type(w[1], w[2]); !why.empty()) throw Failure{"cannot type: " + why};
+    return;
+  }
+  if (cmd == "submit") {
+    need(w, 2, "submit FIELD");
+    if (auto why = driver().submit(w[1]); !why.empty()) throw Failure{"cannot submit: " + why};
+    return;
+  }
+  if (cmd == "quit") {
+    need(w, 1, "quit");
+    driver().device().quit();
+    return;
+  }
+  if (cmd == "pause" || cmd == "resume") {
+    need(w, 1, "pause | resume");
+    driver().device().setPaused(cmd == "pause");
+    return;
+  }
+  if (cmd == "set-pref") {
+    need(w, 4, "set-pref KEY int|text VALUE");
+    if (w[2] == "int") {
+      auto v = toInt(w[3]);
+      if (!v) throw Failure{"set-pref int needs a whole number"};
+      prefs().setInt(w[1], *v);
+    } else if (w[2] == "text") {
+      prefs().setString(w[1], w[3]);
+    } else {
+      throw Failure{"set-pref KEY int|text VALUE"};
+    }
+    return;
+  }
+  if (cmd == "expect") {
+    if (w.size() < 3) throw Failure{"usage: expect CONDITION ..."};
+    std::string found;
+    if (!check(w[1], w, found)) {
+      std::string wanted;
+      for (size_t i = 1; i < w.size(); ++i) wanted += (i > 1 ? " " : "") + w[i];
+      throw Failure{"expected " + wanted + ", but " + found};
+    }
+    return;
+  }
+  throw Failure{"unknown step '" + cmd +
+                "' (device, use, start, frames, wait, wait-until, press, type, submit, quit, pause, resume, "
+                "set-pref, expect)"};
+}
+
+}  // namespace
+
+ScenarioResult runScenario(std::string_view script, const std::string& path,
+                           const ScenarioDeviceFactory& factory,
+                           const std::filesystem::path& defaultAssets) {
+  Runner runner(factory, defaultAssets);
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos < script.size()) {
+    size_t end = script.find('\n', pos);
+    if (end == std::string_view::npos) end = script.size();
+    std::string_view line = script.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    try {
+      auto words = splitWords(line.substr(first), path, lineNo);
+      std::vector<std::string> plain;
+      std::map<std::string, std::string> opts;
+      // Options are the known key=value words of the steps that take them; anything else,
+      // quoted values included, is a plain word.
+      static const std::set<std::string, std::less<>> kOptionKeys = {"data", "time", "seed", "assets",
+                                                                     "db", "dt", "limit"};
+      const bool takesOptions = words[0] == "device" || words[0] == "frames" || words[0] == "wait-until";
+      for (auto& word : words) {
+        const auto eq = word.find('=');
+        if (takesOptions && eq != std::string::npos && kOptionKeys.count(word.substr(0, eq)))
+          opts[word.substr(0, eq)] = word.substr(eq + 1);
+        else
+          plain.push_back(word);
+      }
+      runner.step(std::move(plain), opts);
+    } catch (const Failure& f) {
+      return {false, lineNo, path + ":" + std::to_string(lineNo) + ": " + f.message};
+    } catch (const SceneError& e) {
+      return {false, lineNo, e.what()};
+    }
+  }
+  return {true, 0, {}};
+}
+
+ScenarioDeviceFactory plainDeviceFactory(std::shared_ptr<const ScriptRegistry> scripts) {
+  return [scripts](const ScenarioDeviceOptions& o) {
+    DeviceSetup setup;
+    setup.assetsDir = o.assetsDir;
+    setup.dataDir = o.dataDir;
+    setup.seed = o.seed;
+    setup.scripts = scripts;
+    auto clock = std::make_unique<FakeClock>(o.time);
+    FakeClock* clockPtr = clock.get();
+    setup.clock = std::move(clock);
+    setup.log = std::make_unique<RecordingLog>();
+    ScenarioDevice d;
+    d.device = std::make_unique<Device>(std::move(setup));
+    d.device->provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>());
+    d.clock = clockPtr;
+    return d;
+  };
+}
+
+}  // namespace quorvalle::engine

@@ -1,0 +1,85 @@
+// Scene: one loaded scene file — its object tree, its scripts, its timers and coroutines.
+// Owned by the SceneManager; built by buildScene() from a parsed SceneFile. When a scene is
+// unloaded its scripts get onDisable/onDestroy, then its timers and coroutines stop and its objects
+// are destroyed, in that order. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/coroutine.h"
+#include "engine/scene_file.h"
+#include "engine/scene_object.h"
+#include "engine/script.h"
+#include "engine/timers.h"
+
+namespace quorvalle::engine {
+
+class Device;
+
+class Scene {
+ public:
+  Scene(Device& device, std::string name);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  Device& device() const { return *device_; }
+
+  const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+  // Depth-first over the whole tree in drawing order; null when absent. Row templates are not
+  // searched (they are not on screen); created rows are.
+  SceneObject* find(std::string_view name) const;
+  template <class T> T* findComponent(std::string_view name) const {
+    SceneObject* o = find(name);
+    return o ? o->get<T>() : nullptr;
+  }
+
+  // The first script of that class in this scene, or null.
+  template <class T> T* script() const {
+    for (auto& s : scripts_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  std::vector<Script*> scripts() const;
+
+  TimerSet& timers() { return timers_; }
+  CoroutineRunner& coroutines() { return coroutines_; }
+
+  // Objects removed from the tree during a frame are kept alive until the frame ends, so a
+  // handler of a row may clear the list it belongs to.
+  void retire(std::unique_ptr<SceneObject> object) { retired_.push_back(std::move(object)); }
+
+  // SceneManager's lifecycle calls.
+  void awakeScripts();
+  void startScripts();
+  void updateScripts(float dt);
+  void advance(float dt);  // timers, coroutines, animators
+  void endOfFrame();
+  void pause(bool paused);
+  void quit();
+  void shutDown();  // onDisable, onDestroy, stop timers and coroutines
+
+ private:
+  friend std::unique_ptr<Scene> buildScene(Device&, const SceneFile&);
+  Device* device_;
+  std::string name_;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+  std::vector<std::unique_ptr<Script>> scripts_;
+  std::vector<std::string> scriptNames_;
+  TimerSet timers_;
+  CoroutineRunner coroutines_;
+  std::vector<std::unique_ptr<SceneObject>> retired_;
+  bool shutDown_ = false;
+};
+
+// Builds a scene: objects from the file, scripts from the device's registry, then binds them.
+// Throws SceneError listing every problem (unknown attribute, missing object or handler, unknown
+// script class) with the file's path and line numbers. Does not call awake().
+std::unique_ptr<Scene> buildScene(Device& device, const SceneFile& file);
+
+}  // namespace quorvalle::engine

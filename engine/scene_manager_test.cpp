@@ -1,0 +1,103 @@
+#include "engine/scene_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/hit_test.h"
+#include "engine/testing/engine_fixture.h"
+
+namespace quorvalle::engine {
+namespace {
+
+using testing::ProbeDevice;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(SceneManager, LoadAskedForDuringAFrameHappensAtItsEnd) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  p.events->events.clear();
+  ASSERT_EQ(p.driver->press("otherButton"), "");
+  // The handler ran on after asking, and the old scene is still the one loaded.
+  EXPECT_THAT(p.events->events, ElementsAre("probe:asked for other"));
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe"));
+  p.driver->frames(1);
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("other"));
+  // The old scene is destroyed before the new one wakes; the new one starts in the next frame.
+  EXPECT_THAT(p.events->events, ElementsAre("probe:asked for other", "probe:destroy", "other:awake"));
+  p.driver->frames(1);
+  EXPECT_EQ(p.events->events.back(), "other:start");
+}
+
+TEST(SceneManager, SwitchByButtonTagAndBack) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  EXPECT_EQ(p.driver->tag("switchButton"), "other");
+  ASSERT_EQ(p.driver->press("switchButton"), "");
+  p.driver->frames(1);
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("other"));
+  ASSERT_EQ(p.driver->press("backButton"), "");
+  p.driver->frames(1);
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe"));
+}
+
+TEST(SceneManager, AdditiveLoadOnTopAndUnloadLeavesTheMainScene) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  ASSERT_EQ(p.driver->press("overlayButton"), "");
+  p.driver->frames(1);
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe", "overlay"));
+  // The overlay's veil covers the probe's buttons: a tap at the count button reaches nothing.
+  auto* count = p.driver->find("countButton");
+  EXPECT_EQ(tapAt(*p.device, count->worldRect().centre()), TapResult::kBlocked);
+  EXPECT_EQ(p.probe()->presses, 0);
+  // A second additive load of the same scene is refused and logged.
+  p.device->scenes().load("overlay", LoadMode::kAdditive);
+  p.driver->frames(1);
+  EXPECT_TRUE(p.log->contains("already loaded", LogLevel::kError));
+  ASSERT_EQ(p.driver->press("closeButton"), "");
+  p.driver->frames(1);
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe"));
+  EXPECT_THAT(p.events->events, ::testing::Contains("overlay:destroy"));
+  EXPECT_EQ(tapAt(*p.device, count->worldRect().centre()), TapResult::kPressed);
+}
+
+TEST(SceneManager, UnknownSceneIsLoggedAndTheCurrentSceneRunsOn) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  for (const char* name : {"nowhere", "../probe", "probe/../../etc", ""}) {
+    p.device->scenes().load(name);
+    p.driver->frames(2);
+    EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe")) << name;
+  }
+  EXPECT_TRUE(p.log->contains("there is no scene named 'nowhere'", LogLevel::kError));
+  const int before = p.probe()->updates;
+  p.driver->frames(3);
+  EXPECT_EQ(p.probe()->updates, before + 3);
+}
+
+TEST(SceneManager, MissingHandlerOrObjectFailsTheLoadWithClearMessages) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  p.device->scenes().load("broken");
+  p.driver->frames(1);
+  EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe"));
+  const auto lines = p.log->lines();
+  ASSERT_FALSE(lines.empty());
+  const std::string& msg = lines.back().text;
+  EXPECT_THAT(msg, HasSubstr("broken.scene:4: button nowhere calls 'noSuchHandler', which no script of this scene declares"));
+  EXPECT_THAT(msg, HasSubstr("script probe needs an object named 'counter', which the scene does not have"));
+  EXPECT_THAT(msg, HasSubstr("script probe needs an object named 'rows'"));
+}
+
+TEST(SceneManager, EveryTestSceneBuilds) {
+  ProbeDevice p(1, "");
+  for (auto& entry : std::filesystem::directory_iterator(testing::testAssetsDir() / "scenes")) {
+    const auto name = entry.path().stem().string();
+    if (name == "broken") continue;
+    EXPECT_NO_THROW(buildScene(*p.device, p.device->scenes().sceneFile(name))) << name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvalle::engine

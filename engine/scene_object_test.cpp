@@ -1,0 +1,101 @@
+#include "engine/scene_object.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/hit_test.h"
+#include "engine/testing/engine_fixture.h"
+
+namespace quorvalle::engine {
+namespace {
+
+using testing::ProbeDevice;
+
+TEST(ListContainer, RowsCarryTheirNameStackAndMayClearTheirOwnList) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  ASSERT_EQ(p.driver->press("rowsButton"), "");
+  auto* rows = p.driver->find("rows")->get<ListContainer>();
+  ASSERT_EQ(rows->object().children().size(), 3u);
+  EXPECT_FALSE(p.driver->find("rowTemplate"));  // templates are never on screen
+  const Rect r0 = rows->object().children()[0]->worldRect();
+  const Rect r1 = rows->object().children()[1]->worldRect();
+  EXPECT_EQ(r1.y - r0.y, 110);  // row height + spacing
+  EXPECT_EQ(p.driver->text("1/rowLabel"), std::nullopt);  // "scene/object" names a scene
+  EXPECT_EQ(rows->object().children()[1]->findInChildren("rowLabel")->get<Text>()->string, "row 1");
+
+  // Tapping the second row's button: its handler sees the row's name, then clears the list.
+  auto* button = rows->object().children()[1]->findInChildren("rowButton");
+  EXPECT_EQ(tapAt(*p.device, button->worldRect().centre()), TapResult::kPressed);
+  EXPECT_EQ(p.events->events.back(), "probe:row 1");
+  EXPECT_TRUE(rows->object().children().empty());
+  p.driver->frames(1);  // the retired rows are freed at the frame's end
+}
+
+TEST(Animator, DisableKeepsOrResetsItsStateAndOnlyRunsWhileActiveAndEnabled) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  auto* clock = p.driver->find("clock");
+  auto* anim = clock->get<Animator>();
+  ASSERT_TRUE(anim->isPlaying());
+  p.driver->advance(3);
+  const float t = anim->stateTime();
+  EXPECT_NEAR(t, 3, 0.05);
+  anim->setEnabled(false);  // keepstate=true: the clock pauses where it is
+  p.driver->advance(2);
+  EXPECT_FALSE(anim->isActiveAndEnabled());
+  EXPECT_EQ(anim->stateTime(), t);
+  anim->setEnabled(true);
+  clock->setActive(false);  // inactive objects do not animate either
+  p.driver->advance(1);
+  EXPECT_EQ(anim->stateTime(), t);
+  clock->setActive(true);
+  EXPECT_NEAR(anim->pose().alpha, 1 - t / 30, 1e-4);
+
+  anim->keepStateOnDisable = false;
+  anim->setEnabled(false);
+  EXPECT_EQ(anim->stateTime(), 0);
+  EXPECT_FALSE(anim->isPlaying());
+  anim->setEnabled(true);  // back to the default state from its start
+  EXPECT_TRUE(anim->isPlaying());
+  anim->play("spin");
+  p.driver->advance(31);
+  EXPECT_FALSE(anim->isPlaying());  // a state that does not loop ends
+}
+
+TEST(InputField, LimitCountsCharactersBackspaceRemovesWholeCharactersAndSubmitRuns) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  ASSERT_EQ(p.driver->type("nameField", "Zoë\x01 ünd Friends!!"), "");
+  auto* field = p.driver->find("nameField")->get<InputField>();
+  EXPECT_EQ(field->text, "Zoë ünd Friend");  // 14 characters, the control character dropped
+  field->backspace();
+  field->backspace();
+  EXPECT_EQ(field->text, "Zoë ünd Frie");
+  field->text = "ë";
+  field->backspace();
+  EXPECT_EQ(field->text, "");
+  field->text = "Ann";
+  ASSERT_EQ(p.driver->submit("nameField"), "");
+  EXPECT_EQ(p.driver->text("counter"), "hello Ann");
+  p.driver->find("nameField")->setActive(false);  // hiding a field takes its focus
+  EXPECT_EQ(p.device->focusedField(), nullptr);
+}
+
+TEST(AudioSource, CommandsReachTheDeviceSink) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  auto* tick = p.driver->find("clock")->get<AudioSource>();
+  tick->play();
+  tick->pause();
+  EXPECT_FALSE(tick->isPlaying());
+  tick->unPause();
+  tick->setVolume(0);
+  tick->playOneShot("pop");
+  tick->stop();
+  EXPECT_THAT(p.audio->events(), ::testing::ElementsAre("play clock tick", "pause clock tick", "unpause clock tick",
+                                                        "volume clock 0", "oneshot clock pop", "stop clock tick"));
+}
+
+}  // namespace
+}  // namespace quorvalle::engine

@@ -1,0 +1,55 @@
+// Probe scripts: small scene scripts that exercise the engine in tests and in the scenario
+// runner's own checks (tests/assets/scenes/). Not part of the game.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+
+namespace quorvalle::engine::testing {
+
+// Shared record of what the probes did, provided to the device by the test.
+struct ProbeLog {
+  std::vector<std::string> events;
+};
+
+class ProbeScript : public Script {
+ public:
+  void bind(Binder& b) override;
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+  void onApplicationQuit() override;
+  void onApplicationPause(bool paused) override;
+  void onDestroy() override;
+
+  int presses = 0;
+  int updates = 0;
+  int revealSteps = 0;
+  std::vector<double> revealTimes;  // frame time at each reveal step
+  TimerHandle reveal;
+  CoroutineHandle capture;
+  std::vector<uint8_t> capturedPng;
+
+ private:
+  void note(const std::string& e);
+  Task captureSequence();
+
+  Text* counter_ = nullptr;
+  SceneObject* hiddenButton_ = nullptr;
+  ListContainer* list_ = nullptr;
+};
+
+// The overlay scene's script: unloads itself.
+class OverlayScript : public Script {
+ public:
+  void bind(Binder& b) override;
+  void onDestroy() override;
+};
+
+// Registers "probe" and "overlay".
+std::shared_ptr<ScriptRegistry> probeRegistry();
+
+}  // namespace quorvalle::engine::testing
