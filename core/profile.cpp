@@ -1,0 +1,108 @@
+#include "core/profile.h"
+
+namespace quorvalle::core {
+
+namespace {
+
+struct IntKey {
+  const char* key;
+  int32_t SharedState::*field;
+  int32_t defaultValue;
+};
+
+struct TextKey {
+  const char* key;
+  Text SharedState::*field;
+  const char* defaultValue;
+};
+
+// Key, field, default — the whole persisted profile.
+constexpr IntKey kIntKeys[] = {
+    {"totalCoins", &SharedState::totalCoins, 50},
+    {"letterLevel", &SharedState::letterLevel, 1},
+    {"numberLevel", &SharedState::numberLevel, 1},
+    {"conundrumLevel", &SharedState::conundrumLevel, 1},
+    {"yourLetterScore", &SharedState::yourLetterScore, 0},
+    {"deviceLetterScore", &SharedState::deviceLetterScore, 0},
+    {"yourNumberScore", &SharedState::yourNumberScore, 0},
+    {"deviceNumberScore", &SharedState::deviceNumberScore, 0},
+    {"yourConundrumScore", &SharedState::yourConundrumScore, 0},
+    {"deviceConundrumScore", &SharedState::deviceConundrumScore, 0},
+    {"yourWordmixScore", &SharedState::yourWordmixScore, 0},
+    {"deviceWordmixScore", &SharedState::deviceWordmixScore, 0},
+    {"yourScore", &SharedState::yourTotalScore, 0},
+    {"computerScore", &SharedState::deviceTotalScore, 0},
+    {"freePlayYourScore", &SharedState::freePlayYourTotalScore, 0},
+    {"freePlayComputerScore", &SharedState::freePlayDeviceTotalScore, 0},
+    {"yourTotalComboScore", &SharedState::yourTotalComboScore, 0},
+    {"deviceTotalComboScore", &SharedState::deviceTotalComboScore, 0},
+    {"bestComboMatchScore", &SharedState::bestComboMatchScore, 0},
+    {"noOfPerfectScores", &SharedState::noOfPerfectScores, 0},
+    {"numbersSolved", &SharedState::numbersSolved, 0},
+    {"numbersNotSolved", &SharedState::numbersNotSolved, 0},
+    {"conundrumsSolved", &SharedState::conundrumsSolved, 0},
+    {"conundrumsNotSolved", &SharedState::conundrumsNotSolved, 0},
+    {"conundrumFastestTime", &SharedState::conundrumFastestTime, 0},
+    {"wordmixSolved", &SharedState::wordmixSolved, 0},
+    {"wordmixNotSolved", &SharedState::wordmixNotSolved, 0},
+    {"wordmixFastestTime", &SharedState::wordmixFastestTime, 0},
+    {"letterBadges", &SharedState::letterBadges, 0},
+    {"numberBadges", &SharedState::numberBadges, 0},
+    {"conundrumBadges", &SharedState::conundrumBadges, 0},
+    {"wordmixBadges", &SharedState::wordmixBadges, 0},
+    {"comboBadges", &SharedState::comboBadges, 0},
+    {"totalWeeklyLetterChallengeScore", &SharedState::totalWeeklyLetterChallengeScore, 0},
+    {"totalWeeklyAdvancedLetterChallengeScore", &SharedState::totalWeeklyAdvancedLetterChallengeScore, 0},
+    {"totalWeeklyNumberChallengeScore", &SharedState::totalWeeklyNumberChallengeScore, 0},
+    {"totalWeeklyAdvancedNumberChallengeScore", &SharedState::totalWeeklyAdvancedNumberChallengeScore, 0},
+    {"totalWeeklySupremeNumberChallengeScore", &SharedState::totalWeeklySupremeNumberChallengeScore, 0},
+    {"totalWeeklyAdvancedSupremeNumberChallengeScore", &SharedState::totalWeeklyAdvancedSupremeNumberChallengeScore, 0},
+    {"lastPlayedLetterChallenge", &SharedState::lastPlayedLetterChallenge, 0},
+    {"lastPlayedAdvancedLetterChallenge", &SharedState::lastPlayedAdvancedLetterChallenge, 0},
+    {"lastPlayedNumberChallenge", &SharedState::lastPlayedNumberChallenge, 0},
+    {"lastPlayedAdvancedNumberChallenge", &SharedState::lastPlayedAdvancedNumberChallenge, 0},
+    {"lastPlayedSupremeNumberChallenge", &SharedState::lastPlayedSupremeNumberChallenge, 0},
+    {"lastPlayedAdvancedSupremeNumberChallenge", &SharedState::lastPlayedAdvancedSupremeNumberChallenge, 0},
+    {"lastPlayedComboChallenge", &SharedState::lastPlayedComboChallenge, 0},
+    {"lastPlayedAdvancedComboChallenge", &SharedState::lastPlayedAdvancedComboChallenge, 0},
+    {"dateLastPlayed", &SharedState::dateLastPlayed, 0},
+    {"received50Coins", &SharedState::received50Coins, 0},
+    {"received50AdvancedCoins", &SharedState::received50AdvancedCoins, 0},
+};
+
+constexpr TextKey kTextKeys[] = {
+    {"conundrumFastestWord", &SharedState::conundrumFastestWord, ""},
+    {"wordmixFastestWord", &SharedState::wordmixFastestWord, ""},
+    {"longestWordSoFar", &SharedState::longestWordSoFar, ""},
+    {"soundsMuted", &SharedState::soundsMuted, "false"},
+    {"clockMuted", &SharedState::clockMuted, "false"},
+    {"apphasbeenrated", &SharedState::apphasbeenrated, "false"},
+    {"asktoshare", &SharedState::asktoshare, "true"},
+    {"level1TipsShown", &SharedState::level1TipsShown, "false"},
+    {"postLetterGameAlertShown", &SharedState::postLetterGameAlertShown, "false"},
+    {"postNumberGameAlertShown", &SharedState::postNumberGameAlertShown, "false"},
+    {"lettersHallOfFameReached", &SharedState::lettersHallOfFameReached, "false"},
+    {"numbersHallOfFameReached", &SharedState::numbersHallOfFameReached, "false"},
+    {"conundrumHallOfFameReached", &SharedState::conundrumHallOfFameReached, "false"},
+    {"onlineServicesReady", &SharedState::onlineServicesReady, "false"},
+};
+
+}  // namespace
+
+void getUserDefaults(SharedState& s, const PreferenceStore& store) {
+  s.displayname = store.getString("displayname", "Anon");
+  s.playerName = store.getString("playerName", "");
+  if (!s.playerName->empty()) s.displayname = s.playerName;
+  for (const auto& k : kIntKeys) s.*k.field = store.getInt(k.key, k.defaultValue);
+  for (const auto& k : kTextKeys) s.*k.field = store.getString(k.key, k.defaultValue);
+  s.totalBadges = s.letterBadges + s.wordmixBadges + s.conundrumBadges + s.numberBadges + s.comboBadges;
+}
+
+void saveUserDefaults(const SharedState& s, PreferenceStore& store) {
+  store.setInt("yourScore", s.yourTotalScore);
+  store.setInt("computerScore", s.deviceTotalScore);
+  store.setInt("freePlayYourScore", s.freePlayYourTotalScore);
+  store.setInt("freePlayComputerScore", s.freePlayDeviceTotalScore);
+}
+
+}  // namespace quorvalle::core

@@ -1,0 +1,168 @@
+// SharedState: everything that outlives a scene — the player's profile as loaded, the play
+// choices and game-mode flags, round and match scores, the match state, the community caches,
+// the word lists and the coin count-up. One object per device (Device::get<SharedState>()), so
+// two devices in one process are two players.
+//
+// Threads: main thread only. Service continuations (database reads, the readiness check,
+// advertisement events, received links) are posted to the device's main-thread queue and run
+// there, so they write these fields on the main thread; they still follow the hand-over rules the
+// game relies on: a list or record is built whole and then stored in one assignment, and a flag
+// that announces data is raised after the data.
+//
+// Texts that may be absent are std::optional: absent is not the same as empty.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/community_records.h"
+
+namespace quorvalle::core {
+
+class WordLists;
+
+using Text = std::optional<std::string>;
+using TextList = std::vector<std::string>;
+
+struct SharedState {
+  // ---- Profile (loaded from the preference store on every menu visit outside a live match) ----
+  Text displayname;
+  int32_t totalCoins = 0;
+  int32_t letterLevel = 1, numberLevel = 1, conundrumLevel = 1;
+  int32_t yourLetterScore = 0, deviceLetterScore = 0;
+  int32_t yourNumberScore = 0, deviceNumberScore = 0;
+  int32_t yourConundrumScore = 0, deviceConundrumScore = 0;
+  int32_t yourWordmixScore = 0, deviceWordmixScore = 0;
+  int32_t yourTotalScore = 0, deviceTotalScore = 0;
+  int32_t freePlayYourTotalScore = 0, freePlayDeviceTotalScore = 0;
+  int32_t yourTotalComboScore = 0, deviceTotalComboScore = 0;
+  int32_t bestComboMatchScore = 0;
+  int32_t noOfPerfectScores = 0;
+  int32_t numbersSolved = 0, numbersNotSolved = 0;
+  int32_t conundrumsSolved = 0, conundrumsNotSolved = 0;
+  int32_t wordmixSolved = 0, wordmixNotSolved = 0;
+  int32_t conundrumFastestTime = 0, wordmixFastestTime = 0;
+  Text conundrumFastestWord, wordmixFastestWord;
+  Text longestWordSoFar;
+  int32_t letterBadges = 0, numberBadges = 0, conundrumBadges = 0, wordmixBadges = 0, comboBadges = 0;
+  int32_t totalBadges = 0;
+  int32_t totalWeeklyLetterChallengeScore = 0, totalWeeklyAdvancedLetterChallengeScore = 0;
+  int32_t totalWeeklyNumberChallengeScore = 0, totalWeeklyAdvancedNumberChallengeScore = 0;
+  int32_t totalWeeklySupremeNumberChallengeScore = 0, totalWeeklyAdvancedSupremeNumberChallengeScore = 0;
+  int32_t lastPlayedLetterChallenge = 0, lastPlayedAdvancedLetterChallenge = 0;
+  int32_t lastPlayedNumberChallenge = 0, lastPlayedAdvancedNumberChallenge = 0;
+  int32_t lastPlayedSupremeNumberChallenge = 0, lastPlayedAdvancedSupremeNumberChallenge = 0;
+  int32_t lastPlayedComboChallenge = 0, lastPlayedAdvancedComboChallenge = 0;
+  int32_t dateLastPlayed = 0;
+  int32_t received50Coins = 0, received50AdvancedCoins = 0;
+  Text soundsMuted, clockMuted;
+  Text apphasbeenrated;
+  Text asktoshare;
+  Text level1TipsShown;
+  Text postLetterGameAlertShown, postNumberGameAlertShown;
+  Text lettersHallOfFameReached = "false", numbersHallOfFameReached = "false",
+       conundrumHallOfFameReached = "false";
+  Text playerName;
+
+  // ---- Play choices ----
+  float timeLimit = 30;
+  Text timerText = "30";
+  bool noTimeLimits = false;
+  bool freePlay = false;
+  bool levelInfoShown = false;
+
+  // ---- Game-mode flags ----
+  bool comboMatch = false;
+  int32_t comboRound = 0;
+  bool playingChallengeLetterGames = false, playingAdvancedChallengeLetterGames = false;
+  bool playingChallengeNumberGames = false, playingAdvancedChallengeNumberGames = false;
+  bool playingSupremeNumberChallenge = false, playingAdvancedSupremeNumberChallenge = false;
+  bool playingChallengeComboGames = false, playingAdvancedChallengeComboGames = false;
+  bool playingPostedLetterGames = false, playingPostedNumberGames = false;
+
+  // Clears the ten challenge and posted-game flags and comboMatch (the start-match button, and the
+  // menu when player one returns to it during a live match).
+  void clearModeFlags();
+  // The results scene's back button after a daily challenge: the eight challenge flags.
+  void clearChallengeFlags();
+
+  // ---- Round and match scores ----
+  int32_t yourScore = 0, deviceScore = 0;
+  int32_t opponentScore = 0;
+  int32_t yourComboScore = 0, deviceComboScore = 0;
+  int32_t yourGameScore = 0, opponentGameScore = 0;
+  int32_t streak = 0;
+
+  // ---- Match state ----
+  bool playingMultiplayer = false;
+  bool playerOne = false;
+  std::string playerOneName, playerTwoName;
+  Text gameReference;
+  Text yourOpponent;
+  bool inMatchQueue = false;
+  bool acceptingMatch = false;
+  bool playerGone = false;
+  bool exitingGame = false;
+  bool gettingDisplayName = false;
+  Text inviteeName;
+  bool chatOff = false;
+  // Database paths of the shared match listeners' nodes; the listeners themselves are owned by
+  // the match session, so any scene can attach or detach them.
+  Text waitingPlayersSelectionHandler, matchedGameSelectionHandler, invitedGameSelectionHandler,
+      gamePickedSelectionHandler, exitGameSelectionHandler;
+
+  // ---- Community caches ----
+  std::optional<std::vector<lettersModel>> letterData;
+  std::optional<std::vector<numbersModel>> numberData;
+  std::optional<TextList> gamestoDelete, numbergamestoDelete;
+  bool retrievedposted = false;
+  std::optional<std::vector<lettersModel>> letterChallengeData, advancedLetterChallengeData;
+  std::optional<std::vector<numbersModel>> numberChallengeData, advancedNumberChallengeData,
+      supremeNumberChallengeData, advancedSupremeNumberChallengeData;
+  std::vector<std::optional<TextList>> comboData = std::vector<std::optional<TextList>>(7);
+  std::vector<std::optional<TextList>> advancedComboData = std::vector<std::optional<TextList>>(7);
+  TextList badgesData;
+  std::vector<std::optional<TextList>> letterspercentageData = std::vector<std::optional<TextList>>(5);
+  std::vector<std::optional<TextList>> numberspercentageData = std::vector<std::optional<TextList>>(5);
+  std::vector<std::optional<TextList>> conundrumpercentageData = std::vector<std::optional<TextList>>(5);
+  std::vector<std::optional<TextList>> wordmixpercentageData = std::vector<std::optional<TextList>>(1);
+  std::vector<std::optional<TextList>> combopercentageData = std::vector<std::optional<TextList>>(1);
+  TextList hallOfFameLetters, hallOfFameNumbers, hallOfFameConundrum;
+  std::string bestWeeklyLetterChallengePlayer = kWeeklyBestPlaceholder;
+  std::string bestWeeklyAdvancedLetterChallengePlayer = kWeeklyBestPlaceholder;
+  std::string bestWeeklyNumberChallengePlayer = kWeeklyBestPlaceholder;
+  std::string bestWeeklyAdvancedNumberChallengePlayer = kWeeklyBestPlaceholder;
+  std::string bestWeeklySupremeNumberChallengePlayer = kWeeklyBestPlaceholder;
+  std::string bestWeeklyAdvancedSupremeNumberChallengePlayer = kWeeklyBestPlaceholder;
+  bool updatedYesterdaysPlayers = false, updatedYesterdaysAdvancedPlayers = false;
+  bool ranked = false;
+  std::optional<TextList> comboPlayers, advancedcomboPlayers, percentagePlayers;
+
+  // ---- Word lists (loaded once per process by the menu's first start step) ----
+  std::shared_ptr<const WordLists> wordLists;  // null until loaded ("words is absent")
+
+  // ---- Coins and rewarded advertisements ----
+  float coinCounter = 0;
+  bool gettingCoins = false;
+  bool doublingCoins = false;
+
+  // ---- Date, region and services ----
+  int32_t dayOfYear = 0;
+  Text localeVal;
+  Text onlineServicesReady;
+
+  // ---- Cross-scene statics of other scenes ----
+  std::optional<lettersModel> postedLettersGame;   // the posted game chosen in the table, letters
+  std::optional<numbersModel> postedNumbersGame;   // ... numbers
+  int32_t gameNumber = 0;                          // its index
+  std::string leaderboardToView;                   // the board or hall-of-fame tab to open
+
+  // The player's key in the lobby, match and board nodes: display name then region code.
+  std::string playerKey() const { return displayname.value_or("") + localeVal.value_or(""); }
+};
+
+}  // namespace quorvalle::core
