@@ -133,7 +133,7 @@ TEST_F(WordAssets, WordMixAnswersHaveAUsableClueThatDoesNotGiveThemAway) {
     const std::string clue = wordMixClue(*definition);
     EXPECT_FALSE(trimmed(clue).empty()) << answer;
     EXPECT_EQ(lowerCase(clue).find(lowerCase(answer)), std::string::npos) << answer << ": " << clue;
-    EXPECT_EQ(mix_->clues()[i], trimmed(clue)) << answer;
+    EXPECT_EQ(mix_->cluesArray()[i], trimmed(clue)) << answer;
   }
 }
 

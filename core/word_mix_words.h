@@ -39,9 +39,9 @@ class WordMixWords {
   // N = words().size() is the modulus of the daily index.
   const std::vector<std::string>& words() const { return words_; }
 
-  // clues()[i] is the clue of words()[i] as the generator derived it. The round derives its clue
-  // again from the dictionary (wordMixClue); this list documents the pairing and is checked.
-  const std::vector<std::string>& clues() const { return clues_; }
+  // cluesArray()[i] is the clue of words()[i] as the generator derived it. The round derives its
+  // clue again from the dictionary (wordMixClue); this list documents the pairing and is checked.
+  const std::vector<std::string>& cluesArray() const { return clues_; }
 
  private:
   WordMixWords(std::string_view wordanswers, std::string_view clues,

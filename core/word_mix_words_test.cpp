@@ -42,7 +42,7 @@ TEST(WordMixWords, SplitsAtCarriageReturnsAndTrimsEveryEntry) {
   const auto answers = WordMixWords::fromTexts("ANACONDA\r\nPANCREAS\r\nCYCLONES\n",
                                                "a snake\r\na gland\r\nstorms\n");
   EXPECT_EQ(answers->words(), (Strings{"ANACONDA", "PANCREAS", "CYCLONES"}));
-  EXPECT_EQ(answers->clues(), (Strings{"a snake", "a gland", "storms"}));
+  EXPECT_EQ(answers->cluesArray(), (Strings{"a snake", "a gland", "storms"}));
 
   // Bare carriage returns and a file without a final line feed read the same.
   EXPECT_EQ(WordMixWords::fromTexts("ANACONDA\rPANCREAS", "a snake\ra gland")->words(),
