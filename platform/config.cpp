@@ -177,14 +177,6 @@ std::string where(std::string_view sourceName, const toml::source_region& region
 
 }  // namespace
 
-Environment processEnvironment() {
-  return [](std::string_view name) -> std::optional<std::string> {
-    const char* v = std::getenv(std::string(name).c_str());
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
-}
-
 ConfigLoad parseConfig(std::string_view text, std::string_view sourceName, const Environment& environment) {
   toml::table root;
   try {

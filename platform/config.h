@@ -7,11 +7,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
 #include "platform/log.h"
 
 namespace quorvalle {
@@ -95,10 +95,6 @@ struct ConfigLoad {
   std::optional<Config> config;  // empty when the file is unusable
   std::string error;             // why: file, line and column, key; never a value
 };
-
-// Looks up an environment variable; empty when unset.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-Environment processEnvironment();
 
 // Parses the text of a configuration file. Unknown keys, wrong types and invalid values are
 // errors, so a misspelt key never silently turns a feature off. `sourceName` names the file in
