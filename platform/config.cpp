@@ -30,8 +30,12 @@ std::string urlWith(std::string_view v, std::initializer_list<std::string_view> 
   if (v.size() > 2048) return "is longer than 2048 characters";
   for (unsigned char c : v)
     if (c <= 0x20 || c == 0x7f) return "must not contain blanks or control characters";
-  for (auto scheme : schemes)
-    if (v.substr(0, scheme.size()) == scheme && v.size() > scheme.size()) return "";
+  for (auto scheme : schemes) {
+    if (v.substr(0, scheme.size()) != scheme || v.size() == scheme.size()) continue;
+    const auto authority = v.substr(scheme.size(), v.find_first_of("/?#", scheme.size()) - scheme.size());
+    if (authority.find('@') != std::string_view::npos) return "must not carry a user name or password";
+    return "";
+  }
   std::string names;
   for (auto scheme : schemes) names += (names.empty() ? "" : " or ") + std::string(scheme);
   return "must start with " + names;
