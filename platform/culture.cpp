@@ -58,6 +58,10 @@ std::string deviceLocaleName(const Environment& environment) {
   return {};
 }
 
+std::string gameLocaleName(const std::optional<std::string>& configured, const Environment& environment) {
+  return configured ? *configured : deviceLocaleName(environment);
+}
+
 struct IcuCulture::Icu {
   std::unique_ptr<icu::Collator> collator;
 };

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ size_t utf16Length(std::string_view utf8);
 // The device's locale name from the environment (LC_ALL, then LC_COLLATE, then LANG), without
 // codeset or modifier: "de_DE.UTF-8@euro" -> "de_DE". Empty for the "C"/"POSIX" locale or none.
 std::string deviceLocaleName(const Environment& environment);
+
+// The locale the game's culture and region follow: the configured one (culture.locale), else the
+// device's.
+std::string gameLocaleName(const std::optional<std::string>& configured, const Environment& environment);
 
 class Culture {
  public:

@@ -108,6 +108,8 @@ TEST(DeviceLocaleName, TakesTheFirstSetVariableWithoutCodeset) {
   EXPECT_EQ(deviceLocaleName(env({{"LANG", "en_GB"}, {"LC_ALL", ""}})), "en_GB");
   EXPECT_EQ(deviceLocaleName(env({{"LANG", "C.UTF-8"}})), "");
   EXPECT_EQ(deviceLocaleName(env({})), "");
+  EXPECT_EQ(gameLocaleName("de_DE", env({{"LANG", "en_GB"}})), "de_DE");
+  EXPECT_EQ(gameLocaleName(std::nullopt, env({{"LANG", "en_GB"}})), "en_GB");
 }
 
 }  // namespace

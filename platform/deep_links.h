@@ -1,10 +1,11 @@
 // DeepLinks: invitation links. Builds the long link an inviter sends, and delivers every link the
-// game receives (from its command line, or handed over by a second start: link_hand_over.h) to
-// every subscribed handler, once per subscription, on the main thread through the MainThreadQueue.
-// A link received while nobody is subscribed waits for the next subscription, so a link that
-// started the game reaches the menu's handler once the menu subscribes. Links are checked where
-// they enter: receive() refuses over-long, unprintable or malformed ones.
+// game receives (its command line, or a later start's: link_hand_over.h) to every subscribed
+// handler, once per subscription, on the main thread through the MainThreadQueue. subscribe() and
+// invitationLink() are main-thread calls; receive() may come from any thread and checks the link.
 // LocalDeepLinks is the game's; FakeDeepLinks records and can refuse to build links.
+//
+// A link received while nobody is subscribed waits for the next subscription, so the link that
+// started the game reaches the menu's handler once the menu subscribes.
 #pragma once
 
 #include <functional>

@@ -3,6 +3,12 @@
 // The running game holds <folder>/links.lock and listens on the Unix socket <folder>/links.sock;
 // a later start connects, sends the link and exits once the game has taken it. Only processes of
 // the same user are listened to. The listener's thread calls the sink; DeepLinks::receive is one.
+//
+// A start of the game, in the app:
+//   auto started = LinkListener::start(dataFolder, [&](auto l) { return deepLinks.receive(l); }, log);
+//   if (started.outcome == LinkListener::Outcome::kAnotherGameRuns && link)
+//     return handLinkToRunningGame(dataFolder, *link, log) ? 0 : 1;   // the running game has it
+//   if (link) deepLinks.receive(*link);   // this start is the game: its own link waits for the menu
 #pragma once
 
 #include <chrono>

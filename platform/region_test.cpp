@@ -39,7 +39,7 @@ TEST(LocaleRegion, FindsFlagsByLowerCaseCode) {
 }
 
 TEST(LocaleRegion, UsesDebiansFlagPictures) {
-  const std::filesystem::path debianFlags = "/usr/share/flags/countries/16x11";
+  const std::filesystem::path debianFlags = kDebianFlagFolder;
   ASSERT_TRUE(std::filesystem::exists(debianFlags)) << "famfamfam-flag-png missing: run scripts/install-deps.sh";
   RecordingLog log;
   LocaleRegion region("en_AU", std::nullopt, debianFlags, log);

@@ -129,11 +129,19 @@ bool SqlitePreferenceStore::prepare() {
   return true;
 }
 
+bool SqlitePreferenceStore::found(sqlite3_stmt* get, std::string_view key) const {
+  const int rc = sqlite3_step(get);
+  if (rc == SQLITE_ROW) return true;
+  // A read that fails (the file locked past the busy timeout, an I/O error) reads as absent.
+  if (rc != SQLITE_DONE)
+    log_.error("preference store: cannot read \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
+  return false;
+}
+
 int32_t SqlitePreferenceStore::getInt(std::string_view key, int32_t defaultValue) const {
   Use get(statements_->get);
   bindKey(*get, key);
-  if (sqlite3_step(*get) != SQLITE_ROW || sqlite3_column_type(*get, 0) != SQLITE_INTEGER)
-    return defaultValue;
+  if (!found(*get, key) || sqlite3_column_type(*get, 0) != SQLITE_INTEGER) return defaultValue;
   const sqlite3_int64 v = sqlite3_column_int64(*get, 0);
   // Only setInt writes integers, but the file is outside input: a value out of range is not ours.
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
@@ -144,8 +152,7 @@ int32_t SqlitePreferenceStore::getInt(std::string_view key, int32_t defaultValue
 std::string SqlitePreferenceStore::getString(std::string_view key, std::string_view defaultValue) const {
   Use get(statements_->get);
   bindKey(*get, key);
-  if (sqlite3_step(*get) != SQLITE_ROW || sqlite3_column_type(*get, 0) != SQLITE_TEXT)
-    return std::string(defaultValue);
+  if (!found(*get, key) || sqlite3_column_type(*get, 0) != SQLITE_TEXT) return std::string(defaultValue);
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*get, 0));
   return std::string(text, static_cast<size_t>(sqlite3_column_bytes(*get, 0)));
 }
@@ -153,7 +160,7 @@ std::string SqlitePreferenceStore::getString(std::string_view key, std::string_v
 bool SqlitePreferenceStore::hasKey(std::string_view key) const {
   Use get(statements_->get);
   bindKey(*get, key);
-  return sqlite3_step(*get) == SQLITE_ROW;
+  return found(*get, key);
 }
 
 void SqlitePreferenceStore::store(std::string_view key, int32_t* intValue, std::string_view textValue) {

@@ -44,6 +44,8 @@ class SqlitePreferenceStore final : public PreferenceStore {
   struct Statements;
   SqlitePreferenceStore(sqlite3* db, Log& log);
   bool prepare();
+  // Steps the lookup of `key`; true when it found a row.
+  bool found(sqlite3_stmt* get, std::string_view key) const;
   void store(std::string_view key, int32_t* intValue, std::string_view textValue);
 
   sqlite3* db_;
