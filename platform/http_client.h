@@ -76,8 +76,9 @@ class CurlHttpClient final : public HttpClient {
 };
 
 // Records every request and answers from a script: the first rule whose URL prefix matches gives
-// the response (without a match: a transport error "no route"). A held request is answered only
-// when the test releases it, like a server that never replies.
+// the response (without a match: a transport error "no route"). While answers are held, an
+// asynchronous request is answered only when the test releases it, like a server that never
+// replies; the blocking form always answers at once.
 class FakeHttpClient final : public HttpClient {
  public:
   explicit FakeHttpClient(MainThreadQueue& queue) : queue_(queue) {}
