@@ -3,8 +3,11 @@
 namespace quorvalle {
 
 void MainThreadQueue::post(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  items_.push_back(std::move(work));
+  {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(work));
+  }
+  posted_.notify_all();
 }
 
 size_t MainThreadQueue::drain() {
@@ -20,6 +23,11 @@ size_t MainThreadQueue::drain() {
 size_t MainThreadQueue::pending() const {
   std::lock_guard lock(mutex_);
   return items_.size();
+}
+
+bool MainThreadQueue::waitForPending(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return posted_.wait_for(lock, timeout, [this] { return !items_.empty(); });
 }
 
 }  // namespace quorvalle

@@ -4,6 +4,8 @@
 // and must not outlive it.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -27,8 +29,13 @@ class MainThreadQueue {
   // Thread-safe. How many items wait for the next drain.
   size_t pending() const;
 
+  // Thread-safe. Blocks until some work waits for the next drain, or `timeout` has passed; true
+  // when work waits. For a headless driver or test that has nothing to do until a worker answers.
+  bool waitForPending(std::chrono::milliseconds timeout) const;
+
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable posted_;
   std::vector<std::function<void()>> items_;
 };
 

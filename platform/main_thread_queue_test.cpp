@@ -37,5 +37,16 @@ TEST(MainThreadQueue, ManyThreadsPostWithoutLoss) {
   EXPECT_EQ(total, 4000);
 }
 
+TEST(MainThreadQueue, WaitForPendingWakesWhenAWorkerPosts) {
+  MainThreadQueue queue;
+  EXPECT_FALSE(queue.waitForPending(std::chrono::milliseconds(1)));
+  bool ran = false;
+  std::thread worker([&] { queue.post([&] { ran = true; }); });
+  EXPECT_TRUE(queue.waitForPending(std::chrono::seconds(60)));
+  worker.join();
+  queue.drain();
+  EXPECT_TRUE(ran);
+}
+
 }  // namespace
 }  // namespace quorvalle

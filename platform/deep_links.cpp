@@ -1,0 +1,184 @@
+#include "platform/deep_links.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/url_opener.h"
+
+namespace quorvalle {
+
+namespace {
+
+// Well-formed UTF-8 without control characters.
+bool isPrintableUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t point = length == 1 ? c : c & (0x7f >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next >> 6) != 0x2) return false;
+      point = (point << 6) | (next & 0x3f);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < smallest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
+    if (point >= 0x80 && point < 0xa0) return false;  // C1 controls
+    i += length;
+  }
+  return true;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> buildInvitationLink(const Config::Invitation& s, std::string_view playerKey) {
+  if (!s.marker || !s.linkDomain) return std::nullopt;
+  std::string link = *s.linkDomain + "?link=" + escapeDataString(*s.marker + std::string(playerKey));
+  if (s.androidPackage) link += "&package=" + escapeDataString(*s.androidPackage);
+  if (s.iosBundle) link += "&bundle=" + escapeDataString(*s.iosBundle);
+  if (s.appStoreId) link += "&store=" + escapeDataString(*s.appStoreId);
+  if (s.previewImage) link += "&image=" + escapeDataString(*s.previewImage);
+  return link;
+}
+
+std::optional<std::string> acceptReceivedLink(const Config::Invitation& s, std::string_view link) {
+  if (link.empty() || link.size() > kMaxLinkLength || !isPrintableUtf8(link)) return std::nullopt;
+  if (!s.linkDomain || link.substr(0, s.linkDomain->size() + 1) != *s.linkDomain + "?")
+    return std::string(link);
+  // A long link of ours: the link it carries is its "link" parameter.
+  std::string_view query = link.substr(s.linkDomain->size() + 1);
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    const size_t end = query.find('&');
+    const std::string_view parameter = query.substr(0, end);
+    if (parameter.substr(0, 5) == "link=") {
+      auto inner = unescape(parameter.substr(5));
+      if (!inner || inner->empty() || !isPrintableUtf8(*inner)) return std::nullopt;
+      return inner;
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> openLinkArgument(int argc, const char* const* argv) {
+  constexpr std::string_view kOption = "--open-link";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == kOption && i + 1 < argc) return std::string(argv[i + 1]);
+    if (arg.substr(0, kOption.size() + 1) == "--open-link=") return std::string(arg.substr(kOption.size() + 1));
+  }
+  return std::nullopt;
+}
+
+// ---- delivery ----
+
+struct LinkDelivery::State {
+  std::map<int, std::shared_ptr<LinkHandler>> handlers;  // by subscription number, in order
+  int nextId = 0;
+  std::vector<std::string> waiting;  // received before anyone subscribed
+};
+
+LinkDelivery::LinkDelivery(MainThreadQueue& queue) : queue_(queue), state_(std::make_shared<State>()) {}
+
+Subscription LinkDelivery::subscribe(LinkHandler handler) {
+  const int id = state_->nextId++;
+  auto shared = std::make_shared<LinkHandler>(std::move(handler));
+  state_->handlers.emplace(id, shared);
+  if (!state_->waiting.empty()) {
+    // Delivered like any other link: from the queue, never inside subscribe().
+    std::weak_ptr<State> weak = state_;
+    queue_.post([weak, id, links = std::exchange(state_->waiting, {})] {
+      for (const auto& link : links) {
+        auto state = weak.lock();
+        if (!state) return;
+        auto it = state->handlers.find(id);
+        if (it == state->handlers.end()) return;
+        auto handler = it->second;  // keeps it alive if it unsubscribes itself
+        (*handler)(link);
+      }
+    });
+  }
+  std::weak_ptr<State> weak = state_;
+  return Subscription([weak, id] {
+    if (auto state = weak.lock()) state->handlers.erase(id);
+  });
+}
+
+void LinkDelivery::deliver(std::string link) {
+  std::weak_ptr<State> weak = state_;
+  queue_.post([weak, link = std::move(link)] {
+    auto state = weak.lock();
+    if (!state) return;
+    if (state->handlers.empty()) {
+      state->waiting.push_back(link);
+      return;
+    }
+    // Everyone subscribed now, in subscription order; a handler may unsubscribe any of them.
+    std::vector<int> ids;
+    for (const auto& [id, handler] : state->handlers) ids.push_back(id);
+    for (int id : ids) {
+      auto it = state->handlers.find(id);
+      if (it == state->handlers.end()) continue;
+      auto handler = it->second;
+      (*handler)(link);
+    }
+  });
+}
+
+// ---- the game's ----
+
+LocalDeepLinks::LocalDeepLinks(MainThreadQueue& queue, Log& log, Config::Invitation settings)
+    : log_(log), settings_(std::move(settings)), delivery_(queue) {
+  if (!settings_.marker || !settings_.linkDomain)
+    log_.info("deep links: no invitation marker or link domain configured; invitation links are off");
+}
+
+std::optional<std::string> LocalDeepLinks::invitationLink(std::string_view playerKey) const {
+  return buildInvitationLink(settings_, playerKey);
+}
+
+bool LocalDeepLinks::receive(std::string_view link) {
+  auto accepted = acceptReceivedLink(settings_, link);
+  if (!accepted) {
+    log_.warning("deep links: refused a received link (" + std::to_string(link.size()) +
+                 " bytes): too long, unprintable or malformed");
+    return false;
+  }
+  log_.debug("deep links: received " + *accepted);
+  delivery_.deliver(std::move(*accepted));
+  return true;
+}
+
+std::optional<std::string> FakeDeepLinks::invitationLink(std::string_view playerKey) const {
+  builtFor_.emplace_back(playerKey);
+  if (refuse_) return std::nullopt;
+  return buildInvitationLink(settings_, playerKey);
+}
+
+}  // namespace quorvalle

@@ -1,0 +1,74 @@
+// Region: the device's two-letter region code (the last two characters of every player key) and
+// the flag picture shown for a region code on the boards. LocaleRegion reads the region from the
+// locale once, at construction, and lists the flag folder once; FakeRegion is set by a test.
+// Every method is const and may be called from any thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/log.h"
+
+namespace quorvalle {
+
+// True for exactly two capital letters A-Z.
+bool isRegionCode(std::string_view code);
+
+// The region of a locale name ("en_GB", "de-DE", "pt_BR.UTF-8"), or empty when it names none
+// that is two capital letters ("de", "es_419", "C").
+std::string regionOfLocale(std::string_view localeName);
+
+class Region {
+ public:
+  virtual ~Region() = default;
+  // Two capital letters, always.
+  virtual std::string regionCode() const = 0;
+  // The picture of `code`'s flag; empty when there is none (or `code` is no region code).
+  virtual std::filesystem::path flagPicture(std::string_view code) const = 0;
+};
+
+// Where Debian's famfamfam-flag-png puts its pictures; the flag folder when culture.flagFolder is unset.
+inline constexpr std::string_view kDebianFlagFolder = "/usr/share/flags/countries/16x11";
+
+// Region "ZZ" ("unknown region"), which has no flag, stands in when neither the locale nor the
+// fallback gives a code.
+inline constexpr std::string_view kUnknownRegion = "ZZ";
+
+class LocaleRegion final : public Region {
+ public:
+  // `flagFolder` holds one picture per region, named by the code in lower case: "gb.png".
+  LocaleRegion(std::string_view localeName, std::optional<std::string> fallback,
+               std::filesystem::path flagFolder, Log& log);
+
+  std::string regionCode() const override { return code_; }
+  std::filesystem::path flagPicture(std::string_view code) const override;
+
+ private:
+  std::string code_;
+  std::filesystem::path flagFolder_;
+  std::set<std::string, std::less<>> flags_;  // lower-case codes that have a picture
+};
+
+class FakeRegion final : public Region {
+ public:
+  explicit FakeRegion(std::string code = "GB") : code_(std::move(code)) {}
+  void setRegionCode(std::string code) { code_ = std::move(code); }
+  // Regions without an entry have no flag.
+  void setFlag(std::string code, std::filesystem::path picture) { flags_[std::move(code)] = std::move(picture); }
+
+  std::string regionCode() const override { return code_; }
+  std::filesystem::path flagPicture(std::string_view code) const override {
+    auto it = flags_.find(code);
+    return it == flags_.end() ? std::filesystem::path() : it->second;
+  }
+
+ private:
+  std::string code_;
+  std::map<std::string, std::filesystem::path, std::less<>> flags_;
+};
+
+}  // namespace quorvalle

@@ -1,0 +1,51 @@
+#include "platform/region.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/test_support.h"
+
+namespace quorvalle {
+namespace {
+
+TEST(RegionOfLocale, KeepsOnlyTwoLetterRegions) {
+  struct Case {
+    const char* locale;
+    const char* region;
+  } cases[] = {
+      {"en_GB", "GB"}, {"de-DE", "DE"}, {"pt_BR.UTF-8", "BR"}, {"sr_Latn_RS", "RS"},
+      {"de", ""},      {"es_419", ""},  {"C", ""},             {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(regionOfLocale(c.locale), c.region) << c.locale;
+}
+
+TEST(LocaleRegion, FallsBackToTheConfiguredRegionThenToUnknown) {
+  RecordingLog log;
+  EXPECT_EQ(LocaleRegion("fr_CA", "GB", "/nonexistent", log).regionCode(), "CA");
+  EXPECT_EQ(LocaleRegion("C", "GB", "/nonexistent", log).regionCode(), "GB");
+  EXPECT_EQ(LocaleRegion("de", std::nullopt, "/nonexistent", log).regionCode(), "ZZ");
+  EXPECT_TRUE(log.contains("fallbackRegion is not set", LogLevel::kWarning));
+}
+
+TEST(LocaleRegion, FindsFlagsByLowerCaseCode) {
+  testing::TempFolder folder;
+  std::ofstream(folder / "gb.png") << "png";
+  std::ofstream(folder / "england.png") << "png";
+  RecordingLog log;
+  LocaleRegion region("en_GB", std::nullopt, folder.path(), log);
+  EXPECT_EQ(region.flagPicture("GB"), folder / "gb.png");
+  for (const char* none : {"gb", "US", "EN", "G", "", "../gb"}) EXPECT_EQ(region.flagPicture(none), "") << none;
+}
+
+TEST(LocaleRegion, UsesDebiansFlagPictures) {
+  const std::filesystem::path debianFlags = kDebianFlagFolder;
+  ASSERT_TRUE(std::filesystem::exists(debianFlags)) << "famfamfam-flag-png missing: run scripts/install-deps.sh";
+  RecordingLog log;
+  LocaleRegion region("en_AU", std::nullopt, debianFlags, log);
+  EXPECT_EQ(region.flagPicture(region.regionCode()), debianFlags / "au.png");
+  EXPECT_EQ(region.flagPicture("ZZ"), "");
+}
+
+}  // namespace
+}  // namespace quorvalle

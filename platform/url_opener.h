@@ -1,0 +1,72 @@
+// UrlOpener: leaves the game for a web page, the e-mail composer or the text-message composer.
+// Main thread only. Only https:, mailto: and sms: addresses are opened; anything else is refused.
+// XdgUrlOpener starts xdg-open directly (no shell) and does not wait for it; FakeUrlOpener records.
+// Also here: the two ways the game escapes text for an address.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace quorvalle {
+
+// Escapes text for use as URI data (a message body): keeps the RFC 3986 unreserved characters
+// A-Z a-z 0-9 - . _ ~ and writes every other byte of the UTF-8 text as %XX.
+std::string escapeDataString(std::string_view text);
+
+// Escapes text for use as a URI (a subject): as escapeDataString, but also keeps the reserved
+// characters : / ? # [ ] @ ! $ & ' ( ) * + , ; =.
+std::string escapeUriString(std::string_view text);
+
+// True for an address the game may open: https:, mailto: or sms:, printable ASCII without blanks,
+// at most 8192 characters.
+bool isOpenableUrl(std::string_view url);
+
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  // Hands the address to the desktop. False when it was refused or could not be handed over; the
+  // game does not wait for or observe what the desktop does with it.
+  virtual bool open(std::string_view url) = 0;
+};
+
+class XdgUrlOpener final : public UrlOpener {
+ public:
+  // `program` is found on PATH ("xdg-open"); a test may name another. `log` must outlive this.
+  explicit XdgUrlOpener(Log& log, std::string program = "xdg-open");
+  ~XdgUrlOpener() override;
+  XdgUrlOpener(const XdgUrlOpener&) = delete;
+  XdgUrlOpener& operator=(const XdgUrlOpener&) = delete;
+
+  bool open(std::string_view url) override;
+
+  // Waits for every started program to end; true when all exited with status 0. For tests.
+  bool waitForAll();
+
+ private:
+  void reapFinished();
+
+  Log& log_;
+  std::string program_;
+  std::vector<pid_t> running_;  // started and not yet reaped
+};
+
+class FakeUrlOpener final : public UrlOpener {
+ public:
+  bool open(std::string_view url) override {
+    if (refuse_ || !isOpenableUrl(url)) return false;
+    opened_.emplace_back(url);
+    return true;
+  }
+  void refuse(bool refuse) { refuse_ = refuse; }
+  const std::vector<std::string>& opened() const { return opened_; }
+
+ private:
+  std::vector<std::string> opened_;
+  bool refuse_ = false;
+};
+
+}  // namespace quorvalle
