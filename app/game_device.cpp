@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
-#include "platform/preference_store.h"
+#include "app/game_services.h"
+#include "core/core_scripts.h"
+#include "platform/treedb/embedded_tree_database.h"
 
 namespace quorvalle::app {
 
 std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   auto registry = std::make_shared<engine::ScriptRegistry>();
+  core::registerCoreScripts(*registry);
   return registry;
 }
 
@@ -18,7 +21,9 @@ std::filesystem::path defaultAssetsDir() {
 
 engine::ScenarioDeviceFactory gameDeviceFactory() {
   auto scripts = gameScriptRegistry();
-  return [scripts](const engine::ScenarioDeviceOptions& o) {
+  // The devices of one scenario share one embedded tree, as two players on one server would.
+  auto store = std::make_shared<std::shared_ptr<EmbeddedTreeStore>>();
+  return [scripts, store](const engine::ScenarioDeviceOptions& o) {
     engine::DeviceSetup setup;
     setup.assetsDir = o.assetsDir;
     setup.dataDir = o.dataDir;
@@ -30,8 +35,15 @@ engine::ScenarioDeviceFactory gameDeviceFactory() {
     setup.log = std::make_unique<RecordingLog>();
     engine::ScenarioDevice d;
     d.device = std::make_unique<engine::Device>(std::move(setup));
-    d.device->provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>());
     d.clock = clockPtr;
+    if (!*store) *store = std::make_shared<EmbeddedTreeStore>(o.dataDir, d.device->log());
+    GameServiceOptions services;
+    services.config = loadConfigOrEmpty(defaultConfigFile(), d.device->log());
+    services.openUrlsForReal = false;
+    if (!o.region.empty()) services.region = o.region;
+    services.db = o.db;
+    services.embeddedStore = *store;
+    provideGameServices(*d.device, std::move(services));
     return d;
   };
 }

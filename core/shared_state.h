@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "core/community_records.h"
+#include "platform/subscription.h"
+#include "platform/treedb/tree_database.h"
 
 namespace quorvalle::core {
 
 class WordLists;
+class WordMixWords;
 
 using Text = std::optional<std::string>;
 using TextList = std::vector<std::string>;
@@ -110,10 +113,10 @@ struct SharedState {
   bool gettingDisplayName = false;
   Text inviteeName;
   bool chatOff = false;
-  // Database paths of the shared match listeners' nodes; the listeners themselves are owned by
-  // the match session, so any scene can attach or detach them.
-  Text waitingPlayersSelectionHandler, matchedGameSelectionHandler, invitedGameSelectionHandler,
-      gamePickedSelectionHandler, exitGameSelectionHandler;
+  // The shared match listeners on waitingPlayers, matchedGame, the own invitation node and the
+  // match's gamePicked and exitGame: kept here so that any scene can attach or detach them.
+  ListenerHandle waitingPlayersListener, matchedGameListener, invitedGameListener, gamePickedListener,
+      exitGameListener;
 
   // ---- Community caches ----
   std::optional<std::vector<lettersModel>> letterData;
@@ -144,6 +147,7 @@ struct SharedState {
 
   // ---- Word lists (loaded once per process by the menu's first start step) ----
   std::shared_ptr<const WordLists> wordLists;  // null until loaded ("words is absent")
+  std::shared_ptr<const WordMixWords> wordMixWords;
 
   // ---- Coins and rewarded advertisements ----
   float coinCounter = 0;
@@ -154,6 +158,7 @@ struct SharedState {
   int32_t dayOfYear = 0;
   Text localeVal;
   Text onlineServicesReady;
+  Subscription receivedLinks;  // the menu's received-link handler, subscribed once per process
 
   // ---- Cross-scene statics of other scenes ----
   std::optional<lettersModel> postedLettersGame;   // the posted game chosen in the table, letters

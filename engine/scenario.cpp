@@ -156,7 +156,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     return it == opts.end() ? nullptr : &it->second;
   };
   if (cmd == "device") {
-    need(w, 2, "device NAME [data=DIR] [time=YYYY-MM-DDTHH:MM:SSZ] [seed=N] [assets=DIR] [db=...]");
+    need(w, 2, "device NAME [data=DIR] [time=YYYY-MM-DDTHH:MM:SSZ] [seed=N] [assets=DIR] [db=...] [region=XX]");
     if (devices_.count(w[1])) throw Failure{"device " + w[1] + " exists already"};
     ScenarioDeviceOptions o;
     o.name = w[1];
@@ -165,6 +165,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     if (auto* v = opt("data")) o.dataDir = *v;
     if (auto* v = opt("assets")) o.assetsDir = *v;
     if (auto* v = opt("db")) o.db = *v;
+    if (auto* v = opt("region")) o.region = *v;
     if (auto* v = opt("time")) {
       auto t = parseUtcTime(*v);
       if (!t) throw Failure{"time must look like 2026-04-10T12:00:00Z"};
@@ -315,7 +316,7 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
       // Options are the known key=value words of the steps that take them; anything else,
       // quoted values included, is a plain word.
       static const std::set<std::string, std::less<>> kOptionKeys = {"data", "time", "seed", "assets",
-                                                                     "db", "dt", "limit"};
+                                                                     "db", "dt", "limit", "region"};
       const bool takesOptions = words[0] == "device" || words[0] == "frames" || words[0] == "wait-until";
       for (auto& word : words) {
         const auto eq = word.find('=');

@@ -21,6 +21,7 @@ struct ScenarioDeviceOptions {
   uint64_t seed = 1;                // seed=
   std::filesystem::path assetsDir;  // assets=, default the game's assets folder
   std::string db;                   // db=, passed through to the factory
+  std::string region;               // region=, the device's two-letter region (empty: its locale's)
 };
 
 struct ScenarioDevice {

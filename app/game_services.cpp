@@ -1,0 +1,122 @@
+#include "app/game_services.h"
+
+#include <cstdlib>
+
+#include "core/shared_state.h"
+#include "platform/analytics.h"
+#include "platform/cloud_storage.h"
+#include "platform/culture.h"
+#include "platform/deep_links.h"
+#include "platform/http_client.h"
+#include "platform/online_services.h"
+#include "platform/region.h"
+#include "platform/rewarded_ads.h"
+#include "platform/sqlite_preference_store.h"
+#include "platform/treedb/embedded_tree_database.h"
+#include "platform/treedb/redis_tree_database.h"
+#include "platform/url_opener.h"
+
+namespace quorvalle::app {
+
+std::filesystem::path defaultConfigFile() {
+  if (const char* env = std::getenv("QUORVALLE_CONFIG")) return env;
+  return std::filesystem::path(QUORVALLE_SOURCE_DIR) / "config" / "quorvalle.toml";
+}
+
+Config loadConfigOrEmpty(const std::filesystem::path& file, Log& log) {
+  auto loaded = loadConfig(file, log);
+  if (loaded.config) return *loaded.config;
+  log.error("configuration not used, every optional feature is off: " + loaded.error);
+  return Config{};
+}
+
+namespace {
+
+// "redis://HOST:PORT" -> host and port; empty when it is not that shape.
+std::optional<std::pair<std::string, int>> redisAddress(std::string_view db) {
+  constexpr std::string_view kScheme = "redis://";
+  if (db.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  db.remove_prefix(kScheme.size());
+  const auto colon = db.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  const std::string port(db.substr(colon + 1));
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int p = std::stoi(port);
+  if (p <= 0 || p > 65535) return std::nullopt;
+  return std::pair{std::string(db.substr(0, colon)), p};
+}
+
+}  // namespace
+
+void provideGameServices(engine::Device& device, GameServiceOptions o) {
+  auto& queue = device.mainThread();
+  auto& log = device.log();
+  const auto& data = device.dataDir();
+  const Config& config = device.provide(std::make_unique<Config>(std::move(o.config)));
+
+  device.provide(std::make_unique<core::SharedState>());
+
+  std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);
+  if (!prefs) {
+    log.error("the profile cannot be stored on disk; this session keeps it in memory only");
+    prefs = std::make_unique<MemoryPreferenceStore>();
+  }
+  device.provide<PreferenceStore>(std::move(prefs));
+
+  const std::string locale = gameLocaleName(config.culture.locale, processEnvironment());
+  std::unique_ptr<Culture> culture = IcuCulture::create(locale, log);
+  if (!culture) culture = std::make_unique<FakeCulture>();
+  device.provide<Culture>(std::move(culture));
+  if (o.region)
+    device.provide<Region>(std::make_unique<FakeRegion>(*o.region));
+  else
+    device.provide<Region>(std::make_unique<LocaleRegion>(
+        locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(kDebianFlagFolder), log));
+
+  // The tree database: embedded unless a Redis server is named.
+  std::string db = o.db.empty() ? (config.database.backend == DatabaseBackend::kRedis
+                                       ? "redis://" + config.database.address.value_or("")
+                                       : std::string("embedded"))
+                                : o.db;
+  std::function<bool()> probe;
+  if (auto redis = redisAddress(db)) {
+    RedisTreeOptions options;
+    options.host = redis->first;
+    options.port = redis->second;
+    options.user = config.database.user.value_or("");
+    options.password = config.database.password.value_or("");
+    auto& tree = device.provide<TreeDatabase>(
+        std::make_unique<RedisTreeDatabase>(options, queue, log, device.clock()));
+    auto* redisTree = static_cast<RedisTreeDatabase*>(&tree);
+    probe = [redisTree] { return redisTree->online(); };
+  } else {
+    if (db != "embedded") log.error("unknown database '" + db + "'; using the embedded one");
+    if (!o.embeddedStore) o.embeddedStore = std::make_shared<EmbeddedTreeStore>(data, log);
+    auto store = o.embeddedStore;
+    device.provide(std::make_unique<std::shared_ptr<EmbeddedTreeStore>>(store));
+    device.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, log, device.clock()));
+  }
+  auto services = std::make_shared<ServiceProbe>(queue, log, probe, config.online.offline);
+  device.provide<Reachability>(*services);
+  device.provide<ReadinessCheck>(*services);
+  device.provide(std::make_unique<std::shared_ptr<ServiceProbe>>(services));
+
+  auto& ads = device.provide<RewardedAds>(std::make_unique<SimulatedRewardedAds>(queue, log, config.ads));
+  device.addFrameHook([&ads](double dt) { ads.advance(dt); });
+
+  device.provide<Analytics>(std::make_unique<FileAnalytics>(data / "analytics.jsonl", device.clock(), log));
+  device.provide<DeepLinks>(std::make_unique<LocalDeepLinks>(queue, log, config.invitation));
+  if (o.openUrlsForReal)
+    device.provide<UrlOpener>(std::make_unique<XdgUrlOpener>(log));
+  else
+    device.provide<UrlOpener>(std::make_unique<FakeUrlOpener>());
+  auto& http = device.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, log));
+  const std::string bucket = config.storage.bucket.value_or("");
+  if (config.storage.uploadUrl)
+    device.provide<CloudStorage>(std::make_unique<HttpStorage>(http, *config.storage.uploadUrl, bucket, queue, log));
+  else
+    device.provide<CloudStorage>(std::make_unique<LocalFolderStorage>(data / "uploads", bucket, queue, log));
+}
+
+}  // namespace quorvalle::app

@@ -1,0 +1,42 @@
+// The game's services for one device: which implementation of each platform interface a device
+// gets. Only app/ picks implementations; the game sees interfaces. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/device.h"
+#include "platform/config.h"
+
+namespace quorvalle {
+class EmbeddedTreeStore;
+}
+
+namespace quorvalle::app {
+
+struct GameServiceOptions {
+  Config config;
+  // Open links in the desktop's browser and mail program; headless devices record them instead.
+  bool openUrlsForReal = true;
+  // A region code that overrides the locale's (scenarios play a player from a given country).
+  std::optional<std::string> region;
+  // "embedded" (default) or "redis://HOST:PORT"; overrides the configuration's database.
+  std::string db;
+  // The embedded tree shared by every device of the process; made when absent.
+  std::shared_ptr<EmbeddedTreeStore> embeddedStore;
+};
+
+// Gives `device` its shared state and every service, with their files in the device's data folder.
+void provideGameServices(engine::Device& device, GameServiceOptions options);
+
+// The configuration file a local install uses: $QUORVALLE_CONFIG, else config/quorvalle.toml of
+// the source tree.
+std::filesystem::path defaultConfigFile();
+
+// Loads `file`; a missing or broken file is logged and the built-in empty configuration (every
+// optional feature off) is used, so the game still starts.
+Config loadConfigOrEmpty(const std::filesystem::path& file, Log& log);
+
+}  // namespace quorvalle::app

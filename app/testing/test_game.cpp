@@ -1,0 +1,68 @@
+#include "app/testing/test_game.h"
+
+#include <gtest/gtest.h>
+
+#include "app/game_device.h"
+#include "platform/cloud_storage.h"
+#include "platform/culture.h"
+#include "platform/http_client.h"
+
+namespace quorvalle::app::testing {
+
+TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedStore)
+    : store(sharedStore ? std::move(sharedStore) : std::make_shared<EmbeddedTreeStore>()) {
+  engine::DeviceSetup setup;
+  setup.assetsDir = defaultAssetsDir();
+  setup.seed = o.seed;
+  setup.scripts = gameScriptRegistry();
+  auto c = std::make_unique<FakeClock>(*parseUtcTime(o.time));
+  clock = c.get();
+  setup.clock = std::move(c);
+  auto l = std::make_unique<RecordingLog>();
+  log = l.get();
+  setup.log = std::move(l);
+  device_ = std::make_unique<engine::Device>(std::move(setup));
+  auto& d = *device_;
+  auto& queue = d.mainThread();
+  d.provide(std::make_unique<Config>(std::move(o.config)));
+  d.provide(std::make_unique<core::SharedState>());
+  prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
+  d.provide<Culture>(std::make_unique<FakeCulture>());
+  region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));
+  d.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, *log, *clock));
+  auto services = std::make_unique<FakeOnlineServices>(queue);
+  online = services.get();
+  d.provide<Reachability>(*online);
+  d.provide<ReadinessCheck>(*online);
+  d.provide(std::move(services));
+  ads = &static_cast<FakeRewardedAds&>(d.provide<RewardedAds>(std::make_unique<FakeRewardedAds>(queue)));
+  analytics = &static_cast<FakeAnalytics&>(d.provide<Analytics>(std::make_unique<FakeAnalytics>()));
+  links = &static_cast<FakeDeepLinks&>(d.provide<DeepLinks>(std::make_unique<FakeDeepLinks>(queue)));
+  urls = &static_cast<FakeUrlOpener&>(d.provide<UrlOpener>(std::make_unique<FakeUrlOpener>()));
+  d.provide<HttpClient>(std::make_unique<FakeHttpClient>(queue));
+  d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue));
+  driver_ = std::make_unique<engine::HeadlessDriver>(d, clock);
+}
+
+TestGame::~TestGame() = default;
+
+bool TestGame::boot(const std::string& scene) {
+  if (!device_->boot(scene)) return false;
+  driver_->frames(1);
+  return true;
+}
+
+core::SharedState& TestGame::state() { return device_->get<core::SharedState>(); }
+
+void TestGame::press(const std::string& name) {
+  const std::string why = driver_->press(name);
+  if (!why.empty()) ADD_FAILURE() << "cannot press " << name << ": " << why;
+}
+
+std::string TestGame::text(const std::string& name) {
+  auto t = driver_->text(name);
+  if (!t) ADD_FAILURE() << "no text named " << name;
+  return t.value_or("");
+}
+
+}  // namespace quorvalle::app::testing

@@ -1,0 +1,64 @@
+// TestGame: one game device for tests — the game's scenes and scripts from assets/, every
+// service a fake the test can steer (advertisements, online readiness, links, region, analytics,
+// URL opener), an in-memory profile, and an embedded tree database in memory that several
+// TestGames can share (two players of a live match). Time and randomness are fixed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/shared_state.h"
+#include "engine/headless_driver.h"
+#include "platform/analytics.h"
+#include "platform/config.h"
+#include "platform/deep_links.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "platform/region.h"
+#include "platform/rewarded_ads.h"
+#include "platform/treedb/embedded_tree_database.h"
+#include "platform/url_opener.h"
+
+namespace quorvalle::app::testing {
+
+struct TestGameOptions {
+  uint64_t seed = 1;
+  std::string time = "2026-04-10T12:00:00Z";
+  std::string region = "GB";
+  Config config;
+};
+
+class TestGame {
+ public:
+  explicit TestGame(TestGameOptions options = {}, std::shared_ptr<EmbeddedTreeStore> store = nullptr);
+  ~TestGame();
+
+  // Loads the first scene (the menu unless told) and runs one frame, so its start step has run.
+  bool boot(const std::string& scene = "menu");
+
+  engine::Device& device() { return *device_; }
+  engine::HeadlessDriver& driver() { return *driver_; }
+  core::SharedState& state();
+
+  // Presses, failing the test with the reason when a tap would not reach the button.
+  void press(const std::string& name);
+  std::string text(const std::string& name);
+  bool visible(const std::string& name) { return driver_->visible(name); }
+
+  std::shared_ptr<EmbeddedTreeStore> store;
+  FakeClock* clock = nullptr;
+  RecordingLog* log = nullptr;
+  MemoryPreferenceStore* prefs = nullptr;
+  FakeRewardedAds* ads = nullptr;
+  FakeOnlineServices* online = nullptr;
+  FakeAnalytics* analytics = nullptr;
+  FakeDeepLinks* links = nullptr;
+  FakeRegion* region = nullptr;
+  FakeUrlOpener* urls = nullptr;
+
+ private:
+  std::unique_ptr<engine::Device> device_;
+  std::unique_ptr<engine::HeadlessDriver> driver_;
+};
+
+}  // namespace quorvalle::app::testing
