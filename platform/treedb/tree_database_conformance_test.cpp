@@ -117,7 +117,9 @@ class TreeDatabaseConformance : public ::testing::Test {
       for (auto& d : devices_) ASSERT_TRUE(d->settle());
   }
 
+  // Reads once everything issued so far has landed, and waits for the continuation.
   ReadResult readNow(const DatabaseReference& ref) {
+    settleAll();
     ReadResult out;
     bool called = false;
     ref.read([&](const ReadResult& r) {
@@ -277,6 +279,7 @@ TYPED_TEST(TreeDatabaseConformance, WritingAboveOrBelowALeafReachesTheListener) 
   this->settleAll();
   Recorder seen;
   ListenerHandle handle = this->node(0, "gamePicked").onValueChanged(seen.fn());
+  this->settleAll();
   this->node(1, "gamePicked/game").setValue("none");  // the text becomes a node with a child
   this->node(1, "gamePicked").setValue("numbers");    // and back to a text
   this->settleAll();
