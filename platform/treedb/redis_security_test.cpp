@@ -101,7 +101,7 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
     EXPECT_TRUE(reply.isError() && reply.text.find("QVTREE") != std::string::npos) << name << ": " << reply.text;
   std::vector<std::string> many = {top + "/many"};
   for (size_t i = 0; i <= kMaxLeavesPerWrite; ++i) {
-    many.push_back("/" + std::to_string(i));
+    many.push_back(std::string("/").append(std::to_string(i)));
     many.push_back("sx");
   }
   EXPECT_TRUE(set(names, many).isError());

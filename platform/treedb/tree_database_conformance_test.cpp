@@ -206,7 +206,7 @@ TYPED_TEST(TreeDatabaseConformance, PushKeysListInCreationOrder) {
   for (int i = 0; i < 40; ++i) {  // many within one millisecond
     DatabaseReference child = this->node(0, "posted").push();
     pushed.push_back(child.key());
-    child.setValue(TreeValue().with("players", TreeValue::textList({"p" + std::to_string(i)})));
+    child.setValue(TreeValue().with("players", TreeValue::textList({std::string("p").append(std::to_string(i))})));
   }
   const ReadResult r = this->readNow(this->node(1, "posted"));
   ASSERT_TRUE(r);

@@ -140,8 +140,10 @@ void forEachLeaf(const NodePtr& node,
 }
 
 std::string encodeLeaf(const TreeNode& leaf) {
-  if (leaf.kind == TreeNode::Kind::kInteger) return "i" + std::to_string(leaf.integer);
-  return "s" + leaf.text;
+  // Built by appending: GCC 12 warns wrongly about "i" + std::string at -O3.
+  std::string out(1, leaf.kind == TreeNode::Kind::kInteger ? 'i' : 's');
+  out += leaf.kind == TreeNode::Kind::kInteger ? std::to_string(leaf.integer) : leaf.text;
+  return out;
 }
 
 NodePtr decodeLeaf(std::string_view encoded) {
