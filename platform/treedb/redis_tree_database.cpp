@@ -70,6 +70,11 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     }
     wake();
     if (thread_.joinable()) thread_.join();
+    // The device's client is gone: deliveries it already queued must not run either.
+    for (auto& [key, listener] : listeners_) listener.registration->active.store(false, std::memory_order_release);
+    std::lock_guard lock(inboxMutex_);
+    for (auto& op : inbox_)
+      if (op.registration) op.registration->active.store(false, std::memory_order_release);
   }
 
   void submit(Op op) {
