@@ -1,0 +1,674 @@
+#include "platform/treedb/redis_tree_database.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace quorvalle {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A settle() call waiting on its own thread for the I/O thread.
+class SettleWaiter {
+ public:
+  void signal() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    cv_.notify_all();
+  }
+  bool wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return done_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+};
+
+// One operation handed from a device thread to the I/O thread.
+struct Op {
+  enum class Type { kWrite, kRead, kAttach, kDetach, kSettle };
+  Type type = Type::kWrite;
+  uint64_t seq = 0;  // issue order
+  TreePath path;
+  NodePtr value;
+  ReadContinuation done;
+  std::shared_ptr<ListenerRegistration> registration;
+  std::shared_ptr<SettleWaiter> waiter;
+};
+
+}  // namespace
+
+class RedisTreeDatabase::Link final : public ListenerDetacher {
+ public:
+  Link(RedisTreeOptions options, MainThreadQueue& queue, Log& log)
+      : options_(std::move(options)), queue_(queue), log_(log), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    where_ = options_.endpoint.host + ":" + std::to_string(options_.endpoint.port);
+  }
+  ~Link() {
+    if (wakeFd_ >= 0) close(wakeFd_);
+  }
+
+  void start() { thread_ = std::thread([this] { run(); }); }
+
+  void stop() {
+    {
+      std::lock_guard lock(inboxMutex_);
+      stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+    // The device's client is gone: deliveries it already queued must not run either.
+    for (auto& [key, listener] : listeners_) listener.registration->active.store(false, std::memory_order_release);
+    std::lock_guard lock(inboxMutex_);
+    for (auto& op : inbox_)
+      if (op.registration) op.registration->active.store(false, std::memory_order_release);
+  }
+
+  void submit(Op op) {
+    {
+      std::lock_guard lock(inboxMutex_);
+      op.seq = ++nextSeq_;
+      inbox_.push_back(std::move(op));
+    }
+    wake();
+  }
+
+  void detach(const std::shared_ptr<ListenerRegistration>& registration) override {
+    Op op;
+    op.type = Op::Type::kDetach;
+    op.registration = registration;
+    submit(std::move(op));
+  }
+
+  bool online() const { return onlineFlag_.load(std::memory_order_acquire); }
+
+ private:
+  // A listener's synced copy of its node.
+  struct Listener {
+    std::shared_ptr<ListenerRegistration> registration;
+    enum class State { kWaiting, kSyncing, kSynced } state = State::kWaiting;
+    bool known = false;  // `tree` is what the listener last saw (false until the first read)
+    NodePtr tree;
+    uint64_t revision = 0;
+    uint64_t generation = 0;          // tells the reply of the latest read from older ones
+    std::vector<TreeChange> buffered;  // changes that arrived while its read was in flight
+    uint64_t attachSeq = 0;            // the attach operation to finish when first synced
+  };
+
+  struct Channel {
+    std::string name;
+    size_t listeners = 0;
+    bool subscribed = false;
+    bool inFlight = false;  // a SSUBSCRIBE or SUNSUBSCRIBE awaits its reply
+  };
+
+  // Commands in issue order; a listener's read waits at the head until its channel is subscribed,
+  // so it sees every write this device issued before the attach and none after.
+  struct Queued {
+    enum class Kind { kWrite, kRead, kSync } kind;
+    Op op;                  // kWrite, kRead
+    uint64_t listener = 0;  // kSync
+  };
+
+  struct InFlight {
+    enum class Kind { kWrite, kRead, kSync } kind;
+    uint64_t seq = 0;
+    std::string path;
+    ReadContinuation done;
+    uint64_t listener = 0;
+    uint64_t generation = 0;
+  };
+
+  // What the subscription connection owes us, in order.
+  struct SubExpect {
+    enum class Kind { kSubscribe, kUnsubscribe, kPing } kind;
+    std::string top;
+    std::shared_ptr<SettleWaiter> waiter;
+  };
+
+  void wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+  }
+
+  std::vector<Op> takeInbox(bool& stopping) {
+    std::lock_guard lock(inboxMutex_);
+    stopping = stopping_;
+    std::vector<Op> ops;
+    ops.swap(inbox_);
+    return ops;
+  }
+
+  // ---- the I/O thread ------------------------------------------------------------------------
+
+  void run() {
+    nextAttempt_ = SteadyClock::now();
+    bool stopping = false;
+    while (true) {
+      if (!online_ && !stopping && SteadyClock::now() >= nextAttempt_) tryConnect();
+      for (Op& op : takeInbox(stopping)) accept(std::move(op));
+      pump();
+      flushAll();
+      if (stopping) break;
+      waitForWork();
+    }
+    finishOnQuit();
+  }
+
+  void waitForWork() {
+    pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    int timeout = -1;
+    if (online_) {
+      fds[1].fd = cmd_->fd();
+      fds[2].fd = sub_->fd();
+    } else {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt_ - SteadyClock::now());
+      timeout = int(std::max<int64_t>(0, wait.count()));
+    }
+    if (poll(fds, 3, timeout) < 0) return;
+    if (fds[0].revents) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    if (online_ && fds[1].revents) readCommands();
+    if (online_ && fds[2].revents) readSubscriptions();
+  }
+
+  void tryConnect() {
+    std::string error;
+    auto cmd = RedisConnection::open(options_.endpoint, options_.credentials, options_.connectTimeout,
+                                     options_.commandTimeout, error);
+    std::unique_ptr<RedisConnection> sub;
+    if (cmd) {
+      auto version = cmd->command(redisVersionCommand(), error);
+      if (version && (version->isError() || version->text != kTreeFunctionsVersion)) {
+        error = version->isError() ? "the tree functions are missing (" + version->text +
+                                         "); load them with scripts/redis-setup.sh"
+                                   : "the server's tree functions are version " + version->text +
+                                         ", this game speaks " + std::string(kTreeFunctionsVersion);
+        version.reset();
+      }
+      if (version)
+        sub = RedisConnection::open(options_.endpoint, options_.credentials, options_.connectTimeout,
+                                    options_.commandTimeout, error);
+    }
+    if (!sub) {
+      const std::string line = "tree database: can't reach the Redis server at " + where_ + " (" + error +
+                               "); the game goes on offline and tries again every " +
+                               std::to_string(options_.reconnectDelay.count()) + " ms";
+      if (!reportedOutage_) log_.warning(line);
+      else log_.debug(line);
+      reportedOutage_ = true;
+      nextAttempt_ = SteadyClock::now() + options_.reconnectDelay;
+      return;
+    }
+    cmd_ = std::move(cmd);
+    sub_ = std::move(sub);
+    online_ = true;
+    onlineFlag_.store(true, std::memory_order_release);
+    if (reportedOutage_)
+      log_.info("tree database: connected to " + where_ + " again; reading " + std::to_string(listeners_.size()) +
+                " listened nodes anew");
+    reportedOutage_ = false;
+    for (auto& [top, channel] : channels_) reconcile(top);
+    for (auto& [key, listener] : listeners_) {
+      listener.state = Listener::State::kWaiting;
+      outbox_.push_back(Queued{Queued::Kind::kSync, Op{}, key});
+    }
+  }
+
+  void disconnect(const std::string& reason) {
+    if (!online_) return;
+    log_.warning("tree database: lost the connection to " + where_ + " (" + reason +
+                 "); the game goes on offline and tries again every " +
+                 std::to_string(options_.reconnectDelay.count()) + " ms");
+    reportedOutage_ = true;
+    online_ = false;
+    onlineFlag_.store(false, std::memory_order_release);
+    cmd_.reset();
+    sub_.reset();
+    std::deque<InFlight> lost;
+    lost.swap(inFlight_);
+    for (auto& f : lost) {
+      if (f.kind == InFlight::Kind::kWrite)
+        log_.error("tree database: the write to " + f.path + " was lost with the connection");
+      if (f.kind == InFlight::Kind::kRead) failRead(std::move(f.done));
+      if (f.seq) complete(f.seq);
+    }
+    std::deque<Queued> queued;
+    queued.swap(outbox_);
+    for (auto& q : queued) {
+      if (q.kind == Queued::Kind::kSync) continue;
+      dropOffline(std::move(q.op));
+    }
+    std::deque<SubExpect> owed;
+    owed.swap(subExpect_);
+    for (auto& e : owed)
+      if (e.waiter) e.waiter->signal();
+    for (auto it = channels_.begin(); it != channels_.end();) {
+      it->second.subscribed = false;
+      it->second.inFlight = false;
+      it = it->second.listeners ? std::next(it) : channels_.erase(it);
+    }
+    for (auto& [key, listener] : listeners_) {
+      listener.state = Listener::State::kWaiting;
+      listener.buffered.clear();
+      if (listener.attachSeq) complete(std::exchange(listener.attachSeq, 0));
+    }
+    nextAttempt_ = SteadyClock::now() + options_.reconnectDelay;
+  }
+
+  void finishOnQuit() {
+    // Writes still in flight are the quit step's last words: give them a moment to land.
+    const auto deadline = SteadyClock::now() + options_.quitGrace;
+    while (online_ && !inFlight_.empty() && SteadyClock::now() < deadline) {
+      pollfd fd{cmd_->fd(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+      if (poll(&fd, 1, int(std::max<int64_t>(1, left.count()))) <= 0) break;
+      readCommands();
+    }
+    std::deque<InFlight> left;
+    left.swap(inFlight_);
+    for (auto& f : left)
+      if (f.kind == InFlight::Kind::kWrite)
+        log_.warning("tree database: the game quit before the write to " + f.path + " was confirmed");
+    for (auto& e : subExpect_)
+      if (e.waiter) e.waiter->signal();
+    for (auto& w : settleWaiting_) w.second->signal();
+    cmd_.reset();
+    sub_.reset();
+  }
+
+  // ---- operations ----------------------------------------------------------------------------
+
+  void accept(Op op) {
+    switch (op.type) {
+      case Op::Type::kWrite:
+      case Op::Type::kRead:
+        outstanding_.insert(op.seq);
+        if (!online_) {
+          dropOffline(std::move(op));
+          return;
+        }
+        outbox_.push_back(Queued{op.type == Op::Type::kWrite ? Queued::Kind::kWrite : Queued::Kind::kRead,
+                                 std::move(op), 0});
+        return;
+      case Op::Type::kAttach: {
+        const uint64_t key = op.seq;
+        Listener& listener = listeners_[key];
+        listener.registration = op.registration;
+        byRegistration_[op.registration.get()] = key;
+        const std::string& top = op.registration->path.front();
+        Channel& channel = channels_[top];
+        if (channel.name.empty()) {
+          channel.name = redisNamesFor(top).channel;
+          channelTops_[channel.name] = top;
+        }
+        ++channel.listeners;
+        if (!online_) return;  // it is read when the server is reached
+        outstanding_.insert(op.seq);
+        listener.attachSeq = op.seq;
+        reconcile(top);
+        outbox_.push_back(Queued{Queued::Kind::kSync, Op{}, key});
+        return;
+      }
+      case Op::Type::kDetach: {
+        auto found = byRegistration_.find(op.registration.get());
+        if (found == byRegistration_.end()) return;
+        const uint64_t key = found->second;
+        byRegistration_.erase(found);
+        auto it = listeners_.find(key);
+        const std::string top = it->second.registration->path.front();
+        if (it->second.attachSeq) complete(it->second.attachSeq);
+        listeners_.erase(it);
+        --channels_[top].listeners;
+        reconcile(top);
+        return;
+      }
+      case Op::Type::kSettle:
+        settleWaiting_.emplace_back(op.seq, std::move(op.waiter));
+        checkSettles();
+        return;
+    }
+  }
+
+  void dropOffline(Op op) {
+    if (op.type == Op::Type::kWrite)
+      log_.warning("tree database: offline, dropped the write to " + joinPath(op.path));
+    if (op.type == Op::Type::kRead) failRead(std::move(op.done));
+    complete(op.seq);
+  }
+
+  void failRead(ReadContinuation done) {
+    if (done) queue_.post([done = std::move(done)] { done(std::nullopt); });
+  }
+
+  void complete(uint64_t seq) {
+    outstanding_.erase(seq);
+    checkSettles();
+  }
+
+  // A settle is done once every operation issued before it is; then one PING on the
+  // subscription connection makes sure the changes of those writes have arrived too.
+  void checkSettles() {
+    while (!settleWaiting_.empty() &&
+           (outstanding_.empty() || *outstanding_.begin() > settleWaiting_.front().first)) {
+      auto waiter = std::move(settleWaiting_.front().second);
+      settleWaiting_.pop_front();
+      if (online_) {
+        sub_->append({"PING"});
+        subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter)});
+      } else {
+        waiter->signal();
+      }
+    }
+  }
+
+  void reconcile(const std::string& top) {
+    auto it = channels_.find(top);
+    if (it == channels_.end()) return;
+    Channel& channel = it->second;
+    const bool wanted = channel.listeners > 0;
+    if (!online_ || channel.inFlight) return;
+    if (wanted == channel.subscribed) {
+      if (!wanted) channels_.erase(it);
+      return;
+    }
+    sub_->append({wanted ? "SSUBSCRIBE" : "SUNSUBSCRIBE", channel.name});
+    channel.inFlight = true;
+    subExpect_.push_back(
+        SubExpect{wanted ? SubExpect::Kind::kSubscribe : SubExpect::Kind::kUnsubscribe, top, nullptr});
+  }
+
+  void pump() {
+    while (online_ && !outbox_.empty()) {
+      Queued& head = outbox_.front();
+      if (head.kind == Queued::Kind::kSync) {
+        auto it = listeners_.find(head.listener);
+        if (it == listeners_.end()) {
+          outbox_.pop_front();
+          continue;
+        }
+        Listener& listener = it->second;
+        const Channel& channel = channels_[listener.registration->path.front()];
+        if (!channel.subscribed) return;  // the head waits for its subscription
+        sendSync(head.listener, listener);
+        outbox_.pop_front();
+        continue;
+      }
+      Op op = std::move(head.op);
+      const bool isWrite = head.kind == Queued::Kind::kWrite;
+      outbox_.pop_front();
+      if (isWrite) {
+        cmd_->append(redisWriteCommand(op.path, op.value));
+        inFlight_.push_back(InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), {}, 0, 0});
+      } else {
+        cmd_->append(redisReadCommand(op.path));
+        inFlight_.push_back(InFlight{InFlight::Kind::kRead, op.seq, joinPath(op.path), std::move(op.done), 0, 0});
+      }
+    }
+  }
+
+  void sendSync(uint64_t key, Listener& listener) {
+    listener.state = Listener::State::kSyncing;
+    listener.buffered.clear();
+    ++listener.generation;
+    cmd_->append(redisReadCommand(listener.registration->path));
+    inFlight_.push_back(InFlight{InFlight::Kind::kSync, 0, {}, {}, key, listener.generation});
+  }
+
+  void flushAll() {
+    if (!online_) return;
+    std::string error;
+    if (!cmd_->flush(error) || !sub_->flush(error)) disconnect(error);
+  }
+
+  // ---- replies -------------------------------------------------------------------------------
+
+  void readCommands() {
+    std::vector<RedisReply> replies;
+    std::string error;
+    const bool ok = cmd_->receive(replies, error);
+    for (auto& reply : replies) {
+      if (!online_ || inFlight_.empty()) break;
+      InFlight f = std::move(inFlight_.front());
+      inFlight_.pop_front();
+      onCommandReply(f, reply);
+    }
+    if (!ok) disconnect(error);
+  }
+
+  void onCommandReply(InFlight& f, const RedisReply& reply) {
+    switch (f.kind) {
+      case InFlight::Kind::kWrite:
+        if (reply.isError()) log_.error("tree database: the server refused the write to " + f.path + ": " + reply.text);
+        complete(f.seq);
+        return;
+      case InFlight::Kind::kRead: {
+        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply);
+        if (!result) {
+          log_.error("tree database: the read of " + f.path + " failed: " +
+                     (reply.isError() ? reply.text : std::string("unreadable reply")));
+          failRead(std::move(f.done));
+        } else {
+          noteSkipped(result->skipped, f.path);
+          TreeSnapshot snapshot(f.path.substr(f.path.rfind('/') + 1), result->node);
+          queue_.post([done = std::move(f.done), snapshot = std::move(snapshot)] { done(snapshot); });
+        }
+        complete(f.seq);
+        return;
+      }
+      case InFlight::Kind::kSync: {
+        auto it = listeners_.find(f.listener);
+        if (it == listeners_.end() || it->second.generation != f.generation) return;
+        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply);
+        if (!result) {
+          disconnect("reading a listened node failed: " + (reply.isError() ? reply.text : std::string("unreadable reply")));
+          return;
+        }
+        noteSkipped(result->skipped, joinPath(it->second.registration->path));
+        synced(it->first, it->second, result->revision, result->node);
+        return;
+      }
+    }
+  }
+
+  void noteSkipped(size_t skipped, const std::string& path) {
+    if (skipped)
+      log_.warning("tree database: " + std::to_string(skipped) + " unreadable values under " + path + " were left out");
+  }
+
+  void synced(uint64_t key, Listener& listener, uint64_t revision, const NodePtr& node) {
+    if (listener.known)
+      postChangeEvents(listener.registration, listener.tree, node);  // what changed while offline
+    else
+      postAttachEvents(listener.registration, node);
+    listener.known = true;
+    listener.tree = node;
+    listener.revision = revision;
+    listener.state = Listener::State::kSynced;
+    std::vector<TreeChange> buffered;
+    buffered.swap(listener.buffered);
+    for (const auto& change : buffered) {
+      if (listener.state != Listener::State::kSynced) break;
+      onChange(key, listener, change);
+    }
+    if (listener.attachSeq) complete(std::exchange(listener.attachSeq, 0));
+  }
+
+  void readSubscriptions() {
+    std::vector<RedisReply> replies;
+    std::string error;
+    const bool ok = sub_->receive(replies, error);
+    for (auto& reply : replies) {
+      if (!online_) break;
+      onSubscriptionReply(reply);
+    }
+    if (!ok) disconnect(error);
+  }
+
+  void onSubscriptionReply(const RedisReply& reply) {
+    const bool isArray = reply.type == RedisReply::Type::kArray && !reply.elements.empty();
+    const std::string& kind = isArray ? reply.elements[0].text : reply.text;
+    if (isArray && kind == "smessage" && reply.elements.size() == 3) {
+      onMessage(reply.elements[1].text, reply.elements[2].text);
+      return;
+    }
+    if (reply.isError() || subExpect_.empty()) {
+      disconnect("the subscription connection answered " + (reply.isError() ? reply.text : kind));
+      return;
+    }
+    SubExpect expected = std::move(subExpect_.front());
+    subExpect_.pop_front();
+    switch (expected.kind) {
+      case SubExpect::Kind::kPing:
+        if (expected.waiter) expected.waiter->signal();
+        return;
+      case SubExpect::Kind::kSubscribe:
+      case SubExpect::Kind::kUnsubscribe: {
+        auto it = channels_.find(expected.top);
+        if (it == channels_.end()) return;
+        it->second.subscribed = expected.kind == SubExpect::Kind::kSubscribe;
+        it->second.inFlight = false;
+        reconcile(expected.top);
+        pump();
+        return;
+      }
+    }
+  }
+
+  void onMessage(const std::string& channelName, const std::string& payload) {
+    auto top = channelTops_.find(channelName);
+    if (top == channelTops_.end()) return;
+    auto change = parseTreeChange(payload);
+    for (auto& [key, listener] : listeners_) {
+      if (listener.registration->path.front() != top->second) continue;
+      if (!change) {
+        // Not from the tree functions: read the node anew rather than trust the copy.
+        resync(key, listener);
+        continue;
+      }
+      onChange(key, listener, *change);
+    }
+  }
+
+  void onChange(uint64_t key, Listener& listener, const TreeChange& change) {
+    switch (listener.state) {
+      case Listener::State::kWaiting: return;  // its read, still to be sent, will include it
+      case Listener::State::kSyncing: listener.buffered.push_back(change); return;
+      case Listener::State::kSynced: break;
+    }
+    if (change.revision <= listener.revision) return;  // already in the copy
+    if (change.revision != listener.revision + 1) {
+      resync(key, listener);  // a change went missing
+      return;
+    }
+    const NodePtr after = applyChange(listener.registration->path, listener.tree, change);
+    postChangeEvents(listener.registration, listener.tree, after);
+    listener.tree = after;
+    listener.revision = change.revision;
+  }
+
+  void resync(uint64_t key, Listener& listener) {
+    if (listener.state == Listener::State::kSynced) {
+      listener.state = Listener::State::kWaiting;
+      sendSync(key, listener);
+    }
+  }
+
+  static NodePtr applyChange(const TreePath& at, const NodePtr& tree, const TreeChange& change) {
+    if (isAtOrBelow(change.path, at))
+      return withSubtree(tree, std::span<const std::string>(change.path).subspan(at.size()), change.value);
+    if (isAtOrBelow(at, change.path))
+      return subtree(change.value, std::span<const std::string>(at).subspan(change.path.size()));
+    return tree;
+  }
+
+  // ---- state ---------------------------------------------------------------------------------
+
+  const RedisTreeOptions options_;
+  MainThreadQueue& queue_;
+  Log& log_;
+  std::string where_;
+  const int wakeFd_;
+  std::thread thread_;
+  std::atomic<bool> onlineFlag_{false};
+
+  std::mutex inboxMutex_;
+  std::vector<Op> inbox_;
+  uint64_t nextSeq_ = 0;
+  bool stopping_ = false;
+
+  // Everything below belongs to the I/O thread.
+  std::unique_ptr<RedisConnection> cmd_;
+  std::unique_ptr<RedisConnection> sub_;
+  bool online_ = false;
+  bool reportedOutage_ = false;
+  SteadyClock::time_point nextAttempt_;
+  std::map<uint64_t, Listener> listeners_;  // by attach order
+  std::map<const ListenerRegistration*, uint64_t> byRegistration_;
+  std::map<std::string, Channel> channels_;  // by top-level key
+  std::map<std::string, std::string> channelTops_;
+  std::deque<Queued> outbox_;
+  std::deque<InFlight> inFlight_;
+  std::deque<SubExpect> subExpect_;
+  std::set<uint64_t> outstanding_;
+  std::deque<std::pair<uint64_t, std::shared_ptr<SettleWaiter>>> settleWaiting_;
+};
+
+RedisTreeDatabase::RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock)
+    : TreeDatabase(queue, log, clock), link_(std::make_shared<Link>(std::move(options), queue, log)) {
+  link_->start();
+}
+
+RedisTreeDatabase::~RedisTreeDatabase() { link_->stop(); }
+
+bool RedisTreeDatabase::settle(std::chrono::milliseconds timeout) {
+  auto waiter = std::make_shared<SettleWaiter>();
+  Op op;
+  op.type = Op::Type::kSettle;
+  op.waiter = waiter;
+  link_->submit(std::move(op));
+  return waiter->wait(timeout);
+}
+
+bool RedisTreeDatabase::online() const { return link_->online(); }
+
+void RedisTreeDatabase::doWrite(const TreePath& path, NodePtr value) {
+  Op op;
+  op.type = Op::Type::kWrite;
+  op.path = path;
+  op.value = std::move(value);
+  link_->submit(std::move(op));
+}
+
+void RedisTreeDatabase::doRead(const TreePath& path, ReadContinuation done) {
+  Op op;
+  op.type = Op::Type::kRead;
+  op.path = path;
+  op.done = std::move(done);
+  link_->submit(std::move(op));
+}
+
+ListenerHandle RedisTreeDatabase::doListen(std::shared_ptr<ListenerRegistration> registration) {
+  Op op;
+  op.type = Op::Type::kAttach;
+  op.registration = registration;
+  link_->submit(std::move(op));
+  return ListenerHandle(std::move(registration), link_);
+}
+
+}  // namespace quorvalle

@@ -1,0 +1,68 @@
+// The Redis backend: a Redis 7 server holds the tree; each tree operation is one of the server-
+// side functions of redis_tree_functions.lua (atomic; it also suppresses equal writes, counts the
+// top-level node's revision and publishes the change on the node's channel). This client keeps a
+// synced copy of every node it listens to — subscribe, then read, then apply the changes newer
+// than the read — and derives the three listener kinds from it.
+//
+// Threads: one I/O thread per client owns both connections (commands, subscriptions); the
+// device's threads hand it operations, and it posts every delivery and read continuation to the
+// device's MainThreadQueue. The client, its queue and its log are owned by the device.
+//
+// Connection, with the step that makes each move (all on the I/O thread):
+//
+//     start ──> [connecting] ──tryConnect() ok──> [online] ──I/O error, server gone──┐
+//                   ^  │ fails                      │ (disconnect(): in-flight writes  │
+//                   │  v                            │  logged as lost, reads fail)     │
+//                   └─[offline]<────────────────────┴──────────────────────────────────┘
+//              every reconnectDelay       on reaching online again every listened node is
+//                                         read anew and what changed meanwhile is delivered
+//
+// Offline the game keeps running: each write is dropped with a log line, each read gets
+// std::nullopt (its continuation is called), listeners stay attached and go quiet until the
+// server is back; changes made meanwhile then arrive as events (several changes of one node
+// made while offline arrive as one).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "platform/treedb/redis_connection.h"
+#include "platform/treedb/tree_database.h"
+
+namespace quorvalle {
+
+struct RedisTreeOptions {
+  RedisEndpoint endpoint;
+  RedisCredentials credentials;
+  std::chrono::milliseconds connectTimeout{2000};
+  std::chrono::milliseconds commandTimeout{5000};  // a server that stops answering this long is gone
+  std::chrono::milliseconds reconnectDelay{1000};
+  std::chrono::milliseconds quitGrace{2000};       // destruction waits this long for writes in flight
+};
+
+class RedisTreeDatabase final : public TreeDatabase {
+ public:
+  // Starts the I/O thread, which connects at once; operations issued before the connection is
+  // made wait for it (and fail if the first attempt fails).
+  RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
+  // Sends what is still queued and waits up to quitGrace for writes in flight; continuations of
+  // reads still in flight are not called.
+  ~RedisTreeDatabase() override;
+
+  bool settle(std::chrono::milliseconds timeout) override;
+
+  // Whether the I/O thread was online when it last looked. Any thread.
+  bool online() const;
+
+ protected:
+  void doWrite(const TreePath& path, NodePtr value) override;
+  void doRead(const TreePath& path, ReadContinuation done) override;
+  ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
+
+ private:
+  class Link;
+  std::shared_ptr<Link> link_;
+};
+
+}  // namespace quorvalle

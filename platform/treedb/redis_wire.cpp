@@ -1,0 +1,114 @@
+#include "platform/treedb/redis_wire.h"
+
+#include <charconv>
+
+namespace quorvalle {
+
+namespace {
+
+std::string tagOf(std::string_view top) {
+  std::string tag;
+  for (char c : top) {
+    if (c == '%') tag += "%25";
+    else if (c == '{') tag += "%7B";
+    else if (c == '}') tag += "%7D";
+    else tag += c;
+  }
+  return tag;
+}
+
+std::vector<std::string> commandFor(std::string_view fcall, std::string_view function, const TreePath& path) {
+  const RedisNodeNames names = redisNamesFor(path.front());
+  return {std::string(fcall), std::string(function), "3", names.values, names.places, names.meta, joinPath(path)};
+}
+
+bool parseUnsigned(std::string_view text, uint64_t& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// Reads one netstring from the front of `rest`.
+std::optional<std::string_view> takeNetstring(std::string_view& rest) {
+  const size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 10) return std::nullopt;
+  uint64_t length = 0;
+  if (!parseUnsigned(rest.substr(0, colon), length)) return std::nullopt;
+  if (rest.size() - colon - 1 < length) return std::nullopt;
+  const std::string_view out = rest.substr(colon + 1, length);
+  rest.remove_prefix(colon + 1 + length);
+  return out;
+}
+
+}  // namespace
+
+RedisNodeNames redisNamesFor(std::string_view top) {
+  const std::string base = "qv:{" + tagOf(top) + "}:";
+  return {base + "v", base + "p", base + "m", base + "e"};
+}
+
+std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value) {
+  if (!value) return commandFor("FCALL", "qv_remove", path);
+  std::vector<std::string> command = commandFor("FCALL", "qv_set", path);
+  forEachLeaf(value, [&](const std::string& place, const TreeNode& leaf) {
+    command.push_back(place);
+    command.push_back(encodeLeaf(leaf));
+  });
+  return command;
+}
+
+std::vector<std::string> redisReadCommand(const TreePath& path) { return commandFor("FCALL_RO", "qv_read", path); }
+
+std::vector<std::string> redisVersionCommand() { return {"FCALL_RO", "qv_version", "0"}; }
+
+std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply) {
+  if (reply.type != RedisReply::Type::kArray || reply.elements.empty() || reply.elements.size() % 2 != 1)
+    return std::nullopt;
+  RedisReadResult result;
+  if (reply.elements[0].type != RedisReply::Type::kString || !parseUnsigned(reply.elements[0].text, result.revision))
+    return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> leaves;
+  leaves.reserve(reply.elements.size() / 2);
+  for (size_t i = 1; i + 1 < reply.elements.size(); i += 2) {
+    const RedisReply& place = reply.elements[i];
+    const RedisReply& value = reply.elements[i + 1];
+    if (place.type != RedisReply::Type::kString || value.type != RedisReply::Type::kString) {
+      ++result.skipped;
+      continue;
+    }
+    leaves.emplace_back(place.text, value.text);
+  }
+  size_t skipped = 0;
+  result.node = buildFromLeaves(leaves, &skipped);
+  result.skipped += skipped;
+  return result;
+}
+
+std::optional<TreeChange> parseTreeChange(std::string_view message) {
+  TreeChange change;
+  auto revision = takeNetstring(message);
+  auto path = takeNetstring(message);
+  auto count = takeNetstring(message);
+  uint64_t n = 0;
+  if (!revision || !path || !count || !parseUnsigned(*revision, change.revision) || !parseUnsigned(*count, n))
+    return std::nullopt;
+  auto parsed = parsePath(*path);
+  if (!parsed || parsed->empty()) return std::nullopt;
+  change.path = std::move(*parsed);
+  if (n > kMaxLeavesPerWrite) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> leaves;
+  for (uint64_t i = 0; i < n; ++i) {
+    auto place = takeNetstring(message);
+    auto value = takeNetstring(message);
+    if (!place || !value) return std::nullopt;
+    leaves.emplace_back(*place, *value);
+  }
+  if (!message.empty()) return std::nullopt;
+  size_t skipped = 0;
+  change.value = buildFromLeaves(leaves, &skipped);
+  if (skipped) return std::nullopt;  // the functions never publish such values
+  return change;
+}
+
+std::string netstring(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
+
+}  // namespace quorvalle

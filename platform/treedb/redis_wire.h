@@ -1,0 +1,63 @@
+// What the Redis backend sends and receives, as plain values: the key and channel names of a
+// top-level node, the FCALL commands of the tree functions (redis_tree_functions.lua), and the
+// parsing of their replies and of change messages. No connection here, so it is tested directly.
+// Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/treedb/tree_node.h"
+
+namespace quorvalle {
+
+// One reply as the connection read it (hiredis replies copied into plain values).
+struct RedisReply {
+  enum class Type { kString, kArray, kInteger, kNil, kStatus, kError };
+  Type type = Type::kNil;
+  std::string text;  // kString, kStatus, kError
+  long long integer = 0;
+  std::vector<RedisReply> elements;
+
+  bool isError() const { return type == Type::kError; }
+};
+
+// The keys and channel of top-level node `top`; all share one hash tag.
+struct RedisNodeNames {
+  std::string values;   // hash: place -> value
+  std::string places;   // sorted set of places
+  std::string meta;     // hash: rev
+  std::string channel;  // shard channel of changes
+};
+RedisNodeNames redisNamesFor(std::string_view top);
+
+// The version of the function library this client speaks.
+inline constexpr std::string_view kTreeFunctionsVersion = "1";
+
+std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value);  // nullptr removes
+std::vector<std::string> redisReadCommand(const TreePath& path);
+std::vector<std::string> redisVersionCommand();
+
+// A node as qv_read returned it, with the revision of its top-level node.
+struct RedisReadResult {
+  uint64_t revision = 0;
+  NodePtr node;
+  size_t skipped = 0;  // stored values that could not be read (odd data written around the functions)
+};
+std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply);
+
+// One change message of a top-level node's channel.
+struct TreeChange {
+  uint64_t revision = 0;
+  TreePath path;  // the written node
+  NodePtr value;  // what it holds now; nullptr when it was removed
+};
+std::optional<TreeChange> parseTreeChange(std::string_view message);
+
+// The netstring form the functions publish in, for building messages in tests.
+std::string netstring(std::string_view text);
+
+}  // namespace quorvalle

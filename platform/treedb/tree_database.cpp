@@ -1,0 +1,161 @@
+#include "platform/treedb/tree_database.h"
+
+#include <cstdio>
+
+namespace quorvalle {
+
+namespace {
+
+// Log lines show refused keys with their control characters spelled out.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+// Why a value can't be written at a path of `pathKeys` keys; empty when it can.
+std::string valueProblem(const NodePtr& value, size_t pathKeys) {
+  if (!value) return {};
+  std::string problem;
+  std::function<void(const NodePtr&)> checkKeys = [&](const NodePtr& node) {
+    if (!problem.empty() || node->kind != TreeNode::Kind::kBranch) return;
+    for (const auto& [key, child] : node->children) {
+      const std::string why = keyProblem(key);
+      if (!why.empty()) {
+        problem = "key \"" + printable(key) + "\" " + why;
+        return;
+      }
+      checkKeys(child);
+    }
+  };
+  checkKeys(value);
+  if (!problem.empty()) return problem;
+  const TreeMeasure m = measureTree(value);
+  if (pathKeys + m.depth > kMaxDepth) return "value is deeper than " + std::to_string(kMaxDepth) + " keys";
+  if (m.tooLongText) return "a text is longer than " + std::to_string(kMaxTextBytes) + " bytes";
+  if (m.leaves > kMaxLeavesPerWrite)
+    return "value holds more than " + std::to_string(kMaxLeavesPerWrite) + " texts and numbers";
+  if (m.bytes > kMaxWriteBytes) return "value is larger than " + std::to_string(kMaxWriteBytes) + " bytes";
+  return {};
+}
+
+}  // namespace
+
+ListenerHandle& ListenerHandle::operator=(ListenerHandle&& other) noexcept {
+  if (this != &other) {
+    detach();
+    registration_ = std::move(other.registration_);
+    detacher_ = std::move(other.detacher_);
+  }
+  return *this;
+}
+
+void ListenerHandle::detach() {
+  if (!registration_) return;
+  registration_->active.store(false, std::memory_order_release);
+  if (auto detacher = detacher_.lock()) detacher->detach(registration_);
+  registration_.reset();
+  detacher_.reset();
+}
+
+DatabaseReference DatabaseReference::child(std::string_view key) const {
+  if (!db_) return {};
+  TreePath path = path_;
+  path.emplace_back(key);
+  if (!refused_.empty()) return DatabaseReference(db_, std::move(path), refused_);
+  std::string why = keyProblem(key);
+  if (!why.empty()) why = "key \"" + printable(key) + "\" " + why;
+  else if (path.size() > kMaxDepth) why = "path is deeper than " + std::to_string(kMaxDepth) + " keys";
+  return DatabaseReference(db_, std::move(path), std::move(why));
+}
+
+DatabaseReference DatabaseReference::push() const {
+  if (!db_) return {};
+  return child(db_->pushKeys_.next());
+}
+
+void DatabaseReference::setValue(std::string_view text) const {
+  if (db_) db_->write(*this, makeTextNode(std::string(text)));
+}
+
+void DatabaseReference::setValue(int64_t value) const {
+  if (db_) db_->write(*this, makeIntegerNode(value));
+}
+
+void DatabaseReference::setValue(const TreeValue& value) const {
+  if (db_) db_->write(*this, value.toNode());
+}
+
+void DatabaseReference::removeValue() const {
+  if (db_) db_->write(*this, nullptr);
+}
+
+void DatabaseReference::read(ReadContinuation done) const {
+  if (db_) db_->read(*this, std::move(done));
+}
+
+ListenerHandle DatabaseReference::onValueChanged(ListenerFn handler) const {
+  return db_ ? db_->listen(*this, ListenerKind::kValueChanged, std::move(handler)) : ListenerHandle();
+}
+
+ListenerHandle DatabaseReference::onChildChanged(ListenerFn handler) const {
+  return db_ ? db_->listen(*this, ListenerKind::kChildChanged, std::move(handler)) : ListenerHandle();
+}
+
+ListenerHandle DatabaseReference::onChildAdded(ListenerFn handler) const {
+  return db_ ? db_->listen(*this, ListenerKind::kChildAdded, std::move(handler)) : ListenerHandle();
+}
+
+DatabaseReference TreeDatabase::reference(std::string_view path) {
+  std::string problem;
+  if (auto parsed = parsePath(path, &problem)) return DatabaseReference(this, std::move(*parsed), {});
+  if (problem.empty()) problem = "path is refused";
+  // Keep what can be kept of the path, for the log line.
+  return DatabaseReference(this, TreePath{std::string(path)}, "path \"" + printable(path) + "\": " + printable(problem));
+}
+
+bool TreeDatabase::refuse(const DatabaseReference& ref, std::string_view what) {
+  if (!ref.refused_.empty()) {
+    log_.error("tree database: refused " + std::string(what) + " at " + printable(ref.pathText()) +
+               ": " + ref.refused_);
+    return true;
+  }
+  if (ref.path_.empty()) {
+    log_.error("tree database: refused " + std::string(what) + " at the root: name a top-level node");
+    return true;
+  }
+  return false;
+}
+
+void TreeDatabase::write(const DatabaseReference& ref, NodePtr value) {
+  if (refuse(ref, value ? "a write" : "a removal")) return;
+  const std::string problem = valueProblem(value, ref.path_.size());
+  if (!problem.empty()) {
+    log_.error("tree database: refused a write at " + printable(ref.pathText()) + ": " + problem);
+    return;
+  }
+  doWrite(ref.path_, std::move(value));
+}
+
+void TreeDatabase::read(const DatabaseReference& ref, ReadContinuation done) {
+  if (refuse(ref, "a read")) {
+    queue_.post([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  doRead(ref.path_, std::move(done));
+}
+
+ListenerHandle TreeDatabase::listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler) {
+  if (refuse(ref, "a listener")) return {};
+  return doListen(std::make_shared<ListenerRegistration>(kind, ref.path_, std::move(handler), queue_));
+}
+
+}  // namespace quorvalle

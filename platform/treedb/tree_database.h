@@ -1,0 +1,149 @@
+// TreeDatabase: one device's client of the real-time tree database (embedded or Redis backend).
+// The device owns it; it holds the device's MainThreadQueue and Log by reference and must not
+// outlive them. Any thread may read, write and push; listeners are attached and their handles
+// destroyed on the device's main thread. Every listener delivery and every read continuation is
+// posted to the MainThreadQueue and so runs on the main thread, at the next drain.
+//
+// Writes are fire-and-forget: nothing waits for them, and a write that is refused (a bad key,
+// a value over the limits of tree_keys.h) or that fails (offline, server error) is reported to
+// the log and changes nothing. The root itself can't be written, read or listened to: every
+// operation names at least a top-level node.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/main_thread_queue.h"
+#include "platform/treedb/listener_registration.h"
+#include "platform/treedb/tree_keys.h"
+#include "platform/treedb/tree_snapshot.h"
+#include "platform/treedb/tree_value.h"
+
+namespace quorvalle {
+
+// A read that did not complete (offline, server error, a refused path) is std::nullopt. The
+// continuation is called exactly once, on the main thread, unless the client is destroyed first.
+using ReadResult = std::optional<TreeSnapshot>;
+using ReadContinuation = std::function<void(const ReadResult&)>;
+
+// Keeps one listener attached. Move-only; destroying it, assigning over it or detach() detaches
+// at once: no delivery runs after that, not even one already queued. Main thread only. May
+// outlive its database (detaching then does nothing).
+class ListenerHandle {
+ public:
+  ListenerHandle() = default;
+  ListenerHandle(std::shared_ptr<ListenerRegistration> registration,
+                 std::weak_ptr<ListenerDetacher> detacher)
+      : registration_(std::move(registration)), detacher_(std::move(detacher)) {}
+  ListenerHandle(ListenerHandle&& other) noexcept = default;
+  ListenerHandle& operator=(ListenerHandle&& other) noexcept;
+  ListenerHandle(const ListenerHandle&) = delete;
+  ListenerHandle& operator=(const ListenerHandle&) = delete;
+  ~ListenerHandle() { detach(); }
+
+  void detach();
+  bool attached() const { return registration_ != nullptr; }
+
+ private:
+  std::shared_ptr<ListenerRegistration> registration_;
+  std::weak_ptr<ListenerDetacher> detacher_;
+};
+
+class TreeDatabase;
+
+// A place in the tree, by path. A plain value: copy it freely; it stays usable while its
+// database lives. A reference built from a refused key stays refused: each operation on it logs
+// the reason and does nothing (a read gets std::nullopt, a listen an empty handle).
+class DatabaseReference {
+ public:
+  DatabaseReference() = default;
+
+  // A child by one key (no '/'); push() a child under a new push key (nothing is written yet).
+  DatabaseReference child(std::string_view key) const;
+  DatabaseReference push() const;
+
+  bool valid() const { return db_ != nullptr && refused_.empty(); }
+  const TreePath& path() const { return path_; }
+  std::string pathText() const { return joinPath(path_); }
+  // The last key ("" for the root).
+  std::string key() const { return path_.empty() ? std::string() : path_.back(); }
+
+  // Writes. Writing a value equal to the stored one changes nothing and raises no event.
+  void setValue(std::string_view text) const;
+  void setValue(int64_t value) const;
+  void setValue(const TreeValue& value) const;  // TreeValue() removes, like removeValue()
+  void removeValue() const;
+
+  // One-shot read of the whole node.
+  void read(ReadContinuation done) const;
+
+  // Listeners. value-changed: once with the current value (also when the node does not exist),
+  // then after every write that changes the node or anything below it. child-changed: for each
+  // direct child that existed before a write and is changed by it (not when a child is created
+  // or removed). child-added: each child present when attached, in key order, then each child
+  // a write creates. One write raises at most one event per listener and child, and events arrive
+  // in the order of the writes.
+  ListenerHandle onValueChanged(ListenerFn handler) const;
+  ListenerHandle onChildChanged(ListenerFn handler) const;
+  ListenerHandle onChildAdded(ListenerFn handler) const;
+
+ private:
+  friend class TreeDatabase;
+  DatabaseReference(TreeDatabase* db, TreePath path, std::string refused)
+      : db_(db), path_(std::move(path)), refused_(std::move(refused)) {}
+
+  TreeDatabase* db_ = nullptr;
+  TreePath path_;
+  std::string refused_;  // why this reference is refused; empty when it is valid
+};
+
+class TreeDatabase {
+ public:
+  TreeDatabase(const TreeDatabase&) = delete;
+  TreeDatabase& operator=(const TreeDatabase&) = delete;
+  virtual ~TreeDatabase() = default;
+
+  DatabaseReference root() { return DatabaseReference(this, {}, {}); }
+  // "a/b/c" from the root.
+  DatabaseReference reference(std::string_view path);
+
+  // Blocks the calling thread until every operation issued before the call has finished and
+  // everything it delivers (events of this device's listeners, read continuations, also for
+  // writes other devices made before theirs settled) has been posted to the MainThreadQueue;
+  // the caller then drains. For the quit step, which must not leave before its last write, and
+  // for tests. Offline, operations finish at once (they fail). False when `timeout` ran out.
+  virtual bool settle(std::chrono::milliseconds timeout) = 0;
+
+ protected:
+  TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
+      : queue_(queue), log_(log), pushKeys_(clock) {}
+
+  MainThreadQueue& queue() { return queue_; }
+  Log& log() { return log_; }
+
+  // The backend's operations. The path has at least one key and every key is valid; a value
+  // is within the limits (nullptr removes). Called on any thread.
+  virtual void doWrite(const TreePath& path, NodePtr value) = 0;
+  virtual void doRead(const TreePath& path, ReadContinuation done) = 0;
+  virtual ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) = 0;
+
+ private:
+  friend class DatabaseReference;
+  void write(const DatabaseReference& ref, NodePtr value);
+  void read(const DatabaseReference& ref, ReadContinuation done);
+  ListenerHandle listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler);
+  bool refuse(const DatabaseReference& ref, std::string_view what);
+
+  MainThreadQueue& queue_;
+  Log& log_;
+  PushKeyGenerator pushKeys_;
+};
+
+}  // namespace quorvalle

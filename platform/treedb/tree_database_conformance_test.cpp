@@ -1,0 +1,534 @@
+// The behaviours the game relies on, run against every backend: the embedded store and a Redis
+// server (skipped unless QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/treedb/embedded_tree_database.h"
+#include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/tree_test_support.h"
+
+namespace quorvalle {
+namespace {
+
+using testing::TestDevice;
+
+// ---- backends --------------------------------------------------------------------------------
+
+class EmbeddedBackend {
+ public:
+  bool available(std::string&) { return true; }
+  std::unique_ptr<TreeDatabase> connect(TestDevice& device) {
+    return std::make_unique<EmbeddedTreeDatabase>(store_, device.queue, device.log, device.clock);
+  }
+
+ private:
+  EmbeddedTreeStore store_;
+};
+
+class RedisBackend {
+ public:
+  bool available(std::string& why) {
+    server_ = testing::redisTestServer(why);
+    return server_.has_value();
+  }
+  std::unique_ptr<TreeDatabase> connect(TestDevice& device) {
+    return std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(server_->endpoint, server_->game),
+                                               device.queue, device.log, device.clock);
+  }
+
+ private:
+  std::optional<testing::RedisTestServer> server_;
+};
+
+// ---- what listeners saw ----------------------------------------------------------------------
+
+struct Seen {
+  std::string key;
+  bool exists = false;
+  std::string text;
+  std::vector<std::string> children;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  out << s.key << (s.exists ? "=" : " (missing)") << '"' << s.text << '"';
+  if (!s.children.empty()) {
+    out << " [";
+    for (const auto& c : s.children) out << c << ' ';
+    out << ']';
+  }
+  return out;
+}
+
+Seen seenOf(const TreeSnapshot& s) {
+  Seen seen{s.key(), s.exists(), s.text(), {}};
+  for (const auto& child : s.children()) seen.children.push_back(child.key());
+  return seen;
+}
+
+Seen missing(std::string key) { return Seen{std::move(key), false, "", {}}; }
+Seen text(std::string key, std::string value) { return Seen{std::move(key), true, std::move(value), {}}; }
+Seen branch(std::string key, std::vector<std::string> children) {
+  return Seen{std::move(key), true, "", std::move(children)};
+}
+
+struct Recorder {
+  std::vector<Seen> seen;
+  ListenerFn fn() {
+    return [this](const TreeSnapshot& s) { seen.push_back(seenOf(s)); };
+  }
+  std::vector<Seen> take() { return std::exchange(seen, {}); }
+};
+
+// ---- the fixture -----------------------------------------------------------------------------
+
+template <typename Backend>
+class TreeDatabaseConformance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!backend_.available(why)) GTEST_SKIP() << why;
+    top_ = testing::uniqueKey("conformance");
+  }
+
+  TestDevice& device(size_t i = 0) {
+    while (devices_.size() <= i) {
+      auto d = std::make_unique<TestDevice>();
+      d->db = backend_.connect(*d);
+      devices_.push_back(std::move(d));
+    }
+    return *devices_[i];
+  }
+  TreeDatabase& db(size_t i = 0) { return *device(i).db; }
+
+  // This test's own top-level node, or a node below it.
+  DatabaseReference node(size_t dev = 0, std::string_view below = "") {
+    DatabaseReference ref = db(dev).reference(top_);
+    return below.empty() ? ref : db(dev).reference(top_ + "/" + std::string(below));
+  }
+
+  // Every device has received everything every device issued so far: two rounds, so a device
+  // settled early also sees what a later one wrote.
+  void settleAll() {
+    for (int round = 0; round < 2; ++round)
+      for (auto& d : devices_) ASSERT_TRUE(d->settle());
+  }
+
+  // Reads once everything issued so far has landed, and waits for the continuation.
+  ReadResult readNow(const DatabaseReference& ref) {
+    settleAll();
+    ReadResult out;
+    bool called = false;
+    ref.read([&](const ReadResult& r) {
+      out = r;
+      called = true;
+    });
+    settleAll();
+    EXPECT_TRUE(called) << "the read's continuation did not run";
+    return out;
+  }
+
+  // Whether `log` got an error line holding `fragment` after its first `mark` lines.
+  static bool loggedSince(const RecordingLog& log, size_t mark, std::string_view fragment) {
+    const auto lines = log.lines();
+    for (size_t i = mark; i < lines.size(); ++i)
+      if (lines[i].level == LogLevel::kError && lines[i].text.find(fragment) != std::string::npos) return true;
+    return false;
+  }
+
+  Backend backend_;
+  std::string top_;
+  std::vector<std::unique_ptr<TestDevice>> devices_;
+};
+
+using Backends = ::testing::Types<EmbeddedBackend, RedisBackend>;
+class BackendNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, EmbeddedBackend> ? "Embedded" : "Redis";
+  }
+};
+TYPED_TEST_SUITE(TreeDatabaseConformance, Backends, BackendNames);
+
+// ---- reads -----------------------------------------------------------------------------------
+
+TYPED_TEST(TreeDatabaseConformance, MissingNodeReadsAsNotExistingWithNoChildren) {
+  const ReadResult r = this->readNow(this->node(0, "nobody/here"));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->key(), "here");
+  EXPECT_FALSE(r->exists());
+  EXPECT_EQ(r->text(), "");
+  EXPECT_EQ(r->childCount(), 0u);
+  EXPECT_TRUE(r->children().empty());
+  EXPECT_FALSE(r->hasChild("x"));
+  EXPECT_FALSE(r->child("x").exists());
+}
+
+TYPED_TEST(TreeDatabaseConformance, SnapshotGivesKeyTextChildrenCountAndChildByKey) {
+  // The shape of a posted letters game: lists stored as children "0", "1", ...
+  this->node(0, "game").setValue(TreeValue()
+                                     .with("LettersToSubmit", TreeValue::textList({"Q", "U", "A"}))
+                                     .with("players", TreeValue::textList({"Wordsmith"}))
+                                     .with("gameid", TreeValue::integer(17)));
+  this->settleAll();
+  const ReadResult r = this->readNow(this->node(0, "game"));
+  ASSERT_TRUE(r && r->exists());
+  EXPECT_EQ(r->key(), "game");
+  EXPECT_EQ(r->childCount(), 3u);
+  EXPECT_TRUE(r->hasChild("players"));
+  EXPECT_FALSE(r->hasChild("words"));
+  const TreeSnapshot letters = r->child("LettersToSubmit");
+  ASSERT_EQ(letters.childCount(), 3u);
+  EXPECT_EQ(letters.child("0").text(), "Q");
+  EXPECT_EQ(letters.child("2").text(), "A");
+  EXPECT_EQ(r->child("gameid").text(), "17");
+  EXPECT_EQ(seenOf(*r), branch("game", {"LettersToSubmit", "gameid", "players"}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, ChildrenListInKeyOrder) {
+  // Integer-like keys numerically first, then every other key by character code.
+  const std::vector<std::string> written = {"b", "10", "a", "9", "B", "0", "010", "a b", "-x", "_z", "2", "\xC3\xA9"};
+  TreeValue value;
+  for (const auto& k : written) value.with(k, TreeValue::text("v"));
+  this->node(0, "order").setValue(value);
+  const ReadResult r = this->readNow(this->node(0, "order"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(seenOf(*r).children,
+            (std::vector<std::string>{"0", "2", "9", "10", "-x", "010", "B", "_z", "a", "a b", "b", "\xC3\xA9"}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, PushKeysListInCreationOrder) {
+  std::vector<std::string> pushed;
+  for (int i = 0; i < 40; ++i) {  // many within one millisecond
+    DatabaseReference child = this->node(0, "posted").push();
+    pushed.push_back(child.key());
+    child.setValue(TreeValue().with("players", TreeValue::textList({std::string("p").append(std::to_string(i))})));
+  }
+  const ReadResult r = this->readNow(this->node(1, "posted"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(seenOf(*r).children, pushed);
+  EXPECT_EQ(r->children().back().child("players").child("0").text(), "p39");
+}
+
+TYPED_TEST(TreeDatabaseConformance, IntegersReadAsDecimalText) {
+  const std::vector<std::pair<int64_t, std::string>> cases = {
+      {0, "0"}, {10, "10"}, {-7, "-7"}, {INT64_MAX, "9223372036854775807"}, {INT64_MIN, "-9223372036854775808"}};
+  for (size_t i = 0; i < cases.size(); ++i) this->node(0, "n/" + std::to_string(i)).setValue(cases[i].first);
+  const ReadResult r = this->readNow(this->node(0, "n"));
+  ASSERT_TRUE(r);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(r->child(std::to_string(i)).text(), cases[i].second);
+}
+
+TYPED_TEST(TreeDatabaseConformance, NodeWithChildrenReadsAsEmptyText) {
+  // gamePicked between games holds {game: "none"}: a listener reading it as text gets no game.
+  this->node(0, "gamePicked").setValue(TreeValue().with("game", TreeValue::text("none")));
+  const ReadResult r = this->readNow(this->node(0, "gamePicked"));
+  ASSERT_TRUE(r && r->exists());
+  EXPECT_EQ(r->text(), "");
+  EXPECT_TRUE(r->hasChildren());
+  EXPECT_EQ(r->child("game").text(), "none");
+}
+
+TYPED_TEST(TreeDatabaseConformance, OddShapesReadAsTextsWithoutFailing) {
+  // A reader expecting a list finds a text, and one expecting a text finds a list.
+  this->node(0, "odd/numbers").setValue("none");
+  this->node(0, "odd/letters").setValue(TreeValue::textList({"A", "B"}));
+  const ReadResult r = this->readNow(this->node(0, "odd"));
+  ASSERT_TRUE(r);
+  const TreeSnapshot numbers = r->child("numbers");
+  EXPECT_EQ(numbers.childCount(), 0u);
+  EXPECT_FALSE(numbers.child("6").exists());
+  EXPECT_EQ(numbers.child("6").child("deeper").text(), "");
+  EXPECT_EQ(r->child("letters").text(), "");
+  EXPECT_EQ(r->child("letters").child("1").text(), "B");
+}
+
+// ---- value-changed ---------------------------------------------------------------------------
+
+TYPED_TEST(TreeDatabaseConformance, ValueChangedFiresOnAttachThenOnEveryChangeAtOrBelow) {
+  this->node(0, "match/exitGame").setValue("No");
+  this->settleAll();
+  Recorder seen;
+  ListenerHandle handle = this->node(1, "match").onValueChanged(seen.fn());
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{branch("match", {"exitGame"})}));
+
+  this->node(0, "match/exitGame").setValue("yes");            // a child
+  this->node(0, "match/chat/player1").setValue("hello");      // deeper
+  this->node(0, "elsewhere").setValue("x");                   // a sibling: not this node
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{branch("match", {"exitGame"}), branch("match", {"chat", "exitGame"})}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, ValueChangedOnMissingNodeFiresWithDoesNotExist) {
+  Recorder seen;
+  ListenerHandle handle = this->node(0, "waitingPlayers").onValueChanged(seen.fn());
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{missing("waitingPlayers")}));
+  this->node(1, "waitingPlayers/player1").setValue("Wordsmith GB");
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{branch("waitingPlayers", {"player1"})}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, WritingAboveOrBelowALeafReachesTheListener) {
+  this->node(0, "gamePicked").setValue("letters");
+  this->settleAll();
+  Recorder seen;
+  ListenerHandle handle = this->node(0, "gamePicked").onValueChanged(seen.fn());
+  this->settleAll();
+  this->node(1, "gamePicked/game").setValue("none");  // the text becomes a node with a child
+  this->node(1, "gamePicked").setValue("numbers");    // and back to a text
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{text("gamePicked", "letters"), branch("gamePicked", {"game"}),
+                                            text("gamePicked", "numbers")}));
+}
+
+// ---- child-changed and child-added ------------------------------------------------------------
+
+TYPED_TEST(TreeDatabaseConformance, ChildChangedFiresOnlyWhenAnExistingChildChanges) {
+  this->node(0, "playAgain/playAgain").setValue("No");
+  this->settleAll();
+  Recorder seen;
+  ListenerHandle handle = this->node(1, "playAgain").onChildChanged(seen.fn());
+  this->settleAll();
+  EXPECT_TRUE(seen.take().empty()) << "nothing on attach";
+
+  this->node(0, "playAgain/other").setValue("new");       // created: not a change
+  this->node(0, "playAgain/playAgain").setValue("yes");   // changed
+  this->node(0, "playAgain/other/deep").setValue("x");    // changed below the child
+  this->node(0, "playAgain/other").removeValue();         // removed: not a change
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{text("playAgain", "yes"), branch("other", {"deep"})}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, ChildAddedReportsExistingChildrenThenEachNewOne) {
+  this->node(0, "board/Bob US").setValue("007 ");
+  this->node(0, "board/Ann GB").setValue("012 ");
+  this->settleAll();
+  Recorder seen;
+  ListenerHandle handle = this->node(1, "board").onChildAdded(seen.fn());
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{text("Ann GB", "012 "), text("Bob US", "007 ")}));
+
+  this->node(0, "board/Cat FR").setValue("003 ");
+  this->node(0, "board/Ann GB").setValue("013 ");  // changed, not added
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{text("Cat FR", "003 ")}));
+}
+
+// ---- what raises events ----------------------------------------------------------------------
+
+TYPED_TEST(TreeDatabaseConformance, AnEqualWriteRaisesNoEvent) {
+  struct Case {
+    const char* name;
+    std::function<void(const DatabaseReference&)> write;
+  };
+  const std::vector<Case> cases = {
+      {"text", [](const DatabaseReference& r) { r.setValue("yes"); }},
+      {"integer", [](const DatabaseReference& r) { r.setValue(int64_t(10)); }},
+      {"subtree", [](const DatabaseReference& r) { r.setValue(TreeValue::textList({"A", "B", "C"})); }},
+      {"nothing", [](const DatabaseReference& r) { r.removeValue(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DatabaseReference at = this->node(0, std::string("equal/") + c.name);
+    c.write(at);
+    this->settleAll();
+    Recorder value, changed;
+    ListenerHandle h1 = this->node(1, std::string("equal/") + c.name).onValueChanged(value.fn());
+    ListenerHandle h2 = this->node(1, "equal").onChildChanged(changed.fn());
+    this->settleAll();
+    value.take();
+    c.write(at);
+    c.write(this->node(1, std::string("equal/") + c.name));
+    this->settleAll();
+    EXPECT_TRUE(value.take().empty());
+    EXPECT_TRUE(changed.take().empty());
+  }
+}
+
+TYPED_TEST(TreeDatabaseConformance, TextAndIntegerOfTheSameDigitsAreDifferentValues) {
+  this->node(0, "score").setValue(int64_t(10));
+  this->settleAll();
+  Recorder seen;
+  ListenerHandle handle = this->node(0, "score").onValueChanged(seen.fn());
+  this->node(0, "score").setValue("10");
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{text("score", "10"), text("score", "10")}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, ADevicesOwnWritesReachItsOwnListeners) {
+  Recorder mine, theirs;
+  ListenerHandle h1 = this->node(0, "exitGame").onValueChanged(mine.fn());
+  ListenerHandle h2 = this->node(1, "exitGame").onValueChanged(theirs.fn());
+  this->settleAll();
+  mine.take();
+  theirs.take();
+  this->node(0, "exitGame").setValue("yes");
+  this->settleAll();
+  EXPECT_EQ(mine.take(), (std::vector<Seen>{text("exitGame", "yes")}));
+  EXPECT_EQ(theirs.take(), (std::vector<Seen>{text("exitGame", "yes")}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, RemovingAnAncestorReachesListenersBelowAsMissing) {
+  this->node(0, "wordSubmitted/playerOneWord").setValue("QUARTZ");
+  this->settleAll();
+  Recorder seen, children;
+  ListenerHandle h1 = this->node(1, "wordSubmitted/playerOneWord").onValueChanged(seen.fn());
+  ListenerHandle h2 = this->node(1, "wordSubmitted").onChildChanged(children.fn());
+  this->settleAll();
+  seen.take();
+  this->node(0).removeValue();  // the whole match node, as leaving the lobby does
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{missing("playerOneWord")}));
+  EXPECT_TRUE(children.take().empty());
+}
+
+TYPED_TEST(TreeDatabaseConformance, EachWriteIsOneEventInWriteOrderNeverMerged) {
+  this->node(0, "calc/playerTwoCalc").setValue("waiting for opponent...");
+  this->settleAll();
+  Recorder value, changed;
+  ListenerHandle h1 = this->node(1, "calc/playerTwoCalc").onValueChanged(value.fn());
+  ListenerHandle h2 = this->node(1, "calc").onChildChanged(changed.fn());
+  this->settleAll();
+  value.take();
+  for (const char* v : {"100 = 25 * 4 : 10", "waiting for opponent...", "100 = 25 * 4 : 10"})
+    this->node(0, "calc/playerTwoCalc").setValue(v);
+  this->settleAll();
+  const std::vector<Seen> expected = {text("playerTwoCalc", "100 = 25 * 4 : 10"),
+                                      text("playerTwoCalc", "waiting for opponent..."),
+                                      text("playerTwoCalc", "100 = 25 * 4 : 10")};
+  EXPECT_EQ(value.take(), expected);
+  EXPECT_EQ(changed.take(), expected);
+}
+
+// ---- attaching and detaching -----------------------------------------------------------------
+
+TYPED_TEST(TreeDatabaseConformance, DetachingTakesEffectAtOnceAlsoForQueuedEvents) {
+  Recorder seen;
+  ListenerHandle handle = this->node(0, "menuPicked").onChildChanged(seen.fn());
+  this->node(0, "menuPicked/menu").setValue("No");
+  this->settleAll();
+  this->node(0, "menuPicked/menu").setValue("yes");
+  ASSERT_TRUE(this->db(0).settle(testing::kPatience));  // the event is queued, not yet drained
+  handle.detach();
+  EXPECT_FALSE(handle.attached());
+  this->device(0).queue.drain();
+  this->node(0, "menuPicked/menu").setValue("No");
+  this->settleAll();
+  EXPECT_TRUE(seen.take().empty());
+}
+
+TYPED_TEST(TreeDatabaseConformance, TheSameHandlerAttachedTwiceIsDeliveredTwiceAndADetachRemovesOne) {
+  Recorder seen;
+  const ListenerFn handler = seen.fn();
+  ListenerHandle first = this->node(0, "chat/player2").onValueChanged(handler);
+  ListenerHandle second = this->node(0, "chat/player2").onValueChanged(handler);
+  this->settleAll();
+  EXPECT_EQ(seen.take().size(), 2u);
+  first = ListenerHandle();  // assigning over a handle detaches it
+  this->node(1, "chat/player2").setValue("good game");
+  this->settleAll();
+  EXPECT_EQ(seen.take(), (std::vector<Seen>{text("player2", "good game")}));
+}
+
+TYPED_TEST(TreeDatabaseConformance, AMovedHandleKeepsTheListenerAndItsOwnerDetachesIt) {
+  Recorder seen;
+  {
+    std::vector<ListenerHandle> sceneListeners;  // what a scene holds; destroyed when it goes
+    ListenerHandle h = this->node(0, "nextRound").onChildChanged(seen.fn());
+    sceneListeners.push_back(std::move(h));
+    EXPECT_FALSE(h.attached());  // NOLINT(bugprone-use-after-move): moved-from handles are empty
+    this->node(0, "nextRound/nextRound").setValue("No");
+    this->settleAll();
+    this->node(0, "nextRound/nextRound").setValue("yes");
+    this->settleAll();
+    EXPECT_EQ(seen.take().size(), 1u);
+  }
+  this->node(0, "nextRound/nextRound").setValue("No");
+  this->settleAll();
+  EXPECT_TRUE(seen.take().empty());
+}
+
+TYPED_TEST(TreeDatabaseConformance, ListenersOfADeviceThatGoesAreDetached) {
+  Recorder seen;
+  ListenerHandle handle = this->node(1, "exitGame").onValueChanged(seen.fn());
+  this->settleAll();
+  seen.take();
+  this->devices_[1]->db.reset();  // the device's client goes first; the handle outlives it
+  this->node(0, "exitGame").setValue("yes");
+  this->devices_[0]->settle();
+  this->devices_[1]->queue.drain();
+  EXPECT_TRUE(seen.take().empty());
+  handle.detach();  // harmless now
+}
+
+// ---- refused writes --------------------------------------------------------------------------
+
+TYPED_TEST(TreeDatabaseConformance, KeysWithRefusedCharactersAreLoggedAndNothingIsWritten) {
+  const std::vector<std::string> refused = {"a.b", "a$", "#1", "[x", "x]", std::string("a\x01"), "a\x7f", "\n", ""};
+  Recorder seen;
+  ListenerHandle handle = this->node(0).onValueChanged(seen.fn());
+  this->settleAll();
+  seen.take();
+  RecordingLog& log = this->device(0).log;
+  for (const auto& key : refused) {
+    SCOPED_TRACE(::testing::PrintToString(key));
+    size_t mark = log.lines().size();
+    this->node(0).child(key).setValue("x");
+    EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+    mark = log.lines().size();
+    this->node(0).setValue(TreeValue().with(key, TreeValue::text("x")));  // a key inside a value
+    EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+    mark = log.lines().size();
+    this->db(0).reference(this->top_ + "/ok/" + key + "/end").setValue("x");
+    EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+  }
+  const size_t mark = log.lines().size();
+  this->node(0).child("a/b").setValue("x");  // a child takes one key, never a path
+  EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+  this->settleAll();
+  EXPECT_TRUE(seen.take().empty());
+  const ReadResult r = this->readNow(this->node(0));
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->exists());
+}
+
+TYPED_TEST(TreeDatabaseConformance, ValuesOverTheLimitsAreRefused) {
+  TreeValue tooDeep = TreeValue::text("bottom");
+  for (size_t i = 0; i < kMaxDepth; ++i) tooDeep = TreeValue().with("d", std::move(tooDeep));
+  std::vector<TreeValue> many(kMaxLeavesPerWrite + 1, TreeValue::text("x"));
+  std::vector<TreeValue> large(100, TreeValue::text(std::string(kMaxTextBytes, 'x')));
+  const std::vector<std::pair<const char*, TreeValue>> cases = {
+      {"too deep", tooDeep},
+      {"text too long", TreeValue::text(std::string(kMaxTextBytes + 1, 'x'))},
+      {"too many values", TreeValue::list(many)},
+      {"too large", TreeValue::list(large)},
+  };
+  RecordingLog& log = this->device(0).log;
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    const size_t mark = log.lines().size();
+    this->node(0, "limits").setValue(value);
+    EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+  }
+  this->node(0, "limits/fits").setValue(std::string(kMaxTextBytes, 'x'));
+  const ReadResult r = this->readNow(this->node(0, "limits"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->childCount(), 1u);
+  EXPECT_EQ(r->child("fits").text().size(), kMaxTextBytes);
+}
+
+TYPED_TEST(TreeDatabaseConformance, TheRootCanBeNeitherWrittenNorRead) {
+  this->db(0).root().setValue("x");
+  EXPECT_TRUE(this->device(0).log.contains("root", LogLevel::kError));
+  const ReadResult r = this->readNow(this->db(0).root());
+  EXPECT_FALSE(r.has_value());
+}
+
+}  // namespace
+}  // namespace quorvalle

@@ -1,0 +1,227 @@
+#include "platform/treedb/tree_test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+extern char** environ;
+
+namespace quorvalle::testing {
+
+namespace {
+
+std::string randomLetters(size_t n) {
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<size_t> pick(0, kLetters.size() - 1);
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += kLetters[pick(device)];
+  return out;
+}
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+uint16_t freeLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  uint16_t port = 0;
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  if (s >= 0) close(s);
+  return port;
+}
+
+bool writePrivateFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.close();
+  return out.good() && chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0;
+}
+
+}  // namespace
+
+bool TestDevice::settle() {
+  const bool ok = db->settle(kPatience);
+  queue.drain();
+  return ok;
+}
+
+bool drainUntil(MainThreadQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    queue.drain();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Deliveries come from another thread and the queue can't be waited on: look again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string uniqueKey(std::string_view hint) { return std::string(hint) + "_" + randomLetters(10); }
+
+std::optional<RedisTestServer> redisTestServer(std::string& why) {
+  const std::string address = env("QUORVALLE_TEST_REDIS");
+  if (address.empty()) {
+    why = "QUORVALLE_TEST_REDIS is not set: run `eval \"$(scripts/ci-redis.sh start)\"` to test against Redis";
+    return std::nullopt;
+  }
+  auto endpoint = parseRedisUrl(address);
+  if (!endpoint) {
+    why = "QUORVALLE_TEST_REDIS is not HOST:PORT: " + address;
+    return std::nullopt;
+  }
+  RedisTestServer server;
+  server.endpoint = *endpoint;
+  server.game = {env("QUORVALLE_TEST_REDIS_USER"), env("QUORVALLE_TEST_REDIS_PASSWORD")};
+  server.admin = {env("QUORVALLE_TEST_REDIS_ADMIN_USER"), env("QUORVALLE_TEST_REDIS_ADMIN_PASSWORD")};
+  if (server.admin.user.empty()) server.admin.user = "default";
+  return server;
+}
+
+RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials) {
+  RedisTreeOptions options;
+  options.endpoint = endpoint;
+  options.credentials = credentials;
+  options.reconnectDelay = std::chrono::milliseconds(50);
+  return options;
+}
+
+int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  for (const auto& e : extraEnvironment) envStrings.push_back(e);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why) {
+  std::unique_ptr<RedisServerProcess> server(new RedisServerProcess());
+  server->folder_ = std::filesystem::temp_directory_path() / ("quorvalle-redis-" + randomLetters(12));
+  std::error_code ec;
+  std::filesystem::create_directories(server->folder_, ec);
+  const uint16_t port = freeLoopbackPort();
+  if (ec || port == 0) {
+    why = "no folder or port for a private redis-server";
+    return nullptr;
+  }
+  server->endpoint_ = {"127.0.0.1", port};
+  server->admin_ = {"default", randomLetters(32)};
+  const auto folder = server->folder_.string();
+  const std::string config = "port " + std::to_string(port) + "\nbind 127.0.0.1\ndaemonize no\n" +
+                             "dir " + folder + "\ndbfilename dump.rdb\nsave \"\"\nappendonly no\n" +
+                             "aclfile " + folder + "/users.acl\nlogfile " + folder + "/redis.log\n";
+  if (!writePrivateFile(server->folder_ / "redis.conf", config) ||
+      !writePrivateFile(server->folder_ / "users.acl", "user default on >" + server->admin_.password + " ~* &* +@all\n")) {
+    why = "can't write the private redis-server's files";
+    return nullptr;
+  }
+  if (!server->start(why)) return nullptr;
+  return server;
+}
+
+RedisServerProcess::~RedisServerProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+bool RedisServerProcess::start(std::string& why) {
+  const std::string config = (folder_ / "redis.conf").string();
+  char* args[] = {const_cast<char*>("redis-server"), const_cast<char*>(config.c_str()), nullptr};
+  if (posix_spawnp(&pid_, "redis-server", nullptr, nullptr, args, environ) != 0) {
+    pid_ = -1;
+    why = "redis-server is not installed (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  return waitUntilServing(why);
+}
+
+bool RedisServerProcess::waitUntilServing(std::string& why) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string error;
+    auto reply = admin({"PING"}, error);
+    if (reply && !reply->isError()) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      why = "the private redis-server exited at start; see its log in " + folder_.string();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // it is starting: nothing to wait on
+  }
+  why = "the private redis-server did not start in time";
+  return false;
+}
+
+std::optional<RedisReply> RedisServerProcess::admin(const std::vector<std::string>& command, std::string& why) {
+  auto connection = RedisConnection::open(endpoint_, admin_, std::chrono::milliseconds(1000),
+                                          std::chrono::milliseconds(5000), why);
+  if (!connection) return std::nullopt;
+  return connection->command(command, why);
+}
+
+std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::string& user, std::string& why) {
+  RedisCredentials game{user, randomLetters(32)};
+  const int status = runProgram(
+      {"bash", std::string(QUORVALLE_SOURCE_DIR) + "/scripts/redis-setup.sh", endpoint_.host, std::to_string(endpoint_.port)},
+      {"REDIS_ADMIN_USER=" + admin_.user, "REDIS_ADMIN_PASSWORD=" + admin_.password, "QUORVALLE_REDIS_USER=" + user,
+       "QUORVALLE_REDIS_PASSWORD=" + game.password});
+  if (status != 0) {
+    why = "scripts/redis-setup.sh failed with status " + std::to_string(status);
+    return std::nullopt;
+  }
+  auto saved = admin({"ACL", "SAVE"}, why);
+  if (!saved || saved->isError()) {
+    if (saved) why = saved->text;
+    return std::nullopt;
+  }
+  return game;
+}
+
+bool RedisServerProcess::stop(std::string& why) {
+  if (pid_ <= 0) return true;
+  auto connection = RedisConnection::open(endpoint_, admin_, std::chrono::milliseconds(1000),
+                                          std::chrono::milliseconds(5000), why);
+  if (!connection) return false;
+  connection->command({"SHUTDOWN", "SAVE"}, why);  // the server closes the connection: no reply
+  int status = 0;
+  if (waitpid(pid_, &status, 0) != pid_) {
+    why = "the private redis-server did not stop";
+    return false;
+  }
+  pid_ = -1;
+  return true;
+}
+
+}  // namespace quorvalle::testing

@@ -1,0 +1,99 @@
+// Support for the tree database's tests and benchmark: test devices (a queue, a recording log and
+// a client each), waiting for deliveries, the Redis test server named by the environment, and a
+// private redis-server process that a test may stop and start again. No test framework here.
+// A TestDevice is used from the one thread that drains its queue (the test's).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/main_thread_queue.h"
+#include "platform/treedb/redis_connection.h"
+#include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/tree_database.h"
+
+namespace quorvalle::testing {
+
+inline constexpr std::chrono::milliseconds kPatience{15000};  // generous: sanitizers are slow
+
+// One running copy of the game as far as the tree database is concerned.
+struct TestDevice {
+  MainThreadQueue queue;
+  RecordingLog log;
+  SystemClock clock;
+  std::unique_ptr<TreeDatabase> db;
+
+  // Settles the client, then runs what it delivered (one frame's drain). False on timeout.
+  bool settle();
+};
+
+// Drains `queue` until `done` holds; false when `timeout` runs out first.
+bool drainUntil(MainThreadQueue& queue, const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = kPatience);
+
+// A top-level key no other test (or earlier run) uses: `hint` plus random letters.
+std::string uniqueKey(std::string_view hint);
+
+// The Redis server the tests use, from the environment that scripts/ci-redis.sh prints:
+//   QUORVALLE_TEST_REDIS=HOST:PORT
+//   QUORVALLE_TEST_REDIS_USER, QUORVALLE_TEST_REDIS_PASSWORD              (the game's user)
+//   QUORVALLE_TEST_REDIS_ADMIN_USER (default "default"), QUORVALLE_TEST_REDIS_ADMIN_PASSWORD
+struct RedisTestServer {
+  RedisEndpoint endpoint;
+  RedisCredentials game;
+  RedisCredentials admin;
+};
+// Empty with `why` set when QUORVALLE_TEST_REDIS is not set or malformed.
+std::optional<RedisTestServer> redisTestServer(std::string& why);
+
+RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials);
+
+// A redis-server of the test's own, on a free loopback port in a folder of its own, keeping its
+// data and users across a stop and a start (a restart of the server). The admin is Redis's
+// default user with a random password; setUpGameUser() runs scripts/redis-setup.sh.
+class RedisServerProcess {
+ public:
+  // Empty with `why` set when redis-server can't be started.
+  static std::unique_ptr<RedisServerProcess> launch(std::string& why);
+  RedisServerProcess(const RedisServerProcess&) = delete;
+  RedisServerProcess& operator=(const RedisServerProcess&) = delete;
+  ~RedisServerProcess();
+
+  const RedisEndpoint& endpoint() const { return endpoint_; }
+  const RedisCredentials& admin() const { return admin_; }
+
+  // Loads the tree functions and creates (or updates) the game user `user` with a new random
+  // password, which it returns. Empty on failure.
+  std::optional<RedisCredentials> setUpGameUser(const std::string& user, std::string& why);
+
+  // Runs one command as the admin. Empty when the server can't be reached.
+  std::optional<RedisReply> admin(const std::vector<std::string>& command, std::string& why);
+
+  // Saves data and users and stops the server; start() brings it back with them on the same port.
+  bool stop(std::string& why);
+  bool start(std::string& why);
+
+ private:
+  RedisServerProcess() = default;
+  bool waitUntilServing(std::string& why);
+
+  std::filesystem::path folder_;
+  RedisEndpoint endpoint_;
+  RedisCredentials admin_;
+  pid_t pid_ = -1;
+};
+
+// Runs a program (no shell) with extra environment entries; its exit status, -1 if it could not run.
+int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment);
+
+}  // namespace quorvalle::testing

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Starts or stops the Redis server the tests use: a redis-server on a loopback port, in a folder of
+# its own, daemonized, keeping nothing on disk, with random passwords for the admin and the game
+# user (set up by scripts/redis-setup.sh).
+#
+#   eval "$(scripts/ci-redis.sh start)"   # prints the QUORVALLE_TEST_REDIS* exports the tests read
+#   scripts/ci-redis.sh stop
+#
+# QUORVALLE_CI_REDIS_DIR chooses the folder (default: $TMPDIR/quorvalle-ci-redis) and
+# QUORVALLE_CI_REDIS_PORT the port (default: the first free one from 16379). The passwords are
+# throwaway ones of this server; they are printed for the tests and kept in the folder (mode 600).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+dir="${QUORVALLE_CI_REDIS_DIR:-${TMPDIR:-/tmp}/quorvalle-ci-redis}"
+
+random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+stop() {
+  [ -f "$dir/redis.pid" ] || { rm -rf "$dir"; return 0; }
+  local pid
+  pid="$(cat "$dir/redis.pid")"
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$dir"
+}
+
+start() {
+  command -v redis-server >/dev/null || { echo "$0: redis-server is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  stop
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  local port="${QUORVALLE_CI_REDIS_PORT:-}"
+  if [ -z "$port" ]; then
+    port=16379
+    while port_in_use "$port"; do port=$((port + 1)); done
+  fi
+  local admin_password game_password
+  admin_password="$(random_password)"
+  game_password="$(random_password)"
+  umask 077
+  cat > "$dir/redis.conf" <<CONF
+port $port
+bind 127.0.0.1
+daemonize yes
+pidfile $dir/redis.pid
+logfile $dir/redis.log
+dir $dir
+save ""
+appendonly no
+requirepass $admin_password
+CONF
+  redis-server "$dir/redis.conf"
+  for _ in $(seq 100); do
+    REDISCLI_AUTH="$admin_password" redis-cli -p "$port" --no-auth-warning ping 2>/dev/null | grep -q PONG && break
+    sleep 0.1
+  done
+  REDIS_ADMIN_USER=default REDIS_ADMIN_PASSWORD="$admin_password" \
+    QUORVALLE_REDIS_USER=quorvalle QUORVALLE_REDIS_PASSWORD="$game_password" \
+    "$here/redis-setup.sh" 127.0.0.1 "$port"
+  cat > "$dir/env" <<ENV
+export QUORVALLE_TEST_REDIS=127.0.0.1:$port
+export QUORVALLE_TEST_REDIS_USER=quorvalle
+export QUORVALLE_TEST_REDIS_PASSWORD=$game_password
+export QUORVALLE_TEST_REDIS_ADMIN_USER=default
+export QUORVALLE_TEST_REDIS_ADMIN_PASSWORD=$admin_password
+ENV
+  cat "$dir/env"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+esac
