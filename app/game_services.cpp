@@ -13,6 +13,7 @@
 #include "platform/rewarded_ads.h"
 #include "platform/sqlite_preference_store.h"
 #include "platform/treedb/embedded_tree_database.h"
+#include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/url_opener.h"
 
@@ -29,25 +30,6 @@ Config loadConfigOrEmpty(const std::filesystem::path& file, Log& log) {
   log.error("configuration not used, every optional feature is off: " + loaded.error);
   return Config{};
 }
-
-namespace {
-
-// "redis://HOST:PORT" -> host and port; empty when it is not that shape.
-std::optional<std::pair<std::string, int>> redisAddress(std::string_view db) {
-  constexpr std::string_view kScheme = "redis://";
-  if (db.substr(0, kScheme.size()) != kScheme) return std::nullopt;
-  db.remove_prefix(kScheme.size());
-  const auto colon = db.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  const std::string port(db.substr(colon + 1));
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  const int p = std::stoi(port);
-  if (p <= 0 || p > 65535) return std::nullopt;
-  return std::pair{std::string(db.substr(0, colon)), p};
-}
-
-}  // namespace
 
 void provideGameServices(engine::Device& device, GameServiceOptions o) {
   auto& queue = device.mainThread();
@@ -72,7 +54,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     device.provide<Region>(std::make_unique<FakeRegion>(*o.region));
   else
     device.provide<Region>(std::make_unique<LocaleRegion>(
-        locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(kDebianFlagFolder), log));
+        locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(std::string(kDebianFlagFolder)), log));
 
   // The tree database: embedded unless a Redis server is named.
   std::string db = o.db.empty() ? (config.database.backend == DatabaseBackend::kRedis
@@ -80,12 +62,10 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
                                        : std::string("embedded"))
                                 : o.db;
   std::function<bool()> probe;
-  if (auto redis = redisAddress(db)) {
+  if (db != "embedded" && parseRedisUrl(db)) {
     RedisTreeOptions options;
-    options.host = redis->first;
-    options.port = redis->second;
-    options.user = config.database.user.value_or("");
-    options.password = config.database.password.value_or("");
+    options.endpoint = *parseRedisUrl(db);
+    options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<RedisTreeDatabase>(options, queue, log, device.clock()));
     auto* redisTree = static_cast<RedisTreeDatabase*>(&tree);

@@ -23,10 +23,12 @@
 #include "platform/subscription.h"
 #include "platform/treedb/tree_database.h"
 
-namespace quorvalle::core {
-
+namespace quorvalle {
 class WordLists;
 class WordMixWords;
+}  // namespace quorvalle
+
+namespace quorvalle::core {
 
 using Text = std::optional<std::string>;
 using TextList = std::vector<std::string>;

@@ -48,7 +48,7 @@ TestGame::~TestGame() = default;
 
 bool TestGame::boot(const std::string& scene) {
   if (!device_->boot(scene)) return false;
-  driver_->frames(1);
+  driver_->frames(2);  // the start step, then the answers of the services it asked
   return true;
 }
 

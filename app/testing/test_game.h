@@ -33,7 +33,8 @@ class TestGame {
   explicit TestGame(TestGameOptions options = {}, std::shared_ptr<EmbeddedTreeStore> store = nullptr);
   ~TestGame();
 
-  // Loads the first scene (the menu unless told) and runs one frame, so its start step has run.
+  // Loads the first scene (the menu unless told) and runs two frames: its start step has run and
+  // the fakes' answers to it (the readiness check) have arrived.
   bool boot(const std::string& scene = "menu");
 
   engine::Device& device() { return *device_; }

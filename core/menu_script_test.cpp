@@ -1,0 +1,260 @@
+#include "core/menu_script.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/testing/test_game.h"
+#include "core/coins.h"
+#include "core/display_name.h"
+
+namespace quorvalle::core {
+namespace {
+
+using app::testing::TestGame;
+using app::testing::TestGameOptions;
+using ::testing::HasSubstr;
+
+// Back to the menu as a round's menu button would send the player.
+void revisitMenu(TestGame& g) {
+  g.device().scenes().load("menu");
+  g.driver().frames(3);  // loaded at the frame's end, started, readiness answered
+}
+
+TEST(MenuStart, FirstVisitShowsLevelsAndLoadsTheListsOnceLaterVisitsDoNot) {
+  TestGame g;
+  g.prefs->setInt("letterLevel", 3);
+  ASSERT_TRUE(g.boot());
+  EXPECT_TRUE(g.visible("levelPanel"));
+  EXPECT_THAT(g.text("levelText"),
+              HasSubstr(" \n \n Current Letter Level 3 \n Current Number Level 1 \n Current Conundrum Level 1"));
+  EXPECT_EQ(g.text("coinsText"), "50");
+  EXPECT_EQ(g.ads->loadCalls(), 1);
+  EXPECT_FALSE(g.device().screen().multiTouchEnabled);
+  const auto lists = g.state().wordLists;
+  ASSERT_TRUE(lists);
+
+  g.press("okLevelButton");
+  revisitMenu(g);
+  EXPECT_FALSE(g.visible("levelPanel"));
+  EXPECT_EQ(g.state().wordLists, lists);  // the same lists: not loaded again
+  EXPECT_EQ(g.ads->loadCalls(), 1);
+  EXPECT_EQ(g.online->readinessChecks(), 2);
+}
+
+TEST(MenuStart, StoredNameWithAFullStopPromptsOnLaterVisitsOnly) {
+  TestGame g;
+  g.prefs->setString("displayname", "Dr.Quinn");
+  ASSERT_TRUE(g.boot());
+  EXPECT_FALSE(g.visible("signIn"));  // the first visit leaves it to the level panel's OK
+  g.press("okLevelButton");
+  EXPECT_FALSE(g.visible("signIn"));  // OK does not test the full stop
+  revisitMenu(g);
+  EXPECT_TRUE(g.visible("signIn"));
+  EXPECT_EQ(g.text("signInInstructions"), kNameMessageStoredNameMenu);
+  EXPECT_EQ(g.device().focusedField(), g.driver().find("nameInput")->get<engine::InputField>());
+}
+
+TEST(MenuStart, LevelPanelOkPromptsForAStoredNameWithAnotherForbiddenSymbol) {
+  TestGame g;
+  g.prefs->setString("displayname", "Cash$Money");
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  EXPECT_TRUE(g.visible("signIn"));
+  EXPECT_EQ(g.text("signInInstructions"), kNameMessageLevelPanel);
+}
+
+TEST(MenuStart, UsPlayersSeePractiseModeAndTheClockIsThirtyOutsideFreePlay) {
+  TestGameOptions o;
+  o.region = "US";
+  TestGame g(o);
+  ASSERT_TRUE(g.boot());
+  EXPECT_EQ(g.state().localeVal, "US");
+  EXPECT_EQ(g.text("freePlayButton"), "Practise Mode");
+
+  g.press("freePlayButton");
+  g.press("sixtySecondsButton");
+  revisitMenu(g);
+  EXPECT_EQ(g.state().timeLimit, 60);  // free play keeps its clock
+  EXPECT_EQ(g.driver().colour("freePlayButton"), (engine::Colour{223, 230, 233, 255}));
+  EXPECT_EQ(g.driver().find("freePlayButton")->get<engine::Text>()->colour, (engine::Colour{255, 0, 0, 255}));
+  g.press("playDeviceButton");
+  EXPECT_EQ(g.state().timeLimit, 30);
+  g.state().timeLimit = 99;
+  revisitMenu(g);
+  EXPECT_EQ(g.state().timeLimit, 30);
+  EXPECT_EQ(g.state().timerText, "30");
+}
+
+TEST(MenuChoices, TimePanelTagsSetTheClock) {
+  struct Case {
+    const char* button;
+    bool noLimit;
+    float limit;
+  } cases[] = {{"sixtySecondsButton", false, 60}, {"threeMinutesButton", false, 180}, {"noLimitButton", true, 180}};
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  for (const auto& c : cases) {  // in order: "no limit" keeps the 180 chosen before it
+    g.press("freePlayButton");
+    EXPECT_TRUE(g.visible("timePanel"));
+    g.press(c.button);
+    EXPECT_FALSE(g.visible("timePanel"));
+    EXPECT_TRUE(g.state().freePlay);
+    EXPECT_EQ(g.state().noTimeLimits, c.noLimit) << c.button;
+    EXPECT_EQ(g.state().timeLimit, c.limit) << c.button;
+  }
+  g.press("freePlayButton");
+  g.press("cancelTimeButton");
+  EXPECT_FALSE(g.state().freePlay);
+  EXPECT_EQ(g.state().timeLimit, 180);  // cancel keeps the clock
+}
+
+TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  auto& s = g.state();
+  EXPECT_EQ(s.onlineServicesReady, "true");
+  ASSERT_TRUE(s.letterChallengeData);
+  EXPECT_EQ(s.letterChallengeData->size(), 14u);
+  EXPECT_EQ((*s.letterChallengeData)[13].words, (TextList{"0 No Players Yet"}));
+  EXPECT_EQ(s.comboData[6], (TextList{"No Players Yet"}));
+  (*s.letterChallengeData)[0].gameid = "100";
+  s.comboData[0] = TextList{"09 Quinn GB"};
+  revisitMenu(g);
+  EXPECT_EQ((*s.letterChallengeData)[0].gameid, "100");  // arrays that exist are kept
+  EXPECT_EQ(s.comboData[0], (TextList{"No Players Yet"}));
+  EXPECT_EQ(g.links->subscriptions(), 1);  // one received-link handler for the process
+}
+
+TEST(MenuOnline, OfflineLeavesTheCachesAsTheyWereAndLogsWhy) {
+  TestGame g;
+  g.online->setStatus(ReadinessStatus::kUnreachable);
+  ASSERT_TRUE(g.boot());
+  EXPECT_EQ(g.state().onlineServicesReady, "false");
+  EXPECT_FALSE(g.state().letterChallengeData);
+  EXPECT_FALSE(g.state().comboData[0]);
+  EXPECT_TRUE(g.log->contains("unreachable", LogLevel::kError));
+  g.press("okLevelButton");
+  g.press("postedGamesButton");
+  EXPECT_TRUE(g.visible("noConnectionPanel"));
+}
+
+TEST(MenuFrame, EveryRaisedFlagIsActedOnAndClearedInOneFrame) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  auto& s = g.state();
+  s.gettingDisplayName = true;
+  s.playerGone = true;
+  s.exitingGame = true;
+  s.yourGameScore = 3;
+  s.opponentGameScore = 5;
+  g.driver().frames(1);
+  EXPECT_FALSE(s.gettingDisplayName || s.playerGone || s.exitingGame);
+  EXPECT_TRUE(g.visible("signIn"));
+  EXPECT_TRUE(g.visible("lobbyPanel"));
+  // The disconnect message comes after "player has gone" in the frame, so it is what shows.
+  EXPECT_EQ(g.text("lobbyText"), "Your game has been disconnected\n Your Score : 3\n Opponents Score : 5");
+  EXPECT_FALSE(g.visible("startMatchButton"));
+  EXPECT_TRUE(g.visible("exitLobbyButton"));
+
+  s.retrievedposted = true;
+  g.driver().frames(1);
+  EXPECT_FALSE(s.retrievedposted);
+  EXPECT_TRUE(g.log->contains("there is no scene named 'postedGames'", LogLevel::kError));  // not built yet
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
+}
+
+TEST(MenuCoins, AnEarnedRewardCountsTwentyCoinsOverTwentyFramesAndStoresOnce) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.ads->finishLoading();
+  g.ads->earnReward();
+  const int writesBefore = g.prefs->writes();
+  g.driver().frames(1);  // the reward arrives through the queue and the count begins
+  for (int i = 0; i < 19; ++i) g.driver().frames(1);
+  EXPECT_EQ(g.state().totalCoins, 70);
+  EXPECT_EQ(g.text("coinsText"), "70");
+  EXPECT_EQ(g.prefs->writes(), writesBefore);  // nothing stored while counting
+  g.driver().frames(1);
+  EXPECT_FALSE(g.state().gettingCoins);
+  EXPECT_EQ(g.prefs->writes(), writesBefore + 1);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 70);
+  EXPECT_TRUE(g.log->contains("HandleRewardedAdRewarded event received for 1 coins"));
+}
+
+// A second reward mid-count used to replace the coins still to count, and quitting mid-count
+// lost them: the player keeps every coin earned.
+TEST(MenuCoins, CoinsStillToCountSurviveASecondRewardAQuitAndAReload) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  auto& s = g.state();
+  startCountUp(s, 20);
+  g.driver().frames(5);  // 5 counted, 15 to go
+  startCountUp(s, 50);
+  EXPECT_EQ(s.coinCounter, 65);
+  g.device().quit();
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 50 + 70);
+
+  TestGame h;
+  ASSERT_TRUE(h.boot());
+  startCountUp(h.state(), 20);
+  h.driver().frames(3);
+  revisitMenu(h);  // the profile reload does not drop the counted coins
+  EXPECT_EQ(h.state().totalCoins, 70);
+}
+
+TEST(MenuCoins, DoublingPaysFiftyOnceAndSpendingStoresAtOnce) {
+  SharedState s;
+  MemoryPreferenceStore prefs;
+  s.totalCoins = 15;
+  s.doublingCoins = true;
+  rewardEarned(s);
+  EXPECT_EQ(s.coinCounter, 50);
+  EXPECT_FALSE(s.doublingCoins);
+  EXPECT_FALSE(spendCoins(s, prefs, 20));
+  EXPECT_EQ(prefs.writes(), 0);
+  EXPECT_TRUE(spendCoins(s, prefs, 10));
+  EXPECT_EQ(prefs.getInt("totalCoins", 0), 5);
+}
+
+TEST(MenuChoices, ComboAndGamesAskForTheirScenesAndAnUnbuiltSceneLeavesTheMenuRunning) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("comboButton");
+  EXPECT_TRUE(g.state().comboMatch);
+  EXPECT_EQ(g.state().comboRound, 0);
+  EXPECT_EQ(g.analytics->contents(), (std::vector<std::string>{"combopicked"}));
+  g.driver().frames(1);
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
+  EXPECT_TRUE(g.log->contains("there is no scene named 'letters'", LogLevel::kError));
+  g.press("quitButton");
+  EXPECT_TRUE(g.device().quitRequested());
+}
+
+TEST(NamePrompt, MenuPromptAcceptsStoresAndOptsOut) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("challengeGamesButton");  // a daily challenge needs a name
+  ASSERT_TRUE(g.visible("signIn"));
+  ASSERT_EQ(g.driver().type("nameInput", "Dr.Who"), "");
+  g.press("submitNameButton");
+  EXPECT_TRUE(g.visible("signIn"));
+  EXPECT_EQ(g.text("signInInstructions"), kNameMessageMenu);
+  EXPECT_EQ(g.text("nameInput"), "");
+  ASSERT_EQ(g.driver().type("nameInput", "Quinn Z"), "");
+  ASSERT_EQ(g.driver().submit("nameInput"), "");  // enter submits too
+  EXPECT_FALSE(g.visible("signIn"));
+  EXPECT_EQ(g.prefs->getString("displayname", ""), "Quinn Z");
+  g.press("challengeGamesButton");
+  EXPECT_TRUE(g.visible("challengePanel"));
+
+  g.state().gettingDisplayName = true;
+  g.driver().frames(1);
+  g.press("optOutButton");
+  EXPECT_EQ(g.prefs->getString("displayname", ""), "notoleaderboards");
+}
+
+}  // namespace
+}  // namespace quorvalle::core
