@@ -1,0 +1,85 @@
+// RoundRewards: the coin handlers every round scene carries — the win-streak reward and its
+// notice, the level-up coins and their doubling by a rewarded advertisement, the coin-shortage
+// dialog that opens when an action costs more coins than the player has, and the per-frame
+// count-ups. Written once; each round scene binds it with its own settings (need sentence, what
+// its copy does differently). Main thread only.
+//
+// Scene objects it needs: coinsAlert (notice) with coinsAlertText, coins (the coin counter, with
+// its animator) with coinsText, claimcoins, doublecoins, levelInstructions, buyCoinsAlert with
+// buyCoinsText, watchAdButton, cancelbuycoins, videoPlay (the clock: animator and tick), sounds.
+// Handlers it declares: coinAlertOKClicked, claimCoins, doubleCoins, playRewardedVideo,
+// cancelCoinsPurchase.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/script.h"
+
+namespace quorvalle::core {
+struct SharedState;
+}
+
+namespace quorvalle::rounds {
+
+struct RoundRewardSettings {
+  // The first sentence of the coin-shortage dialog: what the coins were for.
+  std::string needSentence;
+  // The level check of the round; run when a notice closes or when no notice was shown.
+  std::function<void()> checkLevels;
+  bool claimStoresBalance = true;  // the letters round stores the balance before counting up
+  bool okShowsCoinCounter = false; // numbers, conundrum and word mix show the counter again
+  bool hideCounterOnNotice = false;  // the conundrum hides the counter with the third-win notice
+  bool earnTextBlankBeforeBreak = false;  // the conundrum's dialog text
+};
+
+class RoundRewards {
+ public:
+  // Called from the round's bind(): looks up the objects and declares the handlers.
+  void bind(engine::Script& owner, engine::Binder& b, RoundRewardSettings settings);
+
+  // `addCoins`: a win against the device (outside the daily challenges that pay 2 coins).
+  void addCoins();
+  void coinAlertOKClicked();
+  void claimCoins();
+  void doubleCoins();
+  void playRewardedVideo();
+  // `buyCoins`: opens the dialog and stops the round clock.
+  void buyCoins();
+  void cancelCoinsPurchase();
+  // Starts the scene's own count-up (the returning player's 50 coins, the fifth win's 20).
+  void startStreakCountUp(int coins);
+  // Both count-ups, once per frame.
+  void update();
+  // The scene is going (or the application quits): a count-up of the scene's own carries on as
+  // the shared count-up. Call from onDestroy and before settling on quit.
+  void handOver();
+  bool countingStreakCoins() const { return gettingStreakCoins_; }
+
+  // Plays a one-shot sound of the round unless sounds are muted.
+  void playSound(const char* clip);
+  void showBalance();
+
+ private:
+  core::SharedState& state() const;
+  engine::Script* owner_ = nullptr;
+  RoundRewardSettings settings_;
+  bool gettingStreakCoins_ = false;
+  engine::SceneObject* coinsAlert_ = nullptr;
+  engine::Text* coinsAlertText_ = nullptr;
+  engine::SceneObject* coins_ = nullptr;
+  engine::Text* coinsText_ = nullptr;
+  engine::Animator* coinsAnimator_ = nullptr;
+  engine::SceneObject* claimcoins_ = nullptr;
+  engine::SceneObject* doublecoins_ = nullptr;
+  engine::Text* levelInstructions_ = nullptr;
+  engine::SceneObject* buyCoinsAlert_ = nullptr;
+  engine::Text* buyCoinsText_ = nullptr;
+  engine::SceneObject* watchAdButton_ = nullptr;
+  engine::SceneObject* cancelbuycoins_ = nullptr;
+  engine::Animator* clockAnimator_ = nullptr;
+  engine::AudioSource* clockTick_ = nullptr;
+  engine::AudioSource* sounds_ = nullptr;
+};
+
+}  // namespace quorvalle::rounds
