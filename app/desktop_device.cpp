@@ -7,7 +7,8 @@
 
 namespace quorvalle::app {
 
-std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound, std::string& error) {
+std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound,
+                                                  std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec) {

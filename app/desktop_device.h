@@ -14,6 +14,7 @@ namespace quorvalle::app {
 
 // Empty with `error` set when the data folder cannot be made. `sound` false: a silent device
 // (offscreen screenshots).
-std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound, std::string& error);
+std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound,
+                                                  std::string& error);
 
 }  // namespace quorvalle::app

@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kHelp =
     "  --scene NAME        the first scene (default: menu)\n"
     "  --assets DIR        the game's assets (default: $QUORVALLE_ASSETS or the source tree's)\n"
-    "  --data-dir DIR      the player's data (default: $XDG_DATA_HOME/quorvalle or ~/.local/share/quorvalle)\n"
+    "  --data-dir DIR      the player's data (default: $XDG_DATA_HOME/quorvalle or "
+    "~/.local/share/quorvalle)\n"
     "  --config FILE       the configuration file\n"
     "  --db WHICH          embedded (default) or redis://HOST:PORT\n"
     "  --screenshot FILE   no window: draw N frames offscreen (540x960), write them as PNG, exit\n"
@@ -30,8 +31,8 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
   using namespace quorvalle;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  auto parsed = app::parseDesktopOptions(args, [](const char* name) { return std::getenv(name); },
-                                         app::defaultAssetsDir());
+  auto parsed = app::parseDesktopOptions(
+      args, [](const char* name) { return std::getenv(name); }, app::defaultAssetsDir());
   if (auto* problem = std::get_if<std::string>(&parsed)) {
     std::cerr << "quorvalle: " << *problem << "\n" << app::kDesktopUsage;
     return 2;
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   }
   if (!device->boot(options.scene)) {
     std::cerr << "quorvalle: the first scene '" << options.scene << "' cannot be loaded from "
-              << (options.assetsDir / "scenes").string() << " (see above); choose one with --scene NAME "
+              << (options.assetsDir / "scenes").string()
+              << " (see above); choose one with --scene NAME "
               << "or another assets folder with --assets DIR\n";
     return 1;
   }

@@ -26,7 +26,8 @@ std::optional<int> number(std::string_view s, int lo, int hi) {
 
 std::filesystem::path defaultDataDir(const GetEnv& env) {
   const char* xdg = env("XDG_DATA_HOME");
-  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "quorvalle";
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    return std::filesystem::path(xdg) / "quorvalle";
   const char* home = env("HOME");
   if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "quorvalle";
   return {};
@@ -41,16 +42,17 @@ std::optional<DatabaseChoice> parseDatabase(std::string_view text) {
   if (colon == std::string_view::npos) return std::nullopt;
   const auto host = rest.substr(0, colon);
   const auto port = number(rest.substr(colon + 1), 1, 65535);
-  const bool hostOk = !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '.' || c == '-';
-  });
+  const bool hostOk = !host.empty() && host.size() <= 253 &&
+                      std::all_of(host.begin(), host.end(), [](unsigned char c) {
+                        return std::isalnum(c) || c == '.' || c == '-';
+                      });
   if (!hostOk || !port) return std::nullopt;
   return DatabaseChoice{true, std::string(host), *port};
 }
 
-std::variant<DesktopOptions, std::string> parseDesktopOptions(const std::vector<std::string>& args,
-                                                              const GetEnv& env,
-                                                              const std::filesystem::path& defaultAssets) {
+std::variant<DesktopOptions, std::string> parseDesktopOptions(
+    const std::vector<std::string>& args, const GetEnv& env,
+    const std::filesystem::path& defaultAssets) {
   DesktopOptions o;
   o.assetsDir = defaultAssets;
   o.dataDir = defaultDataDir(env);
@@ -61,8 +63,9 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(const std::vector<
       o.help = true;
       continue;
     }
-    const bool takesValue = a == "--scene" || a == "--assets" || a == "--data-dir" || a == "--config" ||
-                            a == "--db" || a == "--screenshot" || a == "--frames";
+    const bool takesValue = a == "--scene" || a == "--assets" || a == "--data-dir" ||
+                            a == "--config" || a == "--db" || a == "--screenshot" ||
+                            a == "--frames";
     if (!takesValue) return "unknown option " + a;
     if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
     const std::string& v = args[++i];
@@ -89,7 +92,8 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(const std::vector<
     }
   }
   if (framesGiven && !o.screenshot) return "--frames goes with --screenshot";
-  if (o.dataDir.empty() && !o.help) return "no data folder: set HOME or XDG_DATA_HOME, or give --data-dir";
+  if (o.dataDir.empty() && !o.help)
+    return "no data folder: set HOME or XDG_DATA_HOME, or give --data-dir";
   return o;
 }
 

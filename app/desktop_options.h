@@ -23,19 +23,20 @@ struct DatabaseChoice {
 };
 
 struct DesktopOptions {
-  std::string scene = "menu";             // the first scene
-  std::filesystem::path assetsDir;        // default: app::defaultAssetsDir()
-  std::filesystem::path dataDir;          // default: $XDG_DATA_HOME/quorvalle or ~/.local/share/quorvalle
+  std::string scene = "menu";       // the first scene
+  std::filesystem::path assetsDir;  // default: app::defaultAssetsDir()
+  std::filesystem::path dataDir;    // default: $XDG_DATA_HOME/quorvalle or ~/.local/share/quorvalle
   std::optional<std::filesystem::path> configFile;
-  DatabaseChoice database;                // default: embedded
+  DatabaseChoice database;                          // default: embedded
   std::optional<std::filesystem::path> screenshot;  // render offscreen, write this PNG, exit
-  int frames = 1;                         // how many frames before the screenshot
+  int frames = 1;                                   // how many frames before the screenshot
   bool help = false;
 };
 
 inline constexpr const char* kDesktopUsage =
     "usage: quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]\n"
-    "                 [--db embedded|redis://HOST:PORT] [--screenshot FILE [--frames N]] [--help]\n";
+    "                 [--db embedded|redis://HOST:PORT] [--screenshot FILE [--frames N]] "
+    "[--help]\n";
 
 // An environment variable's value, or null.
 using GetEnv = std::function<const char*(const char*)>;
@@ -48,8 +49,8 @@ std::filesystem::path defaultDataDir(const GetEnv& env);
 std::optional<DatabaseChoice> parseDatabase(std::string_view text);
 
 // The options, or a message saying what is wrong with the command line.
-std::variant<DesktopOptions, std::string> parseDesktopOptions(const std::vector<std::string>& args,
-                                                              const GetEnv& env,
-                                                              const std::filesystem::path& defaultAssets);
+std::variant<DesktopOptions, std::string> parseDesktopOptions(
+    const std::vector<std::string>& args, const GetEnv& env,
+    const std::filesystem::path& defaultAssets);
 
 }  // namespace quorvalle::app

@@ -33,8 +33,9 @@ TEST(DesktopOptions, DefaultsBootTheMenuInAWindowWithTheEmbeddedDatabase) {
 }
 
 TEST(DesktopOptions, EveryOptionIsKept) {
-  const auto o = parsed({"--scene", "gallery", "--assets", "tests/assets", "--data-dir", "/tmp/q", "--config",
-                         "q.toml", "--db", "redis://127.0.0.1:6390", "--screenshot", "out.png", "--frames", "30"});
+  const auto o = parsed({"--scene", "gallery", "--assets", "tests/assets", "--data-dir", "/tmp/q",
+                         "--config", "q.toml", "--db", "redis://127.0.0.1:6390", "--screenshot",
+                         "out.png", "--frames", "30"});
   EXPECT_EQ(o.scene, "gallery");
   EXPECT_EQ(o.assetsDir, "tests/assets");
   EXPECT_EQ(o.dataDir, "/tmp/q");
@@ -47,7 +48,8 @@ TEST(DesktopOptions, EveryOptionIsKept) {
 }
 
 TEST(DesktopOptions, TheDataFolderFollowsXdg) {
-  EXPECT_EQ(defaultDataDir(environment({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/q"}})), "/data/quorvalle");
+  EXPECT_EQ(defaultDataDir(environment({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/q"}})),
+            "/data/quorvalle");
   // A relative XDG_DATA_HOME is to be ignored.
   EXPECT_EQ(defaultDataDir(environment({{"XDG_DATA_HOME", "data"}, {"HOME", "/home/q"}})),
             "/home/q/.local/share/quorvalle");
@@ -61,14 +63,18 @@ TEST(DesktopOptions, MistakesAreExplained) {
   } cases[] = {
       {{"--fullscreen"}, "unknown option --fullscreen"},
       {{"--scene"}, "--scene needs a value"},
-      {{"--scene", "../secret"}, "--scene wants a scene's name (letters, digits, _ and -), not ../secret"},
+      {{"--scene", "../secret"},
+       "--scene wants a scene's name (letters, digits, _ and -), not ../secret"},
       {{"--db", "redis://host"}, "--db wants embedded or redis://HOST:PORT, not redis://host"},
       {{"--db", "redis://host:0"}, "--db wants embedded or redis://HOST:PORT, not redis://host:0"},
       {{"--db", "redis://:6379"}, "--db wants embedded or redis://HOST:PORT, not redis://:6379"},
-      {{"--db", "redis://a/b:6379"}, "--db wants embedded or redis://HOST:PORT, not redis://a/b:6379"},
+      {{"--db", "redis://a/b:6379"},
+       "--db wants embedded or redis://HOST:PORT, not redis://a/b:6379"},
       {{"--db", "sqlite"}, "--db wants embedded or redis://HOST:PORT, not sqlite"},
-      {{"--screenshot", "a.png", "--frames", "0"}, "--frames wants a whole number from 1 to 100000, not 0"},
-      {{"--screenshot", "a.png", "--frames", "3x"}, "--frames wants a whole number from 1 to 100000, not 3x"},
+      {{"--screenshot", "a.png", "--frames", "0"},
+       "--frames wants a whole number from 1 to 100000, not 0"},
+      {{"--screenshot", "a.png", "--frames", "3x"},
+       "--frames wants a whole number from 1 to 100000, not 3x"},
       {{"--frames", "3"}, "--frames goes with --screenshot"},
   };
   for (const auto& c : cases) {
@@ -79,7 +85,8 @@ TEST(DesktopOptions, MistakesAreExplained) {
   }
   auto noHome = parseDesktopOptions({}, environment({}), "/src/assets");
   ASSERT_TRUE(std::holds_alternative<std::string>(noHome));
-  EXPECT_EQ(std::get<std::string>(noHome), "no data folder: set HOME or XDG_DATA_HOME, or give --data-dir");
+  EXPECT_EQ(std::get<std::string>(noHome),
+            "no data folder: set HOME or XDG_DATA_HOME, or give --data-dir");
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ TEST(HitTest, ListAtFindsTheListUnderThePointUnlessCovered) {
 
   EXPECT_EQ(listAt(p.device->scenes(), rowButton->worldRect().centre()), rows);
   EXPECT_EQ(listAt(p.device->scenes(), firstRow.centre()), rows);
-  EXPECT_EQ(listAt(p.device->scenes(), {list.x + 10, list.y + list.h - 5}), rows);  // below the rows
-  EXPECT_EQ(listAt(p.device->scenes(), p.driver->find("countButton")->worldRect().centre()), nullptr);
+  EXPECT_EQ(listAt(p.device->scenes(), {list.x + 10, list.y + list.h - 5}),
+            rows);  // below the rows
+  EXPECT_EQ(listAt(p.device->scenes(), p.driver->find("countButton")->worldRect().centre()),
+            nullptr);
 
   ASSERT_EQ(p.driver->press("overlayButton"), "");
   p.driver->frames(1);

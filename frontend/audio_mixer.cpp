@@ -64,7 +64,8 @@ void AudioMixer::mix(float* out, int frames) {
       v.position += take;
     }
   }
-  std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= v.clip->samples.size(); });
+  std::erase_if(voices_,
+                [](const Voice& v) { return !v.loop && v.position >= v.clip->samples.size(); });
   for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
 

@@ -21,10 +21,15 @@ CanvasTransform::CanvasTransform(int windowW, int windowH, int pixelW, int pixel
   viewport_ = {std::floor((float(pixelW) - w) / 2), std::floor((float(pixelH) - h) / 2), w, h};
 }
 
-std::optional<engine::Point> CanvasTransform::windowToCanvas(engine::Point window) const {
+engine::Point CanvasTransform::windowToCanvasUnbounded(engine::Point window) const {
   const engine::Point pixel{window.x * pixelsPerPoint_x_, window.y * pixelsPerPoint_y_};
-  const engine::Point canvas{(pixel.x - viewport_.x) / scale_, (pixel.y - viewport_.y) / scale_};
-  if (canvas.x < 0 || canvas.y < 0 || canvas.x >= kCanvasWidth || canvas.y >= kCanvasHeight) return std::nullopt;
+  return {(pixel.x - viewport_.x) / scale_, (pixel.y - viewport_.y) / scale_};
+}
+
+std::optional<engine::Point> CanvasTransform::windowToCanvas(engine::Point window) const {
+  const engine::Point canvas = windowToCanvasUnbounded(window);
+  if (canvas.x < 0 || canvas.y < 0 || canvas.x >= kCanvasWidth || canvas.y >= kCanvasHeight)
+    return std::nullopt;
   return canvas;
 }
 

@@ -25,6 +25,8 @@ class CanvasTransform {
   }
   // A window point on the canvas; empty when it falls on a bar outside it.
   std::optional<engine::Point> windowToCanvas(engine::Point window) const;
+  // The same mapping for a point anywhere (a drag may leave the canvas).
+  engine::Point windowToCanvasUnbounded(engine::Point window) const;
 
  private:
   float pixelsPerPoint_x_ = 1, pixelsPerPoint_y_ = 1;

@@ -13,8 +13,8 @@ namespace quorvalle::frontend {
 
 namespace {
 
-constexpr float kTapSlop = 24;      // canvas units a press may wander and still be a tap
-constexpr float kWheelStep = 120;   // canvas units one wheel notch scrolls
+constexpr float kTapSlop = 24;     // canvas units a press may wander and still be a tap
+constexpr float kWheelStep = 120;  // canvas units one wheel notch scrolls
 
 using Bytes = std::vector<uint8_t>;
 
@@ -24,7 +24,9 @@ SDL_RWops* byteWriter(Bytes& out) {
   if (!rw) return nullptr;
   rw->type = SDL_RWOPS_UNKNOWN;
   rw->hidden.unknown.data1 = &out;
-  rw->size = [](SDL_RWops* c) -> Sint64 { return Sint64(static_cast<Bytes*>(c->hidden.unknown.data1)->size()); };
+  rw->size = [](SDL_RWops* c) -> Sint64 {
+    return Sint64(static_cast<Bytes*>(c->hidden.unknown.data1)->size());
+  };
   rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
     const Sint64 end = Sint64(static_cast<Bytes*>(c->hidden.unknown.data1)->size());
     const Sint64 to = whence == RW_SEEK_SET ? offset : end + offset;  // only ever at the end
@@ -55,7 +57,8 @@ const engine::SceneObject* buttonAt(const engine::SceneManager& scenes, engine::
 DesktopFrontEnd::DesktopFrontEnd(engine::Device& device, FrontEndOptions options)
     : device_(device), options_(std::move(options)) {}
 
-std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device, FrontEndOptions options,
+std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
+                                                       FrontEndOptions options,
                                                        std::string& error) {
   std::unique_ptr<DesktopFrontEnd> fe(new DesktopFrontEnd(device, std::move(options)));
   const auto& o = fe->options_;
@@ -72,20 +75,24 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device, F
       w = int(w * shrink);
       h = int(h * shrink);
     }
-    fe->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    fe->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (fe->window_) {
       SDL_SetWindowMinimumSize(fe->window_, 180, 320);
-      fe->renderer_ = SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-      if (!fe->renderer_) fe->renderer_ = SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_SOFTWARE);
+      fe->renderer_ =
+          SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!fe->renderer_)
+        fe->renderer_ = SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_SOFTWARE);
     }
   }
   if (!fe->renderer_) {
-    error = std::string(o.offscreen ? "cannot draw offscreen: " : "cannot open the window: ") + SDL_GetError();
+    error = std::string(o.offscreen ? "cannot draw offscreen: " : "cannot open the window: ") +
+            SDL_GetError();
     return nullptr;
   }
   fe->scenes_ = std::make_unique<SceneRenderer>(
-      fe->renderer_, device.log(), PictureFolders{device.assetsDir() / "pictures", o.flags}, o.font);
+      fe->renderer_, device.log(), PictureFolders{device.assetsDir() / "pictures", o.flags},
+      o.font);
   SDL_StopTextInput();  // SDL starts with text input on; it follows the focused field
   DesktopFrontEnd* raw = fe.get();
   device.screen().setCaptureBackend([raw] { return raw->capturePng(); });
@@ -110,7 +117,8 @@ void DesktopFrontEnd::run() {
   double hz = 60;
   SDL_DisplayMode mode;
   const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
-  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    hz = mode.refresh_rate;
   const double period = 1.0 / std::clamp(hz, 30.0, 240.0);
   const double ticks = double(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
@@ -187,7 +195,8 @@ std::vector<uint8_t> DesktopFrontEnd::capturePng() {
   int w = 0, h = 0;
   auto pixels = readCanvas(w, h);
   Bytes png;
-  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24)) {
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 24, w * 3,
+                                                          SDL_PIXELFORMAT_RGB24)) {
     if (SDL_RWops* rw = byteWriter(png)) {
       if (IMG_SavePNG_RW(s, rw, 1) != 0) png.clear();
     }
@@ -211,19 +220,6 @@ bool DesktopFrontEnd::saveScreenshot(const std::filesystem::path& file, std::str
 
 // ---- input ----
 
-std::optional<engine::Point> DesktopFrontEnd::toCanvas(engine::Point window) const {
-  return transform().windowToCanvas(window);
-}
-
-engine::Point DesktopFrontEnd::toCanvasUnbounded(engine::Point window) const {
-  const CanvasTransform t = transform();
-  int ww = 0, wh = 0, pw = 0, ph = 0;
-  windowSize(ww, wh);
-  if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) pw = ww, ph = wh;
-  const float px = window.x * float(pw) / float(std::max(ww, 1)), py = window.y * float(ph) / float(std::max(wh, 1));
-  return {(px - t.viewport().x) / t.scale(), (py - t.viewport().y) / t.scale()};
-}
-
 void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
@@ -242,7 +238,9 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events; SDL's mouse copies of them are ignored.
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || pointer_.down) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+          pointer_.down)
+        break;
       pointer_.touch = false;
       pointerDown({float(e.button.x), float(e.button.y)});
       break;
@@ -251,7 +249,8 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
         pointerMove({float(e.motion.x), float(e.motion.y)});
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && pointer_.down && !pointer_.touch)
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+          pointer_.down && !pointer_.touch)
         pointerUp({float(e.button.x), float(e.button.y)});
       break;
     case SDL_MOUSEWHEEL: {
@@ -273,8 +272,10 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
         pointer_.finger = e.tfinger.fingerId;
         pointerDown(at);
       } else if (pointer_.down && pointer_.touch && pointer_.finger == e.tfinger.fingerId) {
-        if (e.type == SDL_FINGERMOTION) pointerMove(at);
-        else pointerUp(at);
+        if (e.type == SDL_FINGERMOTION)
+          pointerMove(at);
+        else
+          pointerUp(at);
       }
       break;
     }
@@ -284,8 +285,10 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
       if (auto* f = device_.focusedField()) {
         const auto key = e.key.keysym.sym;
-        if (key == SDLK_BACKSPACE) f->backspace();
-        else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !e.key.repeat) f->submit();
+        if (key == SDLK_BACKSPACE)
+          f->backspace();
+        else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !e.key.repeat)
+          f->submit();
       }
       break;
     default:
@@ -298,7 +301,7 @@ void DesktopFrontEnd::pointerDown(engine::Point window) {
   const bool touch = pointer_.touch;
   const SDL_FingerID finger = pointer_.finger;
   pointer_ = {};
-  const auto c = toCanvas(window);
+  const auto c = transform().windowToCanvas(window);
   if (!c) return;  // on a bar beside the canvas
   pointer_.down = true;
   pointer_.touch = touch;
@@ -309,13 +312,14 @@ void DesktopFrontEnd::pointerDown(engine::Point window) {
 }
 
 void DesktopFrontEnd::pointerMove(engine::Point window) {
-  const engine::Point c = toCanvasUnbounded(window);
+  const engine::Point c = transform().windowToCanvasUnbounded(window);
   if (!pointer_.moved && std::hypot(c.x - pointer_.start.x, c.y - pointer_.start.y) > kTapSlop) {
     pointer_.moved = true;
     pointer_.pressed = nullptr;
   }
   if (pointer_.moved) {
-    if (auto* list = engine::listAt(device_.scenes(), pointer_.start)) list->scrollBy(pointer_.last.y - c.y);
+    if (auto* list = engine::listAt(device_.scenes(), pointer_.start))
+      list->scrollBy(pointer_.last.y - c.y);
   }
   pointer_.last = c;
 }
@@ -324,14 +328,15 @@ void DesktopFrontEnd::pointerUp(engine::Point window) {
   pointerMove(window);
   // A tap lands where the press began, and only on what was there when it began (a scene that
   // changed under a held finger is not tapped by its release).
-  const bool tap = !pointer_.moved && engine::topmostAt(device_.scenes(), pointer_.start) == pointer_.target;
+  const bool tap =
+      !pointer_.moved && engine::topmostAt(device_.scenes(), pointer_.start) == pointer_.target;
   const engine::Point at = pointer_.start;
   pointer_ = {};
   if (tap) engine::tapAt(device_, at);
 }
 
 void DesktopFrontEnd::wheel(engine::Point window, float notches) {
-  const auto c = toCanvas(window);
+  const auto c = transform().windowToCanvas(window);
   if (!c) return;
   if (auto* list = engine::listAt(device_.scenes(), *c)) list->scrollBy(-notches * kWheelStep);
 }
@@ -371,8 +376,10 @@ void DesktopFrontEnd::syncTextInput() {
   const bool want = device_.focusedField() != nullptr;
   if (want == textInput_) return;
   textInput_ = want;
-  if (want) SDL_StartTextInput();
-  else SDL_StopTextInput();
+  if (want)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 }  // namespace quorvalle::frontend

@@ -29,7 +29,8 @@ inline constexpr double kMaxFrameTime = 0.1;  // seconds; a longer stall counts 
 
 struct FrontEndOptions {
   bool offscreen = false;
-  int width = 540;  // the window's first size (shrunk to fit the display), or the offscreen picture's
+  int width =
+      540;  // the window's first size (shrunk to fit the display), or the offscreen picture's
   int height = 960;
   std::string title = "Quorvalle";
   std::filesystem::path font{kDefaultFont};
@@ -39,7 +40,8 @@ struct FrontEndOptions {
 class DesktopFrontEnd {
  public:
   // Empty with `error` set when no window (or offscreen surface) and renderer can be made.
-  static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device, FrontEndOptions options, std::string& error);
+  static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device, FrontEndOptions options,
+                                               std::string& error);
   ~DesktopFrontEnd();
   DesktopFrontEnd(const DesktopFrontEnd&) = delete;
   DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
@@ -62,8 +64,6 @@ class DesktopFrontEnd {
   DesktopFrontEnd(engine::Device& device, FrontEndOptions options);
   void draw();
   void windowSize(int& w, int& h) const;
-  std::optional<engine::Point> toCanvas(engine::Point window) const;
-  engine::Point toCanvasUnbounded(engine::Point window) const;
   void pointerDown(engine::Point window);
   void pointerMove(engine::Point window);
   void pointerUp(engine::Point window);
@@ -87,7 +87,7 @@ class DesktopFrontEnd {
     bool moved = false;  // beyond the slop: a drag, not a tap
     bool touch = false;
     SDL_FingerID finger = 0;
-    engine::Point start, last;  // canvas
+    engine::Point start, last;      // canvas
     const void* pressed = nullptr;  // the button drawn pressed; never dereferenced
     const void* target = nullptr;   // what lay on top where the press began; never dereferenced
   } pointer_;

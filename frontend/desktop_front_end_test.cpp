@@ -26,12 +26,16 @@ struct Shot {
     const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2], 255};
   }
-  Colour at(float cx, float cy) const { return px(int(cx * float(w) / 1080.f), int(cy * float(h) / 1920.f)); }
+  Colour at(float cx, float cy) const {
+    return px(int(cx * float(w) / 1080.f), int(cy * float(h) / 1920.f));
+  }
   // How many pixels inside a canvas box match.
-  template <class Pred> int count(engine::Rect box, Pred pred) const {
+  template <class Pred>
+  int count(engine::Rect box, Pred pred) const {
     int n = 0;
     for (int y = int(box.y * float(h) / 1920.f); y < int((box.y + box.h) * float(h) / 1920.f); ++y)
-      for (int x = int(box.x * float(w) / 1080.f); x < int((box.x + box.w) * float(w) / 1080.f); ++x)
+      for (int x = int(box.x * float(w) / 1080.f); x < int((box.x + box.w) * float(w) / 1080.f);
+           ++x)
         if (pred(px(x, y))) ++n;
     return n;
   }
@@ -47,8 +51,8 @@ Shot decode(SDL_Surface* loaded) {
   s.h = rgb->h;
   s.rgb.resize(size_t(s.w) * size_t(s.h) * 3);
   for (int y = 0; y < s.h; ++y)
-    std::memcpy(s.rgb.data() + size_t(y) * size_t(s.w) * 3, static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch,
-                size_t(s.w) * 3);
+    std::memcpy(s.rgb.data() + size_t(y) * size_t(s.w) * 3,
+                static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch, size_t(s.w) * 3);
   SDL_FreeSurface(rgb);
   return s;
 }
@@ -58,10 +62,13 @@ Shot decode(const std::vector<uint8_t>& png) {
 }
 
 bool near(Colour a, Colour b, int tolerance = 12) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
 }
 
-MATCHER_P(Near, expected, "") { return near(arg, expected); }
+MATCHER_P(Near, expected, "") {
+  return near(arg, expected);
+}
 
 const Colour kBackground{0x20, 0x30, 0x40, 255};  // both test scenes' background panel
 
@@ -172,10 +179,14 @@ TEST_F(FrontEndTest, ProbeSceneRendersOffscreenToAPngThatShowsEveryObject) {
   // The label of the count button is white on orange.
   EXPECT_GT(s.count({100, 300, 400, 150}, white), 20);
   // flag:AU: the navy of the Australian flag.
-  EXPECT_GT(s.count({600, 1100, 160, 110}, [](Colour c) { return c.b > 90 && c.r < 60 && c.g < 60; }), 50);
+  EXPECT_GT(
+      s.count({600, 1100, 160, 110}, [](Colour c) { return c.b > 90 && c.r < 60 && c.g < 60; }),
+      50);
   // The name field: white, with its placeholder in grey ink.
   EXPECT_THAT(s.at(110, 1310), Near(Colour{255, 255, 255, 255}));
-  EXPECT_GT(s.count({100, 1300, 600, 100}, [](Colour c) { return c.r < 200 && c.r > 60 && c.r == c.g; }), 10);
+  EXPECT_GT(
+      s.count({100, 1300, 600, 100}, [](Colour c) { return c.r < 200 && c.r > 60 && c.r == c.g; }),
+      10);
 }
 
 TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList) {
@@ -188,7 +199,7 @@ TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList)
   ASSERT_EQ(s.w, 540);
 
   auto yellow = [](Colour c) { return c.r > 200 && c.g > 200 && c.b < 100; };
-  auto ink = [](Colour c) { return c.g > 150; };  // the light grey body, the green "right"
+  auto ink = [](Colour c) { return c.g > 150; };         // the light grey body, the green "right"
   EXPECT_GT(s.count({40, 160, 1000, 160}, yellow), 20);  // the mark-up colour
   EXPECT_GT(s.count({40, 225, 1000, 35}, ink), 20);      // the body wrapped onto a second line
   EXPECT_GT(s.count({840, 330, 200, 60}, ink), 20);      // right-aligned
@@ -196,13 +207,16 @@ TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList)
 
   EXPECT_THAT(s.at(150, 430), Near(Colour{0xff, 0x80, 0x00, 255}));
   EXPECT_THAT(s.at(750, 690), Near(kBackground));  // hidden button
-  EXPECT_GT(s.count({140, 800, 240, 165}, [](Colour c) { return c.b > 90 && c.r < 60 && c.g < 60; }), 50);
-  EXPECT_THAT(s.at(540, 880), Near(kBackground));                    // a region with no flag shows none
-  EXPECT_THAT(s.at(820, 880), Near(Colour{0xff, 0x00, 0xff, 255}));  // a missing picture shows its colour
+  EXPECT_GT(
+      s.count({140, 800, 240, 165}, [](Colour c) { return c.b > 90 && c.r < 60 && c.g < 60; }), 50);
+  EXPECT_THAT(s.at(540, 880), Near(kBackground));  // a region with no flag shows none
+  EXPECT_THAT(s.at(820, 880),
+              Near(Colour{0xff, 0x00, 0xff, 255}));  // a missing picture shows its colour
   const auto lines = p.log->lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](auto& l) { return l.text.find("noSuchPicture") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](auto& l) { return l.text.find("noSuchPicture") != std::string::npos; }),
+      1);
 
   // The checker picture, plain and tinted half-transparent red.
   EXPECT_THAT(s.at(160, 1020), Near(Colour{255, 255, 255, 255}));
@@ -222,7 +236,8 @@ TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList)
   fe->frame(0);
   const Shot scrolled = decode(fe->capturePng());
   EXPECT_THAT(scrolled.at(200, 1715), Near(Colour{0x40, 0xc0, 0x40, 255}));  // the sixth
-  EXPECT_THAT(scrolled.at(600, 1180), Near(kBackground));  // the first, scrolled above the list, is clipped
+  EXPECT_THAT(scrolled.at(600, 1180),
+              Near(kBackground));  // the first, scrolled above the list, is clipped
 }
 
 TEST_F(FrontEndTest, ScreenCaptureIsTheDrawnCanvasAtItsPixelSize) {
@@ -251,7 +266,8 @@ TEST_F(FrontEndTest, AClickOrTapOnAButtonRunsItsHandlerButNotOnAHiddenOrLockedOn
   auto fe = open(p);
   ASSERT_TRUE(fe);
   fe->frame(1.0 / 60);
-  // At 540x960 the canvas is drawn at half size: the count button's middle (300, 375) is (150, 187).
+  // At 540x960 the canvas is drawn at half size: the count button's middle (300, 375) is (150,
+  // 187).
   click(*fe, 150, 187);
   EXPECT_EQ(p.probe()->presses, 1);
   EXPECT_EQ(p.driver->text("counter"), "1");
@@ -298,7 +314,9 @@ TEST_F(FrontEndTest, KeyboardTypesIntoTheFocusedFieldAndEnterSubmits) {
   // Drawn with its caret and text (no longer the placeholder).
   fe->frame(1.0 / 60);
   const Shot s = decode(fe->capturePng());
-  EXPECT_GT(s.count({100, 1300, 600, 100}, [](Colour c) { return c.r < 80 && c.g < 80 && c.b < 80; }), 20);
+  EXPECT_GT(
+      s.count({100, 1300, 600, 100}, [](Colour c) { return c.r < 80 && c.g < 80 && c.b < 80; }),
+      20);
   p.device->setFocus(nullptr);
   fe->frame(1.0 / 60);
   EXPECT_FALSE(SDL_IsTextInputActive());
@@ -311,7 +329,8 @@ TEST_F(FrontEndTest, DraggingOrTurningTheWheelScrollsTheListAndADragTapsNothing)
   fe->frame(1.0 / 60);
   auto* list = p.driver->find("scores")->get<engine::ListContainer>();
   int goes = 0;
-  p.driver->find("rowGo")->get<engine::Button>()->handlers.push_back([&](engine::Button&) { ++goes; });
+  p.driver->find("rowGo")->get<engine::Button>()->handlers.push_back(
+      [&](engine::Button&) { ++goes; });
   // rowGo, in the fourth row, has its middle at (830, 1755) on the canvas.
   mouse(*fe, SDL_MOUSEBUTTONDOWN, 415, 877);
   mouse(*fe, SDL_MOUSEMOTION, 415, 840);

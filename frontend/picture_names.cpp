@@ -20,9 +20,9 @@ PictureSource resolvePicture(std::string_view name, const PictureFolders& folder
   constexpr std::string_view kFlag = "flag:";
   if (name.substr(0, kFlag.size()) == kFlag) {
     const auto code = name.substr(kFlag.size());
-    const bool letters = code.size() == 2 && std::all_of(code.begin(), code.end(), [](unsigned char c) {
-      return std::isalpha(c);
-    });
+    const bool letters =
+        code.size() == 2 &&
+        std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalpha(c); });
     if (!letters) return {PictureSource::Kind::kNoFlag, {}};
     std::string lower(code);
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -16,10 +16,10 @@ TEST(PictureNames, FlagsComeFromTheCollectionAndOtherNamesFromTheAssets) {
   } cases[] = {
       {"flag:AU", Kind::kFile, "/usr/share/flags/countries/16x11/au.png"},
       {"flag:gb", Kind::kFile, "/usr/share/flags/countries/16x11/gb.png"},
-      {"flag:ZZ", Kind::kNoFlag, ""},     // a code the collection has no picture for
-      {"flag:", Kind::kNoFlag, ""},       // no code at all
-      {"flag:AUS", Kind::kNoFlag, ""},    // not a two-letter code
-      {"flag:../x", Kind::kNoFlag, ""},   // never a path
+      {"flag:ZZ", Kind::kNoFlag, ""},    // a code the collection has no picture for
+      {"flag:", Kind::kNoFlag, ""},      // no code at all
+      {"flag:AUS", Kind::kNoFlag, ""},   // not a two-letter code
+      {"flag:../x", Kind::kNoFlag, ""},  // never a path
       {"bluePlace", Kind::kFile, "/game/assets/pictures/bluePlace.png"},
       {"coin_2-x", Kind::kFile, "/game/assets/pictures/coin_2-x.png"},
       {"../secret", Kind::kBadName, ""},

@@ -43,7 +43,9 @@ namespace {
 
 constexpr uint64_t kKeepUnusedFrames = 120;  // text and fonts not drawn for this long are freed
 
-uint8_t times(uint8_t a, float f) { return uint8_t(std::clamp(float(a) * f + 0.5f, 0.f, 255.f)); }
+uint8_t times(uint8_t a, float f) {
+  return uint8_t(std::clamp(float(a) * f + 0.5f, 0.f, 255.f));
+}
 
 // Buttons show when they cannot be tapped (greyed and faded) and while held down (darker).
 Colour buttonLook(Colour c, bool disabled, bool pressed) {
@@ -55,7 +57,9 @@ Colour buttonLook(Colour c, bool disabled, bool pressed) {
   return c;
 }
 
-bool buttonDisabled(const engine::Button& b) { return !b.enabled || !b.interactable; }
+bool buttonDisabled(const engine::Button& b) {
+  return !b.enabled || !b.interactable;
+}
 
 SDL_Rect roundOut(const SDL_FRect& r) {
   const int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
@@ -65,7 +69,8 @@ SDL_Rect roundOut(const SDL_FRect& r) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures, std::filesystem::path font)
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
+                             std::filesystem::path font)
     : renderer_(renderer), log_(log), folders_(std::move(pictures)), fontFile_(std::move(font)) {}
 
 SceneRenderer::~SceneRenderer() {
@@ -75,8 +80,8 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [px, f] : fonts_) TTF_CloseFont(f.first);
 }
 
-void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransform& transform, const void* pressed,
-                         double time) {
+void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
+                         const void* pressed, double time) {
   ++frame_;
   pressed_ = pressed;
   time_ = time;
@@ -96,7 +101,9 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   evictUnused();
 }
 
-void SceneRenderer::setClip(const Clip& clip) { SDL_RenderSetClipRect(renderer_, &clip.rect); }
+void SceneRenderer::setClip(const Clip& clip) {
+  SDL_RenderSetClipRect(renderer_, &clip.rect);
+}
 
 void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const Clip& clip) {
   if (!o.activeSelf()) return;
@@ -120,7 +127,8 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
       Colour c = text->colour;
       if (auto* b = o.get<engine::Button>(); b && buttonDisabled(*b)) c.a = times(c.a, 0.5f);
       // Button labels sit in the middle of the button; texts start at the top of their box.
-      drawText(text->string, c, text->size, text->align, text->wrap, r, o.get<engine::Button>() != nullptr, x);
+      drawText(text->string, c, text->size, text->align, text->wrap, r,
+               o.get<engine::Button>() != nullptr, x);
     }
   }
   Clip inner = clip;
@@ -164,15 +172,16 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
 }
 
-void SceneRenderer::drawText(const std::string& markup, Colour colour, float size, engine::Align align, bool wrap,
-                             Rect box, bool middle, const Xform& x) {
+void SceneRenderer::drawText(const std::string& markup, Colour colour, float size,
+                             engine::Align align, bool wrap, Rect box, bool middle,
+                             const Xform& x) {
   if (markup.empty() || size <= 0) return;
   const int px = std::max(1, int(std::lround(size * baseScale_)));
   TTF_Font* f = font(px);
   if (!f) return;
   const float lineHeight = float(TTF_FontLineSkip(f)) / baseScale_;
-  const auto layout =
-      layoutText(markup, box.w, lineHeight, align, wrap, [&](std::string_view s) { return measure(f, s); });
+  const auto layout = layoutText(markup, box.w, lineHeight, align, wrap,
+                                 [&](std::string_view s) { return measure(f, s); });
   const float top = box.y + (middle ? (box.h - layout.height) / 2 : 0);
   for (auto& run : layout.runs) {
     const TextTexture* t = textTexture(px, f, run.text);
@@ -217,7 +226,8 @@ void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& fi
     const SDL_FRect dst = x.apply({left, top, float(t->w) / baseScale_, float(t->h) / baseScale_});
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
   }
-  if (field.focused && std::fmod(time_, 1.0) < 0.6) fill({left + textWidth, top, 3, height}, colour, x);
+  if (field.focused && std::fmod(time_, 1.0) < 0.6)
+    fill({left + textWidth, top, 3, height}, colour, x);
   setClip(clip);
 }
 
@@ -232,7 +242,9 @@ const SceneRenderer::Picture& SceneRenderer::picture(const std::string& name) {
       SDL_FreeSurface(s);
       if (p.texture) SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
     }
-    if (!p.texture) log_.warning("picture '" + name + "' is missing (" + source.path.string() + "): " + IMG_GetError());
+    if (!p.texture)
+      log_.warning("picture '" + name + "' is missing (" + source.path.string() +
+                   "): " + IMG_GetError());
   } else if (source.kind == PictureSource::Kind::kBadName) {
     log_.warning("picture '" + name + "' is not a picture name");
   }
@@ -246,7 +258,8 @@ TTF_Font* SceneRenderer::font(int pixels) {
   }
   TTF_Font* f = TTF_OpenFont(fontFile_.string().c_str(), pixels);
   if (!f) {
-    if (!fontMissingLogged_) log_.error("no text is drawn: cannot open the font " + fontFile_.string());
+    if (!fontMissingLogged_)
+      log_.error("no text is drawn: cannot open the font " + fontFile_.string());
     fontMissingLogged_ = true;
     return nullptr;
   }
@@ -260,7 +273,8 @@ float SceneRenderer::measure(TTF_Font* f, std::string_view text) const {
   return float(w) / baseScale_;
 }
 
-const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f, const std::string& text) {
+const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
+                                                             const std::string& text) {
   std::string key = std::to_string(pixels) + '\x1f' + text;
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.lastUsed = frame_;

@@ -30,7 +30,8 @@ inline constexpr std::string_view kDefaultFont = "/usr/share/fonts/truetype/deja
 
 class SceneRenderer {
  public:
-  SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures, std::filesystem::path font);
+  SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
+                std::filesystem::path font);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -38,7 +39,8 @@ class SceneRenderer {
   // Draws every scene inside the transform's viewport (the caller clears the frame). `pressed` is
   // the button held down under the pointer, drawn pressed (may be null; never dereferenced);
   // `time` (seconds) blinks the caret.
-  void draw(const engine::SceneManager& scenes, const CanvasTransform& transform, const void* pressed, double time);
+  void draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
+            const void* pressed, double time);
 
  private:
   struct Xform;
@@ -48,9 +50,10 @@ class SceneRenderer {
 
   void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
   void drawImage(const engine::SceneObject& o, const engine::Image& img, const Xform& x);
-  void drawText(const std::string& markup, engine::Colour colour, float size, engine::Align align, bool wrap,
-                engine::Rect box, bool middle, const Xform& x);
-  void drawField(const engine::SceneObject& o, const engine::InputField& field, const Xform& x, const Clip& clip);
+  void drawText(const std::string& markup, engine::Colour colour, float size, engine::Align align,
+                bool wrap, engine::Rect box, bool middle, const Xform& x);
+  void drawField(const engine::SceneObject& o, const engine::InputField& field, const Xform& x,
+                 const Clip& clip);
   void fill(engine::Rect canvasRect, engine::Colour c, const Xform& x);
   void setClip(const Clip& clip);
 

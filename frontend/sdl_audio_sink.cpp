@@ -13,7 +13,8 @@ namespace quorvalle::frontend {
 namespace {
 
 void mixCallback(void* mixer, Uint8* stream, int bytes) {
-  static_cast<AudioMixer*>(mixer)->mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * kMixChannels));
+  static_cast<AudioMixer*>(mixer)->mix(reinterpret_cast<float*>(stream),
+                                       bytes / int(sizeof(float) * kMixChannels));
 }
 
 bool plainClipName(std::string_view s) {
@@ -24,7 +25,8 @@ bool plainClipName(std::string_view s) {
 
 }  // namespace
 
-std::optional<AudioClip> loadWav(const std::filesystem::path& file, int channels, int rate, std::string& error) {
+std::optional<AudioClip> loadWav(const std::filesystem::path& file, int channels, int rate,
+                                 std::string& error) {
   SDL_AudioSpec spec;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
@@ -33,7 +35,8 @@ std::optional<AudioClip> loadWav(const std::filesystem::path& file, int channels
     return std::nullopt;
   }
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Uint8(channels), rate) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Uint8(channels),
+                        rate) < 0) {
     error = SDL_GetError();
     SDL_FreeWAV(buffer);
     return std::nullopt;
@@ -91,7 +94,8 @@ std::shared_ptr<const AudioClip> SdlAudioSink::clip(std::string_view name) {
   if (unplayable_.count(name)) return nullptr;
   std::string error = "not a clip name";
   std::optional<AudioClip> decoded;
-  if (plainClipName(name)) decoded = loadWav(soundsDir_ / (std::string(name) + ".wav"), kMixChannels, kMixRate, error);
+  if (plainClipName(name))
+    decoded = loadWav(soundsDir_ / (std::string(name) + ".wav"), kMixChannels, kMixRate, error);
   if (!decoded) {
     log_.warning("sound '" + std::string(name) + "' cannot be played: " + error);
     unplayable_.emplace(name);
@@ -108,10 +112,20 @@ void SdlAudioSink::play(const engine::AudioSource& s) {
 void SdlAudioSink::oneShot(const engine::AudioSource& s, std::string_view name, float volume) {
   if (auto c = clip(name)) mixer_.oneShot(&s, std::move(c), volume);
 }
-void SdlAudioSink::stop(const engine::AudioSource& s) { mixer_.stop(&s); }
-void SdlAudioSink::pause(const engine::AudioSource& s) { mixer_.pause(&s); }
-void SdlAudioSink::unPause(const engine::AudioSource& s) { mixer_.unPause(&s); }
-void SdlAudioSink::volumeChanged(const engine::AudioSource& s) { mixer_.setVolume(&s, s.volume); }
-void SdlAudioSink::forget(const engine::AudioSource& s) { mixer_.forget(&s); }
+void SdlAudioSink::stop(const engine::AudioSource& s) {
+  mixer_.stop(&s);
+}
+void SdlAudioSink::pause(const engine::AudioSource& s) {
+  mixer_.pause(&s);
+}
+void SdlAudioSink::unPause(const engine::AudioSource& s) {
+  mixer_.unPause(&s);
+}
+void SdlAudioSink::volumeChanged(const engine::AudioSource& s) {
+  mixer_.setVolume(&s, s.volume);
+}
+void SdlAudioSink::forget(const engine::AudioSource& s) {
+  mixer_.forget(&s);
+}
 
 }  // namespace quorvalle::frontend

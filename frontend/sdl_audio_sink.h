@@ -24,7 +24,8 @@ inline constexpr int kMixChannels = 2;
 
 // Decodes a WAV file into float samples at `rate` with `channels`; empty with `error` set when it
 // cannot be read or converted.
-std::optional<AudioClip> loadWav(const std::filesystem::path& file, int channels, int rate, std::string& error);
+std::optional<AudioClip> loadWav(const std::filesystem::path& file, int channels, int rate,
+                                 std::string& error);
 
 class SdlAudioSink final : public engine::AudioSink {
  public:

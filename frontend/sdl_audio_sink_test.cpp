@@ -11,14 +11,17 @@
 namespace quorvalle::frontend {
 namespace {
 
-std::filesystem::path gameSounds() { return std::filesystem::path(QUORVALLE_SOURCE_DIR) / "assets" / "sounds"; }
+std::filesystem::path gameSounds() {
+  return std::filesystem::path(QUORVALLE_SOURCE_DIR) / "assets" / "sounds";
+}
 
 // The game's committed sounds decode into the mixer's format.
 TEST(SdlAudioSink, TheGamesSoundsDecode) {
   for (const char* name : {"tick", "pop", "coin", "fifty", "share"}) {
     SCOPED_TRACE(name);
     std::string error;
-    const auto clip = loadWav(gameSounds() / (std::string(name) + ".wav"), kMixChannels, kMixRate, error);
+    const auto clip =
+        loadWav(gameSounds() / (std::string(name) + ".wav"), kMixChannels, kMixRate, error);
     ASSERT_TRUE(clip) << error;
     EXPECT_GT(clip->samples.size(), size_t(kMixRate / 50));  // at least 10 ms of stereo
     EXPECT_EQ(clip->samples.size() % kMixChannels, 0u);
@@ -57,7 +60,8 @@ TEST(SdlAudioSink, PlaysSourcesAndReportsAMissingClipOnce) {
   clock->playOneShot("../escape");
   clock->stop();
   const auto l = lines.lines();
-  EXPECT_EQ(std::count_if(l.begin(), l.end(), [](auto& x) { return x.text.find("noSuchSound") != std::string::npos; }),
+  EXPECT_EQ(std::count_if(l.begin(), l.end(),
+                          [](auto& x) { return x.text.find("noSuchSound") != std::string::npos; }),
             1);
   EXPECT_TRUE(lines.contains("'../escape' cannot be played: not a clip name", LogLevel::kWarning));
   EXPECT_FALSE(lines.contains("'tick'"));

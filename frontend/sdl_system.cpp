@@ -15,6 +15,17 @@ std::unique_ptr<SdlSystem> SdlSystem::start(bool offscreen, std::string& error) 
     return nullptr;
   }
   s->video_ = true;
+  if (!offscreen) {
+    // With no display SDL may fall back to a video driver that shows nothing: a window nobody
+    // sees is no window, unless that driver was asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      error = "no display to open a window on (SDL found only its invisible '" + driver +
+              "' video driver)";
+      return nullptr;
+    }
+  }
   if (TTF_Init() != 0) {
     error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
     return nullptr;

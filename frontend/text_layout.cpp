@@ -32,7 +32,8 @@ std::vector<Token> tokenize(std::string_view markup, const MeasureText& measure)
       std::string text = s.substr(i, j - i);
       if (space) text.assign(j - i, ' ');
       const float w = measure(text);
-      tokens.push_back({space ? TokenKind::kSpace : TokenKind::kWord, std::move(text), span.colour, w});
+      tokens.push_back(
+          {space ? TokenKind::kSpace : TokenKind::kWord, std::move(text), span.colour, w});
       i = j;
     }
   }
@@ -41,8 +42,8 @@ std::vector<Token> tokenize(std::string_view markup, const MeasureText& measure)
 
 }  // namespace
 
-TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight, engine::Align align, bool wrap,
-                      const MeasureText& measure) {
+TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight,
+                      engine::Align align, bool wrap, const MeasureText& measure) {
   const auto tokens = tokenize(markup, measure);
   std::vector<std::vector<const Token*>> lines(1);
   std::vector<float> widths(1, 0.f);
@@ -65,7 +66,8 @@ TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight,
     // A word: every word token up to the next space or newline, whatever its colours.
     size_t end = i;
     float wordWidth = 0;
-    while (end < tokens.size() && tokens[end].kind == TokenKind::kWord) wordWidth += tokens[end++].width;
+    while (end < tokens.size() && tokens[end].kind == TokenKind::kWord)
+      wordWidth += tokens[end++].width;
     float spaceWidth = 0;
     for (auto* s : spaces) spaceWidth += s->width;
     if (wrap && !lines.back().empty() && widths.back() + spaceWidth + wordWidth > boxWidth) {
@@ -86,8 +88,10 @@ TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight,
   out.height = float(lines.size()) * lineHeight;
   for (size_t n = 0; n < lines.size(); ++n) {
     float x = 0;
-    if (align == engine::Align::kCentre) x = (boxWidth - widths[n]) / 2;
-    else if (align == engine::Align::kRight) x = boxWidth - widths[n];
+    if (align == engine::Align::kCentre)
+      x = (boxWidth - widths[n]) / 2;
+    else if (align == engine::Align::kRight)
+      x = boxWidth - widths[n];
     const float y = float(n) * lineHeight;
     // Neighbouring tokens of one colour are drawn as one run.
     for (auto* t : lines[n]) {

@@ -31,7 +31,7 @@ struct TextLayout {
 // Width of a piece of plain text in canvas units.
 using MeasureText = std::function<float(std::string_view)>;
 
-TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight, engine::Align align, bool wrap,
-                      const MeasureText& measure);
+TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight,
+                      engine::Align align, bool wrap, const MeasureText& measure);
 
 }  // namespace quorvalle::frontend

@@ -9,7 +9,9 @@ namespace {
 using engine::Align;
 
 // Every character is 10 units wide; lines are 50 apart.
-float tenEach(std::string_view s) { return 10.f * float(s.size()); }
+float tenEach(std::string_view s) {
+  return 10.f * float(s.size());
+}
 
 std::vector<std::string> lineTexts(const TextLayout& l) {
   std::vector<std::string> lines(size_t(l.lines));
@@ -25,12 +27,12 @@ TEST(TextLayout, WrapsAtSpacesAndNewlines) {
     std::vector<std::string> lines;
   } cases[] = {
       {"one two three", 1000, true, {"one two three"}},
-      {"one two three", 75, true, {"one two", "three"}},         // "one two" is exactly 70
+      {"one two three", 75, true, {"one two", "three"}},  // "one two" is exactly 70
       {"one two three", 69, true, {"one", "two", "three"}},
-      {"one two three", 40, false, {"one two three"}},          // no wrap: one line overflowing
+      {"one two three", 40, false, {"one two three"}},  // no wrap: one line overflowing
       {"first\nsecond line", 1000, true, {"first", "second line"}},
-      {"unbreakable", 30, true, {"unbreakable"}},               // a long word stands alone
-      {"a  b", 100, true, {"a  b"}},                            // spaces inside a line are kept
+      {"unbreakable", 30, true, {"unbreakable"}},  // a long word stands alone
+      {"a  b", 100, true, {"a  b"}},               // spaces inside a line are kept
       {"", 100, true, {""}},
   };
   for (const auto& c : cases) {
@@ -57,7 +59,8 @@ TEST(TextLayout, AlignsEachLineInTheBox) {
 }
 
 TEST(TextLayout, ColourRunsKeepTheirColourAcrossAWrap) {
-  const auto l = layoutText("Un<color=red>solved puzzle</color> left", 130, 50, Align::kLeft, true, tenEach);
+  const auto l =
+      layoutText("Un<color=red>solved puzzle</color> left", 130, 50, Align::kLeft, true, tenEach);
   // "Unsolved" is one word although it changes colour inside; "left" does not fit after "puzzle".
   EXPECT_THAT(lineTexts(l), ::testing::ElementsAre("Unsolved", "puzzle left"));
   ASSERT_EQ(l.runs.size(), 4u);

@@ -23,8 +23,8 @@ using Samples = std::vector<float>;
 
 // A tone gliding from f0 to f1 Hz over `seconds`, shaped by a short attack and an exponential
 // decay (`decay` per second), with a little of the second and third harmonic for body.
-void tone(Samples& out, double start, double seconds, double f0, double f1, double decay, double level,
-          double harmonics = 0.25) {
+void tone(Samples& out, double start, double seconds, double f0, double f1, double decay,
+          double level, double harmonics = 0.25) {
   const size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
   if (out.size() < first + n) out.resize(first + n, 0.f);
   double phase = 0;
@@ -35,7 +35,8 @@ void tone(Samples& out, double start, double seconds, double f0, double f1, doub
     const double attack = std::min(1.0, t / 0.004);
     const double release = std::min(1.0, (seconds - t) / 0.006);  // no click at the end
     const double env = attack * release * std::exp(-decay * t);
-    const double wave = std::sin(phase) + harmonics * std::sin(2 * phase) + harmonics * 0.5 * std::sin(3 * phase);
+    const double wave =
+        std::sin(phase) + harmonics * std::sin(2 * phase) + harmonics * 0.5 * std::sin(3 * phase);
     out[first + i] += float(level * env * wave / (1 + 1.5 * harmonics));
   }
 }
@@ -54,7 +55,7 @@ Samples pop() {
 
 Samples coin() {
   Samples s;
-  tone(s, 0, 0.08, 988, 988, 8, 0.55);     // B5
+  tone(s, 0, 0.08, 988, 988, 8, 0.55);      // B5
   tone(s, 0.07, 0.32, 1319, 1319, 9, 0.6);  // E6
   return s;
 }
@@ -62,8 +63,8 @@ Samples coin() {
 Samples fifty() {
   // Two notes fall away, as half the choices do.
   Samples s;
-  tone(s, 0, 0.12, 784, 784, 10, 0.6);     // G5
-  tone(s, 0.11, 0.22, 523, 523, 9, 0.6);   // C5
+  tone(s, 0, 0.12, 784, 784, 10, 0.6);    // G5
+  tone(s, 0.11, 0.22, 523, 523, 9, 0.6);  // C5
   return s;
 }
 
