@@ -45,7 +45,8 @@ std::string HeadlessDriver::press(std::string_view name) {
   SceneObject* o = find(name);
   if (!o) return "there is no object named '" + std::string(name) + "'";
   Button* b = o->get<Button>();
-  if (!b) return "'" + std::string(name) + "' is not a button";
+  // Built by append: GCC 12 at -O3 warns falsely (-Wrestrict) on a one-letter literal + string.
+  if (!b) return std::string("'").append(name) + "' is not a button";
   if (!o->activeInHierarchy()) return "button '" + std::string(name) + "' is hidden";
   if (!b->enabled) return "button '" + std::string(name) + "' is disabled";
   if (!b->interactable) return "button '" + std::string(name) + "' is not interactable";
@@ -57,7 +58,7 @@ std::string HeadlessDriver::type(std::string_view name, std::string_view typed) 
   SceneObject* o = find(name);
   if (!o) return "there is no object named '" + std::string(name) + "'";
   InputField* in = o->get<InputField>();
-  if (!in) return "'" + std::string(name) + "' is not an input field";
+  if (!in) return std::string("'").append(name) + "' is not an input field";
   if (!o->activeInHierarchy()) return "input field '" + std::string(name) + "' is hidden";
   in->focus();
   in->typeText(typed);

@@ -19,19 +19,28 @@ bool insideClips(const SceneObject& o, Point p) {
   return true;
 }
 
-void visit(SceneObject& o, Point p, SceneObject*& hit) {
+template <class Pred> void visit(SceneObject& o, Point p, SceneObject*& hit, const Pred& counts) {
   if (!o.activeSelf()) return;
-  if (takesTaps(o) && o.worldRect().contains(p) && insideClips(o, p)) hit = &o;
-  for (auto& c : o.children()) visit(*c, p, hit);
+  if (counts(o) && o.worldRect().contains(p) && insideClips(o, p)) hit = &o;
+  for (auto& c : o.children()) visit(*c, p, hit, counts);
+}
+
+template <class Pred> SceneObject* topmost(const SceneManager& scenes, Point p, const Pred& counts) {
+  SceneObject* hit = nullptr;
+  for (auto& s : scenes.scenes())
+    for (auto& r : s->roots()) visit(*r, p, hit, counts);
+  return hit;
 }
 
 }  // namespace
 
-SceneObject* topmostAt(const SceneManager& scenes, Point p) {
-  SceneObject* hit = nullptr;
-  for (auto& s : scenes.scenes())
-    for (auto& r : s->roots()) visit(*r, p, hit);
-  return hit;
+SceneObject* topmostAt(const SceneManager& scenes, Point p) { return topmost(scenes, p, takesTaps); }
+
+ListContainer* listAt(const SceneManager& scenes, Point p) {
+  auto tapOrList = [](const SceneObject& o) { return takesTaps(o) || o.get<ListContainer>() != nullptr; };
+  for (SceneObject* o = topmost(scenes, p, tapOrList); o; o = o->parent())
+    if (auto* list = o->get<ListContainer>()) return list;
+  return nullptr;
 }
 
 TapResult tapAt(Device& device, Point p) {

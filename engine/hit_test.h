@@ -15,6 +15,13 @@ class SceneManager;
 
 SceneObject* topmostAt(const SceneManager& scenes, Point p);
 
+class ListContainer;
+
+// The list a wheel turn or a drag starting at `p` scrolls: the topmost object under the point that
+// takes taps or is a list, and then its nearest list (itself or an ancestor). Null when what lies
+// on top is not in a list, e.g. an overlay panel covering one.
+ListContainer* listAt(const SceneManager& scenes, Point p);
+
 enum class TapResult { kPressed, kFocused, kBlocked, kNothing };
 TapResult tapAt(Device& device, Point p);
 

@@ -260,6 +260,7 @@ class Builder {
           a.integer("limit", in.characterLimit);
           a.names("onsubmit", in.submitHandlerNames);
           auto& t = o->add<Text>();
+          t.colour = Colour{32, 32, 32, 255};  // dark on the field's white by default
           a.colour("textcolour", t.colour);
           a.number("size", t.size);
           t.wrap = false;

@@ -1,0 +1,20 @@
+// The desktop game's device: the one place that decides what a real player's device holds — the
+// system clock, a log on stderr, sound through SDL, the player's data folder — and where the
+// game's services (preferences, the tree database named by --db, configuration from --config,
+// ...) are added as they arrive. Main thread; call after frontend::SdlSystem has started.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/desktop_options.h"
+#include "engine/device.h"
+
+namespace quorvalle::app {
+
+// Empty with `error` set when the data folder cannot be made. `sound` false: a silent device
+// (offscreen screenshots).
+std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound,
+                                                  std::string& error);
+
+}  // namespace quorvalle::app

@@ -1,0 +1,84 @@
+// quorvalle: the game in a desktop window, or one offscreen screenshot.
+//
+//   quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]
+//             [--db embedded|redis://HOST:PORT] [--screenshot FILE [--frames N]]
+//
+// Exit codes: 0 played (or wrote the screenshot), 1 could not start, 2 a usage error.
+#define SDL_MAIN_HANDLED
+#include <cstdlib>
+#include <iostream>
+
+#include "app/desktop_device.h"
+#include "app/desktop_options.h"
+#include "app/game_device.h"
+#include "frontend/desktop_front_end.h"
+#include "frontend/sdl_system.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "  --scene NAME        the first scene (default: menu)\n"
+    "  --assets DIR        the game's assets (default: $QUORVALLE_ASSETS or the source tree's)\n"
+    "  --data-dir DIR      the player's data (default: $XDG_DATA_HOME/quorvalle or "
+    "~/.local/share/quorvalle)\n"
+    "  --config FILE       the configuration file\n"
+    "  --db WHICH          embedded (default) or redis://HOST:PORT\n"
+    "  --screenshot FILE   no window: draw N frames offscreen (540x960), write them as PNG, exit\n"
+    "  --frames N          frames before the screenshot (default 1)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorvalle;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = app::parseDesktopOptions(
+      args, [](const char* name) { return std::getenv(name); }, app::defaultAssetsDir());
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    std::cerr << "quorvalle: " << *problem << "\n" << app::kDesktopUsage;
+    return 2;
+  }
+  const auto& options = std::get<app::DesktopOptions>(parsed);
+  if (options.help) {
+    std::cout << app::kDesktopUsage << kHelp;
+    return 0;
+  }
+  const bool offscreen = options.screenshot.has_value();
+
+  std::string error;
+  auto sdl = frontend::SdlSystem::start(offscreen, error);
+  if (!sdl) {
+    std::cerr << "quorvalle: " << error << "\n"
+              << "Without a display, draw a screenshot instead: quorvalle --screenshot shot.png\n";
+    return 1;
+  }
+  auto device = app::makeDesktopDevice(options, /*sound=*/!offscreen, error);
+  if (!device) {
+    std::cerr << "quorvalle: " << error << "\n";
+    return 1;
+  }
+  if (!device->boot(options.scene)) {
+    std::cerr << "quorvalle: the first scene '" << options.scene << "' cannot be loaded from "
+              << (options.assetsDir / "scenes").string()
+              << " (see above); choose one with --scene NAME "
+              << "or another assets folder with --assets DIR\n";
+    return 1;
+  }
+  frontend::FrontEndOptions view;
+  view.offscreen = offscreen;
+  auto frontEnd = frontend::DesktopFrontEnd::open(*device, view, error);
+  if (!frontEnd) {
+    std::cerr << "quorvalle: " << error << "\n";
+    return 1;
+  }
+  if (offscreen) {
+    for (int i = 0; i < options.frames; ++i) frontEnd->frame(1.0 / 60);
+    if (!frontEnd->saveScreenshot(*options.screenshot, error)) {
+      std::cerr << "quorvalle: " << error << "\n";
+      return 1;
+    }
+    std::cout << "wrote " << options.screenshot->string() << "\n";
+    return 0;
+  }
+  frontEnd->run();
+  return 0;
+}

@@ -1,0 +1,385 @@
+#include "frontend/desktop_front_end.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "engine/hit_test.h"
+#include "engine/screen.h"
+
+namespace quorvalle::frontend {
+
+namespace {
+
+constexpr float kTapSlop = 24;     // canvas units a press may wander and still be a tap
+constexpr float kWheelStep = 120;  // canvas units one wheel notch scrolls
+
+using Bytes = std::vector<uint8_t>;
+
+// An SDL stream that appends to a byte vector, so SDL_image can write a PNG into memory.
+SDL_RWops* byteWriter(Bytes& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->size = [](SDL_RWops* c) -> Sint64 {
+    return Sint64(static_cast<Bytes*>(c->hidden.unknown.data1)->size());
+  };
+  rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+    const Sint64 end = Sint64(static_cast<Bytes*>(c->hidden.unknown.data1)->size());
+    const Sint64 to = whence == RW_SEEK_SET ? offset : end + offset;  // only ever at the end
+    return to == end ? end : -1;
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t n) -> size_t {
+    auto& v = *static_cast<Bytes*>(c->hidden.unknown.data1);
+    const auto* p = static_cast<const uint8_t*>(data);
+    v.insert(v.end(), p, p + size * n);
+    return n;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  return rw;
+}
+
+const engine::SceneObject* buttonAt(const engine::SceneManager& scenes, engine::Point p) {
+  for (const engine::SceneObject* o = engine::topmostAt(scenes, p); o; o = o->parent())
+    if (auto* b = o->get<engine::Button>()) return b->tappable() ? o : nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+DesktopFrontEnd::DesktopFrontEnd(engine::Device& device, FrontEndOptions options)
+    : device_(device), options_(std::move(options)) {}
+
+std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
+                                                       FrontEndOptions options,
+                                                       std::string& error) {
+  std::unique_ptr<DesktopFrontEnd> fe(new DesktopFrontEnd(device, std::move(options)));
+  const auto& o = fe->options_;
+  if (o.offscreen) {
+    fe->target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(o.width, 1), std::max(o.height, 1), 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (fe->target_) fe->renderer_ = SDL_CreateSoftwareRenderer(fe->target_);
+  } else {
+    int w = o.width, h = o.height;
+    // A phone-shaped window that fits the screen it opens on.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && h > usable.h * 9 / 10 && usable.h > 0) {
+      const double shrink = usable.h * 0.9 / h;
+      w = int(w * shrink);
+      h = int(h * shrink);
+    }
+    fe->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (fe->window_) {
+      SDL_SetWindowMinimumSize(fe->window_, 180, 320);
+      fe->renderer_ =
+          SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!fe->renderer_)
+        fe->renderer_ = SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (!fe->renderer_) {
+    error = std::string(o.offscreen ? "cannot draw offscreen: " : "cannot open the window: ") +
+            SDL_GetError();
+    return nullptr;
+  }
+  fe->scenes_ = std::make_unique<SceneRenderer>(
+      fe->renderer_, device.log(), PictureFolders{device.assetsDir() / "pictures", o.flags},
+      o.font);
+  SDL_StopTextInput();  // SDL starts with text input on; it follows the focused field
+  DesktopFrontEnd* raw = fe.get();
+  device.screen().setCaptureBackend([raw] { return raw->capturePng(); });
+  const auto v = fe->transform().viewport();
+  device.screen().width = int(v.w);
+  device.screen().height = int(v.h);
+  return fe;
+}
+
+DesktopFrontEnd::~DesktopFrontEnd() {
+  device_.screen().setCaptureBackend(nullptr);
+  if (textInput_) SDL_StopTextInput();
+  scenes_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (target_) SDL_FreeSurface(target_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+// ---- frames ----
+
+void DesktopFrontEnd::run() {
+  double hz = 60;
+  SDL_DisplayMode mode;
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    hz = mode.refresh_rate;
+  const double period = 1.0 / std::clamp(hz, 30.0, 240.0);
+  const double ticks = double(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!device_.quitRequested()) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    if (device_.quitRequested()) break;
+    const Uint64 start = SDL_GetPerformanceCounter();
+    const double dt = std::clamp(double(start - last) / ticks, 0.0, kMaxFrameTime);
+    last = start;
+    frame(dt);
+    // A vsync'd present has already waited for the display; otherwise sleep out the frame.
+    const double spent = double(SDL_GetPerformanceCounter() - start) / ticks;
+    if (spent < period) SDL_Delay(Uint32((period - spent) * 1000));
+  }
+}
+
+void DesktopFrontEnd::frame(double dt) {
+  device_.beginFrame(dt);
+  const bool shown = !window_ || !minimised_;
+  if (shown) draw();
+  device_.endFrame();
+  syncTextInput();
+  if (window_ && shown) {
+    SDL_RenderPresent(renderer_);
+    frameOnTarget_ = false;  // a presented window's back buffer is undefined
+  }
+}
+
+void DesktopFrontEnd::windowSize(int& w, int& h) const {
+  if (window_) {
+    SDL_GetWindowSize(window_, &w, &h);
+  } else {
+    w = target_->w;
+    h = target_->h;
+  }
+}
+
+CanvasTransform DesktopFrontEnd::transform() const {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  windowSize(ww, wh);
+  if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) pw = ww, ph = wh;
+  return CanvasTransform(ww, wh, pw, ph);
+}
+
+void DesktopFrontEnd::draw() {
+  const CanvasTransform t = transform();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the bars beside or above the canvas
+  SDL_RenderClear(renderer_);
+  scenes_->draw(device_.scenes(), t, pointer_.pressed, device_.frameTime());
+  device_.screen().width = int(t.viewport().w);
+  device_.screen().height = int(t.viewport().h);
+  frameOnTarget_ = true;
+}
+
+// ---- capture ----
+
+std::vector<uint8_t> DesktopFrontEnd::readCanvas(int& w, int& h) {
+  if (!frameOnTarget_) draw();
+  const auto v = transform().viewport();
+  const SDL_Rect r{int(v.x), int(v.y), int(v.w), int(v.h)};
+  w = r.w;
+  h = r.h;
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
+  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGB24, pixels.data(), w * 3) != 0) {
+    device_.log().error(std::string("cannot read the drawn frame: ") + SDL_GetError());
+    std::fill(pixels.begin(), pixels.end(), uint8_t(0));
+  }
+  return pixels;
+}
+
+std::vector<uint8_t> DesktopFrontEnd::capturePng() {
+  int w = 0, h = 0;
+  auto pixels = readCanvas(w, h);
+  Bytes png;
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 24, w * 3,
+                                                          SDL_PIXELFORMAT_RGB24)) {
+    if (SDL_RWops* rw = byteWriter(png)) {
+      if (IMG_SavePNG_RW(s, rw, 1) != 0) png.clear();
+    }
+    SDL_FreeSurface(s);
+  }
+  if (png.empty()) return engine::encodePng(w, h, 3, pixels.data());  // larger, never fails
+  return png;
+}
+
+bool DesktopFrontEnd::saveScreenshot(const std::filesystem::path& file, std::string& error) {
+  const auto png = capturePng();
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  out.close();
+  if (!out) {
+    error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+// ---- input ----
+
+void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      device_.quit();
+      break;
+    case SDL_WINDOWEVENT:
+      windowEvent(e.window);
+      break;
+    case SDL_APP_DIDENTERBACKGROUND:
+      minimised_ = true;
+      updatePaused();
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      minimised_ = false;
+      updatePaused();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches arrive as finger events; SDL's mouse copies of them are ignored.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+          pointer_.down)
+        break;
+      pointer_.touch = false;
+      pointerDown({float(e.button.x), float(e.button.y)});
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID && pointer_.down && !pointer_.touch)
+        pointerMove({float(e.motion.x), float(e.motion.y)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+          pointer_.down && !pointer_.touch)
+        pointerUp({float(e.button.x), float(e.button.y)});
+      break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      float notches = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      wheel({float(e.wheel.mouseX), float(e.wheel.mouseY)}, notches);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int ww = 0, wh = 0;
+      windowSize(ww, wh);
+      const engine::Point at{e.tfinger.x * float(ww), e.tfinger.y * float(wh)};
+      if (e.type == SDL_FINGERDOWN) {
+        if (pointer_.down) break;
+        pointer_.touch = true;
+        pointer_.finger = e.tfinger.fingerId;
+        pointerDown(at);
+      } else if (pointer_.down && pointer_.touch && pointer_.finger == e.tfinger.fingerId) {
+        if (e.type == SDL_FINGERMOTION)
+          pointerMove(at);
+        else
+          pointerUp(at);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (auto* f = device_.focusedField()) f->typeText(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+      if (auto* f = device_.focusedField()) {
+        const auto key = e.key.keysym.sym;
+        if (key == SDLK_BACKSPACE)
+          f->backspace();
+        else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !e.key.repeat)
+          f->submit();
+      }
+      break;
+    default:
+      break;
+  }
+  syncTextInput();
+}
+
+void DesktopFrontEnd::pointerDown(engine::Point window) {
+  const bool touch = pointer_.touch;
+  const SDL_FingerID finger = pointer_.finger;
+  pointer_ = {};
+  const auto c = transform().windowToCanvas(window);
+  if (!c) return;  // on a bar beside the canvas
+  pointer_.down = true;
+  pointer_.touch = touch;
+  pointer_.finger = finger;
+  pointer_.start = pointer_.last = *c;
+  pointer_.pressed = buttonAt(device_.scenes(), *c);
+  pointer_.target = engine::topmostAt(device_.scenes(), *c);
+}
+
+void DesktopFrontEnd::pointerMove(engine::Point window) {
+  const engine::Point c = transform().windowToCanvasUnbounded(window);
+  if (!pointer_.moved && std::hypot(c.x - pointer_.start.x, c.y - pointer_.start.y) > kTapSlop) {
+    pointer_.moved = true;
+    pointer_.pressed = nullptr;
+  }
+  if (pointer_.moved) {
+    if (auto* list = engine::listAt(device_.scenes(), pointer_.start))
+      list->scrollBy(pointer_.last.y - c.y);
+  }
+  pointer_.last = c;
+}
+
+void DesktopFrontEnd::pointerUp(engine::Point window) {
+  pointerMove(window);
+  // A tap lands where the press began, and only on what was there when it began (a scene that
+  // changed under a held finger is not tapped by its release).
+  const bool tap =
+      !pointer_.moved && engine::topmostAt(device_.scenes(), pointer_.start) == pointer_.target;
+  const engine::Point at = pointer_.start;
+  pointer_ = {};
+  if (tap) engine::tapAt(device_, at);
+}
+
+void DesktopFrontEnd::wheel(engine::Point window, float notches) {
+  const auto c = transform().windowToCanvas(window);
+  if (!c) return;
+  if (auto* list = engine::listAt(device_.scenes(), *c)) list->scrollBy(-notches * kWheelStep);
+}
+
+void DesktopFrontEnd::windowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      minimised_ = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+      minimised_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      unfocused_ = true;
+      pointer_ = {};  // a press the window will not see the end of
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      unfocused_ = false;
+      break;
+    default:
+      return;
+  }
+  updatePaused();
+}
+
+void DesktopFrontEnd::updatePaused() {
+  const bool paused = minimised_ || unfocused_;
+  if (paused == paused_) return;
+  paused_ = paused;
+  device_.setPaused(paused);
+}
+
+void DesktopFrontEnd::syncTextInput() {
+  const bool want = device_.focusedField() != nullptr;
+  if (want == textInput_) return;
+  textInput_ = want;
+  if (want)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+}  // namespace quorvalle::frontend

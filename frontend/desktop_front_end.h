@@ -1,0 +1,99 @@
+// DesktopFrontEnd: shows one device in a resizable portrait window — or, offscreen, on an SDL
+// surface with no window at all — draws its scenes every frame and feeds it the player's input:
+// a click or a touch tap on release goes to engine::tapAt at that canvas point (a press that moved
+// further than a small slop is a drag: it scrolls the list it began on and taps nothing), the
+// mouse wheel scrolls the list under the pointer, typed text goes to the focused field (Backspace,
+// Enter submits), minimising or leaving the window pauses the application, closing it quits.
+//
+// Does not own the device; the device must outlive it, and an SdlSystem must outlive both. It
+// installs the device's screen capture and keeps Screen::width/height at the drawn canvas's
+// pixel size. Main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/device.h"
+#include "frontend/canvas_transform.h"
+#include "frontend/picture_names.h"
+#include "frontend/scene_renderer.h"
+
+namespace quorvalle::frontend {
+
+inline constexpr double kMaxFrameTime = 0.1;  // seconds; a longer stall counts as this much
+
+struct FrontEndOptions {
+  bool offscreen = false;
+  int width =
+      540;  // the window's first size (shrunk to fit the display), or the offscreen picture's
+  int height = 960;
+  std::string title = "Quorvalle";
+  std::filesystem::path font{kDefaultFont};
+  std::filesystem::path flags{kSystemFlagsDir};
+};
+
+class DesktopFrontEnd {
+ public:
+  // Empty with `error` set when no window (or offscreen surface) and renderer can be made.
+  static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device, FrontEndOptions options,
+                                               std::string& error);
+  ~DesktopFrontEnd();
+  DesktopFrontEnd(const DesktopFrontEnd&) = delete;
+  DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
+
+  // Frames until the device quits: events, the device's frame (dt measured, at most
+  // kMaxFrameTime), drawing, then sleep until the display's next frame (vsync or a deadline).
+  void run();
+  // One frame with the given frame time, drawn but with no events read (tests, screenshots).
+  void frame(double dt);
+  void handleEvent(const SDL_Event& event);
+
+  // Where the canvas lies in the window now (its size may have changed since the last frame).
+  CanvasTransform transform() const;
+  // The last drawn frame's canvas as PNG bytes (drawn now if no frame is on screen).
+  std::vector<uint8_t> capturePng();
+  // Writes capturePng() to a file; false with `error` set when it cannot.
+  bool saveScreenshot(const std::filesystem::path& file, std::string& error);
+
+ private:
+  DesktopFrontEnd(engine::Device& device, FrontEndOptions options);
+  void draw();
+  void windowSize(int& w, int& h) const;
+  void pointerDown(engine::Point window);
+  void pointerMove(engine::Point window);
+  void pointerUp(engine::Point window);
+  void wheel(engine::Point window, float notches);
+  void windowEvent(const SDL_WindowEvent& e);
+  void updatePaused();
+  void syncTextInput();
+  std::vector<uint8_t> readCanvas(int& w, int& h);
+
+  engine::Device& device_;
+  FrontEndOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* target_ = nullptr;  // offscreen only
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneRenderer> scenes_;
+  bool frameOnTarget_ = false;  // the target holds a complete frame that capture may read
+
+  // One pointer at a time: the mouse, or the first finger down.
+  struct Pointer {
+    bool down = false;
+    bool moved = false;  // beyond the slop: a drag, not a tap
+    bool touch = false;
+    SDL_FingerID finger = 0;
+    engine::Point start, last;      // canvas
+    const void* pressed = nullptr;  // the button drawn pressed; never dereferenced
+    const void* target = nullptr;   // what lay on top where the press began; never dereferenced
+  } pointer_;
+
+  bool minimised_ = false, unfocused_ = false, paused_ = false;
+  bool textInput_ = false;
+};
+
+}  // namespace quorvalle::frontend

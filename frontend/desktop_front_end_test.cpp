@@ -1,0 +1,378 @@
+#include "frontend/desktop_front_end.h"
+
+#include <SDL_image.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/scene.h"
+#include "engine/testing/engine_fixture.h"
+#include "frontend/sdl_system.h"
+
+namespace quorvalle::frontend {
+namespace {
+
+using engine::Colour;
+using engine::testing::ProbeDevice;
+using ::testing::Contains;
+
+// A decoded capture; points are given on the 1080x1920 canvas.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  Colour px(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2], 255};
+  }
+  Colour at(float cx, float cy) const {
+    return px(int(cx * float(w) / 1080.f), int(cy * float(h) / 1920.f));
+  }
+  // How many pixels inside a canvas box match.
+  template <class Pred>
+  int count(engine::Rect box, Pred pred) const {
+    int n = 0;
+    for (int y = int(box.y * float(h) / 1920.f); y < int((box.y + box.h) * float(h) / 1920.f); ++y)
+      for (int x = int(box.x * float(w) / 1080.f); x < int((box.x + box.w) * float(w) / 1080.f);
+           ++x)
+        if (pred(px(x, y))) ++n;
+    return n;
+  }
+};
+
+Shot decode(SDL_Surface* loaded) {
+  Shot s;
+  if (!loaded) return s;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgb) return s;
+  s.w = rgb->w;
+  s.h = rgb->h;
+  s.rgb.resize(size_t(s.w) * size_t(s.h) * 3);
+  for (int y = 0; y < s.h; ++y)
+    std::memcpy(s.rgb.data() + size_t(y) * size_t(s.w) * 3,
+                static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch, size_t(s.w) * 3);
+  SDL_FreeSurface(rgb);
+  return s;
+}
+
+Shot decode(const std::vector<uint8_t>& png) {
+  return decode(IMG_Load_RW(SDL_RWFromConstMem(png.data(), int(png.size())), 1));
+}
+
+bool near(Colour a, Colour b, int tolerance = 12) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+MATCHER_P(Near, expected, "") {
+  return near(arg, expected);
+}
+
+const Colour kBackground{0x20, 0x30, 0x40, 255};  // both test scenes' background panel
+
+class FrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // CI has no display and no sound card.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    sdl_ = SdlSystem::start(true, error);
+    ASSERT_TRUE(sdl_) << error;
+  }
+
+  std::unique_ptr<DesktopFrontEnd> open(ProbeDevice& p, int w = 540, int h = 960) {
+    FrontEndOptions o;
+    o.offscreen = true;
+    o.width = w;
+    o.height = h;
+    std::string error;
+    auto fe = DesktopFrontEnd::open(*p.device, o, error);
+    EXPECT_TRUE(fe) << error;
+    return fe;
+  }
+
+  // Mouse and touch as SDL delivers them, in window coordinates.
+  static void click(DesktopFrontEnd& fe, float x, float y) {
+    mouse(fe, SDL_MOUSEBUTTONDOWN, x, y);
+    mouse(fe, SDL_MOUSEBUTTONUP, x, y);
+  }
+  static void mouse(DesktopFrontEnd& fe, Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = int(x);
+      e.motion.y = int(y);
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = int(x);
+      e.button.y = int(y);
+    }
+    fe.handleEvent(e);
+  }
+  static void finger(DesktopFrontEnd& fe, Uint32 type, float nx, float ny) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = nx;
+    e.tfinger.y = ny;
+    fe.handleEvent(e);
+  }
+  static void send(DesktopFrontEnd& fe, SDL_Event e) { fe.handleEvent(e); }
+  static SDL_Event key(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    return e;
+  }
+  static SDL_Event typed(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    return e;
+  }
+  static SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  }
+
+ private:
+  std::unique_ptr<SdlSystem> sdl_;
+};
+
+// ---- drawing ----
+
+TEST_F(FrontEndTest, ProbeSceneRendersOffscreenToAPngThatShowsEveryObject) {
+  ProbeDevice p;
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  const auto file = std::filesystem::path(::testing::TempDir()) / "probe_screenshot.png";
+  std::string error;
+  ASSERT_TRUE(fe->saveScreenshot(file, error)) << error;
+  const Shot s = decode(IMG_Load(file.string().c_str()));
+  ASSERT_EQ(s.w, 540);
+  ASSERT_EQ(s.h, 960);
+
+  EXPECT_THAT(s.at(20, 1900), Near(kBackground));
+  // The count button's own colour fills its box away from its label.
+  EXPECT_THAT(s.at(110, 310), Near(Colour{0xff, 0x80, 0x00, 255}));
+  EXPECT_THAT(s.at(490, 440), Near(Colour{0xff, 0x80, 0x00, 255}));
+  // A button drawn where nothing should be: the hidden one is not drawn at all.
+  EXPECT_THAT(s.at(800, 375), Near(kBackground));
+  // The locked button is greyed: not the colour its enabled neighbour has.
+  EXPECT_THAT(s.at(110, 510), Near(Colour{60, 110, 200, 255}));
+  EXPECT_FALSE(near(s.at(610, 510), Colour{60, 110, 200, 255}, 30));
+
+  auto white = [](Colour c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  auto red = [](Colour c) { return c.r > 180 && c.g < 90 && c.b < 90; };
+  // The counter "0" is drawn in white, centred: ink in the middle of its box, none at its ends.
+  EXPECT_GT(s.count({440, 40, 200, 100}, white), 20);
+  EXPECT_EQ(s.count({40, 40, 300, 100}, white), 0);
+  // "Probe <color=red>scene</color>": white and red ink in the title's box.
+  EXPECT_GT(s.count({40, 140, 1000, 80}, white), 20);
+  EXPECT_GT(s.count({40, 140, 1000, 80}, red), 20);
+  // The label of the count button is white on orange.
+  EXPECT_GT(s.count({100, 300, 400, 150}, white), 20);
+  // flag:AU: the navy of the Australian flag.
+  EXPECT_GT(
+      s.count({600, 1100, 160, 110}, [](Colour c) { return c.b > 90 && c.r < 60 && c.g < 60; }),
+      50);
+  // The name field: white, with its placeholder in grey ink.
+  EXPECT_THAT(s.at(110, 1310), Near(Colour{255, 255, 255, 255}));
+  EXPECT_GT(
+      s.count({100, 1300, 600, 100}, [](Colour c) { return c.r < 200 && c.r > 60 && c.r == c.g; }),
+      10);
+}
+
+TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList) {
+  ProbeDevice p(1, "gallery");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(0.25);
+  fe->frame(0.25);  // the animators are half a second in
+  const Shot s = decode(fe->capturePng());
+  ASSERT_EQ(s.w, 540);
+
+  auto yellow = [](Colour c) { return c.r > 200 && c.g > 200 && c.b < 100; };
+  auto ink = [](Colour c) { return c.g > 150; };         // the light grey body, the green "right"
+  EXPECT_GT(s.count({40, 160, 1000, 160}, yellow), 20);  // the mark-up colour
+  EXPECT_GT(s.count({40, 225, 1000, 35}, ink), 20);      // the body wrapped onto a second line
+  EXPECT_GT(s.count({840, 330, 200, 60}, ink), 20);      // right-aligned
+  EXPECT_EQ(s.count({40, 330, 600, 60}, ink), 0);
+
+  EXPECT_THAT(s.at(150, 430), Near(Colour{0xff, 0x80, 0x00, 255}));
+  EXPECT_THAT(s.at(750, 690), Near(kBackground));  // hidden button
+  EXPECT_GT(
+      s.count({140, 800, 240, 165}, [](Colour c) { return c.b > 90 && c.r < 60 && c.g < 60; }), 50);
+  EXPECT_THAT(s.at(540, 880), Near(kBackground));  // a region with no flag shows none
+  EXPECT_THAT(s.at(820, 880),
+              Near(Colour{0xff, 0x00, 0xff, 255}));  // a missing picture shows its colour
+  const auto lines = p.log->lines();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](auto& l) { return l.text.find("noSuchPicture") != std::string::npos; }),
+      1);
+
+  // The checker picture, plain and tinted half-transparent red.
+  EXPECT_THAT(s.at(160, 1020), Near(Colour{255, 255, 255, 255}));
+  EXPECT_THAT(s.at(200, 1020), Near(Colour{40, 40, 40, 255}));
+  EXPECT_THAT(s.at(360, 1020), Near(Colour{143, 24, 32, 255}));
+  // Fading from 1 to 0 over 2 s: at 0.5 s three quarters green over the background.
+  EXPECT_THAT(s.at(620, 1080), Near(Colour{8, 203, 16, 255}));
+  // Shrinking to half over 1 s, about its centre, its dot with it: at 0.5 s three quarters.
+  EXPECT_THAT(s.at(745, 1005), Near(kBackground));
+  EXPECT_THAT(s.at(770, 1030), Near(Colour{255, 255, 255, 255}));
+  EXPECT_THAT(s.at(795, 1050), Near(Colour{0, 0, 0, 255}));
+
+  // Rows: the fourth shows, the fifth lies below the list's bottom and is clipped away.
+  EXPECT_THAT(s.at(200, 1705), Near(Colour{0x50, 0x60, 0x80, 255}));
+  EXPECT_THAT(s.at(540, 1850), Near(kBackground));
+  p.driver->find("scores")->get<engine::ListContainer>()->scrollBy(1000);  // to the end: 230
+  fe->frame(0);
+  const Shot scrolled = decode(fe->capturePng());
+  EXPECT_THAT(scrolled.at(200, 1715), Near(Colour{0x40, 0xc0, 0x40, 255}));  // the sixth
+  EXPECT_THAT(scrolled.at(600, 1180),
+              Near(kBackground));  // the first, scrolled above the list, is clipped
+}
+
+TEST_F(FrontEndTest, ScreenCaptureIsTheDrawnCanvasAtItsPixelSize) {
+  ProbeDevice p;
+  auto fe = open(p, 1080, 2400);  // taller than the canvas: bars above and below
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  EXPECT_EQ(p.device->screen().width, 1080);
+  EXPECT_EQ(p.device->screen().height, 1920);
+  const Shot s = decode(p.device->screen().capturePng());
+  EXPECT_EQ(s.w, 1080);
+  EXPECT_EQ(s.h, 1920);
+  EXPECT_THAT(s.at(110, 310), Near(Colour{0xff, 0x80, 0x00, 255}));
+  // The probe's capture coroutine gets the same picture (it waits 0.8 s, then the frame's end).
+  ASSERT_EQ(p.driver->press("captureButton"), "");
+  for (int i = 0; i < 60 && p.probe()->capturedPng.empty(); ++i) fe->frame(1.0 / 30);
+  const Shot fromScript = decode(p.probe()->capturedPng);
+  EXPECT_EQ(fromScript.w, 1080);
+  EXPECT_THAT(fromScript.at(110, 310), Near(Colour{0xff, 0x80, 0x00, 255}));
+}
+
+// ---- input ----
+
+TEST_F(FrontEndTest, AClickOrTapOnAButtonRunsItsHandlerButNotOnAHiddenOrLockedOne) {
+  ProbeDevice p;
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  // At 540x960 the canvas is drawn at half size: the count button's middle (300, 375) is (150,
+  // 187).
+  click(*fe, 150, 187);
+  EXPECT_EQ(p.probe()->presses, 1);
+  EXPECT_EQ(p.driver->text("counter"), "1");
+  click(*fe, 400, 187);  // hidden button (600..1000, 300..450): the panel beneath takes it
+  click(*fe, 400, 287);  // locked button
+  EXPECT_EQ(p.probe()->presses, 1);
+  finger(*fe, SDL_FINGERDOWN, 150.f / 540, 187.f / 960);
+  finger(*fe, SDL_FINGERUP, 150.f / 540, 187.f / 960);
+  EXPECT_EQ(p.probe()->presses, 2);
+  // A press that wanders off is not a tap.
+  mouse(*fe, SDL_MOUSEBUTTONDOWN, 150, 187);
+  mouse(*fe, SDL_MOUSEMOTION, 150, 300);
+  mouse(*fe, SDL_MOUSEBUTTONUP, 150, 300);
+  EXPECT_EQ(p.probe()->presses, 2);
+}
+
+TEST_F(FrontEndTest, TapsGoThroughTheLetterboxTransform) {
+  ProbeDevice p;
+  auto fe = open(p, 800, 960);  // 130-pixel bars left and right
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  click(*fe, 130 + 150, 187);
+  EXPECT_EQ(p.probe()->presses, 1);
+  click(*fe, 150, 187);  // where the button would be without the bar: on the canvas's left margin
+  click(*fe, 60, 187);   // on the bar
+  EXPECT_EQ(p.probe()->presses, 1);
+}
+
+TEST_F(FrontEndTest, KeyboardTypesIntoTheFocusedFieldAndEnterSubmits) {
+  ProbeDevice p;
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  send(*fe, typed("ignored"));  // no field has the focus yet
+  click(*fe, 200, 675);         // the name field (100..700, 1300..1400)
+  ASSERT_TRUE(p.device->focusedField());
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  send(*fe, typed("Quinx"));
+  send(*fe, key(SDLK_BACKSPACE));
+  send(*fe, typed("n"));
+  EXPECT_EQ(p.driver->text("nameField"), "Quinn");
+  send(*fe, key(SDLK_RETURN));
+  EXPECT_EQ(p.driver->text("counter"), "hello Quinn");
+  // Drawn with its caret and text (no longer the placeholder).
+  fe->frame(1.0 / 60);
+  const Shot s = decode(fe->capturePng());
+  EXPECT_GT(
+      s.count({100, 1300, 600, 100}, [](Colour c) { return c.r < 80 && c.g < 80 && c.b < 80; }),
+      20);
+  p.device->setFocus(nullptr);
+  fe->frame(1.0 / 60);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(FrontEndTest, DraggingOrTurningTheWheelScrollsTheListAndADragTapsNothing) {
+  ProbeDevice p(1, "gallery");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  auto* list = p.driver->find("scores")->get<engine::ListContainer>();
+  int goes = 0;
+  p.driver->find("rowGo")->get<engine::Button>()->handlers.push_back(
+      [&](engine::Button&) { ++goes; });
+  // rowGo, in the fourth row, has its middle at (830, 1755) on the canvas.
+  mouse(*fe, SDL_MOUSEBUTTONDOWN, 415, 877);
+  mouse(*fe, SDL_MOUSEMOTION, 415, 840);
+  mouse(*fe, SDL_MOUSEMOTION, 415, 802);
+  mouse(*fe, SDL_MOUSEBUTTONUP, 415, 802);
+  EXPECT_EQ(goes, 0);
+  EXPECT_FLOAT_EQ(list->scroll, 150);
+  click(*fe, 415, 877 - 75);  // the button moved up with its row
+  EXPECT_EQ(goes, 1);
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -3;
+  wheel.wheel.preciseY = -3;
+  wheel.wheel.mouseX = 270;
+  wheel.wheel.mouseY = 800;
+  send(*fe, wheel);
+  EXPECT_FLOAT_EQ(list->scroll, 230);  // its end
+  wheel.wheel.preciseY = 1;
+  wheel.wheel.mouseY = 100;  // not over the list
+  send(*fe, wheel);
+  EXPECT_FLOAT_EQ(list->scroll, 230);
+}
+
+TEST_F(FrontEndTest, LeavingTheWindowPausesAndClosingItQuits) {
+  ProbeDevice p;
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  p.events->events.clear();
+  send(*fe, windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  send(*fe, windowEvent(SDL_WINDOWEVENT_MINIMIZED));  // still paused: said once
+  send(*fe, windowEvent(SDL_WINDOWEVENT_RESTORED));
+  send(*fe, windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  EXPECT_EQ(p.events->events, (std::vector<std::string>{"probe:paused", "probe:resumed"}));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  send(*fe, quit);
+  EXPECT_TRUE(p.device->quitRequested());
+  EXPECT_THAT(p.events->events, Contains("probe:quit"));
+  fe->run();  // returns at once: the device is quitting
+}
+
+}  // namespace
+}  // namespace quorvalle::frontend

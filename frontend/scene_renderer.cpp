@@ -1,0 +1,318 @@
+#include "frontend/scene_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/rich_text.h"
+#include "engine/scene.h"
+#include "frontend/text_layout.h"
+
+namespace quorvalle::frontend {
+
+using engine::Colour;
+using engine::Rect;
+using engine::SceneObject;
+
+// Canvas to pixels for one subtree: pixel = canvas * k + t; alpha multiplies everything drawn.
+struct SceneRenderer::Xform {
+  float k = 1, tx = 0, ty = 0, alpha = 1;
+  SDL_FRect apply(Rect r) const { return {r.x * k + tx, r.y * k + ty, r.w * k, r.h * k}; }
+};
+
+// Pixels drawing may touch; lists narrow it for their rows.
+struct SceneRenderer::Clip {
+  SDL_Rect rect;
+};
+
+struct SceneRenderer::TextTexture {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  uint64_t lastUsed = 0;
+};
+
+struct SceneRenderer::Picture {
+  PictureSource::Kind kind = PictureSource::Kind::kBadName;
+  SDL_Texture* texture = nullptr;  // null: draw the colour instead (or nothing for a flag)
+};
+
+namespace {
+
+constexpr uint64_t kKeepUnusedFrames = 120;  // text and fonts not drawn for this long are freed
+
+uint8_t times(uint8_t a, float f) {
+  return uint8_t(std::clamp(float(a) * f + 0.5f, 0.f, 255.f));
+}
+
+// Buttons show when they cannot be tapped (greyed and faded) and while held down (darker).
+Colour buttonLook(Colour c, bool disabled, bool pressed) {
+  if (disabled) {
+    auto grey = [](uint8_t v) { return uint8_t((int(v) + 150) / 2); };
+    return {grey(c.r), grey(c.g), grey(c.b), times(c.a, 0.5f)};
+  }
+  if (pressed) return {times(c.r, 0.75f), times(c.g, 0.75f), times(c.b, 0.75f), c.a};
+  return c;
+}
+
+bool buttonDisabled(const engine::Button& b) {
+  return !b.enabled || !b.interactable;
+}
+
+SDL_Rect roundOut(const SDL_FRect& r) {
+  const int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
+  const int x1 = int(std::ceil(r.x + r.w)), y1 = int(std::ceil(r.y + r.h));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
+                             std::filesystem::path font)
+    : renderer_(renderer), log_(log), folders_(std::move(pictures)), fontFile_(std::move(font)) {}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [name, p] : pictures_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [px, f] : fonts_) TTF_CloseFont(f.first);
+}
+
+void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
+                         const void* pressed, double time) {
+  ++frame_;
+  pressed_ = pressed;
+  time_ = time;
+  if (transform.scale() != baseScale_) {
+    // A new window size: text made for the old one would be blurry.
+    for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    texts_.clear();
+    baseScale_ = transform.scale();
+  }
+  const Rect v = transform.viewport();
+  const Xform root{transform.scale(), v.x, v.y, 1};
+  const Clip clip{{int(v.x), int(v.y), int(v.w), int(v.h)}};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  for (auto& scene : scenes.scenes())
+    for (auto& r : scene->roots()) drawObject(*r, root, clip);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  evictUnused();
+}
+
+void SceneRenderer::setClip(const Clip& clip) {
+  SDL_RenderSetClipRect(renderer_, &clip.rect);
+}
+
+void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const Clip& clip) {
+  if (!o.activeSelf()) return;
+  const Rect r = o.worldRect();
+  Xform x = parent;
+  if (auto* an = o.get<engine::Animator>()) {
+    // Scaled about the object's centre, then moved by the offset, children with it.
+    const auto pose = an->pose();
+    const auto c = r.centre();
+    x.tx += parent.k * (c.x * (1 - pose.scale) + pose.offset.x);
+    x.ty += parent.k * (c.y * (1 - pose.scale) + pose.offset.y);
+    x.k = parent.k * pose.scale;
+    x.alpha = parent.alpha * std::clamp(pose.alpha, 0.f, 1.f);
+  }
+  setClip(clip);
+  if (auto* field = o.get<engine::InputField>()) {
+    drawField(o, *field, x, clip);
+  } else {
+    if (auto* img = o.get<engine::Image>()) drawImage(o, *img, x);
+    if (auto* text = o.get<engine::Text>()) {
+      Colour c = text->colour;
+      if (auto* b = o.get<engine::Button>(); b && buttonDisabled(*b)) c.a = times(c.a, 0.5f);
+      // Button labels sit in the middle of the button; texts start at the top of their box.
+      drawText(text->string, c, text->size, text->align, text->wrap, r,
+               o.get<engine::Button>() != nullptr, x);
+    }
+  }
+  Clip inner = clip;
+  if (o.get<engine::ListContainer>()) {
+    const SDL_Rect list = roundOut(x.apply(r));
+    if (!SDL_IntersectRect(&clip.rect, &list, &inner.rect)) return;  // rows are clipped to the list
+  }
+  for (auto& child : o.children()) drawObject(*child, x, inner);
+}
+
+void SceneRenderer::fill(Rect canvasRect, Colour c, const Xform& x) {
+  const uint8_t a = times(c.a, x.alpha);
+  if (a == 0) return;
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
+  const SDL_FRect dst = x.apply(canvasRect);
+  SDL_RenderFillRectF(renderer_, &dst);
+}
+
+void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, const Xform& x) {
+  if (!img.enabled) return;
+  Colour c = img.colour;
+  if (auto* b = o.get<engine::Button>()) c = buttonLook(c, buttonDisabled(*b), &o == pressed_);
+  const Rect r = o.worldRect();
+  if (img.picture.empty()) {
+    fill(r, c, x);
+    return;
+  }
+  const Picture& p = picture(img.picture);
+  if (!p.texture) {
+    if (p.kind != PictureSource::Kind::kNoFlag) fill(r, c, x);
+    return;
+  }
+  SDL_SetTextureColorMod(p.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(p.texture, times(c.a, x.alpha));
+  const SDL_FRect dst = x.apply(r);
+  // A tiny picture (a flag is 16x11) blown up keeps crisp pixels rather than a blur.
+  int tw = 0, th = 0;
+  SDL_QueryTexture(p.texture, nullptr, nullptr, &tw, &th);
+  const bool blownUp = dst.w > 3.f * float(tw) && dst.h > 3.f * float(th);
+  SDL_SetTextureScaleMode(p.texture, blownUp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
+}
+
+void SceneRenderer::drawText(const std::string& markup, Colour colour, float size,
+                             engine::Align align, bool wrap, Rect box, bool middle,
+                             const Xform& x) {
+  if (markup.empty() || size <= 0) return;
+  const int px = std::max(1, int(std::lround(size * baseScale_)));
+  TTF_Font* f = font(px);
+  if (!f) return;
+  const float lineHeight = float(TTF_FontLineSkip(f)) / baseScale_;
+  const auto layout = layoutText(markup, box.w, lineHeight, align, wrap,
+                                 [&](std::string_view s) { return measure(f, s); });
+  const float top = box.y + (middle ? (box.h - layout.height) / 2 : 0);
+  for (auto& run : layout.runs) {
+    const TextTexture* t = textTexture(px, f, run.text);
+    if (!t) continue;
+    const Colour c = run.colour.value_or(colour);
+    SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
+    // A coloured run keeps the text's own transparency.
+    SDL_SetTextureAlphaMod(t->texture, times(times(c.a, float(colour.a) / 255.f), x.alpha));
+    const SDL_FRect dst =
+        x.apply({box.x + run.x, top + run.y, float(t->w) / baseScale_, float(t->h) / baseScale_});
+    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+  }
+}
+
+void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& field, const Xform& x,
+                              const Clip& clip) {
+  const Rect r = o.worldRect();
+  if (auto* img = o.get<engine::Image>()) drawImage(o, *img, x);
+  const engine::Text* style = o.get<engine::Text>();
+  const float size = style && style->size > 0 ? style->size : 40.f;
+  const Colour colour = style ? style->colour : Colour{32, 32, 32, 255};
+  const int px = std::max(1, int(std::lround(size * baseScale_)));
+  TTF_Font* f = font(px);
+  if (!f) return;
+  const float pad = std::min(r.h * 0.25f, 24.f);
+  const Rect inside{r.x + pad, r.y, std::max(0.f, r.w - 2 * pad), r.h};
+  Clip narrowed = clip;
+  const SDL_Rect box = roundOut(x.apply(inside));
+  if (!SDL_IntersectRect(&clip.rect, &box, &narrowed.rect)) return;
+  setClip(narrowed);
+  // What the player typed is shown as typed: mark-up in it is not interpreted.
+  const bool empty = field.text.empty();
+  const std::string& shown = empty ? field.placeholder : field.text;
+  const float textWidth = empty ? 0 : measure(f, field.text);
+  // Long text scrolls left so its end, where the caret is, stays in view.
+  const float left = inside.x + std::min(0.f, inside.w - textWidth - 4);
+  const float height = float(TTF_FontHeight(f)) / baseScale_;
+  const float top = r.y + (r.h - height) / 2;
+  if (const TextTexture* t = shown.empty() ? nullptr : textTexture(px, f, shown)) {
+    SDL_SetTextureColorMod(t->texture, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(t->texture, times(colour.a, x.alpha * (empty ? 0.45f : 1.f)));
+    const SDL_FRect dst = x.apply({left, top, float(t->w) / baseScale_, float(t->h) / baseScale_});
+    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+  }
+  if (field.focused && std::fmod(time_, 1.0) < 0.6)
+    fill({left + textWidth, top, 3, height}, colour, x);
+  setClip(clip);
+}
+
+const SceneRenderer::Picture& SceneRenderer::picture(const std::string& name) {
+  if (auto it = pictures_.find(name); it != pictures_.end()) return it->second;
+  Picture p;
+  const auto source = resolvePicture(name, folders_);
+  p.kind = source.kind;
+  if (source.kind == PictureSource::Kind::kFile) {
+    if (SDL_Surface* s = IMG_Load(source.path.string().c_str())) {
+      p.texture = SDL_CreateTextureFromSurface(renderer_, s);
+      SDL_FreeSurface(s);
+      if (p.texture) SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+    }
+    if (!p.texture)
+      log_.warning("picture '" + name + "' is missing (" + source.path.string() +
+                   "): " + IMG_GetError());
+  } else if (source.kind == PictureSource::Kind::kBadName) {
+    log_.warning("picture '" + name + "' is not a picture name");
+  }
+  return pictures_.emplace(name, p).first->second;
+}
+
+TTF_Font* SceneRenderer::font(int pixels) {
+  if (auto it = fonts_.find(pixels); it != fonts_.end()) {
+    it->second.second = frame_;
+    return it->second.first;
+  }
+  TTF_Font* f = TTF_OpenFont(fontFile_.string().c_str(), pixels);
+  if (!f) {
+    if (!fontMissingLogged_)
+      log_.error("no text is drawn: cannot open the font " + fontFile_.string());
+    fontMissingLogged_ = true;
+    return nullptr;
+  }
+  fonts_[pixels] = {f, frame_};
+  return f;
+}
+
+float SceneRenderer::measure(TTF_Font* f, std::string_view text) const {
+  int w = 0, h = 0;
+  if (text.empty() || TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h) != 0) return 0;
+  return float(w) / baseScale_;
+}
+
+const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
+                                                             const std::string& text) {
+  std::string key = std::to_string(pixels) + '\x1f' + text;
+  if (auto it = texts_.find(key); it != texts_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
+  // Drawn white once; each draw tints it with the text's colour.
+  SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return nullptr;
+  TextTexture t;
+  t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+  t.w = s->w;
+  t.h = s->h;
+  t.lastUsed = frame_;
+  SDL_FreeSurface(s);
+  if (!t.texture) return nullptr;
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  return &texts_.emplace(std::move(key), t).first->second;
+}
+
+void SceneRenderer::evictUnused() {
+  if (frame_ < kKeepUnusedFrames) return;
+  const uint64_t before = frame_ - kKeepUnusedFrames;
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.lastUsed < before) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (it->second.second < before) {
+      TTF_CloseFont(it->second.first);
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace quorvalle::frontend

@@ -1,0 +1,80 @@
+// SceneRenderer: draws a device's loaded scenes onto an SDL renderer through a CanvasTransform —
+// panels, texts (wrapped, aligned, coloured mark-up), buttons (picture, label, pressed and
+// disabled looks), images (tint and alpha), input fields (placeholder, caret), lists (rows
+// clipped to the list) — each object moved, scaled and faded by its animator's pose together
+// with its children. Scenes are drawn in load order, parents before children.
+//
+// Owns the pictures, fonts and text textures it made (freed with it; text it has not drawn for a
+// while is dropped). A picture that cannot be loaded is drawn as its object's colour and logged
+// once. Main thread only; the SDL renderer must outlive it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/scene_manager.h"
+#include "frontend/canvas_transform.h"
+#include "frontend/picture_names.h"
+#include "platform/log.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
+typedef struct _TTF_Font TTF_Font;
+
+namespace quorvalle::frontend {
+
+inline constexpr std::string_view kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class SceneRenderer {
+ public:
+  SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
+                std::filesystem::path font);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Draws every scene inside the transform's viewport (the caller clears the frame). `pressed` is
+  // the button held down under the pointer, drawn pressed (may be null; never dereferenced);
+  // `time` (seconds) blinks the caret.
+  void draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
+            const void* pressed, double time);
+
+ private:
+  struct Xform;
+  struct Clip;
+  struct TextTexture;
+  struct Picture;
+
+  void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
+  void drawImage(const engine::SceneObject& o, const engine::Image& img, const Xform& x);
+  void drawText(const std::string& markup, engine::Colour colour, float size, engine::Align align,
+                bool wrap, engine::Rect box, bool middle, const Xform& x);
+  void drawField(const engine::SceneObject& o, const engine::InputField& field, const Xform& x,
+                 const Clip& clip);
+  void fill(engine::Rect canvasRect, engine::Colour c, const Xform& x);
+  void setClip(const Clip& clip);
+
+  const Picture& picture(const std::string& name);
+  TTF_Font* font(int pixels);
+  const TextTexture* textTexture(int pixels, TTF_Font* font, const std::string& text);
+  float measure(TTF_Font* font, std::string_view text) const;  // canvas units
+  void evictUnused();
+
+  SDL_Renderer* renderer_;
+  Log& log_;
+  PictureFolders folders_;
+  std::filesystem::path fontFile_;
+  bool fontMissingLogged_ = false;
+  float baseScale_ = 1;  // the viewport's pixels per canvas unit this frame
+  const void* pressed_ = nullptr;
+  double time_ = 0;
+  uint64_t frame_ = 0;
+  std::map<std::string, Picture, std::less<>> pictures_;
+  std::map<int, std::pair<TTF_Font*, uint64_t>> fonts_;  // by pixel size, with the frame last used
+  std::map<std::string, TextTexture, std::less<>> texts_;
+};
+
+}  // namespace quorvalle::frontend

@@ -1,0 +1,130 @@
+// quorvalle-make-sounds: synthesises the game's short sound effects as 16-bit mono WAV files.
+//
+//   quorvalle-make-sounds OUTDIR      (the committed copies live in assets/sounds/)
+//
+// Every sound is made here from sine tones and envelopes, so the game ships no recorded audio.
+// The output is the same on every run.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 22050;
+
+using Samples = std::vector<float>;
+
+// A tone gliding from f0 to f1 Hz over `seconds`, shaped by a short attack and an exponential
+// decay (`decay` per second), with a little of the second and third harmonic for body.
+void tone(Samples& out, double start, double seconds, double f0, double f1, double decay,
+          double level, double harmonics = 0.25) {
+  const size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
+  if (out.size() < first + n) out.resize(first + n, 0.f);
+  double phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = double(i) / kRate;
+    const double f = f0 + (f1 - f0) * (t / seconds);
+    phase += 2 * std::numbers::pi * f / kRate;
+    const double attack = std::min(1.0, t / 0.004);
+    const double release = std::min(1.0, (seconds - t) / 0.006);  // no click at the end
+    const double env = attack * release * std::exp(-decay * t);
+    const double wave =
+        std::sin(phase) + harmonics * std::sin(2 * phase) + harmonics * 0.5 * std::sin(3 * phase);
+    out[first + i] += float(level * env * wave / (1 + 1.5 * harmonics));
+  }
+}
+
+Samples tick() {
+  Samples s;
+  tone(s, 0, 0.03, 2200, 1800, 120, 0.6, 0.1);
+  return s;
+}
+
+Samples pop() {
+  Samples s;
+  tone(s, 0, 0.09, 320, 960, 30, 0.8, 0.15);
+  return s;
+}
+
+Samples coin() {
+  Samples s;
+  tone(s, 0, 0.08, 988, 988, 8, 0.55);      // B5
+  tone(s, 0.07, 0.32, 1319, 1319, 9, 0.6);  // E6
+  return s;
+}
+
+Samples fifty() {
+  // Two notes fall away, as half the choices do.
+  Samples s;
+  tone(s, 0, 0.12, 784, 784, 10, 0.6);    // G5
+  tone(s, 0.11, 0.22, 523, 523, 9, 0.6);  // C5
+  return s;
+}
+
+Samples share() {
+  // A quick rising sweep under a bright arpeggio: off it goes.
+  Samples s;
+  tone(s, 0, 0.28, 300, 1200, 6, 0.35, 0.05);
+  tone(s, 0.02, 0.1, 1047, 1047, 14, 0.35);  // C6
+  tone(s, 0.1, 0.1, 1319, 1319, 14, 0.35);   // E6
+  tone(s, 0.18, 0.2, 1568, 1568, 12, 0.35);  // G6
+  return s;
+}
+
+void put16(std::ofstream& f, uint16_t v) {
+  const char b[2] = {char(v & 0xff), char(v >> 8)};
+  f.write(b, 2);
+}
+void put32(std::ofstream& f, uint32_t v) {
+  put16(f, uint16_t(v & 0xffff));
+  put16(f, uint16_t(v >> 16));
+}
+
+bool writeWav(const std::filesystem::path& path, const Samples& s) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  const uint32_t bytes = uint32_t(s.size() * 2);
+  f.write("RIFF", 4);
+  put32(f, 36 + bytes);
+  f.write("WAVEfmt ", 8);
+  put32(f, 16);
+  put16(f, 1);  // PCM
+  put16(f, 1);  // mono
+  put32(f, kRate);
+  put32(f, kRate * 2);
+  put16(f, 2);
+  put16(f, 16);
+  f.write("data", 4);
+  put32(f, bytes);
+  for (float v : s) put16(f, uint16_t(int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767))));
+  return bool(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: quorvalle-make-sounds OUTDIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::pair<const char*, std::function<Samples()>> sounds[] = {
+      {"tick", tick}, {"pop", pop}, {"coin", coin}, {"fifty", fifty}, {"share", share}};
+  for (auto& [name, make] : sounds) {
+    const auto path = dir / (std::string(name) + ".wav");
+    if (!writeWav(path, make())) {
+      std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+      return 1;
+    }
+    std::printf("%s\n", path.string().c_str());
+  }
+  return 0;
+}
