@@ -3,7 +3,9 @@
 #include <random>
 
 #include "app/game_device.h"
+#include "app/game_services.h"
 #include "frontend/sdl_audio_sink.h"
+#include "platform/file_log.h"
 
 namespace quorvalle::app {
 
@@ -20,13 +22,19 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   setup.dataDir = options.dataDir;
   setup.scripts = gameScriptRegistry();
   setup.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
-  setup.clock = std::make_unique<SystemClock>();
-  auto log = std::make_unique<StderrLog>();
+  auto clock = std::make_unique<SystemClock>();
+  // The device keeps its clock longer than its log, which stamps its lines with it.
+  auto log = std::make_unique<FileLog>(options.dataDir / "quorvalle.log", *clock, LogLevel::kInfo);
+  setup.clock = std::move(clock);
   // The device destroys its audio sink before its log.
   setup.audio = std::make_unique<frontend::SdlAudioSink>(options.assetsDir / "sounds", *log, sound);
   setup.log = std::move(log);
   auto device = std::make_unique<engine::Device>(std::move(setup));
-  // The game's services go here, built from options.configFile and options.database.
+  GameServiceOptions services;
+  services.config = loadConfigOrEmpty(options.configFile.value_or(defaultConfigFile()), device->log());
+  if (options.database.redis)
+    services.db = "redis://" + options.database.host + ":" + std::to_string(options.database.port);
+  provideGameServices(*device, std::move(services));
   return device;
 }
 

@@ -1,7 +1,7 @@
-// The desktop game's device: the one place that decides what a real player's device holds — the
-// system clock, a log on stderr, sound through SDL, the player's data folder — and where the
-// game's services (preferences, the tree database named by --db, configuration from --config,
-// ...) are added as they arrive. Main thread; call after frontend::SdlSystem has started.
+// The desktop game's device: what a real player's device holds — the system clock, a log in the
+// data folder (and on stderr), sound through SDL, the player's data folder, the configuration of
+// --config and every game service with the tree database named by --db. Main thread; call after
+// frontend::SdlSystem has started.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,7 @@
 //
 // Exit codes: 0 played (or wrote the screenshot), 1 could not start, 2 a usage error.
 #define SDL_MAIN_HANDLED
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 
@@ -13,6 +14,8 @@
 #include "app/game_device.h"
 #include "frontend/desktop_front_end.h"
 #include "frontend/sdl_system.h"
+#include "platform/deep_links.h"
+#include "platform/link_hand_over.h"
 
 namespace {
 
@@ -24,7 +27,8 @@ constexpr const char* kHelp =
     "  --config FILE       the configuration file\n"
     "  --db WHICH          embedded (default) or redis://HOST:PORT\n"
     "  --screenshot FILE   no window: draw N frames offscreen (540x960), write them as PNG, exit\n"
-    "  --frames N          frames before the screenshot (default 1)\n";
+    "  --frames N          frames before the screenshot (default 1)\n"
+    "  --open-link URL     open an invitation link (handed to the game if it is running already)\n";
 
 }  // namespace
 
@@ -44,6 +48,31 @@ int main(int argc, char** argv) {
   }
   const bool offscreen = options.screenshot.has_value();
 
+  // One running game per data folder takes the links: a second start with --open-link hands its
+  // link over and leaves.
+  StderrLog startLog;
+  auto links = std::make_shared<std::atomic<DeepLinks*>>(nullptr);  // read on the listener's thread
+  std::unique_ptr<LinkListener> linkListener;
+  if (!offscreen) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    auto started = LinkListener::start(
+        options.dataDir, [links](std::string_view link) {
+          DeepLinks* to = links->load();
+          return to && to->receive(link);
+        }, startLog);
+    if (started.outcome == LinkListener::Outcome::kAnotherGameRuns) {
+      if (!options.openLink) {
+        std::cerr << "quorvalle: the game is running already with the data folder " << options.dataDir.string() << "\n";
+        return 1;
+      }
+      return handLinkToRunningGame(options.dataDir, *options.openLink, startLog) ? 0 : 1;
+    }
+    if (started.outcome == LinkListener::Outcome::kFailed)
+      std::cerr << "quorvalle: links from later starts will not reach this game: " << started.error << "\n";
+    linkListener = std::move(started.listener);
+  }
+
   std::string error;
   auto sdl = frontend::SdlSystem::start(offscreen, error);
   if (!sdl) {
@@ -56,6 +85,14 @@ int main(int argc, char** argv) {
     std::cerr << "quorvalle: " << error << "\n";
     return 1;
   }
+  links->store(&device->get<DeepLinks>());
+  // Whatever way main() ends, the listener stops handing links to the device before it goes.
+  struct StopHandingLinks {
+    std::atomic<DeepLinks*>& to;
+    ~StopHandingLinks() { to.store(nullptr); }
+  } stopHandingLinks{*links};
+  if (options.openLink && !device->get<DeepLinks>().receive(*options.openLink))
+    std::cerr << "quorvalle: the link given with --open-link was refused\n";
   if (!device->boot(options.scene)) {
     std::cerr << "quorvalle: the first scene '" << options.scene << "' cannot be loaded from "
               << (options.assetsDir / "scenes").string()

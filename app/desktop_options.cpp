@@ -65,7 +65,7 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(
     }
     const bool takesValue = a == "--scene" || a == "--assets" || a == "--data-dir" ||
                             a == "--config" || a == "--db" || a == "--screenshot" ||
-                            a == "--frames";
+                            a == "--frames" || a == "--open-link";
     if (!takesValue) return "unknown option " + a;
     if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
     const std::string& v = args[++i];
@@ -84,6 +84,8 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(
       o.database = *db;
     } else if (a == "--screenshot") {
       o.screenshot = v;
+    } else if (a == "--open-link") {
+      o.openLink = v;  // checked by the deep-link service when it takes the link
     } else if (a == "--frames") {
       auto n = number(v, 1, 100000);
       if (!n) return "--frames wants a whole number from 1 to 100000, not " + v;

@@ -30,13 +30,14 @@ struct DesktopOptions {
   DatabaseChoice database;                          // default: embedded
   std::optional<std::filesystem::path> screenshot;  // render offscreen, write this PNG, exit
   int frames = 1;                                   // how many frames before the screenshot
+  std::optional<std::string> openLink;  // an invitation link to open (handed to a running game)
   bool help = false;
 };
 
 inline constexpr const char* kDesktopUsage =
     "usage: quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]\n"
     "                 [--db embedded|redis://HOST:PORT] [--screenshot FILE [--frames N]] "
-    "[--help]\n";
+    "[--open-link URL] [--help]\n";
 
 // An environment variable's value, or null.
 using GetEnv = std::function<const char*(const char*)>;
