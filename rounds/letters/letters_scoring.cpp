@@ -1,6 +1,5 @@
 #include "rounds/letters/letters_scoring.h"
 
-#include <cassert>
 #include <cmath>
 
 #include "rounds/letters/device_answer.h"

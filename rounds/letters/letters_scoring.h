@@ -78,7 +78,7 @@ struct BadgeAward {
   bool operator==(const BadgeAward&) const = default;
 };
 
-// `checkForBadges`, the badge part: `scoringWord` is the player's word when it scored, else "".
+// The badges of `checkForBadges`: `scoringWord` is the player's word when it scored, else "".
 // A word longer than `longestWordSoFar` (or the first) becomes it and earns 1 badge; a nine-letter
 // word earns 5; both can come together. Only a word that scores earns badges: a typed text that is
 // not in the player dictionary earns none, however long.

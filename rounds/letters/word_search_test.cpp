@@ -157,16 +157,19 @@ TEST(WordSearch, PublishesTheWholeResultAfterEveryHit) {
 
 // ---- The fast search against the literal loops on the device dictionary ----
 
-class DeviceDictionary : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// The device dictionary, loaded once for the test program and never changed.
+const Dictionary& deviceDictionary() {
+  static const Dictionary dict = [] {
     const testing::TestDictionary loaded = testing::deviceDictionaryForTests();
     std::cout << "device dictionary: " << loaded.source << ", " << loaded.words.size()
               << " words\n";
-    dict_ = std::make_unique<Dictionary>(loaded.words);
-  }
-  static void TearDownTestSuite() { dict_.reset(); }
+    return Dictionary(loaded.words);
+  }();
+  return dict;
+}
 
+class DeviceDictionary : public ::testing::Test {
+ protected:
   // A round's letters: a random preset from the game's own pools, or nine letters A-Z at random.
   static std::string randomLetters(engine::Random& random) {
     if (random.coin()) {
@@ -180,10 +183,8 @@ class DeviceDictionary : public ::testing::Test {
                          [&](int a, int b) { return random.range(a, b); });
   }
 
-  static std::unique_ptr<Dictionary> dict_;
+  const Dictionary& dict_ = deviceDictionary();
 };
-
-std::unique_ptr<Dictionary> DeviceDictionary::dict_;
 
 class FastEqualsLiteral : public DeviceDictionary, public ::testing::WithParamInterface<int> {};
 
@@ -196,8 +197,8 @@ TEST_P(FastEqualsLiteral, OnRandomRounds) {
   int longest[10] = {};
   for (int i = 0; i < kRoundsPerShard; ++i) {
     const std::string letters = randomLetters(random);
-    const LettersSearchResult literal = literalWordSearch(letters, dict_->set, kClockRuns);
-    ASSERT_EQ(findWords(dict_->index, letters, kClockRuns), literal) << letters;
+    const LettersSearchResult literal = literalWordSearch(letters, dict_.set, kClockRuns);
+    ASSERT_EQ(findWords(dict_.index, letters, kClockRuns), literal) << letters;
     ++longest[literal.bestWordSoFar().size()];
   }
   std::cout << "longest words by length 0,3..9:";
@@ -223,9 +224,9 @@ TEST_F(DeviceDictionary, ClockFallingAtTheStartOfALength) {
     };
     const auto watch = [&](const LettersSearchResult& r) { soFar = r; };
     const LettersSearchResult literal =
-        literalWordSearch(letters, dict_->set, clock, nullptr, watch);
+        literalWordSearch(letters, dict_.set, clock, nullptr, watch);
     soFar = {};
-    const LettersSearchResult fast = findWords(dict_->index, letters, clock, watch);
+    const LettersSearchResult fast = findWords(dict_.index, letters, clock, watch);
     ASSERT_EQ(fast, literal) << letters << " clock falls at length " << fallAt;
     for (int n = fallAt; n <= kLongestSearchWord; ++n) ASSERT_EQ(fast.word(n), "");
   }

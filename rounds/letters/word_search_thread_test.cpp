@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -8,7 +9,7 @@
 
 #include "engine/random.h"
 #include "rounds/letters/letter_pools.h"
-#include "rounds/letters/testing/literal_word_search.h"
+#include "rounds/letters/testing/literal_word_search.h"  // test output of results
 #include "rounds/letters/testing/test_dictionary.h"
 #include "rounds/letters/word_search.h"
 
@@ -17,12 +18,15 @@ namespace {
 
 const SearchGuard kClockRuns = [] { return true; };
 
+// The device dictionary's index, built once for the test program and never changed.
+std::shared_ptr<const WordSearchIndex> deviceIndex() {
+  static const std::shared_ptr<const WordSearchIndex> index =
+      std::make_shared<const WordSearchIndex>(testing::deviceDictionaryForTests().words);
+  return index;
+}
+
 class WordSearchThread : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    index_ = std::make_shared<const WordSearchIndex>(testing::deviceDictionaryForTests().words);
-  }
-  static void TearDownTestSuite() { index_.reset(); }
 
   static std::vector<std::string> rounds(int count) {
     engine::Random random(99);
@@ -35,24 +39,22 @@ class WordSearchThread : public ::testing::Test {
     return out;
   }
 
-  // Whether `part` is what the search had published at some point: its words up to some length,
+  // Whether `seen` is what the search had published at some point: its words up to some length,
   // each the full search's word of that length, nothing after.
-  static bool isPrefixOf(const LettersSearchResult& part, const LettersSearchResult& full) {
+  static bool isPrefixOf(const LettersSearchResult& seen, const LettersSearchResult& full) {
     bool ended = false;
     for (int n = kShortestSearchWord; n <= kLongestSearchWord; ++n) {
-      if (part.word(n).empty()) {
+      if (seen.word(n).empty()) {
         ended = true;
-      } else if (ended || part.word(n) != full.word(n)) {
+      } else if (ended || seen.word(n) != full.word(n)) {
         return false;
       }
     }
     return true;
   }
 
-  static std::shared_ptr<const WordSearchIndex> index_;
+  const std::shared_ptr<const WordSearchIndex> index_ = deviceIndex();
 };
-
-std::shared_ptr<const WordSearchIndex> WordSearchThread::index_;
 
 // With the clock running the search ends by itself with the same words as on the main thread.
 TEST_F(WordSearchThread, RunsToTheEndOnItsOwnThread) {
