@@ -70,7 +70,7 @@ void RoundRewards::addCoins() {
       coinsAnimator_->setEnabled(true);
       coinsAlert_->setActive(true);
       prefs.setInt("totalCoins", s.totalCoins);
-      playSound("fiftyCoin");
+      playSound("fifty");
       break;
     case StreakEvent::none:
       if (settings_.checkLevels) settings_.checkLevels();
@@ -146,7 +146,7 @@ void RoundRewards::update() {
     s.totalCoins += 1;
     showBalance();
     coinsAnimator_->setEnabled(true);
-    playSound("fiftyCoin");
+    playSound("fifty");
     if (s.coinCounter <= 0) {
       prefs.setInt("totalCoins", s.totalCoins);
       s.gettingCoins = false;
