@@ -24,18 +24,7 @@ engine::ScenarioDeviceFactory gameDeviceFactory() {
   // The devices of one scenario share one embedded tree, as two players on one server would.
   auto store = std::make_shared<std::shared_ptr<EmbeddedTreeStore>>();
   return [scripts, store](const engine::ScenarioDeviceOptions& o) {
-    engine::DeviceSetup setup;
-    setup.assetsDir = o.assetsDir;
-    setup.dataDir = o.dataDir;
-    setup.seed = o.seed;
-    setup.scripts = scripts;
-    auto clock = std::make_unique<FakeClock>(o.time);
-    FakeClock* clockPtr = clock.get();
-    setup.clock = std::move(clock);
-    setup.log = std::make_unique<RecordingLog>();
-    engine::ScenarioDevice d;
-    d.device = std::make_unique<engine::Device>(std::move(setup));
-    d.clock = clockPtr;
+    engine::ScenarioDevice d = engine::makeScenarioDevice(o, scripts);
     if (!*store) *store = std::make_shared<EmbeddedTreeStore>(o.dataDir, d.device->log());
     GameServiceOptions services;
     services.config = loadConfigOrEmpty(defaultConfigFile(), d.device->log());

@@ -335,21 +335,26 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
   return {true, 0, {}};
 }
 
+ScenarioDevice makeScenarioDevice(const ScenarioDeviceOptions& o, std::shared_ptr<const ScriptRegistry> scripts) {
+  DeviceSetup setup;
+  setup.assetsDir = o.assetsDir;
+  setup.dataDir = o.dataDir;
+  setup.seed = o.seed;
+  setup.scripts = std::move(scripts);
+  auto clock = std::make_unique<FakeClock>(o.time);
+  FakeClock* clockPtr = clock.get();
+  setup.clock = std::move(clock);
+  setup.log = std::make_unique<RecordingLog>();
+  ScenarioDevice d;
+  d.device = std::make_unique<Device>(std::move(setup));
+  d.clock = clockPtr;
+  return d;
+}
+
 ScenarioDeviceFactory plainDeviceFactory(std::shared_ptr<const ScriptRegistry> scripts) {
   return [scripts](const ScenarioDeviceOptions& o) {
-    DeviceSetup setup;
-    setup.assetsDir = o.assetsDir;
-    setup.dataDir = o.dataDir;
-    setup.seed = o.seed;
-    setup.scripts = scripts;
-    auto clock = std::make_unique<FakeClock>(o.time);
-    FakeClock* clockPtr = clock.get();
-    setup.clock = std::move(clock);
-    setup.log = std::make_unique<RecordingLog>();
-    ScenarioDevice d;
-    d.device = std::make_unique<Device>(std::move(setup));
+    ScenarioDevice d = makeScenarioDevice(o, scripts);
     d.device->provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>());
-    d.clock = clockPtr;
     return d;
   };
 }
