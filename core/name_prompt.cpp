@@ -16,7 +16,7 @@ void NamePrompt::bind(engine::Binder& b) {
   b.handler("cancelChangeDisplayName", [this] { cancelChangeDisplayName(); });
   b.handler("okToCloseChangeDisplayName", [this] {
     device().log().debug(input_->text);
-    submitDisplayName();
+    applyNameRule(input_->text);
   });
 }
 
@@ -42,6 +42,10 @@ void NamePrompt::showChangeName() {
 void NamePrompt::submitDisplayName() {
   const std::string entered = input_->text;
   if (scene().name() == "settings") device().log().debug("display name" + entered);
+  applyNameRule(entered);
+}
+
+void NamePrompt::applyNameRule(const std::string& entered) {
   if (!displayNameAccepted(entered)) {
     instructions_->string = scene().name() == "menu" ? kNameMessageMenu : kNameMessageOtherScenes;
     input_->text.clear();

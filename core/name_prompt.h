@@ -32,6 +32,9 @@ class NamePrompt final : public engine::Script {
   std::function<void()> onNameAccepted;
 
  private:
+  // Accepts and stores the name, or keeps the prompt open with the scene's message.
+  void applyNameRule(const std::string& entered);
+
   engine::SceneObject* panel_ = nullptr;
   engine::InputField* input_ = nullptr;
   engine::Text* instructions_ = nullptr;

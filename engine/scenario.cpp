@@ -42,8 +42,9 @@ std::string quoted(const std::optional<std::string>& s) { return s ? "\"" + *s +
 
 class Runner {
  public:
-  Runner(const ScenarioDeviceFactory& factory, std::filesystem::path assets)
-      : factory_(factory), assets_(std::move(assets)) {}
+  Runner(const ScenarioDeviceFactory& factory, std::filesystem::path assets,
+         std::vector<std::filesystem::path>& temporaryFolders)
+      : factory_(factory), assets_(std::move(assets)), temporaryFolders_(temporaryFolders) {}
 
   void step(std::vector<std::string> w, const std::map<std::string, std::string>& opts);
 
@@ -73,6 +74,7 @@ class Runner {
 
   const ScenarioDeviceFactory& factory_;
   std::filesystem::path assets_;
+  std::vector<std::filesystem::path>& temporaryFolders_;  // removed once the devices are gone
   std::map<std::string, Running> devices_;
   Running* current_ = nullptr;
 };
@@ -180,6 +182,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
       std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
       if (!mkdtemp(tmpl.data())) throw Failure{"cannot make a temporary data folder"};
       o.dataDir = tmpl;
+      temporaryFolders_.push_back(o.dataDir);
     }
     std::filesystem::create_directories(o.dataDir);
     Running r;
@@ -295,10 +298,26 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
 
 }  // namespace
 
+namespace {
+ScenarioResult runSteps(std::string_view script, const std::string& path, const ScenarioDeviceFactory& factory,
+                        const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders);
+}  // namespace
+
 ScenarioResult runScenario(std::string_view script, const std::string& path,
                            const ScenarioDeviceFactory& factory,
                            const std::filesystem::path& defaultAssets) {
-  Runner runner(factory, defaultAssets);
+  std::vector<std::filesystem::path> temporaryFolders;
+  ScenarioResult result = runSteps(script, path, factory, defaultAssets, temporaryFolders);
+  std::error_code ignored;
+  for (auto& folder : temporaryFolders) std::filesystem::remove_all(folder, ignored);
+  return result;
+}
+
+namespace {
+
+ScenarioResult runSteps(std::string_view script, const std::string& path, const ScenarioDeviceFactory& factory,
+                        const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders) {
+  Runner runner(factory, defaultAssets, temporaryFolders);
   int lineNo = 0;
   size_t pos = 0;
   while (pos < script.size()) {
@@ -334,6 +353,8 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
   }
   return {true, 0, {}};
 }
+
+}  // namespace
 
 ScenarioDevice makeScenarioDevice(const ScenarioDeviceOptions& o, std::shared_ptr<const ScriptRegistry> scripts) {
   DeviceSetup setup;
