@@ -1,5 +1,8 @@
 #include "engine/device.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace quorvalle::engine {
 
 Device::Device(DeviceSetup setup)
@@ -65,6 +68,12 @@ void Device::setFocus(InputField* field) {
 
 void Device::forgetObjectsOf(Scene& scene) {
   if (focused_ && &focused_->object().scene() == &scene) focused_ = nullptr;
+}
+
+void Device::missingService(const char* typeName) {
+  std::fprintf(stderr, "this device was not given a service of type %s; app/ decides what a game device holds\n",
+               typeName);
+  std::abort();
 }
 
 void Device::put(std::type_index type, void* object, std::shared_ptr<void> owner) {

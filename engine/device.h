@@ -101,9 +101,11 @@ class Device {
     auto it = registry_.find(typeid(T));
     return it == registry_.end() ? nullptr : static_cast<T*>(it->second);
   }
+  // Requires: the service was provided (a programming error otherwise: the process stops with a
+  // message naming the type, in every build).
   template <class T> T& get() const {
     T* t = find<T>();
-    assert(t && "this device was not given that service; see app/ for what a game device holds");
+    if (!t) missingService(typeid(T).name());
     return *t;
   }
 
@@ -112,6 +114,7 @@ class Device {
 
  private:
   void put(std::type_index type, void* object, std::shared_ptr<void> owner);
+  [[noreturn]] static void missingService(const char* typeName);
 
   std::filesystem::path assetsDir_;
   std::filesystem::path dataDir_;
