@@ -386,6 +386,51 @@ TEST_F(LettersRound, PickMyOwnStartsAtTheNinthLetter) {
   EXPECT_TRUE(pressable("place4"));
 }
 
+class LevelFive : public LettersRound {
+ protected:
+  LevelFive() {
+    g.prefs->setInt("yourLetterScore", 197);  // any word of three letters or more reaches 200
+    g.prefs->setInt("deviceLetterScore", 100);
+  }
+};
+
+TEST_F(LevelFive, AScoreOfTwoHundredAtOneHundredPercentAdvancesALevelAndClaimsFiftyCoins) {
+  openLetters();
+  startRound();
+  typeOnTiles(wordOnTheTiles());
+  g.press("submit");
+  g.driver().frames(1);
+  EXPECT_TRUE(g.visible("levelUpAlert"));
+  EXPECT_THAT(g.text("levelUpText"), HasSubstr("Letter Level 2"));
+  EXPECT_FALSE(g.visible("levelPanel"));
+  EXPECT_EQ(g.prefs->getInt("letterLevel", 0), 2);
+  EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), 0);
+  EXPECT_EQ(g.text("percentageText"), "0%");
+  const int coins = g.state().totalCoins;
+  g.press("claimcoins");
+  EXPECT_TRUE(g.visible("doublecoins"));
+  g.driver().frames(60);
+  EXPECT_EQ(g.state().totalCoins, coins + 50);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), coins + 50);
+}
+
+TEST_F(LettersRound, APostedGamePlaysItsLettersInTheirOrderWithoutAHint) {
+  g.state().playingPostedLetterGames = true;
+  core::lettersModel game;
+  game.gameid = "7";
+  game.lettersSubmitted = std::vector<std::string>{"S", "T", "R", "E", "A", "M", "I", "N", "G"};
+  g.state().postedLettersGame = game;
+  openLetters();
+  EXPECT_EQ(letters(), "STREAMING");
+  EXPECT_FALSE(g.visible("fourfive"));
+  EXPECT_FALSE(g.visible("menuButton"));
+  g.driver().advance(kRevealSeconds + 5);
+  EXPECT_TRUE(scene()->gameStarted());
+  EXPECT_FALSE(g.visible("hint"));  // never in a posted game, however long the device's word
+  EXPECT_EQ(g.text("place0"), "S");
+  EXPECT_EQ(g.text("place8"), "G");
+}
+
 TEST_F(LettersRound, MenuWithoutANameShowsThePrompt) {
   openLetters();
   g.state().displayname = "Anon";
