@@ -5,12 +5,14 @@
 #include "app/game_services.h"
 #include "core/core_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
+#include "rounds/letters/letters_scripts.h"
 
 namespace quorvalle::app {
 
 std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   auto registry = std::make_shared<engine::ScriptRegistry>();
   core::registerCoreScripts(*registry);
+  letters::registerLettersScripts(*registry);
   return registry;
 }
 

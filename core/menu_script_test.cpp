@@ -217,7 +217,7 @@ TEST(MenuCoins, DoublingPaysFiftyOnceAndSpendingStoresAtOnce) {
   EXPECT_EQ(prefs.getInt("totalCoins", 0), 5);
 }
 
-TEST(MenuChoices, ComboAndGamesAskForTheirScenesAndAnUnbuiltSceneLeavesTheMenuRunning) {
+TEST(MenuChoices, ComboStartsAtTheLettersRound) {
   TestGame g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
@@ -226,8 +226,17 @@ TEST(MenuChoices, ComboAndGamesAskForTheirScenesAndAnUnbuiltSceneLeavesTheMenuRu
   EXPECT_EQ(g.state().comboRound, 0);
   EXPECT_EQ(g.analytics->contents(), (std::vector<std::string>{"combopicked"}));
   g.driver().frames(1);
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("letters"));
+}
+
+TEST(MenuChoices, AnUnbuiltSceneLeavesTheMenuRunning) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("numbersButton");
+  g.driver().frames(1);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
-  EXPECT_TRUE(g.log->contains("there is no scene named 'letters'", LogLevel::kError));
+  EXPECT_TRUE(g.log->contains("there is no scene named 'numbers'", LogLevel::kError));
   g.press("quitButton");
   EXPECT_TRUE(g.device().quitRequested());
 }

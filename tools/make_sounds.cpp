@@ -78,6 +78,38 @@ Samples share() {
   return s;
 }
 
+Samples tap() {
+  // A short wooden knock: a letter tile pressed.
+  Samples s;
+  tone(s, 0, 0.05, 660, 520, 60, 0.55, 0.3);
+  return s;
+}
+
+Samples hint() {
+  // Two soft rising notes: a letter given away.
+  Samples s;
+  tone(s, 0, 0.1, 880, 880, 14, 0.45);     // A5
+  tone(s, 0.08, 0.18, 1175, 1175, 12, 0.45);  // D6
+  return s;
+}
+
+Samples shuffleSound() {
+  // A quick flutter of falling and rising glides: the tiles change places.
+  Samples s;
+  for (int i = 0; i < 4; ++i) tone(s, 0.045 * i, 0.06, i % 2 ? 500 : 900, i % 2 ? 900 : 500, 30, 0.4, 0.1);
+  return s;
+}
+
+Samples level() {
+  // A rising major arpeggio with a held top note: a new level.
+  Samples s;
+  tone(s, 0, 0.14, 523, 523, 8, 0.5);      // C5
+  tone(s, 0.12, 0.14, 659, 659, 8, 0.5);   // E5
+  tone(s, 0.24, 0.14, 784, 784, 8, 0.5);   // G5
+  tone(s, 0.36, 0.5, 1047, 1047, 4, 0.55);  // C6
+  return s;
+}
+
 void put16(std::ofstream& f, uint16_t v) {
   const char b[2] = {char(v & 0xff), char(v >> 8)};
   f.write(b, 2);
@@ -117,7 +149,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::pair<const char*, std::function<Samples()>> sounds[] = {
-      {"tick", tick}, {"pop", pop}, {"coin", coin}, {"fifty", fifty}, {"share", share}};
+      {"tick", tick}, {"pop", pop}, {"coin", coin}, {"fifty", fifty}, {"share", share},
+      {"tap", tap},   {"hint", hint}, {"shuffle", shuffleSound}, {"level", level}};
   for (auto& [name, make] : sounds) {
     const auto path = dir / (std::string(name) + ".wav");
     if (!writeWav(path, make())) {

@@ -1,0 +1,1127 @@
+#include "rounds/letters/letters_scene.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/coins.h"
+#include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "core/profile.h"
+#include "core/shared_state.h"
+#include "core/word_lists.h"
+#include "engine/device.h"
+#include "engine/scene.h"
+#include "platform/analytics.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "rounds/common/randomize_text.h"
+#include "rounds/common/round_rules.h"
+#include "rounds/letters/daily_letters.h"
+#include "rounds/letters/device_answer.h"
+#include "rounds/letters/round_flow.h"
+
+namespace quorvalle::letters {
+
+namespace {
+
+// The two tile looks: `bluePlace` (a tile that can be pressed, a filled answer slot) and
+// `whitePlace` (a tile in use, an empty slot), drawn as colours.
+constexpr engine::Colour kBluePlace{46, 134, 222, 255};
+constexpr engine::Colour kBluePlaceLetter{255, 255, 255, 255};
+constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
+constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
+
+// The coin family puts the ways to earn coins right after this sentence.
+constexpr const char* kNeedSentence = "You need 10 coins for a hint, challenge or shuffle\n";
+
+constexpr const char* kInstructions =
+    "Find the longest word you can in 30 seconds using each letter only once. Abbreviations and "
+    "proper nouns are not allowed. Try to beat your device! Select the number of vowels and "
+    "consonants you would like.You receive 1 point for each letter that you use and  double points "
+    "if you can use all 9 letters.";
+constexpr const char* kComboInstructions =
+    "Combo Match consists of 11 rounds:- 2 letters, 1 number, 1 wordmix, 2 letters, 1 number, 1 "
+    "wordmix, 1 letter, 1 number and a conundrum. You get a total score at the end. A score above "
+    "70 receives 3 badges. A perfect score is 140 and 5 badges are awarded.";
+constexpr const char* kTipsText =
+    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
+    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
+    "following tips for improving";
+
+constexpr const char* kAnon = "Anon";
+
+// A tile or logged-word button's index from its tag ("0" .. "8"); nullopt for anything else.
+std::optional<int> tagIndex(const engine::SceneObject& o, int count) {
+  int i = -1;
+  const std::string& t = o.tag;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
+  if (ec != std::errc() || p != t.data() + t.size() || i < 0 || i >= count) return std::nullopt;
+  return i;
+}
+
+void show(engine::SceneObject* o, bool on) { o->setActive(on); }
+
+void setPressable(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->interactable = on;
+}
+
+void setEnabled(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->enabled = on;
+}
+
+void setLabel(engine::SceneObject* o, std::string text) {
+  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
+}
+
+}  // namespace
+
+LettersScene::LettersScene() = default;
+
+// The search thread is joined before the scene's fields go (WordSearch's destructor stops it).
+LettersScene::~LettersScene() = default;
+
+core::SharedState& LettersScene::state() const { return device().get<core::SharedState>(); }
+
+LettersProcessState& LettersScene::process() {
+  if (auto* p = device().find<LettersProcessState>()) return *p;
+  return device().provide(std::make_unique<LettersProcessState>());
+}
+
+LettersRoundKind LettersScene::kind() const {
+  const auto& s = state();
+  return lettersRoundKind({.playingMultiplayer = s.playingMultiplayer,
+                           .playingPostedLetterGames = s.playingPostedLetterGames,
+                           .playingChallengeLetterGames = s.playingChallengeLetterGames,
+                           .playingAdvancedChallengeLetterGames = s.playingAdvancedChallengeLetterGames,
+                           .playingChallengeComboGames = s.playingChallengeComboGames,
+                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
+                           .freePlay = s.freePlay});
+}
+
+bool LettersScene::dailyMode() const { return letters::dailyMode(kind()); }
+bool LettersScene::postedOrDaily() const { return postedGameOrDaily(kind()); }
+
+// ---- Binding ----
+
+void LettersScene::bind(engine::Binder& b) {
+  for (int i = 0; i < kRoundLetters; ++i) {
+    places_.push_back(&b.object("place" + std::to_string(i)));
+    answers_.push_back(&b.object("answer" + std::to_string(i)));
+    b.button("place" + std::to_string(i));
+    b.button("answer" + std::to_string(i));
+  }
+  for (int i = 0; i < LoggedWords::kMost; ++i) {
+    loggedWordsButtons_.push_back(&b.object("loggedWord" + std::to_string(i)));
+    b.button("loggedWord" + std::to_string(i));
+  }
+  place_ = &b.object("place");
+  answerArea_ = &b.object("answerArea");
+  answerAnimator_ = &b.animator("answerArea");
+  threesix_ = &b.object("threesix");
+  fourfive_ = &b.object("fourfive");
+  fivefour_ = &b.object("fivefour");
+  pickMyOwnButton_ = &b.object("pickMyOwnButton");
+  vowelButton_ = &b.object("vowelButton");
+  consonantButton_ = &b.object("consonantButton");
+  submit_ = &b.object("submit");
+  backspace_ = &b.object("backspace");
+  clear_ = &b.object("clear");
+  loggedWords_ = &b.object("loggedWords");
+  logWordButton_ = &b.object("logWordButton");
+  pleaseSelectWord_ = &b.object("pleaseSelectWord");
+  hint_ = &b.object("hint");
+  shuffleButton_ = &b.object("shuffleButton");
+  videoPlay_ = &b.object("videoPlay");
+  clockAnimator_ = &b.animator("videoPlay");
+  clockTick_ = &b.audio("videoPlay");
+  timer_ = &b.text("Timer");
+  level_ = &b.text("level");
+  levelPanel_ = &b.object("levelPanel");
+  levelText_ = &b.text("levelText");
+  resetLevelButton_ = &b.object("resetLevelButton");
+  playerWord_ = &b.text("playerWord");
+  playerWordAnimator_ = &b.animator("playerWord");
+  deviceWord_ = &b.text("deviceWord");
+  playerScore_ = &b.text("playerScore");
+  deviceScore_ = &b.text("deviceScore");
+  percentagePanel_ = &b.object("percentagePanel");
+  percentageText_ = &b.text("percentageText");
+  bestDefinition_ = &b.object("bestDefinition");
+  deviceDefinition_ = &b.object("deviceDefinition");
+  yourDefinition_ = &b.object("yourDefinition");
+  definitionAlert_ = &b.object("definitionAlert");
+  definitionText_ = &b.text("definitionText");
+  showLetters_ = &b.object("showLetters");
+  hideLetters_ = &b.object("hideLetters");
+  bestWordObject_ = &b.text("bestWordObject");
+  playAgain_ = &b.object("playAgain");
+  nextRound_ = &b.object("nextRound");
+  menuButton_ = &b.object("menuButton");
+  exitCombo_ = &b.object("exitCombo");
+  leaderboardsButton_ = &b.object("leaderboardsButton");
+  badgeNotice_ = &b.object("badgeNotice");
+  badgeText_ = &b.text("badgeText");
+  levelUpAlert_ = &b.object("levelUpAlert");
+  claimcoins_ = &b.object("claimcoins");
+  doublecoins_ = &b.object("doublecoins");
+  levelInstructions_ = &b.text("levelInstructions");
+  levelUpText_ = &b.text("levelUpText");
+  level5Picture_ = &b.object("level5Picture");
+  coinsAlert_ = &b.object("coinsAlert");
+  returningCoins_ = &b.object("returningCoins");
+  instructionsPanel_ = &b.object("instructionsPanel");
+  instructionsText_ = &b.text("instructionsText");
+  showInstructionsButton_ = &b.object("showInstructionsButton");
+  instructionsImage_ = &b.object("instructionsImage");
+  coinsAnimator_ = &b.animator("coins");
+  sounds_ = &b.audio("sounds");
+
+  rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
+
+  b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
+  b.handler("pickMyOwn", [this] { pickMyOwn(); });
+  b.handler("vowelSelected", [this] { vowelSelected(); });
+  b.handler("consonantSelected", [this] { consonantSelected(); });
+  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
+  b.handler("backspaceClicked", [this] { backspaceClicked(); });
+  b.handler("clearClicked", [this] { clearClicked(); });
+  b.handler("logword", [this] { logword(); });
+  b.handler("selectWord", [this](engine::Button& p) { selectWord(p); });
+  b.handler("shuffle", [this] { shuffle(); });
+  b.handler("hintClicked", [this] { hintClicked(); });
+  b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
+  b.handler("exitDefinition", [this] { exitDefinition(); });
+  b.handler("showTheLetters", [this] { showTheLetters(); });
+  b.handler("hideTheLetters", [this] { hideTheLetters(); });
+  b.handler("showInstructions", [this] { showInstructions(); });
+  b.handler("resetLetterLevel", [this] { resetLetterLevel(); });
+  b.handler("closeLevelUp", [this] { closeLevelUp(); });
+  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
+  b.handler("submitClicked", [this] { submitClicked(); });
+  b.handler("playAgainClicked", [this] { playAgainClicked(); });
+  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
+  b.handler("menuClicked", [this] { menuClicked(); });
+  b.handler("exitComboClicked", [this] { exitComboClicked(); });
+}
+
+// ---- Lifecycle ----
+
+void LettersScene::awake() {
+  auto& s = state();
+  if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
+    s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  // The menu loads the word lists once per process; a game started on this scene loads them here.
+  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
+  LettersProcessState& p = process();
+  p.pools = LetterPools(PoolOrder::mixed);
+  if (!p.searchIndex) p.searchIndex = std::make_shared<const WordSearchIndex>(s.wordLists->devicewordlist());
+  search_ = std::make_unique<WordSearch>(p.searchIndex);
+}
+
+void LettersScene::start() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  namePrompt_ = scene().script<core::NamePrompt>();
+  if (s.playingMultiplayer) {
+    show(pickMyOwnButton_, false);
+    show(playAgain_, false);
+    show(menuButton_, false);
+    liveRoundStart();
+  }
+  timer_->string = s.timerText.value_or("30");
+  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
+    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
+    coinsAnimator_->setEnabled(true);
+    prefs.setInt("totalCoins", s.totalCoins);
+    playSound("fifty");
+    show(returningCoins_, true);
+  }
+  s.dateLastPlayed = s.dayOfYear;
+  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  const std::string name = s.displayname.value_or(kAnon);
+  const std::string entry = name + s.localeVal.value_or("");
+  if (s.lettersHallOfFameReached == "true" && name != core::kOptedOut && name != kAnon &&
+      std::find(s.hallOfFameLetters.begin(), s.hallOfFameLetters.end(), entry) == s.hallOfFameLetters.end())
+    postLettersHallOfFame();
+  device().screen().multiTouchEnabled = false;
+  refreshBoard();
+  instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
+  level_->string = "Level " + std::to_string(s.letterLevel);
+  if (s.comboMatch) {
+    show(menuButton_, false);
+    show(exitCombo_, true);
+    level_->string = "Round " + std::to_string(s.comboRound + 1);
+    if (s.comboRound > 0) {
+      show(showInstructionsButton_, true);
+      show(instructionsPanel_, false);
+    }
+  }
+  rewards_.showBalance();
+  if (s.playingPostedLetterGames) playPostedGame();
+  if (dailyMode()) {
+    s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+    pressDailyPreset();
+  }
+  if (s.playingMultiplayer) {
+    show(playAgain_, false);
+    show(menuButton_, false);
+  }
+}
+
+void LettersScene::update(float dt) {
+  auto& s = state();
+  // Both coin count-ups (a reward's, and the scene's own: the returning player's or a streak's),
+  // then the balance.
+  rewards_.update();
+  rewards_.showBalance();
+  if (!gameStarted_) return;
+  if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), kind(), hintHasBeenClicked_))
+    show(hint_, true);
+  auto& timeCounter = process().timeCounter;
+  // The clock stands still while its animator does (the coin-shortage dialog disables it).
+  if (clockAnimator_->isActiveAndEnabled()) timeCounter = timeCounter - double(dt);
+  if (!s.noTimeLimits) timer_->string = timerLabel(timeCounter);
+  if (!clockRunning(timeCounter)) submitClicked();
+}
+
+void LettersScene::onApplicationQuit() {
+  // Coins still counting are paid and stored, so quitting mid count-up loses none.
+  rewards_.handOver();
+  core::settleCountUp(state(), device().get<PreferenceStore>());
+}
+
+void LettersScene::onDisable() {
+  if (search_) search_->stop();
+}
+
+void LettersScene::onDestroy() {
+  if (search_) search_->stop();
+  reveal_.cancel();
+  // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
+  rewards_.handOver();
+}
+
+// ---- Letter choice ----
+
+void LettersScene::letterSelectionClicked(engine::Button& pressed) {
+  auto& s = state();
+  auto& p = process();
+  s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  p.timeCounter = double(s.timeLimit);
+  search_->stop();
+  searchResult_ = {};
+  hintedWord_.clear();
+  prepareBoard();
+  auto draw = [this](int a, int b) { return device().random().range(a, b); };
+  const std::string& tag = pressed.object().tag;
+  if (const std::optional<Preset> preset = presetFromTag(tag)) {
+    std::optional<DailyLetters> daily;
+    if (auto mode = dailyLettersMode(kind())) daily = DailyLetters{*mode, s.dayOfYear, s.comboRound};
+    putLetters(chooseLetters(p.pools, *preset, daily, draw));
+  } else {
+    putLetters(rounds::RandomizeText(pick_ ? pick_->selectedLetters() : std::string(), draw));
+  }
+  if (s.playingMultiplayer) {
+    if (s.playerOne) {
+      show(playAgain_, false);
+      show(menuButton_, false);
+      sendLettersToOpponent();
+    }
+  } else {
+    startSearch();
+  }
+  showClockForChoice();
+  tileCounter_ = 1;
+  if (presetFromTag(tag)) {
+    startReveal();
+    return;
+  }
+  // Pick my own: the tiles are already on the board.
+  show(answerArea_, true);
+  answerAnimator_->setEnabled(true);
+  for (auto* a : answers_) show(a, true);
+  show(returningCoins_, false);
+  for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
+  revealed_ = kRoundLetters;
+  startGame();
+  tileCounter_ = 0;
+}
+
+void LettersScene::pickMyOwn() {
+  pick_.emplace();
+  show(vowelButton_, true);
+  show(consonantButton_, true);
+  for (auto* o : {threesix_, fourfive_, fivefour_, pickMyOwnButton_, instructionsPanel_, instructionsImage_})
+    show(o, false);
+  show(showInstructionsButton_, true);
+  show(place_, true);
+  for (auto* t : places_) {
+    show(t, true);
+    setLabel(t, "");
+    setTileLook(*t, false);
+    setPressable(t, false);
+  }
+}
+
+void LettersScene::vowelSelected() {
+  if (!pick_) return;
+  auto draw = [this](int a, int b) { return device().random().range(a, b); };
+  const int at = pick_->pickCounter();
+  if (const auto letter = pick_->vowelSelected(process().pools, draw)) {
+    setLabel(places_[size_t(at)], std::string(1, *letter));
+    setTileLook(*places_[size_t(at)], true);
+    playSound("pop");
+  }
+  show(vowelButton_, pick_->vowelAvailable());
+  show(consonantButton_, pick_->consonantAvailable());
+  if (pick_->complete()) letterSelectionClicked(*pickMyOwnButton_->get<engine::Button>());
+}
+
+void LettersScene::consonantSelected() {
+  if (!pick_) return;
+  auto draw = [this](int a, int b) { return device().random().range(a, b); };
+  const int at = pick_->pickCounter();
+  if (const auto letter = pick_->consonantSelected(process().pools, draw)) {
+    setLabel(places_[size_t(at)], std::string(1, *letter));
+    setTileLook(*places_[size_t(at)], true);
+    playSound("pop");
+  }
+  show(vowelButton_, pick_->vowelAvailable());
+  show(consonantButton_, pick_->consonantAvailable());
+  if (pick_->complete()) letterSelectionClicked(*pickMyOwnButton_->get<engine::Button>());
+}
+
+void LettersScene::prepareBoard() {
+  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), menuButton_, exitCombo_, threesix_,
+                  fourfive_, fivefour_, pickMyOwnButton_, instructionsPanel_, showInstructionsButton_,
+                  vowelButton_, consonantButton_})
+    show(o, false);
+  show(instructionsImage_, true);
+  show(place_, true);
+  for (auto* t : places_) show(t, true);
+  for (auto* a : answers_) show(a, true);
+  for (auto* o : {submit_, backspace_, clear_}) {
+    show(o, true);
+    setEnabled(o, true);
+    setPressable(o, false);  // pressable once the ninth tile is revealed
+  }
+  show(&playerWord_->object(), false);
+  playerWordAnimator_->setEnabled(false);
+}
+
+void LettersScene::putLetters(std::string letters) {
+  selectedLetters_ = std::move(letters);
+  entry_.emplace(selectedLetters_);
+  chosenWord_.reset();
+  logged_.clear();
+  revealed_ = 0;
+  tilesLive_ = false;
+  refreshBoard();
+}
+
+void LettersScene::startSearch() { search_->start(selectedLetters_, process().timeCounter); }
+
+void LettersScene::showClockForChoice() {
+  auto& s = state();
+  show(&timer_->object(), true);
+  if (s.freePlay && s.noTimeLimits) {
+    timer_->string = "Practice";
+    show(videoPlay_, false);
+    return;
+  }
+  timer_->string = s.timerText.value_or("30");
+  show(videoPlay_, true);
+  clockAnimator_->setEnabled(true);
+  clockAnimator_->play("clockarrival");
+}
+
+void LettersScene::startReveal() {
+  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+}
+
+void LettersScene::addTiles() {
+  show(answerArea_, true);
+  answerAnimator_->setEnabled(true);
+  for (auto* a : answers_) show(a, true);
+  if (tileCounter_ < 1) return;
+  revealed_ = tileCounter_;
+  refreshBoard();
+  playSound("pop");
+  tileCounter_ += 1;
+  if (tileCounter_ == kRoundLetters + 1) {
+    show(returningCoins_, false);
+    for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
+    reveal_.cancel();
+    startGame();
+    tileCounter_ = 0;
+  }
+}
+
+void LettersScene::startGame() {
+  auto& s = state();
+  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("letterspicked");
+  if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), kind())) show(hint_, true);
+  show(shuffleButton_, true);
+  show(logWordButton_, true);
+  rewards_.showBalance();
+  tilesLive_ = true;
+  refreshBoard();
+  const auto animation = clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  if (!animation) {
+    timer_->string = "Practice";
+    gameStarted_ = false;
+    return;
+  }
+  if (s.freePlay) timer_->string = s.timerText.value_or("");
+  clockAnimator_->play(*animation);
+  if (s.clockMuted != "true") clockTick_->play();
+  gameStarted_ = true;
+}
+
+void LettersScene::playPostedGame() {
+  auto& s = state();
+  const auto& game = s.postedLettersGame;
+  if (!game || !game->lettersSubmitted || game->lettersSubmitted->size() < size_t(kRoundLetters)) {
+    device().log().error("posted letters game without nine letters; choosing letters instead");
+    return;
+  }
+  auto& p = process();
+  show(videoPlay_, true);
+  show(&timer_->object(), true);
+  clockAnimator_->setEnabled(true);
+  clockAnimator_->play("clockarrival");
+  for (auto* o : {playAgain_, menuButton_, leaderboardsButton_, threesix_, fourfive_, fivefour_, pickMyOwnButton_,
+                  instructionsPanel_, static_cast<engine::SceneObject*>(&level_->object()),
+                  showInstructionsButton_, hint_})
+    show(o, false);
+  prepareBoard();
+  std::string letters;
+  for (int i = 0; i < kRoundLetters; ++i) {
+    const std::string& l = (*game->lettersSubmitted)[size_t(i)];
+    letters += l.empty() ? ' ' : l[0];
+  }
+  putLetters(letters);  // in the stored order: no shuffle, no Q rule
+  tileCounter_ = 1;
+  startReveal();
+  p.timeCounter = double(s.timeLimit);
+  searchResult_ = {};
+  startSearch();
+}
+
+void LettersScene::pressDailyPreset() {
+  const auto& s = state();
+  const std::string_view tag = presetTag(dailyPreset(s.dayOfYear, s.comboRound));
+  for (auto* o : {threesix_, fourfive_, fivefour_})
+    if (o->tag == tag) o->get<engine::Button>()->click();
+}
+
+// ---- The board ----
+
+void LettersScene::setTileLook(engine::SceneObject& tile, bool available) {
+  if (auto* img = tile.get<engine::Image>()) img->colour = available ? kBluePlace : kWhitePlace;
+  if (auto* t = tile.get<engine::Text>()) t->colour = available ? kBluePlaceLetter : kWhitePlaceLetter;
+}
+
+void LettersScene::setSlotLook(int slot, char letter) {
+  engine::SceneObject& o = *answers_[size_t(slot)];
+  setTileLook(o, letter != 0);
+  setLabel(&o, letter ? std::string(1, letter) : std::string());
+}
+
+void LettersScene::refreshBoard() {
+  for (int i = 0; i < kRoundLetters; ++i) {
+    engine::SceneObject& tile = *places_[size_t(i)];
+    if (!entry_ || i >= entry_->tiles()) {
+      setLabel(&tile, "");
+      setTileLook(tile, false);
+      setPressable(&tile, false);
+      continue;
+    }
+    const bool free = entry_->pressable(i);
+    setLabel(&tile, std::string(1, entry_->tileLetters()[size_t(i)]));
+    setTileLook(tile, free && i < revealed_);
+    setPressable(&tile, tilesLive_ && free);
+  }
+  const std::string word = chosenWord_ ? *chosenWord_ : entry_ ? entry_->word() : std::string();
+  for (int k = 0; k < kRoundLetters; ++k) setSlotLook(k, size_t(k) < word.size() ? word[size_t(k)] : 0);
+}
+
+// ---- Word entry ----
+
+void LettersScene::buttonClicked(engine::Button& tile) {
+  const auto i = tagIndex(tile.object(), kRoundLetters);
+  if (!i || !entry_ || !tilesLive_) return;
+  if (!entry_->type(*i)) return;
+  refreshBoard();
+  playSound("tap");
+}
+
+void LettersScene::backspaceClicked() {
+  if (entry_ && entry_->backspace()) refreshBoard();
+}
+
+void LettersScene::clearClicked() {
+  if (entry_) entry_->clear();
+  refreshBoard();
+}
+
+void LettersScene::logword() {
+  if (!entry_ || entry_->counter() == 0) return;
+  if (logged_.count() == 0) show(loggedWords_, true);
+  if (!logged_.logword(entry_->word())) return;
+  const int i = logged_.count() - 1;
+  setLabel(loggedWordsButtons_[size_t(i)], logged_.buttonText(i));
+  clearClicked();
+  if (!logged_.logWordButtonShown()) show(logWordButton_, false);
+}
+
+void LettersScene::selectWord(engine::Button& pressed) {
+  const auto i = tagIndex(pressed.object(), logged_.count());
+  if (!i) return;
+  show(pleaseSelectWord_, false);
+  chosenWord_ = logged_.word(*i);
+  refreshBoard();
+  show(loggedWords_, false);
+  for (auto* b : loggedWordsButtons_) {
+    setLabel(b, "");
+    setPressable(b, false);
+  }
+  logged_.clear();
+  submitClicked();
+}
+
+void LettersScene::shuffle() {
+  if (!entry_) return;
+  auto& s = state();
+  auto draw = [this](int a, int b) { return device().random().range(a, b); };
+  const std::optional<int> left = shufflePressed(*entry_, s.totalCoins, draw);
+  if (!left) {
+    rewards_.buyCoins();
+    return;
+  }
+  s.totalCoins = *left;
+  refreshBoard();
+  coinsAnimator_->setEnabled(true);
+  coinsAnimator_->play("count");
+  playSound("shuffle");
+  rewards_.showBalance();
+  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+}
+
+void LettersScene::hintClicked() {
+  if (!entry_) return;
+  auto& s = state();
+  const std::string word = search_->results().bestWordSoFar();
+  const std::optional<PaidHint> paid = hintPressed(*entry_, s.totalCoins, word);
+  if (!paid) {
+    rewards_.buyCoins();
+    return;
+  }
+  hintHasBeenClicked_ = true;
+  hintedWord_ = word;
+  s.totalCoins = paid->totalCoins;
+  rewards_.showBalance();
+  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  refreshBoard();
+  if (paid->step.placedTile) playSound("hint");
+  if (paid->step.complete) show(hint_, false);
+}
+
+// ---- After the round ----
+
+void LettersScene::getDefinition(engine::Button& pressed) {
+  show(coinsAlert_, false);
+  const std::string& tag = pressed.object().tag;
+  // FIXME(online play): in a live match "device" names the opponent's word.
+  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? bestWordSoFar_ : answer_;
+  const auto& lists = *state().wordLists;
+  const std::optional<std::string> text = definitionText(word, lists.wordlist(), lists.deflist());
+  if (!text) return;
+  definitionText_->string = *text;
+  show(definitionAlert_, true);
+  show(levelPanel_, false);
+}
+
+void LettersScene::exitDefinition() {
+  show(definitionAlert_, false);
+  if (!state().freePlay && !gameStarted_) show(levelPanel_, true);
+}
+
+void LettersScene::showTheLetters() {
+  show(showLetters_, false);
+  show(hideLetters_, true);
+  show(bestDefinition_, true);
+  show(badgeNotice_, false);
+  show(definitionAlert_, false);
+  show(place_, true);
+  for (auto* t : places_) show(t, true);
+  tilesLive_ = false;
+  if (entry_) entry_->clear();
+  chosenWord_.reset();
+  revealed_ = kRoundLetters;
+  refreshBoard();
+  bestWord_ = bestWordAfterRound(searchResult_, bestWordSoFar_);
+  bestWordObject_->string = bestWordLabel(bestWord_);
+  show(&bestWordObject_->object(), true);
+  show(leaderboardsButton_, false);
+  if (state().comboMatch) {
+    show(nextRound_, false);
+    show(exitCombo_, false);
+  } else {
+    show(playAgain_, false);
+    show(menuButton_, false);
+  }
+}
+
+void LettersScene::hideTheLetters() {
+  show(showLetters_, true);
+  show(hideLetters_, false);
+  show(bestDefinition_, false);
+  if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
+  show(&bestWordObject_->object(), false);
+  show(place_, false);
+  rewards_.showBalance();
+  if (state().comboMatch) {
+    show(nextRound_, true);
+    show(exitCombo_, true);
+  } else {
+    show(playAgain_, true);
+    show(leaderboardsButton_, true);
+    show(menuButton_, true);
+  }
+}
+
+void LettersScene::showInstructions() {
+  show(instructionsPanel_, true);
+  show(showInstructionsButton_, false);
+}
+
+void LettersScene::resetLetterLevel() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  s.yourLetterScore = 0;
+  s.deviceLetterScore = 0;
+  prefs.setInt("yourLetterScore", 0);
+  prefs.setInt("deviceLetterScore", 0);
+  playerScore_->string = "Your Letter \n Total 0";
+  deviceScore_->string = "Device Letter \n Total 0";
+  percentageText_->string = "0%";
+}
+
+void LettersScene::closeLevelUp() { show(levelUpAlert_, false); }
+void LettersScene::closeBadgeNotice() { show(badgeNotice_, false); }
+
+// ---- Round flow ----
+
+void LettersScene::stopClock() {
+  clockAnimator_->stopPlayback();
+  clockAnimator_->keepStateOnDisable = false;
+  clockAnimator_->rebind();
+  clockTick_->stop();
+  show(videoPlay_, false);
+}
+
+void LettersScene::submitClicked() {
+  auto& s = state();
+  timer_->string = s.timerText.value_or("30");
+  stopClock();
+  show(shuffleButton_, false);
+  show(logWordButton_, false);
+  gameStarted_ = false;
+  show(&timer_->object(), false);
+  // The clock at 0 ends the search at its next test; the search is joined before its results are
+  // read, so they are final.
+  process().timeCounter = 0.0;
+  search_->stop();
+  searchResult_ = search_->results();
+  reveal_.cancel();
+  tileCounter_ = 0;
+  tilesLive_ = false;
+  for (auto* o : {submit_, backspace_, clear_}) {
+    setEnabled(o, false);
+    setPressable(o, false);
+    show(o, false);
+  }
+  show(hint_, false);
+  show(instructionsImage_, false);
+  show(place_, false);
+  refreshBoard();
+  if (logged_.count() > 0 && !chosenWord_) {
+    // Words were logged: the player picks one of them, the word still typed included.
+    if (entry_ && entry_->counter() > 0) logword();
+    show(loggedWords_, true);
+    show(pleaseSelectWord_, true);
+    for (int i = 0; i < logged_.count(); ++i) setPressable(loggedWordsButtons_[size_t(i)], true);
+    return;
+  }
+  for (auto* a : answers_) show(a, false);
+  show(answerArea_, false);
+  if (!s.playingMultiplayer) {
+    show(playAgain_, true);
+    show(menuButton_, true);
+    show(leaderboardsButton_, true);
+  }
+  show(percentagePanel_, true);
+  show(yourDefinition_, true);
+  show(showLetters_, true);
+  if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
+  setScores();
+  clearClicked();
+  for (auto* o : {&playerWord_->object(), &deviceWord_->object(), &playerScore_->object(),
+                  &deviceScore_->object()})
+    show(o, true);
+  show(deviceDefinition_, true);
+  if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
+  if (s.comboMatch) {
+    show(playAgain_, false);
+    show(leaderboardsButton_, false);
+    show(menuButton_, false);
+    show(nextRound_, true);
+    show(exitCombo_, true);
+  } else {
+    show(playAgain_, true);
+    show(menuButton_, true);
+    show(leaderboardsButton_, true);
+    show(exitCombo_, false);
+  }
+}
+
+void LettersScene::playAgainClicked() {
+  auto& s = state();
+  // The search of the last round is over before anything it might read is reset.
+  search_->stop();
+  reveal_.cancel();
+  for (auto* b : loggedWordsButtons_) {
+    setPressable(b, false);
+    setLabel(b, "");
+  }
+  show(loggedWords_, false);
+  show(pleaseSelectWord_, false);
+  show(coinsAlert_, false);
+  show(levelPanel_, false);
+  playerWordAnimator_->stopPlayback();
+  playerWordAnimator_->keepStateOnDisable = false;
+  playerWordAnimator_->rebind();
+  playerWordAnimator_->setEnabled(false);
+  hintHasBeenClicked_ = false;
+  show(answerArea_, false);
+  answerAnimator_->setEnabled(false);
+  for (auto* a : answers_) show(a, false);
+  show(badgeNotice_, false);
+  show(definitionAlert_, false);
+  show(&bestWordObject_->object(), false);
+  bestWordSoFar_.clear();
+  hintedWord_.clear();
+  selectedLetters_.clear();
+  searchResult_ = {};
+  answer_.clear();
+  bestWord_.clear();
+  entry_.reset();
+  chosenWord_.reset();
+  pick_.reset();
+  logged_.clear();
+  pendingLevel_.reset();
+  revealed_ = 0;
+  tilesLive_ = false;
+  gameStarted_ = false;
+  tileCounter_ = 0;
+  refreshBoard();
+  show(place_, false);
+  show(&level_->object(), true);
+  process().pools = LetterPools(PoolOrder::mixed);
+  process().timeCounter = double(s.timeLimit);
+  show(showLetters_, false);
+  show(hideLetters_, false);
+  show(playAgain_, false);
+  show(menuButton_, !s.comboMatch);
+  show(exitCombo_, s.comboMatch);
+  show(leaderboardsButton_, false);
+  show(nextRound_, false);
+  for (auto* o : {submit_, backspace_, clear_}) setEnabled(o, true);
+  for (auto* o : {threesix_, fourfive_, fivefour_}) show(o, true);
+  show(pickMyOwnButton_, !s.playingMultiplayer);
+  show(vowelButton_, false);
+  show(consonantButton_, false);
+  for (auto* o : {&deviceWord_->object(), &playerWord_->object(), &playerScore_->object(),
+                  &deviceScore_->object(), percentagePanel_, yourDefinition_, deviceDefinition_,
+                  bestDefinition_, instructionsPanel_})
+    show(o, false);
+  show(showInstructionsButton_, true);
+  level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
+                                : "level " + std::to_string(s.letterLevel);
+  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (dailyMode()) pressDailyPreset();
+}
+
+void LettersScene::nextRoundClicked() {
+  auto& s = state();
+  s.comboRound += 1;
+  const std::string_view next = comboRoundScene(s.comboRound);
+  if (s.playingMultiplayer) signalOpponent("nextRound");
+  if (next == "letters") {
+    playAgainClicked();
+    return;
+  }
+  device().scenes().load(std::string(next));
+}
+
+void LettersScene::menuClicked() {
+  auto& s = state();
+  if (s.playingMultiplayer) {
+    s.comboMatch = false;
+    signalOpponent("menu");
+  }
+  const std::string name = s.displayname.value_or(kAnon);
+  if (name == kAnon) {
+    if (namePrompt_) namePrompt_->show();
+    return;
+  }
+  if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
+  device().scenes().load("menu");
+}
+
+void LettersScene::exitComboClicked() {
+  auto& s = state();
+  s.playingAdvancedChallengeComboGames = false;
+  s.playingChallengeComboGames = false;
+  s.comboMatch = false;
+  s.comboRound = 0;
+  if (s.playingMultiplayer) {
+    menuClicked();
+    return;
+  }
+  device().scenes().load("menu");
+}
+
+// ---- Scoring ----
+
+void LettersScene::setScores() {
+  auto& s = state();
+  const auto lists = s.wordLists;
+  LettersRoundInputs in;
+  in.kind = kind();
+  in.comboMatch = s.comboMatch;
+  in.typedWord = chosenWord_ ? *chosenWord_ : entry_ ? entry_->word() : std::string();
+  in.search = searchResult_;
+  if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device().random().range(0, kDeviceDrawEnd);
+  in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
+  in.progress = LettersProgress{.letterLevel = s.letterLevel,
+                                .yourLetterScore = s.yourLetterScore,
+                                .deviceLetterScore = s.deviceLetterScore,
+                                .dpercentage = dpercentage_,
+                                .yourTotalScore = s.yourTotalScore,
+                                .deviceTotalScore = s.deviceTotalScore,
+                                .freePlayYourTotalScore = s.freePlayYourTotalScore,
+                                .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
+                                .yourComboScore = s.yourComboScore,
+                                .deviceComboScore = s.deviceComboScore,
+                                .yourGameScore = s.yourGameScore,
+                                .letterBadges = s.letterBadges,
+                                .totalBadges = s.totalBadges,
+                                .longestWordSoFar = s.longestWordSoFar.value_or(""),
+                                .streak = s.streak,
+                                .totalCoins = s.totalCoins,
+                                .lastPlayedLetterChallenge = s.lastPlayedLetterChallenge,
+                                .lastPlayedAdvancedLetterChallenge = s.lastPlayedAdvancedLetterChallenge,
+                                .level1TipsShown = s.level1TipsShown == "true",
+                                .lettersHallOfFameReached = s.lettersHallOfFameReached == "true"};
+  in.dayOfYear = s.dayOfYear;
+  const LettersProgress before = in.progress;
+  const LettersRoundOutcome out = scoreLettersRound(in);
+
+  answer_ = out.answer;
+  playerWord_->string = out.yourWordLabel;
+  s.yourScore = out.yourScore;
+  if (out.dictionaryChallengeOffered) {
+    offerDictionaryChallenge();
+    show(yourDefinition_, false);
+  }
+  if (in.kind == LettersRoundKind::liveMatch) {
+    s.yourGameScore = out.progress.yourGameScore;
+    for (auto* o : {percentagePanel_, showLetters_, leaderboardsButton_}) show(o, false);
+    playerScore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
+    deviceScore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    show(levelPanel_, true);
+    sendAnswerToOpponent();
+    return;
+  }
+  bestWordSoFar_ = out.deviceWord;
+  deviceWord_->string = out.deviceWordLabel;
+  s.deviceScore = out.deviceScore;
+  storeProgress(before, out.progress);
+  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
+  if (in.kind == LettersRoundKind::freePlay) {
+    recordTotals(out, before);
+    return;
+  }
+  if (out.result == rounds::RoundResult::win) {
+    recordTotals(out, before);
+    if (in.kind == LettersRoundKind::postedGame || lettersDailyChallenge(in.kind))
+      checkForBadges(out);
+    else
+      displayGreatJob(out);
+    return;
+  }
+  s.streak = 0;
+  checkForBadges(out);
+  recordTotals(out, before);
+  checkLevels();
+}
+
+// Everything the round changed in the profile, stored at once; the notices that follow only show.
+void LettersScene::storeProgress(const LettersProgress& before, const LettersProgress& after) {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  s.yourComboScore = after.yourComboScore;
+  s.deviceComboScore = after.deviceComboScore;
+  s.yourTotalScore = after.yourTotalScore;
+  s.deviceTotalScore = after.deviceTotalScore;
+  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
+  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+  dpercentage_ = after.dpercentage;
+  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
+    field = value;
+    if (value != old) prefs.setInt(key, value);
+  };
+  // The letter totals are stored after every round, the rest when they changed.
+  storeInt("yourLetterScore", s.yourLetterScore, after.yourLetterScore, after.yourLetterScore + 1);
+  storeInt("deviceLetterScore", s.deviceLetterScore, after.deviceLetterScore, after.deviceLetterScore + 1);
+  storeInt("letterLevel", s.letterLevel, after.letterLevel, before.letterLevel);
+  storeInt("letterBadges", s.letterBadges, after.letterBadges, before.letterBadges);
+  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
+  storeInt("lastPlayedLetterChallenge", s.lastPlayedLetterChallenge, after.lastPlayedLetterChallenge,
+           before.lastPlayedLetterChallenge);
+  storeInt("lastPlayedAdvancedLetterChallenge", s.lastPlayedAdvancedLetterChallenge,
+           after.lastPlayedAdvancedLetterChallenge, before.lastPlayedAdvancedLetterChallenge);
+  storeInt("totalCoins", s.totalCoins, after.totalCoins, before.totalCoins);
+  if (after.longestWordSoFar != before.longestWordSoFar) {
+    s.longestWordSoFar = after.longestWordSoFar;
+    prefs.setString("longestWordSoFar", after.longestWordSoFar);
+  }
+  if (after.level1TipsShown && !before.level1TipsShown) {
+    s.level1TipsShown = "true";
+    prefs.setString("level1TipsShown", "true");
+  }
+  // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
+}
+
+void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
+  auto& s = state();
+  const LettersProgress& p = out.progress;
+  if (out.postsResult && device().get<Reachability>().isReachable()) postResult();
+  if (s.freePlay) {
+    playerScore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
+    deviceScore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
+    percentageText_->string = out.percentageLabel;
+  } else {
+    // A level-up resets the letter scores; until its notice shows, the totals reached are shown.
+    const bool up = out.level.levelUp.has_value();
+    const int your = up ? before.yourLetterScore + out.yourScore : p.yourLetterScore;
+    const int dev = up ? before.deviceLetterScore + out.deviceScore : p.deviceLetterScore;
+    playerScore_->string = "Your Letters \n Total " + std::to_string(your);
+    deviceScore_->string = "Device Letters \n Total " + std::to_string(dev);
+    percentageText_->string = percentageLabel(p.dpercentage);
+    const std::string name = s.displayname.value_or(kAnon);
+    if (name == kAnon) {
+      if (namePrompt_) namePrompt_->show();
+    } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
+      postLettersPercentage();
+    }
+    show(levelPanel_, true);
+    show(resetLevelButton_, false);
+    levelText_->string = levelPanelText(s.letterLevel - (up ? 1 : 0));
+    if (out.showTips) {
+      levelText_->string = kTipsText;
+      show(resetLevelButton_, true);
+      show(showLetters_, false);
+    }
+  }
+  core::saveUserDefaults(s, device().get<PreferenceStore>());
+}
+
+void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
+  playerWordAnimator_->setEnabled(false);
+  playerWordAnimator_->setEnabled(true);
+  playerWordAnimator_->play("pulse");
+  playSound("pop");
+  if (state().asktoshare == "true" && out.yourScore >= 8) offerShare();
+  checkForBadges(out);
+}
+
+void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
+  if (out.badges.any()) {
+    badgeText_->string = std::string(out.badges.notice());
+    show(badgeNotice_, true);
+  } else if (out.result == rounds::RoundResult::win) {
+    // A draw or loss runs its level check after the totals (setScores).
+    checkLevels();
+  }
+  if (out.result != rounds::RoundResult::win) return;
+  if (lettersDailyChallenge(kind())) {
+    rewards_.showBalance();  // the 2 coins were added and stored with the round's progress
+    return;
+  }
+  rewards_.addCoins();
+}
+
+void LettersScene::checkLevels() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  if (s.letterLevel == rounds::kTopLevel && s.lettersHallOfFameReached == "true")
+    levelText_->string = s.apphasbeenrated == "false"
+                             ? "You are a Letters Hall Of Fame genius, Please give this app a review"
+                             : "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!";
+  if (!pendingLevel_) return;
+  // What scoring found is shown once, however many of the round's steps ask.
+  const LevelCheck level = *pendingLevel_;
+  pendingLevel_.reset();
+  if (level.levelUp) {
+    playSound("level");
+    show(levelPanel_, false);
+    levelUpText_->string = levelUpNotice(*level.levelUp);
+    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
+    show(claimcoins_, true);
+    show(doublecoins_, false);
+    levelInstructions_->string = "";
+    show(levelUpAlert_, true);
+    playerScore_->string = "Your Letter \n Total 0";
+    deviceScore_->string = "Device Letter \n Total 0";
+    percentageText_->string = "0%";
+  }
+  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
+    if (s.displayname.value_or(kAnon) != core::kOptedOut) postLettersHallOfFame();
+    s.lettersHallOfFameReached = "true";
+    prefs.setString("lettersHallOfFameReached", "true");
+  }
+}
+
+// ---- Hand-offs to later parts of the game ----
+
+// FIXME(posting results): a posted game's or a letters daily challenge's result is posted here and
+// the results scene loaded.
+void LettersScene::postResult() {}
+// FIXME(badge and percentage posts): today's letters percentage goes to its board.
+void LettersScene::postLettersPercentage() {}
+// FIXME(badge and percentage posts): today's badge total goes to its board on the way to the menu.
+void LettersScene::postBadges() {}
+// FIXME(hall of fame): the letters hall-of-fame entry is posted (and its listener attached).
+void LettersScene::postLettersHallOfFame() {}
+// FIXME(dictionary challenge): the challenge-the-dictionary button is offered for this answer.
+void LettersScene::offerDictionaryChallenge() {}
+// FIXME(posting games): the post button is offered after the round.
+void LettersScene::offerPostButton() {}
+// FIXME(sharing results): the share offer opens first and its answers continue with the badges.
+void LettersScene::offerShare() {}
+// FIXME(online play): the player's answer goes to the match node for the opponent.
+void LettersScene::sendAnswerToOpponent() {}
+// FIXME(online play): the chat and answer listeners of a live round are attached and player two
+// waits for player one's letters.
+void LettersScene::liveRoundStart() {}
+// FIXME(online play): player one's letters go to the match node's letterSelection.
+void LettersScene::sendLettersToOpponent() {}
+// FIXME(online play): player one signals play again, the next round or the menu to player two.
+void LettersScene::signalOpponent(const char* /*signal*/) {}
+
+void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }
+
+}  // namespace quorvalle::letters

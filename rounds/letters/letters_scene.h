@@ -1,0 +1,235 @@
+// letters: the scene script of the letters round. It wires the round's game logic (letter pools
+// and draws, the device's word search, word entry, scoring) and the shared coin handlers to the
+// scene's objects; the rules themselves live in that logic. Main thread only, except the device's
+// search, which runs on its own thread (WordSearch) reading LettersProcessState::timeCounter.
+//
+//   choosing --letterSelectionClicked / pickMyOwn..ninth letter--> revealing (addTiles, 0.5 s)
+//   revealing --ninth tile: startGame--> running (clock counts while its animator runs;
+//                                        practice rounds run without a clock)
+//   running --submitClicked (button, or the clock at 1 s)--> choosing a logged word (words logged)
+//                                                        --> results
+//   choosing a logged word --selectWord--> results
+//   results --playAgainClicked / nextRoundClicked (letters again)--> choosing
+//   results --nextRoundClicked (numbers next) / menuClicked / exitComboClicked--> another scene
+//
+// The round's randomness (draws, shuffles, the device's answer) comes from the device's seeded
+// generator, so a seeded game replays exactly.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+#include "rounds/common/round_rewards.h"
+#include "rounds/letters/letter_pools.h"
+#include "rounds/letters/letters_scoring.h"
+#include "rounds/letters/round_kind.h"
+#include "rounds/letters/word_entry.h"
+#include "rounds/letters/word_search.h"
+
+namespace quorvalle::core {
+struct SharedState;
+class NamePrompt;
+}  // namespace quorvalle::core
+
+namespace quorvalle::letters {
+
+// What the letters scene keeps for the whole process rather than per scene: the letter pools, the
+// search index built once from the device dictionary, and the round clock the search reads.
+// Provided to the device by the first letters scene (Device::find, then provide) and owned by it.
+struct LettersProcessState {
+  LetterPools pools;
+  std::shared_ptr<const WordSearchIndex> searchIndex;  // null until the first round needs it
+  // `timeCounter`: seconds left on the round clock. Written by the main thread, read by the search.
+  std::atomic<double> timeCounter{30.0};
+};
+
+class LettersScene final : public engine::Script {
+ public:
+  LettersScene();
+  ~LettersScene() override;
+
+  void bind(engine::Binder& b) override;
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+  void onApplicationQuit() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+  // ---- Letter choice ----
+  void letterSelectionClicked(engine::Button& pressed);
+  void pickMyOwn();
+  void vowelSelected();
+  void consonantSelected();
+  // ---- Word entry ----
+  void buttonClicked(engine::Button& tile);
+  void backspaceClicked();
+  void clearClicked();
+  void logword();
+  void selectWord(engine::Button& logged);
+  void shuffle();
+  void hintClicked();
+  // ---- After the round ----
+  void getDefinition(engine::Button& pressed);
+  void exitDefinition();
+  void showTheLetters();
+  void hideTheLetters();
+  void showInstructions();
+  void resetLetterLevel();
+  void closeLevelUp();
+  void closeBadgeNotice();
+  // ---- Round flow ----
+  void submitClicked();
+  void playAgainClicked();
+  void nextRoundClicked();
+  void menuClicked();
+  void exitComboClicked();
+
+  // For tests: the round's letters in tile order, and whether a round is running.
+  const std::string& selectedLetters() const { return selectedLetters_; }
+  bool gameStarted() const { return gameStarted_; }
+
+ private:
+  core::SharedState& state() const;
+  LettersProcessState& process();
+  LettersRoundKind kind() const;
+  bool dailyMode() const;
+  bool postedOrDaily() const;
+
+  // The board for a round whose letters are fixed (tiles, slots, submit, backspace, clear).
+  void prepareBoard();
+  void putLetters(std::string letters);
+  void startSearch();
+  void showClockForChoice();
+  void startReveal();
+  void addTiles();
+  void startGame();
+  void playPostedGame();
+  void pressDailyPreset();
+
+  // Mirrors the word being built onto the tiles and answer slots: a tile is pressable exactly
+  // when the round runs and the tile is not part of the word.
+  void refreshBoard();
+  void setTileLook(engine::SceneObject& tile, bool available);
+  void setSlotLook(int slot, char letter);
+  void stopClock();
+
+  // Scoring and what follows it.
+  void setScores();
+  void recordTotals(const LettersRoundOutcome& outcome, const LettersProgress& before);
+  void displayGreatJob(const LettersRoundOutcome& outcome);
+  void checkForBadges(const LettersRoundOutcome& outcome);
+  void checkLevels();
+  void storeProgress(const LettersProgress& before, const LettersProgress& after);
+
+  // Hand-offs to later parts of the game: each is one call that does nothing yet.
+  void postResult();
+  void postLettersPercentage();
+  void postBadges();
+  void postLettersHallOfFame();
+  void offerDictionaryChallenge();
+  void offerPostButton();
+  void offerShare();
+  void sendAnswerToOpponent();
+  void liveRoundStart();
+  void sendLettersToOpponent();
+  void signalOpponent(const char* signal);
+
+  void playSound(const char* clip);
+
+  rounds::RoundRewards rewards_;
+  core::NamePrompt* namePrompt_ = nullptr;
+  std::unique_ptr<WordSearch> search_;
+
+  // ---- The round ----
+  std::string selectedLetters_;
+  std::optional<WordEntry> entry_;
+  std::optional<PickMyOwn> pick_;
+  std::optional<std::string> chosenWord_;  // the logged word picked at the end of the round
+  LoggedWords logged_;
+  LettersSearchResult searchResult_;  // final once the search was stopped at submit
+  std::string hintedWord_;
+  std::string answer_;
+  std::string bestWordSoFar_;  // the device's answer after scoring
+  std::string bestWord_;
+  std::optional<LevelCheck> pendingLevel_;
+  double dpercentage_ = 0;
+  engine::TimerHandle reveal_;
+  int tileCounter_ = 0;
+  int revealed_ = 0;  // tiles shown with their available look
+  bool tilesLive_ = false;
+  bool gameStarted_ = false;
+  bool hintHasBeenClicked_ = false;
+
+  // ---- Scene objects ----
+  std::vector<engine::SceneObject*> places_;
+  std::vector<engine::SceneObject*> answers_;
+  std::vector<engine::SceneObject*> loggedWordsButtons_;
+  engine::SceneObject* place_ = nullptr;
+  engine::SceneObject* answerArea_ = nullptr;
+  engine::Animator* answerAnimator_ = nullptr;
+  engine::SceneObject* threesix_ = nullptr;
+  engine::SceneObject* fourfive_ = nullptr;
+  engine::SceneObject* fivefour_ = nullptr;
+  engine::SceneObject* pickMyOwnButton_ = nullptr;
+  engine::SceneObject* vowelButton_ = nullptr;
+  engine::SceneObject* consonantButton_ = nullptr;
+  engine::SceneObject* submit_ = nullptr;
+  engine::SceneObject* backspace_ = nullptr;
+  engine::SceneObject* clear_ = nullptr;
+  engine::SceneObject* loggedWords_ = nullptr;
+  engine::SceneObject* logWordButton_ = nullptr;
+  engine::SceneObject* pleaseSelectWord_ = nullptr;
+  engine::SceneObject* hint_ = nullptr;
+  engine::SceneObject* shuffleButton_ = nullptr;
+  engine::SceneObject* videoPlay_ = nullptr;
+  engine::Animator* clockAnimator_ = nullptr;
+  engine::AudioSource* clockTick_ = nullptr;
+  engine::Text* timer_ = nullptr;
+  engine::Text* level_ = nullptr;
+  engine::SceneObject* levelPanel_ = nullptr;
+  engine::Text* levelText_ = nullptr;
+  engine::SceneObject* resetLevelButton_ = nullptr;
+  engine::Text* playerWord_ = nullptr;
+  engine::Animator* playerWordAnimator_ = nullptr;
+  engine::Text* deviceWord_ = nullptr;
+  engine::Text* playerScore_ = nullptr;
+  engine::Text* deviceScore_ = nullptr;
+  engine::SceneObject* percentagePanel_ = nullptr;
+  engine::Text* percentageText_ = nullptr;
+  engine::SceneObject* bestDefinition_ = nullptr;
+  engine::SceneObject* deviceDefinition_ = nullptr;
+  engine::SceneObject* yourDefinition_ = nullptr;
+  engine::SceneObject* definitionAlert_ = nullptr;
+  engine::Text* definitionText_ = nullptr;
+  engine::SceneObject* showLetters_ = nullptr;
+  engine::SceneObject* hideLetters_ = nullptr;
+  engine::Text* bestWordObject_ = nullptr;
+  engine::SceneObject* playAgain_ = nullptr;
+  engine::SceneObject* nextRound_ = nullptr;
+  engine::SceneObject* menuButton_ = nullptr;
+  engine::SceneObject* exitCombo_ = nullptr;
+  engine::SceneObject* leaderboardsButton_ = nullptr;
+  engine::SceneObject* badgeNotice_ = nullptr;
+  engine::Text* badgeText_ = nullptr;
+  engine::SceneObject* levelUpAlert_ = nullptr;
+  engine::Text* levelUpText_ = nullptr;
+  engine::SceneObject* claimcoins_ = nullptr;
+  engine::SceneObject* doublecoins_ = nullptr;
+  engine::Text* levelInstructions_ = nullptr;
+  engine::SceneObject* level5Picture_ = nullptr;
+  engine::SceneObject* coinsAlert_ = nullptr;
+  engine::SceneObject* returningCoins_ = nullptr;
+  engine::SceneObject* instructionsPanel_ = nullptr;
+  engine::Text* instructionsText_ = nullptr;
+  engine::SceneObject* showInstructionsButton_ = nullptr;
+  engine::SceneObject* instructionsImage_ = nullptr;
+  engine::Animator* coinsAnimator_ = nullptr;
+  engine::AudioSource* sounds_ = nullptr;
+};
+
+}  // namespace quorvalle::letters

@@ -1,0 +1,444 @@
+#include "rounds/letters/letters_scene.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/testing/test_game.h"
+#include "core/word_lists.h"
+#include "engine/scene.h"
+
+namespace quorvalle::letters {
+namespace {
+
+using app::testing::TestGame;
+using app::testing::TestGameOptions;
+using ::testing::HasSubstr;
+
+constexpr engine::Colour kBlue{46, 134, 222, 255};
+constexpr engine::Colour kWhite{236, 240, 241, 255};
+
+// The reveal: the first tile 0.001 s after the letters are fixed, then one every 0.5 s; the
+// clock starts with the ninth.
+constexpr double kRevealSeconds = 4.1;
+
+std::string sorted(std::string s) {
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+// A game on the letters scene, reached from the menu as a player would, with a name chosen.
+class LettersRound : public ::testing::Test {
+ protected:
+  explicit LettersRound(TestGameOptions o = {}) : g(o) {}
+
+  void openLetters() {
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    beforeLetters();
+    g.press("lettersButton");
+    g.driver().frames(2);  // loaded at the frame's end, then started
+    ASSERT_NE(scene(), nullptr);
+  }
+  virtual void beforeLetters() {}
+
+  LettersScene* scene() {
+    engine::Scene* s = g.device().scenes().find("letters");
+    return s ? s->script<LettersScene>() : nullptr;
+  }
+  std::string letters() { return scene()->selectedLetters(); }
+
+  bool pressable(const std::string& name) {
+    auto* o = g.driver().find(name);
+    return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
+  }
+  engine::Colour look(const std::string& name) { return *g.driver().colour(name); }
+
+  // The longest device word the tiles spell (every device word is in the player dictionary).
+  std::string wordOnTheTiles() {
+    std::string best;
+    for (std::string_view w : g.state().wordLists->devicewordlist()) {
+      std::string rest = letters();
+      bool ok = w.size() > best.size();
+      for (char c : w) {
+        if (!ok) break;
+        auto at = rest.find(c);
+        if (at == std::string::npos) ok = false;
+        else rest.erase(at, 1);
+      }
+      if (ok) best = std::string(w);
+    }
+    return best;
+  }
+
+  // Presses, for each letter, the first pressable tile that carries it.
+  void typeOnTiles(const std::string& word) {
+    for (char c : word) {
+      bool typed = false;
+      for (int i = 0; i < 9 && !typed; ++i) {
+        const std::string tile = "place" + std::to_string(i);
+        if (g.text(tile) == std::string(1, c) && pressable(tile)) {
+          g.press(tile);
+          typed = true;
+        }
+      }
+      ASSERT_TRUE(typed) << "no free tile for " << c << " of " << word;
+    }
+  }
+
+  void startRound(const char* preset = "fourfive") {
+    g.press(preset);
+    g.driver().advance(kRevealSeconds);
+  }
+
+  TestGame g;
+};
+
+TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
+  openLetters();
+  EXPECT_TRUE(g.visible("threesix"));
+  EXPECT_FALSE(g.visible("place"));
+  g.press("fourfive");
+  ASSERT_EQ(letters().size(), 9u);
+  EXPECT_FALSE(g.visible("fourfive"));
+  EXPECT_TRUE(g.visible("submit"));
+  EXPECT_FALSE(pressable("submit"));  // not before the ninth tile
+
+  g.driver().advance(0.2);  // the first tile only
+  EXPECT_EQ(look("place0"), kBlue);
+  EXPECT_EQ(look("place1"), kWhite);
+  EXPECT_FALSE(pressable("place0"));
+  g.driver().advance(3.6);  // eight tiles
+  EXPECT_EQ(look("place7"), kBlue);
+  EXPECT_EQ(look("place8"), kWhite);
+  EXPECT_FALSE(pressable("clear"));
+  g.driver().advance(0.3);  // the ninth, and the clock
+  EXPECT_EQ(look("place8"), kBlue);
+  for (const char* b : {"submit", "backspace", "clear", "place0", "place8"}) EXPECT_TRUE(pressable(b)) << b;
+  EXPECT_TRUE(scene()->gameStarted());
+  EXPECT_EQ(g.text("Timer"), "29");
+
+  const std::string word = wordOnTheTiles();
+  ASSERT_GE(word.size(), 3u) << letters();
+  typeOnTiles(word);
+  EXPECT_EQ(g.text("answer0"), std::string(1, word[0]));
+  int usedTiles = 0;
+  for (int i = 0; i < 9; ++i) usedTiles += pressable("place" + std::to_string(i)) ? 0 : 1;
+  EXPECT_EQ(usedTiles, int(word.size()));  // exactly the word's tiles are out of play
+  g.press("backspace");
+  usedTiles = 0;
+  for (int i = 0; i < 9; ++i) usedTiles += pressable("place" + std::to_string(i)) ? 0 : 1;
+  EXPECT_EQ(usedTiles, int(word.size()) - 1);
+  EXPECT_EQ(g.text("answer" + std::to_string(word.size() - 1)), "");
+  typeOnTiles(word.substr(word.size() - 1));
+
+  g.press("submit");
+  EXPECT_FALSE(scene()->gameStarted());
+  const int score = word.size() == 9 ? 18 : int(word.size());
+  EXPECT_EQ(g.text("playerWord"), word + " : " + std::to_string(score));
+  EXPECT_TRUE(g.visible("deviceWord"));
+  EXPECT_THAT(g.text("deviceWord"), HasSubstr(" : "));
+  EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), score);
+  EXPECT_EQ(g.prefs->getInt("yourScore", -1), score);
+  EXPECT_EQ(g.text("playerScore"), "Your Letters \n Total " + std::to_string(score));
+  EXPECT_EQ(g.state().yourScore, score);
+  const int deviceScore = g.state().deviceScore;
+  EXPECT_EQ(g.prefs->getInt("deviceLetterScore", -1), deviceScore);
+  EXPECT_EQ(g.prefs->getString("longestWordSoFar", ""), word);  // a scoring word earns the badge
+  EXPECT_GE(g.prefs->getInt("letterBadges", 0), 1);
+  EXPECT_TRUE(g.visible("playAgain"));
+  EXPECT_TRUE(g.visible("levelPanel"));
+  EXPECT_FALSE(g.visible("place"));
+
+  g.press("yourDefinition");
+  EXPECT_TRUE(g.visible("definitionAlert"));
+  g.press("exitDefinitionButton");
+  g.press("showLetters");
+  EXPECT_TRUE(g.visible("bestWordObject"));
+  EXPECT_FALSE(pressable("place0"));  // the tiles show, none pressable
+  g.press("hideLetters");
+
+  g.press("playAgain");
+  EXPECT_TRUE(g.visible("threesix"));
+  EXPECT_TRUE(g.visible("pickMyOwnButton"));
+  EXPECT_FALSE(g.visible("playerWord"));
+  EXPECT_FALSE(g.visible("answerArea"));
+  EXPECT_EQ(letters(), "");
+  EXPECT_EQ(g.text("level"), "level 1");
+  startRound("threesix");
+  EXPECT_TRUE(scene()->gameStarted());
+  EXPECT_EQ(g.text("answer0"), "");
+}
+
+TEST_F(LettersRound, TheClockSubmitsWithOneSecondLeft) {
+  openLetters();
+  g.press("fourfive");
+  g.driver().advance(4.01);  // the ninth tile: the clock starts
+  ASSERT_TRUE(scene()->gameStarted());
+  g.driver().advance(28.9);
+  EXPECT_TRUE(scene()->gameStarted());
+  g.driver().advance(0.15);
+  EXPECT_FALSE(scene()->gameStarted());
+  EXPECT_TRUE(g.visible("playAgain"));
+  EXPECT_EQ(g.text("playerWord"), "No Word : 0");
+}
+
+TEST_F(LettersRound, TheCoinShortageDialogStopsTheClockAndClosingItLetsItRunOn) {
+  openLetters();
+  startRound();
+  g.state().totalCoins = 9;
+  g.driver().advance(2);
+  const std::string before = g.text("Timer");
+  g.press("shuffleButton");
+  EXPECT_TRUE(g.visible("buyCoinsAlert"));
+  EXPECT_THAT(g.text("buyCoinsText"), HasSubstr("You need 10 coins for a hint, challenge or shuffle"));
+  EXPECT_EQ(g.state().totalCoins, 9);
+  g.driver().advance(10);
+  EXPECT_EQ(g.text("Timer"), before);
+  EXPECT_TRUE(scene()->gameStarted());
+  g.press("cancelbuycoins");
+  EXPECT_FALSE(g.visible("buyCoinsAlert"));
+  g.driver().advance(3);
+  EXPECT_EQ(std::stoi(g.text("Timer")), std::stoi(before) - 3);
+}
+
+TEST_F(LettersRound, HintAndShuffleCostTenCoins) {
+  openLetters();
+  startRound();
+  ASSERT_EQ(g.state().totalCoins, 50);
+  const std::string tilesBefore = [&] {
+    std::string t;
+    for (int i = 0; i < 9; ++i) t += g.text("place" + std::to_string(i));
+    return t;
+  }();
+  g.press("place0");
+  g.press("shuffleButton");
+  EXPECT_EQ(g.state().totalCoins, 40);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 40);
+  std::string tilesAfter;
+  for (int i = 0; i < 9; ++i) {
+    tilesAfter += g.text("place" + std::to_string(i));
+    EXPECT_TRUE(pressable("place" + std::to_string(i)));  // the shuffle cleared the word
+  }
+  EXPECT_EQ(sorted(tilesAfter), sorted(tilesBefore));
+  EXPECT_EQ(g.text("answer0"), "");
+
+  scene()->hintClicked();
+  EXPECT_EQ(g.state().totalCoins, 30);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 30);
+
+  g.state().totalCoins = 9;
+  g.press("shuffleButton");
+  EXPECT_TRUE(g.visible("buyCoinsAlert"));
+  EXPECT_EQ(g.state().totalCoins, 9);
+  scene()->hintClicked();
+  EXPECT_EQ(g.state().totalCoins, 9);
+}
+
+TEST_F(LettersRound, ATypedTextThatIsNoWordEarnsNoBadge) {
+  openLetters();
+  startRound();
+  std::string typed;
+  for (int i = 0; i < 9; ++i) {
+    typed += g.text("place" + std::to_string(i));
+    g.press("place" + std::to_string(i));
+  }
+  ASSERT_FALSE(g.state().wordLists->dict().contains(typed)) << typed;
+  g.press("submit");
+  EXPECT_EQ(g.text("playerWord"), typed + " : 0");
+  EXPECT_EQ(g.prefs->getInt("letterBadges", 0), 0);
+  EXPECT_EQ(g.prefs->getString("longestWordSoFar", ""), "");
+  EXPECT_FALSE(g.visible("badgeNotice"));
+  EXPECT_FALSE(g.visible("yourDefinition"));  // the dictionary challenge's place
+}
+
+TEST_F(LettersRound, LoggedWordsArePickedFromWhenTheClockRunsOut) {
+  openLetters();
+  startRound();
+  const std::string word = wordOnTheTiles();
+  typeOnTiles(word);
+  g.press("logWordButton");
+  EXPECT_EQ(g.text("loggedWord0"), word + " " + std::to_string(word.size()));
+  EXPECT_EQ(g.text("answer0"), "");
+  g.press("place0");  // still typed when the clock ends: logged as well
+  g.driver().advance(30);
+  EXPECT_TRUE(g.visible("pleaseSelectWord"));
+  EXPECT_EQ(g.text("loggedWord1"), g.text("place0") + " 1");
+  EXPECT_FALSE(g.visible("playAgain"));
+  g.press("loggedWord0");
+  EXPECT_FALSE(g.visible("loggedWords"));
+  EXPECT_THAT(g.text("playerWord"), HasSubstr(word + " : "));
+  EXPECT_TRUE(g.visible("playAgain"));
+}
+
+class FreePlayWithoutLimit : public LettersRound {
+  void beforeLetters() override {
+    g.press("freePlayButton");
+    g.press("noLimitButton");
+  }
+};
+
+TEST_F(FreePlayWithoutLimit, ShowsPracticeAndNeverSubmitsByTime) {
+  openLetters();
+  g.press("threesix");
+  EXPECT_EQ(g.text("Timer"), "Practice");
+  EXPECT_FALSE(g.visible("videoPlay"));
+  g.driver().advance(kRevealSeconds + 120);
+  EXPECT_EQ(g.text("Timer"), "Practice");
+  EXPECT_TRUE(pressable("submit"));
+  EXPECT_TRUE(pressable("place0"));
+  g.press("submit");
+  EXPECT_THAT(g.text("playerScore"), HasSubstr("Free Play \n Your Total "));
+}
+
+class ReturningPlayer : public LettersRound {
+ protected:
+  ReturningPlayer() { g.prefs->setInt("dateLastPlayed", 99); }  // 10 April 2026 is day 100
+};
+
+TEST_F(ReturningPlayer, CountsFiftyCoinsUpOncePerDay) {
+  openLetters();
+  EXPECT_TRUE(g.visible("returningCoins"));
+  EXPECT_EQ(g.prefs->getInt("dateLastPlayed", 0), 100);
+  g.driver().frames(60);
+  EXPECT_EQ(g.state().totalCoins, 100);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 100);
+  EXPECT_EQ(g.text("coinsText"), "100");
+  g.device().scenes().load("letters");  // again the same day: nothing more
+  g.driver().frames(60);
+  EXPECT_EQ(g.state().totalCoins, 100);
+}
+
+TEST_F(ReturningPlayer, LeavingMidCountUpLosesNoCoin) {
+  openLetters();
+  g.driver().frames(10);
+  g.press("menuButton");
+  g.driver().frames(80);
+  EXPECT_EQ(g.device().scenes().loadedNames(), std::vector<std::string>{"menu"});
+  EXPECT_EQ(g.state().totalCoins, 100);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 100);
+}
+
+class DailyChallenge : public LettersRound {
+  void beforeLetters() override { g.state().playingChallengeLetterGames = true; }
+};
+
+TEST_F(DailyChallenge, PressesTheDaysPresetAndDrawsTheDaysLetters) {
+  openLetters();
+  // Day 100 of 2026, combo round 0: (100 + 0) mod 3 = 1 presses "45", which draws R N N N D and
+  // E A A I from the sorted pools.
+  EXPECT_FALSE(g.visible("fourfive"));
+  EXPECT_EQ(sorted(letters()), sorted("RNNNDEAAI"));
+  g.driver().advance(kRevealSeconds);
+  EXPECT_TRUE(scene()->gameStarted());
+  g.press("submit");
+  EXPECT_EQ(g.prefs->getInt("lastPlayedLetterChallenge", 0), 100);
+}
+
+class ComboMatch : public LettersRound {
+  void beforeLetters() override {
+    g.state().comboMatch = true;
+    g.state().comboRound = 0;
+  }
+};
+
+TEST_F(ComboMatch, NextRoundAfterRoundZeroStaysInLettersAfterRoundOneAsksForNumbers) {
+  openLetters();
+  EXPECT_EQ(g.text("level"), "Round 1");
+  EXPECT_TRUE(g.visible("exitCombo"));
+  EXPECT_FALSE(g.visible("menuButton"));
+  startRound();
+  g.press("submit");
+  EXPECT_TRUE(g.visible("nextRound"));
+  EXPECT_FALSE(g.visible("playAgain"));
+  g.press("nextRound");
+  g.driver().frames(1);
+  EXPECT_EQ(g.state().comboRound, 1);
+  EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
+  EXPECT_TRUE(g.visible("threesix"));
+  EXPECT_EQ(g.text("level"), "Round 2");
+  startRound("fivefour");
+  g.press("submit");
+  g.press("nextRound");
+  g.driver().frames(1);
+  EXPECT_EQ(g.state().comboRound, 2);
+  EXPECT_TRUE(g.log->contains("numbers"));  // the numbers scene comes with its round
+  EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
+  g.press("exitCombo");
+  g.driver().frames(1);
+  EXPECT_FALSE(g.state().comboMatch);
+  EXPECT_EQ(g.state().comboRound, 0);
+  EXPECT_TRUE(g.device().scenes().isLoaded("menu"));
+}
+
+TEST_F(LettersRound, PickMyOwnStartsAtTheNinthLetter) {
+  openLetters();
+  g.press("pickMyOwnButton");
+  for (int i = 0; i < 5; ++i) g.press("vowelButton");
+  EXPECT_FALSE(g.visible("vowelButton"));
+  for (int i = 0; i < 4; ++i) g.press("consonantButton");
+  EXPECT_FALSE(g.visible("consonantButton"));
+  EXPECT_TRUE(scene()->gameStarted());
+  EXPECT_TRUE(pressable("submit"));
+  EXPECT_TRUE(pressable("place4"));
+}
+
+class LevelFive : public LettersRound {
+ protected:
+  LevelFive() {
+    g.prefs->setInt("yourLetterScore", 197);  // any word of three letters or more reaches 200
+    g.prefs->setInt("deviceLetterScore", 100);
+  }
+};
+
+TEST_F(LevelFive, AScoreOfTwoHundredAtOneHundredPercentAdvancesALevelAndClaimsFiftyCoins) {
+  openLetters();
+  startRound();
+  typeOnTiles(wordOnTheTiles());
+  g.press("submit");
+  g.driver().frames(1);
+  EXPECT_TRUE(g.visible("levelUpAlert"));
+  EXPECT_THAT(g.text("levelUpText"), HasSubstr("Letter Level 2"));
+  EXPECT_FALSE(g.visible("levelPanel"));
+  EXPECT_EQ(g.prefs->getInt("letterLevel", 0), 2);
+  EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), 0);
+  EXPECT_EQ(g.text("percentageText"), "0%");
+  const int coins = g.state().totalCoins;
+  g.press("claimcoins");
+  EXPECT_TRUE(g.visible("doublecoins"));
+  g.driver().frames(60);
+  EXPECT_EQ(g.state().totalCoins, coins + 50);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", 0), coins + 50);
+}
+
+TEST_F(LettersRound, APostedGamePlaysItsLettersInTheirOrderWithoutAHint) {
+  g.state().playingPostedLetterGames = true;
+  core::lettersModel game;
+  game.gameid = "7";
+  game.lettersSubmitted = std::vector<std::string>{"S", "T", "R", "E", "A", "M", "I", "N", "G"};
+  g.state().postedLettersGame = game;
+  openLetters();
+  EXPECT_EQ(letters(), "STREAMING");
+  EXPECT_FALSE(g.visible("fourfive"));
+  EXPECT_FALSE(g.visible("menuButton"));
+  g.driver().advance(kRevealSeconds + 5);
+  EXPECT_TRUE(scene()->gameStarted());
+  EXPECT_FALSE(g.visible("hint"));  // never in a posted game, however long the device's word
+  EXPECT_EQ(g.text("place0"), "S");
+  EXPECT_EQ(g.text("place8"), "G");
+}
+
+TEST_F(LettersRound, MenuWithoutANameShowsThePrompt) {
+  openLetters();
+  g.state().displayname = "Anon";
+  g.press("menuButton");
+  g.driver().frames(1);
+  EXPECT_TRUE(g.visible("signIn"));
+  EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
+}
+
+}  // namespace
+}  // namespace quorvalle::letters

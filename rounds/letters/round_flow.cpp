@@ -1,0 +1,50 @@
+#include "rounds/letters/round_flow.h"
+
+#include <array>
+#include <cmath>
+
+namespace quorvalle::letters {
+
+LettersRoundKind lettersRoundKind(const LettersModeFlags& f) {
+  if (f.playingMultiplayer) return LettersRoundKind::liveMatch;
+  if (f.playingPostedLetterGames) return LettersRoundKind::postedGame;
+  if (f.playingChallengeLetterGames) return LettersRoundKind::lettersChallenge;
+  if (f.playingAdvancedChallengeLetterGames) return LettersRoundKind::advancedLettersChallenge;
+  if (f.playingChallengeComboGames) return LettersRoundKind::comboChallenge;
+  if (f.playingAdvancedChallengeComboGames) return LettersRoundKind::advancedComboChallenge;
+  if (f.freePlay) return LettersRoundKind::freePlay;
+  return LettersRoundKind::againstDevice;
+}
+
+std::optional<DailyLettersMode> dailyLettersMode(LettersRoundKind kind) {
+  switch (kind) {
+    case LettersRoundKind::lettersChallenge: return DailyLettersMode::lettersChallenge;
+    case LettersRoundKind::advancedLettersChallenge: return DailyLettersMode::advancedLettersChallenge;
+    case LettersRoundKind::comboChallenge: return DailyLettersMode::comboChallenge;
+    case LettersRoundKind::advancedComboChallenge: return DailyLettersMode::advancedComboChallenge;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> clockAnimation(bool freePlay, bool noTimeLimits, std::string_view timerText) {
+  if (!freePlay) return "clockAnimation";
+  if (noTimeLimits) return std::nullopt;
+  if (timerText == "60") return "clockAnimation60";
+  if (timerText == "180") return "clockAnimation180";
+  // A free-play clock of another length keeps the clock drawn; the round's time is timeCounter's.
+  return "clockAnimation";
+}
+
+std::string timerLabel(double timeCounter) {
+  return std::to_string(static_cast<long long>(std::trunc(timeCounter)));
+}
+
+std::string_view comboRoundScene(int comboRound) {
+  static constexpr std::array<std::string_view, 11> kSchedule = {
+      "letters", "letters", "numbers", "wordmix", "letters", "letters",
+      "numbers", "wordmix", "letters", "numbers", "conundrum"};
+  if (comboRound < 0 || comboRound >= int(kSchedule.size())) return "";
+  return kSchedule[size_t(comboRound)];
+}
+
+}  // namespace quorvalle::letters
