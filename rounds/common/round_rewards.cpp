@@ -118,7 +118,9 @@ void RoundRewards::buyCoins() {
   coins_->setActive(false);
   coins_->setActive(true);
   coinsAnimator_->stopPlayback();
-  buyCoinsText_->string = settings_.needSentence + (settings_.earnTextBlankBeforeBreak ? kEarnTextWithBlank : kEarnText);
+  // The round's need sentence on its own line, then the ways to earn coins.
+  buyCoinsText_->string =
+      settings_.needSentence + "\n" + (settings_.earnTextBlankBeforeBreak ? kEarnTextWithBlank : kEarnText);
   buyCoinsAlert_->setActive(true);
 }
 

@@ -23,7 +23,7 @@ struct SharedState;
 namespace quorvalle::rounds {
 
 struct RoundRewardSettings {
-  // The first sentence of the coin-shortage dialog: what the coins were for.
+  // The first sentence of the coin-shortage dialog: what the coins were for (its own line).
   std::string needSentence;
   // The level check of the round; run when a notice closes or when no notice was shown.
   std::function<void()> checkLevels;

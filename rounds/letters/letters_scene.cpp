@@ -32,7 +32,7 @@ constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
 constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
 
 // The coin family puts the ways to earn coins right after this sentence.
-constexpr const char* kNeedSentence = "You need 10 coins for a hint, challenge or shuffle\n";
+constexpr const char* kNeedSentence = "You need 10 coins for a hint, challenge or shuffle";
 
 constexpr const char* kInstructions =
     "Find the longest word you can in 30 seconds using each letter only once. Abbreviations and "
