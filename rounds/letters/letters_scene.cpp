@@ -363,25 +363,16 @@ void LettersScene::pickMyOwn() {
   }
 }
 
-void LettersScene::vowelSelected() {
-  if (!pick_) return;
-  auto draw = [this](int a, int b) { return device().random().range(a, b); };
-  const int at = pick_->pickCounter();
-  if (const auto letter = pick_->vowelSelected(process().pools, draw)) {
-    setLabel(places_[size_t(at)], std::string(1, *letter));
-    setTileLook(*places_[size_t(at)], true);
-    playSound("pop");
-  }
-  show(vowelButton_, pick_->vowelAvailable());
-  show(consonantButton_, pick_->consonantAvailable());
-  if (pick_->complete()) letterSelectionClicked(*pickMyOwnButton_->get<engine::Button>());
-}
+void LettersScene::vowelSelected() { pickLetter(/*vowel=*/true); }
+void LettersScene::consonantSelected() { pickLetter(/*vowel=*/false); }
 
-void LettersScene::consonantSelected() {
+void LettersScene::pickLetter(bool vowel) {
   if (!pick_) return;
   auto draw = [this](int a, int b) { return device().random().range(a, b); };
   const int at = pick_->pickCounter();
-  if (const auto letter = pick_->consonantSelected(process().pools, draw)) {
+  const auto letter = vowel ? pick_->vowelSelected(process().pools, draw)
+                            : pick_->consonantSelected(process().pools, draw);
+  if (letter) {
     setLabel(places_[size_t(at)], std::string(1, *letter));
     setTileLook(*places_[size_t(at)], true);
     playSound("pop");

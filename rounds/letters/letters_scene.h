@@ -101,6 +101,8 @@ class LettersScene final : public engine::Script {
   bool postedOrDaily() const;
 
   // The board for a round whose letters are fixed (tiles, slots, submit, backspace, clear).
+  // One pick-my-own draw of a vowel or a consonant onto the next tile.
+  void pickLetter(bool vowel);
   void prepareBoard();
   void putLetters(std::string letters);
   void startSearch();
