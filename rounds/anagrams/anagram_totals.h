@@ -1,0 +1,31 @@
+// The totals rules the conundrum and the word mix score the same way: the percentage against the
+// device (level points or free-play totals), its label, and the fastest-solve record. Plain
+// values; the scoring of each round (conundrum_scoring.h, word_mix_scoring.h) calls them. Any
+// thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvalle::anagrams {
+
+// `dpercentage` outside free play: your points × 100 / the device's, as a double; 0 when yours
+// are 0 (also when both are), and your points × 10 when the device's are 0 — the device total is
+// never divided by.
+double anagramPercentage(int yourPoints, int devicePoints);
+
+// Free play: your total × 100 / the device's; 100 when the device's is 0, else 0 when yours is 0.
+// (Both are never 0 after a round: every round gives its points to one side.)
+double anagramFreePlayPercentage(int yourTotal, int deviceTotal);
+
+// The integer part (toward zero) followed by "%": "100%".
+std::string anagramPercentageLabel(double percentage);
+
+// The fastest-solve record (`conundrumFastestTime`/`conundrumFastestWord`, `wordmixFastestTime`/
+// `wordmixFastestWord`): whole seconds left at the submit. A solved round with more whole seconds
+// left than the record becomes the record. True when the record changed. Unsolved rounds never
+// count: an empty answer submitted at once is no fast solve.
+bool takeFastestRecord(int& fastestTime, std::string& fastestWord, double secondsLeft,
+                       std::string_view word, bool solved);
+
+}  // namespace quorvalle::anagrams

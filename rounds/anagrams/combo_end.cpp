@@ -1,0 +1,132 @@
+#include "rounds/anagrams/combo_end.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "rounds/anagrams/anagram_totals.h"
+
+namespace quorvalle::anagrams {
+
+ComboBadges comboBadgesFor(int yourComboScore) {
+  if (yourComboScore == kPerfectComboScore) return ComboBadges::perfect;
+  if (yourComboScore > kComboBadgesAbove) return ComboBadges::over70;
+  return ComboBadges::none;
+}
+
+int comboBadgeCount(ComboBadges badges) {
+  switch (badges) {
+    case ComboBadges::perfect: return 5;
+    case ComboBadges::over70: return 3;
+    case ComboBadges::none: break;
+  }
+  return 0;
+}
+
+std::string_view comboBadgeNotice(ComboBadges badges) {
+  switch (badges) {
+    case ComboBadges::perfect:
+      return "You have played the combo match perfectly and earned 5 combo badges";
+    case ComboBadges::over70: return "You have scored over 70 and earned 3 combo badges";
+    case ComboBadges::none: break;
+  }
+  return "";
+}
+
+double comboPercentage(int yourTotalComboScore, int deviceTotalComboScore) {
+  if (yourTotalComboScore == 0 || deviceTotalComboScore == 0) return 100.0;
+  return double(yourTotalComboScore) * 100.0 / double(deviceTotalComboScore);
+}
+
+namespace {
+
+std::string dialogText(int yours, int theirs, std::string_view theirName) {
+  return "Your Combo Match is over.\n Your score : " + std::to_string(yours) + "\n " +
+         std::string(theirName) + " score : " + std::to_string(theirs);
+}
+
+}  // namespace
+
+ComboDialog comboScoreDialog(const ComboDialogInputs& in) {
+  ComboDialog out;
+  out.yourComboScore = in.yourComboScore;
+  out.deviceComboScore = in.deviceComboScore;
+  if (in.play == ComboPlay::freePlay) {
+    out.text = dialogText(in.yourComboScore, in.deviceComboScore, "Device");
+    return out;
+  }
+  out.dpercentage = comboPercentage(in.yourTotalComboScore, in.deviceTotalComboScore);
+  if (in.play == ComboPlay::liveMatch) {
+    out.yourComboScore += in.yourScore;
+    out.deviceComboScore += in.opponentScore;
+    out.text = dialogText(out.yourComboScore, out.deviceComboScore, "Opponent");
+    return out;
+  }
+  out.percentageLine = "\n Your current combo percentage against device is " +
+                       anagramPercentageLabel(out.dpercentage);
+  out.text = dialogText(in.yourComboScore, in.deviceComboScore, "Device");
+  return out;
+}
+
+std::string comboChallengeValue(int yourComboScore) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", yourComboScore);
+  return std::string(digits) + " ";
+}
+
+namespace {
+
+bool databaseKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return false;
+    if (c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ComboChallengePost> comboChallengePost(AnagramRoundKind kind, int dayOfYear,
+                                                     std::string_view displayname,
+                                                     std::string_view localeVal,
+                                                     int yourComboScore) {
+  if (!dailyComboChallenge(kind)) return std::nullopt;
+  std::string key = std::string(displayname) + std::string(localeVal);
+  if (displayname.empty() || !databaseKey(key)) return std::nullopt;
+  ComboChallengePost post;
+  post.root = kind == AnagramRoundKind::advancedComboChallenge ? kAdvancedComboChallengeRoot
+                                                               : kComboChallengeRoot;
+  post.day = std::to_string(dayOfYear);
+  post.key = std::move(key);
+  post.value = comboChallengeValue(yourComboScore);
+  return post;
+}
+
+ComboClose closeComboScore(const ComboState& state, bool freePlay) {
+  ComboClose out;
+  out.state = state;
+  out.state.comboMatch = false;
+  out.state.comboRound = 0;
+  out.levelPanelShown = !freePlay;
+  if (state.playingChallengeComboGames || state.playingAdvancedChallengeComboGames) {
+    out.toResults = true;
+    out.timeLimit = kTimeLimitAfterComboChallenge;
+    out.deviceComboScoreReset = true;
+  }
+  return out;
+}
+
+NextRound nextComboRound(int comboRound, int yourComboScore, int deviceComboScore, bool liveMatch,
+                         int yourScore, int opponentScore) {
+  NextRound out{comboRound + 1, yourComboScore, deviceComboScore};
+  if (liveMatch) {
+    out.yourComboScore += yourScore;
+    out.deviceComboScore += opponentScore;
+  }
+  return out;
+}
+
+ComboState exitCombo() { return ComboState{}; }
+
+}  // namespace quorvalle::anagrams

@@ -1,0 +1,123 @@
+// The end of a combo match: the combo badges of the match total, the combo score dialog with the
+// lifetime combo percentage, the daily combo challenge's board entry, closing the dialog, and the
+// hand-over between rounds (next round, exit combo). Values in, values out: the conundrum and word
+// mix scenes pass the shared state's values and store, show and write what comes back.
+// Main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rounds/anagrams/anagram_kind.h"
+
+namespace quorvalle::anagrams {
+
+// ---- Combo badges (the combo end step after the match's conundrum is scored) ----
+
+inline constexpr int kPerfectComboScore = 140;
+inline constexpr int kComboBadgesAbove = 70;
+
+enum class ComboBadges {
+  none,     // 70 or less
+  over70,   // 71 or more other than exactly 140 (above 140 included): 3 badges
+  perfect,  // exactly 140: 5 badges and one more perfect score
+};
+
+ComboBadges comboBadgesFor(int yourComboScore);
+int comboBadgeCount(ComboBadges badges);            // 0, 3 or 5
+std::string_view comboBadgeNotice(ComboBadges badges);  // the notice's text; "" for none
+
+// ---- The combo score dialog (`displayComboScore`) ----
+
+// How the match was played: free play shows no percentage; a live match scores against the
+// opponent and adds the conundrum's points only now.
+enum class ComboPlay { againstDevice, freePlay, liveMatch };
+
+struct ComboDialogInputs {
+  ComboPlay play = ComboPlay::againstDevice;
+  int yourComboScore = 0, deviceComboScore = 0;  // the match totals (the opponent's when live)
+  int yourTotalComboScore = 0, deviceTotalComboScore = 0;  // lifetime sums of finished matches
+  int yourScore = 0, opponentScore = 0;  // a live match's last round, added to the totals here
+};
+
+struct ComboDialog {
+  std::string text;            // the dialog's text
+  std::string percentageLine;  // the level text's line; "" in free play and live matches
+  double dpercentage = 0;      // the lifetime combo percentage (unchanged in free play)
+  int yourComboScore = 0, deviceComboScore = 0;  // the match totals after the dialog: store them
+};
+
+// The lifetime combo percentage: your sum × 100 / the device's, or 100 when either sum is 0.
+double comboPercentage(int yourTotalComboScore, int deviceTotalComboScore);
+
+// Requires (live match): called once per match, when the opponent's conundrum answer arrives.
+ComboDialog comboScoreDialog(const ComboDialogInputs& in);
+
+// ---- The daily combo challenge's board entry (`postComboScore`, `postAdvancedComboScore`) ----
+
+inline constexpr std::string_view kComboChallengeRoot = "ComboChallengeNew";
+inline constexpr std::string_view kAdvancedComboChallengeRoot = "AdvancedComboChallengeNew";
+
+struct ComboChallengePost {
+  std::string root;   // "ComboChallengeNew" or "AdvancedComboChallengeNew"
+  std::string day;    // `dayOfYear` in plain decimal
+  std::string key;    // `playerKey`: `displayname` + `localeVal`
+  std::string value;  // the final `yourComboScore`, at least three digits, then a blank: "087 "
+  bool operator==(const ComboChallengePost&) const = default;
+};
+
+// The value written for a final combo score: "087 " for 87, "140 " for 140, "005 " for 5.
+std::string comboChallengeValue(int yourComboScore);
+
+// The write that ends a daily combo challenge of `kind`, or nullopt when the player key cannot be
+// a database key (empty, or holding . $ # [ ] / or a control character): nothing is written then.
+// The scene still applies the board rules first (not opted out, network reachable). A second
+// finish on the same day overwrites the player's value.
+std::optional<ComboChallengePost> comboChallengePost(AnagramRoundKind kind, int dayOfYear,
+                                                     std::string_view displayname,
+                                                     std::string_view localeVal,
+                                                     int yourComboScore);
+
+// ---- Closing the dialog (`closeComboScore`) and the hand-over between rounds ----
+
+// The combo-match part of the shared state.
+struct ComboState {
+  bool comboMatch = false;
+  int comboRound = 0;  // 0..10
+  bool playingChallengeComboGames = false;
+  bool playingAdvancedChallengeComboGames = false;
+  bool operator==(const ComboState&) const = default;
+};
+
+inline constexpr int kTimeLimitAfterComboChallenge = 30;
+
+struct ComboClose {
+  ComboState state;          // the match has ended: comboMatch false, comboRound 0
+  bool levelPanelShown = false;  // outside free play
+  // After a daily combo challenge: the results scene opens, the clock goes back to 30 s and
+  // `deviceComboScore` to 0. The challenge flags stay set for the results scene to clear.
+  bool toResults = false;
+  std::optional<int> timeLimit;
+  bool deviceComboScoreReset = false;
+  // The lifetime combo percentage is posted (the scene applies the name and network rules).
+  bool postComboPercentage = true;
+};
+
+ComboClose closeComboScore(const ComboState& state, bool freePlay);
+
+// `nextRoundClicked` in a word mix of a combo match: the next round (always letters) follows.
+struct NextRound {
+  int comboRound = 0;
+  int yourComboScore = 0, deviceComboScore = 0;
+};
+// A live combo adds the round's points to the match totals here (`yourScore` to yours,
+// `opponentScore` to the opponent's); against the device they were added when it was scored.
+NextRound nextComboRound(int comboRound, int yourComboScore, int deviceComboScore, bool liveMatch,
+                         int yourScore, int opponentScore);
+
+// `exitComboClicked`: both daily combo flags and `comboMatch` cleared, `comboRound` 0, so the
+// next round from the menu is an ordinary one.
+ComboState exitCombo();
+
+}  // namespace quorvalle::anagrams

@@ -1,0 +1,102 @@
+#include "rounds/anagrams/combo_end.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvalle::anagrams {
+namespace {
+
+TEST(ComboChallengeScore, ValueIsThreeDigitsAndABlank) {
+  struct Case {
+    int score;
+    const char* value;
+  };
+  const Case cases[] = {{87, "087 "}, {140, "140 "}, {5, "005 "}, {0, "000 "}};
+  for (const Case& c : cases) EXPECT_EQ(comboChallengeValue(c.score), c.value) << c.score;
+}
+
+TEST(ComboChallengeScore, PostUnderTodayAndThePlayerKey) {
+  EXPECT_EQ(comboChallengePost(AnagramRoundKind::comboChallenge, 100, "Wordsmith", "AU", 87),
+            (ComboChallengePost{"ComboChallengeNew", "100", "WordsmithAU", "087 "}));
+  EXPECT_EQ(comboChallengePost(AnagramRoundKind::advancedComboChallenge, 7, "Wordsmith", "AU", 140)
+                ->root,
+            "AdvancedComboChallengeNew");
+  for (const char* name : {"Word.smith", "Word$", "#tag", "[x]", "a/b", "tab\tname", ""})
+    EXPECT_FALSE(comboChallengePost(AnagramRoundKind::comboChallenge, 100, name, "AU", 87)) << name;
+  EXPECT_FALSE(comboChallengePost(AnagramRoundKind::againstDevice, 100, "Wordsmith", "AU", 87))
+      << "only a daily combo challenge posts";
+}
+
+TEST(ComboScoreDialog, TextsAndPercentage) {
+  ComboDialogInputs in;
+  in.yourComboScore = 90;
+  in.deviceComboScore = 0;
+  in.yourTotalComboScore = 90;  // the first finished match, the device at 0 throughout
+  in.deviceTotalComboScore = 0;
+  ComboDialog d = comboScoreDialog(in);
+  EXPECT_EQ(d.text, "Your Combo Match is over.\n Your score : 90\n Device score : 0");
+  EXPECT_EQ(d.percentageLine, "\n Your current combo percentage against device is 100%");
+
+  in.yourTotalComboScore = 200;
+  in.deviceTotalComboScore = 300;
+  EXPECT_EQ(comboScoreDialog(in).percentageLine,
+            "\n Your current combo percentage against device is 66%");
+
+  in.play = ComboPlay::freePlay;
+  d = comboScoreDialog(in);
+  EXPECT_EQ(d.percentageLine, "");
+  EXPECT_EQ(d.text, "Your Combo Match is over.\n Your score : 90\n Device score : 0");
+}
+
+TEST(ComboScoreDialog, LiveMatchAddsTheConundrumOnce) {
+  ComboDialogInputs in;
+  in.play = ComboPlay::liveMatch;
+  in.yourComboScore = 80;
+  in.deviceComboScore = 70;
+  in.yourScore = 10;
+  in.opponentScore = 0;
+  const ComboDialog d = comboScoreDialog(in);
+  EXPECT_EQ(d.yourComboScore, 90);
+  EXPECT_EQ(d.deviceComboScore, 70);
+  EXPECT_EQ(d.text, "Your Combo Match is over.\n Your score : 90\n Opponent score : 70");
+  EXPECT_EQ(d.percentageLine, "");
+}
+
+TEST(ComboBadgesRule, ByTheFinalTotal) {
+  struct Case {
+    int score;
+    ComboBadges badges;
+  };
+  const Case cases[] = {{140, ComboBadges::perfect}, {141, ComboBadges::over70},
+                        {71, ComboBadges::over70},   {70, ComboBadges::none},
+                        {0, ComboBadges::none}};
+  for (const Case& c : cases) EXPECT_EQ(comboBadgesFor(c.score), c.badges) << c.score;
+  EXPECT_EQ(comboBadgeCount(ComboBadges::perfect), 5);
+  EXPECT_EQ(comboBadgeCount(ComboBadges::over70), 3);
+}
+
+TEST(ComboClose, ADailyChallengeOpensTheResultsWithAThirtySecondClock) {
+  ComboState daily{true, 10, true, false};
+  ComboClose close = closeComboScore(daily, false);
+  EXPECT_EQ(close.state, (ComboState{false, 0, true, false}));
+  EXPECT_TRUE(close.toResults);
+  EXPECT_EQ(close.timeLimit, 30);
+  EXPECT_TRUE(close.deviceComboScoreReset);
+  close = closeComboScore(ComboState{true, 10, false, false}, true);
+  EXPECT_FALSE(close.toResults);
+  EXPECT_FALSE(close.timeLimit);
+  EXPECT_FALSE(close.levelPanelShown);
+}
+
+TEST(ComboHandOver, NextRoundAndExit) {
+  const NextRound againstDevice = nextComboRound(3, 40, 30, false, 5, 0);
+  EXPECT_EQ(againstDevice.comboRound, 4);
+  EXPECT_EQ(againstDevice.yourComboScore, 40);
+  const NextRound live = nextComboRound(7, 40, 30, true, 10, 0);
+  EXPECT_EQ(live.comboRound, 8);
+  EXPECT_EQ(live.yourComboScore, 50);
+  EXPECT_EQ(live.deviceComboScore, 30);
+  EXPECT_EQ(exitCombo(), (ComboState{false, 0, false, false}));
+}
+
+}  // namespace
+}  // namespace quorvalle::anagrams
