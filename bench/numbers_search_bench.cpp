@@ -27,7 +27,7 @@ const std::vector<Round>& fixedRounds() {
       const NumberDraw d = drawNumbers(NumberPreset(i % 5), draw);
       out.push_back({d.pickedNumbers, roundTarget(NumbersRoundKind::againstDevice, 1, 0, draw)});
     }
-    out.push_back({{1, 1, 2, 2, 3, 3}, 997});  // nothing near: every length to its end
+    out.push_back({{100, 75, 50, 25, 8, 9}, 999999999});  // beyond every product: all of length 6
     return out;
   }();
   return rounds;
@@ -48,7 +48,7 @@ BENCHMARK(BM_LiteralSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The longest round alone: nothing within ten, all of length 6 tried.
 void BM_FastSearchFullLength(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(findCalculations({1, 1, 2, 2, 3, 3}, 997));
+  for (auto _ : state) benchmark::DoNotOptimize(findCalculations({100, 75, 50, 25, 8, 9}, 999999999));
 }
 BENCHMARK(BM_FastSearchFullLength)->Unit(benchmark::kMillisecond);
 

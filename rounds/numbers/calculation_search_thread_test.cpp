@@ -18,12 +18,12 @@ TEST(NumbersSearchThread, RunsToTheEndOnItsOwnThread) {
 // evaluates to its total), and after the stop the results stay put.
 TEST(NumbersSearchThread, StopWhileReadingGivesWholeResults) {
   CalculationSearch search;
-  const PickedNumbers tiles{1, 1, 2, 2, 3, 3};  // nothing near 999: the search runs long
-  search.start(tiles, 997);
+  const PickedNumbers tiles{100, 75, 50, 25, 8, 9};  // a target past every product: all lengths
+  search.start(tiles, 999999999);
   for (int i = 0; i < 200; ++i) {
     const CalculationSearchResult r = search.results();
     if (!r.bestResult.empty()) {
-      EXPECT_LE(std::abs(r.bestTotal - 997), 10);
+      ADD_FAILURE() << "nothing lies near this target";
     }
   }
   search.stop();
