@@ -1,0 +1,169 @@
+#include "rounds/numbers/number_pools.h"
+
+#include <algorithm>
+#include <cassert>
+#include <functional>
+
+namespace quorvalle::numbers {
+
+bool isTileNumber(int value) {
+  return std::find(kBigNumbers.begin(), kBigNumbers.end(), value) != kBigNumbers.end() ||
+         std::find(kSmallNumbers.begin(), kSmallNumbers.end(), value) != kSmallNumbers.end();
+}
+
+bool numbersDailyChallenge(NumbersRoundKind kind) {
+  return kind == NumbersRoundKind::numbersChallenge ||
+         kind == NumbersRoundKind::advancedNumbersChallenge ||
+         kind == NumbersRoundKind::supremeNumbersChallenge ||
+         kind == NumbersRoundKind::advancedSupremeNumbersChallenge;
+}
+
+bool dailyKind(NumbersRoundKind kind) {
+  return numbersDailyChallenge(kind) || kind == NumbersRoundKind::comboChallenge ||
+         kind == NumbersRoundKind::advancedComboChallenge;
+}
+
+std::optional<NumberPreset> presetFromTag(std::string_view tag) {
+  if (tag == "06") return NumberPreset::zeroSix;
+  if (tag == "15") return NumberPreset::oneFive;
+  if (tag == "24") return NumberPreset::twoFour;
+  if (tag == "33") return NumberPreset::threeThree;
+  if (tag == "42") return NumberPreset::fourTwo;
+  return std::nullopt;
+}
+
+int largeNumbers(NumberPreset preset) { return int(preset); }
+
+namespace {
+
+bool supremeKind(NumbersRoundKind kind) {
+  return kind == NumbersRoundKind::supremeNumbersChallenge ||
+         kind == NumbersRoundKind::advancedSupremeNumbersChallenge;
+}
+
+int nonNegativeMod(long long value, int n) {
+  if (n <= 0) return 0;
+  return int(((value % n) + n) % n);
+}
+
+// Every pick index comes from `index(large, remaining)`; the draw is the same for random and daily.
+NumberDraw drawWith(NumberPreset preset, const std::function<int(bool, int)>& index) {
+  std::vector<int> big(kBigNumbers.begin(), kBigNumbers.end());
+  std::vector<int> small(kSmallNumbers.begin(), kSmallNumbers.end());
+  std::vector<int> tiles;
+  const int large = largeNumbers(preset);
+  if (preset == NumberPreset::fourTwo) {
+    tiles = {100, 75, 50, 25};
+    big.clear();
+  } else {
+    for (int i = 0; i < large; ++i) {
+      const int at = std::clamp(index(true, int(big.size())), 0, int(big.size()) - 1);
+      tiles.push_back(big[size_t(at)]);
+      big.erase(big.begin() + at);
+    }
+    std::sort(tiles.begin(), tiles.end(), std::greater<>());
+  }
+  while (tiles.size() < size_t(kRoundNumbers)) {
+    const int at = std::clamp(index(false, int(small.size())), 0, int(small.size()) - 1);
+    tiles.push_back(small[size_t(at)]);
+    small.erase(small.begin() + at);
+  }
+  NumberDraw result;
+  std::copy(tiles.begin(), tiles.end(), result.pickedNumbers.begin());
+  result.bigNumbersToSwap = std::move(big);
+  result.smallNumbersToSwap = std::move(small);
+  return result;
+}
+
+}  // namespace
+
+NumberPreset dailyPreset(NumbersRoundKind kind, int dayOfYear, int comboRound) {
+  if (supremeKind(kind)) return NumberPreset::zeroSix;
+  switch (nonNegativeMod((long long)dayOfYear + comboRound, 4)) {
+    case 0: return NumberPreset::oneFive;
+    case 1: return NumberPreset::twoFour;
+    case 2: return NumberPreset::threeThree;
+    default: return NumberPreset::fourTwo;
+  }
+}
+
+NumberDraw drawNumbers(NumberPreset preset, const rounds::RangeDraw& draw) {
+  return drawWith(preset, [&](bool, int remaining) { return draw(0, remaining); });
+}
+
+int dailyPickIndex(NumberPreset preset, bool large, NumbersRoundKind kind, int dayOfYear,
+                   int comboRound, int remaining) {
+  const long long d = dayOfYear, r = comboRound;
+  const bool advancedCombo = kind == NumbersRoundKind::advancedComboChallenge;
+  long long value = d + 3 * r;  // every cell of the other daily kinds
+  if (large) {
+    if (preset == NumberPreset::oneFive) return nonNegativeMod(advancedCombo ? d + 2 * r : d + 3 * r, 4);
+    if (advancedCombo && preset == NumberPreset::twoFour) value = d + r + 2;
+    if (advancedCombo && preset == NumberPreset::threeThree) value = d + 44 * r;
+  } else if (advancedCombo) {
+    switch (preset) {
+      case NumberPreset::zeroSix: value = d + r + 23; break;
+      case NumberPreset::oneFive: value = d + 3 * r; break;
+      case NumberPreset::twoFour: value = d + 5 * r; break;
+      case NumberPreset::threeThree: value = d + r + 9; break;
+      case NumberPreset::fourTwo: value = d + 22 * r; break;
+    }
+  }
+  return nonNegativeMod(value, remaining);
+}
+
+NumberDraw drawDailyNumbers(NumberPreset preset, NumbersRoundKind kind, int dayOfYear, int comboRound) {
+  assert(dailyKind(kind) && "a daily draw outside the daily challenges?");
+  return drawWith(preset, [&](bool large, int remaining) {
+    return dailyPickIndex(preset, large, kind, dayOfYear, comboRound, remaining);
+  });
+}
+
+int roundTarget(NumbersRoundKind kind, int dayOfYear, int comboRound, const rounds::RangeDraw& draw) {
+  switch (kind) {
+    case NumbersRoundKind::numbersChallenge:
+    case NumbersRoundKind::supremeNumbersChallenge:
+    case NumbersRoundKind::comboChallenge:
+    case NumbersRoundKind::advancedComboChallenge:
+      return 879 - dayOfYear - 50 * comboRound;
+    case NumbersRoundKind::advancedNumbersChallenge: return 999 - 2 * dayOfYear;
+    case NumbersRoundKind::advancedSupremeNumbersChallenge: return 986 - dayOfYear;
+    default: return draw(kLowestRandomTarget, kHighestRandomTarget + 1);
+  }
+}
+
+bool PickMyOwnNumbers::largeAvailable() const { return !done() && largeCounter_ < kMostLarge; }
+bool PickMyOwnNumbers::smallAvailable() const { return !done() && smallCounter_ < kMostSmall; }
+
+namespace {
+int takeAt(std::vector<int>& pool, const rounds::RangeDraw& draw) {
+  const int at = std::clamp(draw(0, int(pool.size())), 0, int(pool.size()) - 1);
+  const int value = pool[size_t(at)];
+  pool.erase(pool.begin() + at);
+  return value;
+}
+}  // namespace
+
+std::optional<int> PickMyOwnNumbers::pickLarge(const rounds::RangeDraw& draw) {
+  if (!largeAvailable()) return std::nullopt;
+  const int value = takeAt(draw_.bigNumbersToSwap, draw);
+  draw_.pickedNumbers[size_t(pickCounter_++)] = value;
+  ++largeCounter_;
+  return value;
+}
+
+std::optional<int> PickMyOwnNumbers::pickSmall(const rounds::RangeDraw& draw) {
+  if (!smallAvailable()) return std::nullopt;
+  const int value = takeAt(draw_.smallNumbersToSwap, draw);
+  draw_.pickedNumbers[size_t(pickCounter_++)] = value;
+  ++smallCounter_;
+  return value;
+}
+
+std::vector<int> swapOffer(int tileNumber, const NumberDraw& draw) {
+  if (tileNumber > 10) return draw.bigNumbersToSwap;
+  const auto& small = draw.smallNumbersToSwap;
+  return {small.begin(), small.begin() + std::min<std::ptrdiff_t>(kMostSmallSwapOffers, std::ssize(small))};
+}
+
+}  // namespace quorvalle::numbers

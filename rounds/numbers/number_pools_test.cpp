@@ -1,0 +1,111 @@
+#include "rounds/numbers/number_pools.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/random.h"
+
+namespace quorvalle::numbers {
+namespace {
+
+rounds::RangeDraw scripted(std::vector<int> values) {
+  return [values, i = size_t(0)](int a, int) mutable { return i < values.size() ? values[i++] : a; };
+}
+
+TEST(NumberPools, DailyDrawOfDayEight) {
+  const NumbersRoundKind k = NumbersRoundKind::numbersChallenge;
+  EXPECT_EQ(dailyPreset(k, 8, 0), NumberPreset::oneFive);
+  const NumberDraw d = drawDailyNumbers(NumberPreset::oneFive, k, 8, 0);
+  EXPECT_EQ(d.pickedNumbers, (PickedNumbers{25, 9, 1, 1, 2, 3}));
+  EXPECT_EQ(d.bigNumbersToSwap, (std::vector<int>{50, 75, 100}));
+  EXPECT_EQ(d.smallNumbersToSwap.size(), 15u);
+}
+
+TEST(NumberPools, DailyPresetTable) {
+  const struct { NumbersRoundKind kind; int day, round; NumberPreset preset; } cases[] = {
+      {NumbersRoundKind::numbersChallenge, 8, 0, NumberPreset::oneFive},
+      {NumbersRoundKind::numbersChallenge, 9, 0, NumberPreset::twoFour},
+      {NumbersRoundKind::advancedNumbersChallenge, 10, 0, NumberPreset::threeThree},
+      {NumbersRoundKind::comboChallenge, 11, 0, NumberPreset::fourTwo},
+      {NumbersRoundKind::comboChallenge, 9, 2, NumberPreset::fourTwo},
+      {NumbersRoundKind::supremeNumbersChallenge, 8, 0, NumberPreset::zeroSix},
+      {NumbersRoundKind::advancedSupremeNumbersChallenge, 11, 0, NumberPreset::zeroSix},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dailyPreset(c.kind, c.day, c.round), c.preset) << c.day;
+}
+
+TEST(NumberPools, FourTwoIsAlwaysTheFourLargeNumbers) {
+  engine::Random random(5);
+  const rounds::RangeDraw draw = [&](int a, int b) { return random.range(a, b); };
+  for (int day = 1; day <= 366; day += 37) {
+    for (const NumberDraw& d : {drawNumbers(NumberPreset::fourTwo, draw),
+                                drawDailyNumbers(NumberPreset::fourTwo, NumbersRoundKind::advancedComboChallenge, day, 6)}) {
+      EXPECT_EQ((std::vector<int>(d.pickedNumbers.begin(), d.pickedNumbers.begin() + 4)),
+                (std::vector<int>{100, 75, 50, 25}));
+      EXPECT_TRUE(d.bigNumbersToSwap.empty());
+      EXPECT_EQ(d.smallNumbersToSwap.size(), 18u);
+    }
+  }
+}
+
+TEST(NumberPools, LargeNumbersDescendThenSmallInDrawOrder) {
+  // "33": large picks at 0, 0, 0 take 25, 50, 75; small picks at 19, 0, 0 take 4, 10, 5.
+  const NumberDraw d = drawNumbers(NumberPreset::threeThree, scripted({0, 0, 0, 19, 0, 0}));
+  EXPECT_EQ(d.pickedNumbers, (PickedNumbers{75, 50, 25, 4, 10, 5}));
+  EXPECT_EQ(d.bigNumbersToSwap, (std::vector<int>{100}));
+  // "06" leaves every large number over; the small pool may give a value twice.
+  const NumberDraw six = drawNumbers(NumberPreset::zeroSix, scripted({9, 9, 0, 0, 0, 0}));
+  EXPECT_EQ(six.pickedNumbers, (PickedNumbers{1, 1, 10, 5, 3, 4}));
+  EXPECT_EQ(six.bigNumbersToSwap, (std::vector<int>{25, 50, 75, 100}));
+}
+
+TEST(NumberPools, SameDaySameNumbers) {
+  for (auto kind : {NumbersRoundKind::numbersChallenge, NumbersRoundKind::advancedComboChallenge}) {
+    const NumberPreset p = dailyPreset(kind, 123, 2);
+    EXPECT_EQ(drawDailyNumbers(p, kind, 123, 2), drawDailyNumbers(p, kind, 123, 2));
+  }
+}
+
+TEST(NumberPools, Targets) {
+  const rounds::RangeDraw never = [](int, int) -> int { ADD_FAILURE() << "no draw in a daily kind"; return 0; };
+  EXPECT_EQ(roundTarget(NumbersRoundKind::comboChallenge, 366, 9, never), 63);
+  EXPECT_EQ(roundTarget(NumbersRoundKind::numbersChallenge, 8, 0, never), 871);
+  EXPECT_EQ(roundTarget(NumbersRoundKind::advancedNumbersChallenge, 8, 0, never), 983);
+  EXPECT_EQ(roundTarget(NumbersRoundKind::advancedSupremeNumbersChallenge, 8, 0, never), 978);
+  int lo = 0, hi = 0;
+  const rounds::RangeDraw bounds = [&](int a, int b) { lo = a, hi = b; return a; };
+  EXPECT_EQ(roundTarget(NumbersRoundKind::againstDevice, 8, 0, bounds), 99);
+  EXPECT_EQ(lo, 99);
+  EXPECT_EQ(hi, 1000);
+}
+
+TEST(NumberPools, PresetTags) {
+  EXPECT_EQ(presetFromTag("24"), NumberPreset::twoFour);
+  EXPECT_EQ(presetFromTag("pickMyOwn"), std::nullopt);
+}
+
+TEST(NumberPools, PickMyOwnLimits) {
+  PickMyOwnNumbers pick;
+  const rounds::RangeDraw first = [](int a, int) { return a; };
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(pick.pickLarge(first));
+  EXPECT_FALSE(pick.largeAvailable());
+  EXPECT_FALSE(pick.pickLarge(first));
+  EXPECT_TRUE(pick.pickSmall(first));
+  EXPECT_TRUE(pick.pickSmall(first));
+  EXPECT_TRUE(pick.done());
+  EXPECT_FALSE(pick.smallAvailable());
+  EXPECT_EQ(pick.draw().pickedNumbers, (PickedNumbers{25, 50, 75, 100, 10, 5}));
+  EXPECT_TRUE(pick.draw().bigNumbersToSwap.empty());
+}
+
+TEST(NumberPools, SwapOffers) {
+  NumberDraw d = drawNumbers(NumberPreset::fourTwo, [](int a, int) { return a; });
+  EXPECT_TRUE(swapOffer(100, d).empty());  // "No more large numbers"
+  EXPECT_EQ(swapOffer(3, d), (std::vector<int>{3, 4, 2, 8, 7, 8}));
+  d.smallNumbersToSwap = {1, 2};
+  EXPECT_EQ(swapOffer(3, d), (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace quorvalle::numbers
