@@ -30,4 +30,16 @@ bool takeFastestRecord(int& fastestTime, std::string& fastestWord, double second
   return true;
 }
 
+TotalsShown addFreePlayRound(int& freePlayYourTotal, int& freePlayDeviceTotal, int yourScore,
+                             int deviceScore) {
+  freePlayYourTotal += yourScore;
+  freePlayDeviceTotal += deviceScore;
+  TotalsShown shown;
+  shown.percentage = anagramFreePlayPercentage(freePlayYourTotal, freePlayDeviceTotal);
+  shown.percentageLabel = anagramPercentageLabel(shown.percentage);
+  shown.yourTotalLabel = "Free Play \n Your Total " + std::to_string(freePlayYourTotal);
+  shown.deviceTotalLabel = "Free Play \n Device Total " + std::to_string(freePlayDeviceTotal);
+  return shown;
+}
+
 }  // namespace quorvalle::anagrams

@@ -21,6 +21,17 @@ double anagramFreePlayPercentage(int yourTotal, int deviceTotal);
 // The integer part (toward zero) followed by "%": "100%".
 std::string anagramPercentageLabel(double percentage);
 
+// What the score labels show after a round.
+struct TotalsShown {
+  double percentage = 0;
+  std::string percentageLabel, yourTotalLabel, deviceTotalLabel;
+};
+
+// A free-play round of either anagram game: adds the round to the free-play totals and gives the
+// free-play percentage and labels.
+TotalsShown addFreePlayRound(int& freePlayYourTotal, int& freePlayDeviceTotal, int yourScore,
+                             int deviceScore);
+
 // The fastest-solve record (`conundrumFastestTime`/`conundrumFastestWord`, `wordmixFastestTime`/
 // `wordmixFastestWord`): whole seconds left at the submit. A solved round with more whole seconds
 // left than the record becomes the record. True when the record changed. Unsolved rounds never

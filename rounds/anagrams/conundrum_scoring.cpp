@@ -106,13 +106,12 @@ class ConundrumScoring {
  private:
   void freePlayTotals() {
     ConundrumProgress& p = out_.progress;
-    p.freePlayYourTotalScore += out_.yourScore;
-    p.freePlayDeviceTotalScore += out_.deviceScore;
-    p.dpercentage = anagramFreePlayPercentage(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore);
-    out_.percentageLabel = anagramPercentageLabel(p.dpercentage);
-    out_.yourTotalLabel = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
-    out_.deviceTotalLabel =
-        "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
+    TotalsShown shown = addFreePlayRound(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore,
+                                         out_.yourScore, out_.deviceScore);
+    p.dpercentage = shown.percentage;
+    out_.percentageLabel = std::move(shown.percentageLabel);
+    out_.yourTotalLabel = std::move(shown.yourTotalLabel);
+    out_.deviceTotalLabel = std::move(shown.deviceTotalLabel);
   }
 
   void recordTotals() {

@@ -51,12 +51,12 @@ WordMixRoundOutcome scoreWordMixRound(const WordMixRoundInputs& in) {
   }
 
   if (freePlay) {
-    p.freePlayYourTotalScore += out.yourScore;
-    p.freePlayDeviceTotalScore += out.deviceScore;
-    p.dpercentage = anagramFreePlayPercentage(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore);
-    out.percentageLabel = anagramPercentageLabel(p.dpercentage);
-    out.yourTotalLabel = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
-    out.deviceTotalLabel = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
+    TotalsShown shown = addFreePlayRound(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore,
+                                         out.yourScore, out.deviceScore);
+    p.dpercentage = shown.percentage;
+    out.percentageLabel = std::move(shown.percentageLabel);
+    out.yourTotalLabel = std::move(shown.yourTotalLabel);
+    out.deviceTotalLabel = std::move(shown.deviceTotalLabel);
     return out;
   }
 
