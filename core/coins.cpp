@@ -39,11 +39,4 @@ void settleCountUp(SharedState& state, PreferenceStore& store) {
   store.setInt("totalCoins", state.totalCoins);
 }
 
-bool spendCoins(SharedState& state, PreferenceStore& store, int coins) {
-  if (state.totalCoins < coins) return false;
-  state.totalCoins -= coins;
-  store.setInt("totalCoins", state.totalCoins);
-  return true;
-}
-
 }  // namespace quorvalle::core

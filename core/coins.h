@@ -1,6 +1,6 @@
 // The coin count-up: rewards of 20 and 50 coins are counted into the balance one coin per frame
-// and the balance is stored when the count ends. Spending and the small challenge reward change
-// the balance and store it at once. Main thread only.
+// and the balance is stored when the count ends (what a purchase costs is rounds/common's
+// spendCoins). Main thread only.
 //
 //   idle --startCountUp--> counting (one coin per frame: countUpStep) --coinCounter <= 0--> store, idle
 //
@@ -30,9 +30,5 @@ CountUpStep countUpStep(SharedState& state, PreferenceStore& store);
 
 // Pays every coin still to count at once and stores the balance; nothing when idle.
 void settleCountUp(SharedState& state, PreferenceStore& store);
-
-// Spends `coins` if the balance holds them (stored at once); false, with nothing changed, when
-// it does not (the caller opens the coin-shortage dialog).
-bool spendCoins(SharedState& state, PreferenceStore& store, int coins);
 
 }  // namespace quorvalle::core

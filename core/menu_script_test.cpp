@@ -203,18 +203,14 @@ TEST(MenuCoins, CoinsStillToCountSurviveASecondRewardAQuitAndAReload) {
   EXPECT_EQ(h.state().totalCoins, 70);
 }
 
-TEST(MenuCoins, DoublingPaysFiftyOnceAndSpendingStoresAtOnce) {
+TEST(MenuCoins, DoublingPaysFiftyOnce) {
   SharedState s;
-  MemoryPreferenceStore prefs;
-  s.totalCoins = 15;
   s.doublingCoins = true;
   rewardEarned(s);
   EXPECT_EQ(s.coinCounter, 50);
   EXPECT_FALSE(s.doublingCoins);
-  EXPECT_FALSE(spendCoins(s, prefs, 20));
-  EXPECT_EQ(prefs.writes(), 0);
-  EXPECT_TRUE(spendCoins(s, prefs, 10));
-  EXPECT_EQ(prefs.getInt("totalCoins", 0), 5);
+  rewardEarned(s);  // still counting: the ordinary 20 adds to what is left
+  EXPECT_EQ(s.coinCounter, 70);
 }
 
 TEST(MenuChoices, ComboStartsAtTheLettersRound) {
