@@ -5,6 +5,7 @@
 #include "app/game_services.h"
 #include "core/core_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
+#include "rounds/anagrams/anagram_scripts.h"
 #include "rounds/letters/letters_scripts.h"
 
 namespace quorvalle::app {
@@ -13,6 +14,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   auto registry = std::make_shared<engine::ScriptRegistry>();
   core::registerCoreScripts(*registry);
   letters::registerLettersScripts(*registry);
+  anagrams::registerAnagramScripts(*registry);
   return registry;
 }
 

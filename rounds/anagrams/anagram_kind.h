@@ -14,6 +14,23 @@ enum class AnagramRoundKind {
   liveMatch,               // `playingMultiplayer`: no device, the score goes to the opponent
 };
 
+// The game-mode flags of the shared state that decide the round's kind.
+struct AnagramModeFlags {
+  bool playingMultiplayer = false;
+  bool playingChallengeComboGames = false;
+  bool playingAdvancedChallengeComboGames = false;
+  bool freePlay = false;
+};
+
+// A live match outranks the daily combo challenges, which outrank free play.
+inline AnagramRoundKind anagramRoundKind(const AnagramModeFlags& f) {
+  if (f.playingMultiplayer) return AnagramRoundKind::liveMatch;
+  if (f.playingAdvancedChallengeComboGames) return AnagramRoundKind::advancedComboChallenge;
+  if (f.playingChallengeComboGames) return AnagramRoundKind::comboChallenge;
+  if (f.freePlay) return AnagramRoundKind::freePlay;
+  return AnagramRoundKind::againstDevice;
+}
+
 // One of the two daily combo challenges: the word comes from the day, and no hint is offered.
 inline bool dailyComboChallenge(AnagramRoundKind kind) {
   return kind == AnagramRoundKind::comboChallenge ||

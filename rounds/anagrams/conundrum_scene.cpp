@@ -1,0 +1,774 @@
+#include "rounds/anagrams/conundrum_scene.h"
+
+#include <charconv>
+
+#include "core/coins.h"
+#include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "core/profile.h"
+#include "core/shared_state.h"
+#include "core/word_lists.h"
+#include "engine/device.h"
+#include "engine/scene.h"
+#include "platform/analytics.h"
+#include "platform/clock.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/common/round_rules.h"
+#include "rounds/letters/round_flow.h"
+
+namespace quorvalle::anagrams {
+
+namespace {
+
+// The two tile looks: `bluePlace` (a tile that can be pressed, a filled answer slot) and
+// `whitePlace` (a tile in use, an empty slot), drawn as colours.
+constexpr engine::Colour kBluePlace{46, 134, 222, 255};
+constexpr engine::Colour kBluePlaceLetter{255, 255, 255, 255};
+constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
+constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
+
+// The coin family puts the ways to earn coins right after this sentence.
+constexpr const char* kNeedSentence = "You need 10 coins for a hint";
+constexpr const char* kAnon = "Anon";
+constexpr const char* kNoDefinition = "No Definition Found";
+
+std::optional<int> tagIndex(const engine::SceneObject& o, int count) {
+  int i = -1;
+  const std::string& t = o.tag;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
+  if (ec != std::errc() || p != t.data() + t.size() || i < 0 || i >= count) return std::nullopt;
+  return i;
+}
+
+void show(engine::SceneObject* o, bool on) { o->setActive(on); }
+void show(engine::Text* t, bool on) { t->object().setActive(on); }
+
+void setPressable(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->interactable = on;
+}
+
+void setLabel(engine::SceneObject* o, std::string text) {
+  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
+}
+
+void setLook(engine::SceneObject& o, bool blue) {
+  if (auto* img = o.get<engine::Image>()) img->colour = blue ? kBluePlace : kWhitePlace;
+  if (auto* t = o.get<engine::Text>()) t->colour = blue ? kBluePlaceLetter : kWhitePlaceLetter;
+}
+
+}  // namespace
+
+core::SharedState& ConundrumScene::state() const { return device().get<core::SharedState>(); }
+
+AnagramRoundKind ConundrumScene::kind() const {
+  const auto& s = state();
+  return anagramRoundKind({.playingMultiplayer = s.playingMultiplayer,
+                           .playingChallengeComboGames = s.playingChallengeComboGames,
+                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
+                           .freePlay = s.freePlay});
+}
+
+// ---- Binding ----
+
+void ConundrumScene::bind(engine::Binder& b) {
+  for (int i = 0; i < kConundrumLetters; ++i) {
+    places_.push_back(&b.object("place" + std::to_string(i)));
+    answers_.push_back(&b.object("answer" + std::to_string(i)));
+    b.button("place" + std::to_string(i));
+    b.button("answer" + std::to_string(i));
+  }
+  place_ = &b.object("place");
+  answersObject_ = &b.object("answersObject");
+  answersAnimator_ = &b.animator("answersObject");
+  title_ = &b.text("title");
+  videoPlay_ = &b.object("videoPlay");
+  clockAnimator_ = &b.animator("videoPlay");
+  clockTick_ = &b.audio("videoPlay");
+  timer_ = &b.text("Timer");
+  coins_ = &b.object("coins");
+  coinsAnimator_ = &b.animator("coins");
+  returningCoins_ = &b.object("returningCoins");
+  instructions_ = &b.object("instructions");
+  instructionsImage_ = &b.object("instructionsImage");
+  submit_ = &b.object("submit");
+  backspace_ = &b.object("backspace");
+  clear_ = &b.object("clear");
+  hint_ = &b.object("hint");
+  you_ = &b.text("you");
+  device_ = &b.text("device");
+  yourscore_ = &b.text("yourscore");
+  devicescore_ = &b.text("devicescore");
+  percentage_ = &b.text("percentage");
+  answerWord_ = &b.text("answerWord");
+  devicedefinition_ = &b.object("devicedefinition");
+  playAgain_ = &b.object("playAgain");
+  menu_ = &b.object("menu");
+  leaderboard_ = &b.object("leaderboard");
+  exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
+  definitionAlert_ = &b.object("definitionAlert");
+  definitionText_ = &b.text("definitionText");
+  exitDefinitionButton_ = &b.object("exitDefinitionButton");
+  closeComboScoreButton_ = &b.object("closeComboScoreButton");
+  levelImage_ = &b.object("levelImage");
+  levelText_ = &b.text("levelText");
+  rateButton_ = &b.object("rateButton");
+  wordLoverButton_ = &b.object("wordLoverButton");
+  badgeAlert_ = &b.object("badgeAlert");
+  badgeText_ = &b.text("badgeText");
+  coinsAlert_ = &b.object("coinsAlert");
+  levelUpAlert_ = &b.object("levelUpAlert");
+  levelUpText_ = &b.text("levelUpText");
+  level5Picture_ = &b.object("level5Picture");
+  claimcoins_ = &b.object("claimcoins");
+  doublecoins_ = &b.object("doublecoins");
+  levelInstructions_ = &b.text("levelInstructions");
+
+  rewards_.bind(*this, b,
+                {.needSentence = kNeedSentence,
+                 .checkLevels = [this] { checkLevels(); },
+                 .claimStoresBalance = false,
+                 .okShowsCoinCounter = true,
+                 .hideCounterOnNotice = true,
+                 .earnTextBlankBeforeBreak = true});
+
+  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
+  b.handler("backspaceClicked", [this] { backspaceClicked(); });
+  b.handler("clearClicked", [this] { clearClicked(); });
+  b.handler("hintClicked", [this] { hintClicked(); });
+  b.handler("hintsClicked", [this] { hintsClicked(); });
+  b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
+  b.handler("exitDefinition", [this] { exitDefinition(); });
+  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
+  b.handler("closeLevelUp", [this] { closeLevelUp(); });
+  b.handler("closeComboScore", [this] { closeComboScore(); });
+  b.handler("submitClicked", [this] { submitClicked(); });
+  b.handler("playAgainClicked", [this] { playAgainClicked(); });
+  b.handler("menuClicked", [this] { menuClicked(); });
+}
+
+// ---- Lifecycle ----
+
+void ConundrumScene::awake() {
+  auto& s = state();
+  if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
+    s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  // The menu loads the word lists once per process; a game started on this scene loads them here.
+  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
+}
+
+void ConundrumScene::start() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  namePrompt_ = scene().script<core::NamePrompt>();
+  if (s.playingMultiplayer) {
+    show(playAgain_, false);
+    show(menu_, false);
+    liveRoundStart();
+  }
+  timer_->string = s.timerText.value_or("30");
+  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
+    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
+    coinsAnimator_->setEnabled(true);
+    prefs.setInt("totalCoins", s.totalCoins);
+    playSound("fifty");
+    show(returningCoins_, true);
+  }
+  s.dateLastPlayed = s.dayOfYear;
+  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  const std::string name = s.displayname.value_or(kAnon);
+  const std::string entry = name + s.localeVal.value_or("");
+  if (s.conundrumHallOfFameReached == "true" && name != core::kOptedOut && name != kAnon &&
+      std::find(s.hallOfFameConundrum.begin(), s.hallOfFameConundrum.end(), entry) == s.hallOfFameConundrum.end())
+    postConundrumHallOfFame();
+  timeCounter_ = double(s.timeLimit);
+  rewards_.showBalance();
+  device().screen().multiTouchEnabled = false;
+  title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
+                                : "Conundrum Level " + std::to_string(s.conundrumLevel);
+
+  const int size = int(s.wordLists->words().size());
+  const AnagramRoundKind k = kind();
+  const int index = dailyComboChallenge(k)
+                        ? dailyConundrumIndex(k, s.dayOfYear, s.comboRound, size)
+                        : randomWordIndex(size, DrawMoment::sceneStart,
+                                          [this](int a, int b) { return device().random().range(a, b); });
+  if (s.playingMultiplayer && s.playerOne) signalOpponent("randomNumberSelection");
+  putWord(index);
+  showClockForReveal();
+  startReveal();
+}
+
+void ConundrumScene::update(float dt) {
+  const auto& s = state();
+  rewards_.update();
+  rewards_.showBalance();
+  if (!gameStarted_) return;
+  show(playAgain_, false);
+  show(menu_, false);
+  // The clock stands still while its animator does (the coin-shortage dialog disables it).
+  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
+  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (timeCounter_ <= 0) submitClicked();
+}
+
+void ConundrumScene::onApplicationQuit() {
+  // Coins still counting are paid and stored, so quitting mid count-up loses none.
+  rewards_.handOver();
+  core::settleCountUp(state(), device().get<PreferenceStore>());
+}
+
+void ConundrumScene::onDestroy() {
+  reveal_.cancel();
+  rewards_.handOver();
+}
+
+// ---- The word and the reveal ----
+
+void ConundrumScene::putWord(int index) {
+  const auto& words = state().wordLists->words();
+  word_ = std::string(words[size_t(index)]);
+  shuffledWord_ = scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); });
+  entry_.reset();
+  revealed_ = 0;
+  tilesLive_ = false;
+  refreshBoard();
+  show(place_, true);
+  show(instructions_, true);
+  show(instructionsImage_, true);
+}
+
+void ConundrumScene::showClockForReveal() {
+  const auto& s = state();
+  show(timer_, true);
+  if (s.freePlay && s.noTimeLimits) {
+    timer_->string = "Practice";
+    show(videoPlay_, false);
+    return;
+  }
+  show(videoPlay_, true);
+  clockAnimator_->setEnabled(true);
+  clockAnimator_->play("clockarrival");
+}
+
+void ConundrumScene::startReveal() {
+  tileCounter_ = 1;
+  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+}
+
+void ConundrumScene::addTiles() {
+  show(answersObject_, true);
+  answersAnimator_->setEnabled(true);
+  for (auto* a : answers_) show(a, true);
+  if (tileCounter_ < 1) return;
+  revealed_ = tileCounter_;
+  refreshBoard();
+  playSound("pop");
+  tileCounter_ += 1;
+  if (tileCounter_ == kConundrumLetters + 1) {
+    reveal_.cancel();
+    startGame();
+    tileCounter_ = 0;
+  }
+}
+
+void ConundrumScene::startGame() {
+  auto& s = state();
+  show(returningCoins_, false);
+  coinsAnimator_->setEnabled(false);
+  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("conundrumpicked");
+  show(hint_, hintOffered(kind()));
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    show(o, o != hint_ || hintOffered(kind()));
+    setPressable(o, true);
+  }
+  // The help list and the level's free letters come with the entry.
+  entry_.emplace(word_, shuffledWord_, freeLettersForLevel(s.conundrumLevel));
+  tilesLive_ = true;
+  refreshBoard();
+  const auto animation = letters::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  if (!animation) {
+    timer_->string = "Practice";
+    gameStarted_ = false;
+    return;
+  }
+  if (s.freePlay) timer_->string = s.timerText.value_or("");
+  clockAnimator_->play(*animation);
+  if (s.clockMuted != "true") clockTick_->play();
+  gameStarted_ = true;
+}
+
+// Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
+// round runs and no slot holds it.
+void ConundrumScene::refreshBoard() {
+  for (int i = 0; i < kConundrumLetters; ++i) {
+    engine::SceneObject& tile = *places_[size_t(i)];
+    const bool hasLetter = size_t(i) < shuffledWord_.size();
+    const bool free = !entry_ || entry_->pressable(i);
+    setLabel(&tile, hasLetter ? std::string(1, shuffledWord_[size_t(i)]) : std::string());
+    setLook(tile, hasLetter && free && i < revealed_);
+    setPressable(&tile, tilesLive_ && entry_ && free);
+  }
+  for (int k = 0; k < kConundrumLetters; ++k) {
+    const std::optional<char> letter = entry_ ? entry_->slotLetter(k) : std::nullopt;
+    setLook(*answers_[size_t(k)], letter.has_value());
+    setLabel(answers_[size_t(k)], letter ? std::string(1, *letter) : std::string());
+  }
+}
+
+// ---- Answer entry ----
+
+void ConundrumScene::buttonClicked(engine::Button& tile) {
+  const auto i = tagIndex(tile.object(), kConundrumLetters);
+  if (!i || !entry_ || !tilesLive_ || !entry_->type(*i)) return;
+  playSound("tap");
+  if (entry_->full()) show(hint_, false);
+  refreshBoard();
+}
+
+void ConundrumScene::backspaceClicked() {
+  playSound("pop");
+  if (entry_ && tilesLive_ && entry_->backspace()) refreshBoard();
+}
+
+void ConundrumScene::clearClicked() {
+  if (!entry_ || !tilesLive_) return;
+  entry_->clear();
+  refreshBoard();
+}
+
+void ConundrumScene::hintClicked() {
+  if (!entry_ || !tilesLive_) return;
+  paidHint(hintPressed(*entry_, state().totalCoins));
+}
+
+void ConundrumScene::hintsClicked() {
+  if (!entry_ || !tilesLive_) return;
+  paidHint(simpleHintPressed(*entry_, state().totalCoins));
+}
+
+void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
+  if (!paid) {
+    rewards_.buyCoins();  // opens the coin-shortage dialog and stops the clock
+    return;
+  }
+  auto& s = state();
+  if (paid->totalCoins != s.totalCoins) {
+    s.totalCoins = paid->totalCoins;
+    device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+    coinsAnimator_->setEnabled(true);
+    playSound("hint");
+  }
+  rewards_.showBalance();
+  if (paid->step.complete) show(hint_, false);
+  refreshBoard();
+}
+
+// ---- After the round ----
+
+void ConundrumScene::getDefinition(engine::Button& /*pressed*/) {
+  show(coinsAlert_, false);
+  if (word_.empty()) return;
+  const std::optional<std::string_view> def = state().wordLists->definitionOf(word_);
+  definitionText_->string = def && !def->empty() ? std::string(*def) : kNoDefinition;
+  show(exitDefinitionButton_, true);
+  show(closeComboScoreButton_, false);
+  show(definitionAlert_, true);
+  show(levelImage_, false);
+}
+
+void ConundrumScene::exitDefinition() {
+  const auto& s = state();
+  show(definitionAlert_, false);
+  if (!s.freePlay) show(levelImage_, true);
+  if (s.playingMultiplayer) return;
+  const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, s.conundrumHallOfFameReached == "true",
+                                               s.apphasbeenrated == "true", LevelPanelMoment::definitionClosed);
+  levelText_->string = panel.text;
+  show(rateButton_, panel.rateButton);
+  show(wordLoverButton_, panel.wordLoverButton);
+}
+
+void ConundrumScene::closeBadgeNotice() { show(badgeAlert_, false); }
+
+// The level notice's close: in a combo match the combo dialog opens again (no new badges).
+void ConundrumScene::closeLevelUp() {
+  show(levelUpAlert_, false);
+  if (state().comboMatch) displayComboBadges();
+}
+
+// ---- Round flow ----
+
+void ConundrumScene::stopClock() {
+  clockAnimator_->stopPlayback();
+  clockAnimator_->keepStateOnDisable = false;
+  clockAnimator_->rebind();
+  clockTick_->stop();
+  show(videoPlay_, false);
+}
+
+void ConundrumScene::submitClicked() {
+  auto& s = state();
+  gameStarted_ = false;
+  fastestTime_ = timeCounter_;
+  show(timer_, false);
+  show(coins_, true);
+  timeCounter_ = double(s.timeLimit);
+  stopClock();
+  reveal_.cancel();
+  tileCounter_ = 0;
+  if (!s.playingMultiplayer) {
+    show(playAgain_, true);
+    show(menu_, true);
+    show(leaderboard_, true);
+  }
+  show(place_, false);
+  show(answersObject_, false);
+  for (auto* a : answers_) show(a, false);
+  show(instructions_, false);
+  show(instructionsImage_, false);
+  setScores();
+  tilesLive_ = false;
+  refreshBoard();
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    setPressable(o, false);
+    show(o, false);
+  }
+  if (s.playingMultiplayer) {
+    show(exitMultiplayerButton_, true);
+    if (!s.playerOne) show(menu_, false);
+  }
+}
+
+void ConundrumScene::playAgainClicked() {
+  const auto& s = state();
+  reveal_.cancel();
+  for (auto* o : {levelImage_, badgeAlert_, coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
+  answersAnimator_->setEnabled(false);
+  for (auto* a : answers_) show(a, false);
+  for (auto* o : {leaderboard_, playAgain_, menu_, exitMultiplayerButton_}) show(o, false);
+  for (auto* o : {submit_, backspace_, clear_}) {
+    show(o, true);
+    setPressable(o, false);
+  }
+  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
+  show(devicedefinition_, false);
+  outcome_.reset();
+  pendingLevel_.reset();
+  gameStarted_ = false;
+  showClockForReveal();
+  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
+  if (s.playingMultiplayer) signalOpponent("playAgain");
+  const int size = int(s.wordLists->words().size());
+  putWord(randomWordIndex(size, DrawMoment::playAgain,
+                          [this](int a, int b) { return device().random().range(a, b); }));
+  startReveal();
+}
+
+void ConundrumScene::menuClicked() {
+  auto& s = state();
+  if (s.playingMultiplayer) {
+    s.comboMatch = false;
+    signalOpponent("menu");
+  }
+  const std::string name = s.displayname.value_or(kAnon);
+  if (name == kAnon) {
+    if (namePrompt_) namePrompt_->show();
+    return;
+  }
+  if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
+  device().scenes().load("menu");
+}
+
+// ---- Scoring ----
+
+void ConundrumScene::setScores() {
+  auto& s = state();
+  const auto lists = s.wordLists;
+  ConundrumRoundInputs in;
+  in.kind = kind();
+  in.comboMatch = s.comboMatch;
+  in.word = word_;
+  in.answer = entry_ ? entry_->answer() : std::string();
+  in.secondsLeft = fastestTime_;
+  in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
+  in.progress = ConundrumProgress{.conundrumLevel = s.conundrumLevel,
+                                  .yourConundrumScore = s.yourConundrumScore,
+                                  .deviceConundrumScore = s.deviceConundrumScore,
+                                  .dpercentage = dpercentage_,
+                                  .conundrumsSolved = s.conundrumsSolved,
+                                  .conundrumsNotSolved = s.conundrumsNotSolved,
+                                  .conundrumFastestTime = s.conundrumFastestTime,
+                                  .conundrumFastestWord = s.conundrumFastestWord.value_or(""),
+                                  .conundrumBadges = s.conundrumBadges,
+                                  .comboBadges = s.comboBadges,
+                                  .totalBadges = s.totalBadges,
+                                  .noOfPerfectScores = s.noOfPerfectScores,
+                                  .yourComboScore = s.yourComboScore,
+                                  .deviceComboScore = s.deviceComboScore,
+                                  .yourTotalComboScore = s.yourTotalComboScore,
+                                  .deviceTotalComboScore = s.deviceTotalComboScore,
+                                  .bestComboMatchScore = s.bestComboMatchScore,
+                                  .yourTotalScore = s.yourTotalScore,
+                                  .deviceTotalScore = s.deviceTotalScore,
+                                  .freePlayYourTotalScore = s.freePlayYourTotalScore,
+                                  .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
+                                  .lastPlayedComboChallenge = s.lastPlayedComboChallenge,
+                                  .lastPlayedAdvancedComboChallenge = s.lastPlayedAdvancedComboChallenge,
+                                  .streak = s.streak,
+                                  .yourGameScore = s.yourGameScore,
+                                  .conundrumHallOfFameReached = s.conundrumHallOfFameReached == "true"};
+  in.dayOfYear = s.dayOfYear;
+  const ConundrumProgress before = in.progress;
+  outcome_ = scoreConundrumRound(in);
+  const ConundrumRoundOutcome& out = *outcome_;
+
+  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
+  show(devicedefinition_, true);
+  answerWord_->string = word_;
+  you_->string = out.yourLabel;
+  s.yourScore = out.yourScore;
+  if (in.kind == AnagramRoundKind::liveMatch) {
+    s.yourGameScore = out.progress.yourGameScore;
+    show(percentage_, false);
+    show(leaderboard_, false);
+    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
+    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    show(levelImage_, true);
+    if (s.comboMatch) show(playAgain_, false);
+    sendAnswerToOpponent();
+    return;
+  }
+  device_->string = out.deviceLabel;
+  s.deviceScore = out.deviceScore;
+  storeProgress(before, out.progress);
+  if (s.comboMatch) show(playAgain_, false);
+  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
+  if (in.kind == AnagramRoundKind::freePlay) {
+    recordTotals(out);
+    return;
+  }
+  if (out.result == rounds::RoundResult::win) {
+    recordTotals(out);
+    displayGreatJob();
+    displayConundrumBadges();
+  } else {
+    s.streak = 0;
+    recordTotals(out);
+    checkLevels();
+  }
+  if (s.comboMatch) displayComboBadges();
+}
+
+// Everything the round changed in the profile, stored at once; the notices that follow only show.
+void ConundrumScene::storeProgress(const ConundrumProgress& before, const ConundrumProgress& after) {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  dpercentage_ = after.dpercentage;
+  s.yourComboScore = after.yourComboScore;
+  s.deviceComboScore = after.deviceComboScore;
+  s.yourTotalScore = after.yourTotalScore;
+  s.deviceTotalScore = after.deviceTotalScore;
+  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
+  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
+    field = value;
+    if (value != old) prefs.setInt(key, value);
+  };
+  storeInt("conundrumLevel", s.conundrumLevel, after.conundrumLevel, before.conundrumLevel);
+  storeInt("yourConundrumScore", s.yourConundrumScore, after.yourConundrumScore, before.yourConundrumScore);
+  storeInt("deviceConundrumScore", s.deviceConundrumScore, after.deviceConundrumScore, before.deviceConundrumScore);
+  storeInt("conundrumsSolved", s.conundrumsSolved, after.conundrumsSolved, before.conundrumsSolved);
+  storeInt("conundrumsNotSolved", s.conundrumsNotSolved, after.conundrumsNotSolved, before.conundrumsNotSolved);
+  storeInt("conundrumFastestTime", s.conundrumFastestTime, after.conundrumFastestTime, before.conundrumFastestTime);
+  storeInt("conundrumBadges", s.conundrumBadges, after.conundrumBadges, before.conundrumBadges);
+  storeInt("comboBadges", s.comboBadges, after.comboBadges, before.comboBadges);
+  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
+  storeInt("noOfPerfectScores", s.noOfPerfectScores, after.noOfPerfectScores, before.noOfPerfectScores);
+  storeInt("yourTotalComboScore", s.yourTotalComboScore, after.yourTotalComboScore, before.yourTotalComboScore);
+  storeInt("deviceTotalComboScore", s.deviceTotalComboScore, after.deviceTotalComboScore,
+           before.deviceTotalComboScore);
+  storeInt("bestComboMatchScore", s.bestComboMatchScore, after.bestComboMatchScore, before.bestComboMatchScore);
+  storeInt("lastPlayedComboChallenge", s.lastPlayedComboChallenge, after.lastPlayedComboChallenge,
+           before.lastPlayedComboChallenge);
+  storeInt("lastPlayedAdvancedComboChallenge", s.lastPlayedAdvancedComboChallenge,
+           after.lastPlayedAdvancedComboChallenge, before.lastPlayedAdvancedComboChallenge);
+  if (after.conundrumFastestWord != before.conundrumFastestWord) {
+    s.conundrumFastestWord = after.conundrumFastestWord;
+    prefs.setString("conundrumFastestWord", after.conundrumFastestWord);
+  }
+  // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
+}
+
+void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
+  auto& s = state();
+  yourscore_->string = out.yourTotalLabel;
+  devicescore_->string = out.deviceTotalLabel;
+  percentage_->string = out.percentageLabel;
+  const std::string name = s.displayname.value_or(kAnon);
+  const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
+  if (out.post == ConundrumPost::comboChallengeScore && posting) {
+    if (auto post = comboChallengePost(kind(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
+      postComboScore(*post);
+  } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
+    if (name == kAnon) {
+      if (namePrompt_) namePrompt_->show();
+    } else {
+      postConundrumPercentage();
+    }
+  }
+  if (kind() == AnagramRoundKind::freePlay && out.comboDialog) displayComboScore();
+  core::saveUserDefaults(s, device().get<PreferenceStore>());
+}
+
+// The win effect: the answer row is switched off and on, which replays its solved animation.
+void ConundrumScene::displayGreatJob() {
+  show(answerWord_, false);
+  show(answersObject_, false);
+  show(answersObject_, true);
+  answersAnimator_->setEnabled(false);
+  answersAnimator_->setEnabled(true);
+  playSound("coin");
+}
+
+void ConundrumScene::displayConundrumBadges() {
+  badgeText_->string = std::string(kConundrumBadgeNotice);
+  show(badgeAlert_, true);
+  show(coins_, true);
+  rewards_.addCoins();  // runs checkLevels unless its own notice shows (then its OK does)
+}
+
+void ConundrumScene::checkLevels() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  if (!s.comboMatch && !s.freePlay) show(levelImage_, true);
+  if (!pendingLevel_) return;
+  // What scoring found is shown once, however many of the round's steps ask.
+  const ConundrumLevelCheck level = *pendingLevel_;
+  pendingLevel_.reset();
+  const int shownLevel = level.levelUp ? *level.levelUp - 1 : s.conundrumLevel;
+  const LevelPanel panel = conundrumLevelPanel(shownLevel, s.conundrumHallOfFameReached == "true",
+                                               s.apphasbeenrated == "true", LevelPanelMoment::afterRound);
+  levelText_->string = panel.text;
+  show(rateButton_, panel.rateButton);
+  show(wordLoverButton_, panel.wordLoverButton);
+  if (level.levelUp) {
+    playSound("level");
+    show(levelImage_, false);
+    levelUpText_->string = conundrumLevelUpNotice(*level.levelUp);
+    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
+    show(claimcoins_, true);
+    show(doublecoins_, false);
+    levelInstructions_->string = "";
+    show(levelUpAlert_, true);
+    yourscore_->string = "Your Conundrum \n Total 0";
+    devicescore_->string = "Device Conundrum \n Total 0";
+    percentage_->string = "0%";
+    dpercentage_ = 0;
+    return;
+  }
+  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
+    if (s.displayname.value_or(kAnon) != core::kOptedOut) postConundrumHallOfFame();
+    s.conundrumHallOfFameReached = "true";
+    prefs.setString("conundrumHallOfFameReached", "true");
+    prefs.setInt("conundrumLevel", s.conundrumLevel);
+    return;
+  }
+  if (s.comboMatch) displayComboBadges();
+}
+
+// The combo end step: the badges of the match total once, then the combo score dialog.
+void ConundrumScene::displayComboBadges() {
+  if (!outcome_ || !state().comboMatch) return;
+  if (!comboAwarded_) {
+    comboAwarded_ = true;
+    if (outcome_->comboBadges != ComboBadges::none) {
+      badgeText_->string = std::string(comboBadgeNotice(outcome_->comboBadges));
+      badgeText_->colour = engine::Colour{255, 255, 255, 255};
+      show(badgeAlert_, true);
+      const std::string name = state().displayname.value_or(kAnon);
+      if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
+    }
+  }
+  displayComboScore();
+}
+
+void ConundrumScene::displayComboScore() {
+  auto& s = state();
+  show(wordLoverButton_, false);
+  const AnagramRoundKind k = kind();
+  const ComboPlay play = k == AnagramRoundKind::freePlay    ? ComboPlay::freePlay
+                         : k == AnagramRoundKind::liveMatch ? ComboPlay::liveMatch
+                                                            : ComboPlay::againstDevice;
+  const ComboDialog dialog = comboScoreDialog({.play = play,
+                                               .yourComboScore = s.yourComboScore,
+                                               .deviceComboScore = s.deviceComboScore,
+                                               .yourTotalComboScore = s.yourTotalComboScore,
+                                               .deviceTotalComboScore = s.deviceTotalComboScore,
+                                               .yourScore = s.yourScore,
+                                               .opponentScore = s.opponentScore});
+  if (play != ComboPlay::freePlay) dpercentage_ = dialog.dpercentage;
+  if (!dialog.percentageLine.empty()) levelText_->string = dialog.percentageLine;
+  s.yourComboScore = dialog.yourComboScore;
+  s.deviceComboScore = dialog.deviceComboScore;
+  definitionText_->string = dialog.text;
+  show(exitDefinitionButton_, false);
+  show(closeComboScoreButton_, true);
+  show(definitionAlert_, true);
+}
+
+void ConundrumScene::closeComboScore() {
+  auto& s = state();
+  const ComboClose close = anagrams::closeComboScore(
+      {.comboMatch = s.comboMatch,
+       .comboRound = s.comboRound,
+       .playingChallengeComboGames = s.playingChallengeComboGames,
+       .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames},
+      s.freePlay);
+  show(definitionAlert_, false);
+  show(closeComboScoreButton_, false);
+  show(exitDefinitionButton_, true);
+  if (close.levelPanelShown) show(levelImage_, true);
+  s.comboMatch = close.state.comboMatch;
+  s.comboRound = close.state.comboRound;
+  comboAwarded_ = false;
+  const std::string name = s.displayname.value_or(kAnon);
+  if (close.postComboPercentage && name != core::kOptedOut && device().get<Reachability>().isReachable()) {
+    if (name == kAnon) {
+      if (namePrompt_) namePrompt_->show();
+    } else {
+      postComboPercentage();
+    }
+  }
+  if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
+  if (close.deviceComboScoreReset) s.deviceComboScore = 0;
+  if (close.toResults) showComboChallengeResults();
+}
+
+// ---- Hand-offs to later parts of the game ----
+
+// FIXME(badge and percentage posts): the conundrum percentage goes to its board.
+void ConundrumScene::postConundrumPercentage() {}
+// FIXME(combo challenge board): the final combo score is written under the day and player key.
+void ConundrumScene::postComboScore(const ComboChallengePost& /*post*/) {}
+// FIXME(badge and percentage posts): the lifetime combo percentage goes to its board.
+void ConundrumScene::postComboPercentage() {}
+// FIXME(badge and percentage posts): today's badge total goes to its board.
+void ConundrumScene::postBadges() {}
+// FIXME(hall of fame): the conundrum hall-of-fame entry is posted (and its listener attached).
+void ConundrumScene::postConundrumHallOfFame() {}
+// FIXME(results scene): after a daily combo challenge the results scene shows today's board.
+void ConundrumScene::showComboChallengeResults() {}
+// FIXME(online play): the chat and answer listeners of a live round are attached and player two
+// waits for player one's word index.
+void ConundrumScene::liveRoundStart() {}
+// FIXME(online play): the player's score goes to the match node for the opponent.
+void ConundrumScene::sendAnswerToOpponent() {}
+// FIXME(online play): player one signals the word index, play again or the menu to player two.
+void ConundrumScene::signalOpponent(const char* /*signal*/) {}
+
+void ConundrumScene::playSound(const char* clip) { rewards_.playSound(clip); }
+
+}  // namespace quorvalle::anagrams

@@ -1,0 +1,171 @@
+// conundrum: the scene script of the conundrum round. It wires the anagram logic (word choice and
+// scramble, answer entry with the help list and hints, conundrum scoring, the combo match end) and
+// the shared coin handlers to the scene's objects; the rules themselves live in that logic.
+// Main thread only.
+//
+//   revealing (addTiles: 0.001 s, then every 0.5 s) --ninth tile: startGame--> running
+//   running (the clock counts while its animator runs; practice rounds have no clock)
+//     --submitClicked (button, or the clock at 0)--> scored
+//   scored --playAgainClicked--> revealing        (not in a combo: the conundrum ends the match)
+//   scored, combo match --displayComboScore--> combo dialog --closeComboScore--> scored
+//   scored --menuClicked--> the menu
+//
+// The word and its scramble come from the device's seeded generator, so a seeded game replays.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+#include "rounds/anagrams/anagram_entry.h"
+#include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/conundrum_scoring.h"
+#include "rounds/common/round_rewards.h"
+
+namespace quorvalle::core {
+struct SharedState;
+class NamePrompt;
+}  // namespace quorvalle::core
+
+namespace quorvalle::anagrams {
+
+inline constexpr int kConundrumLetters = 9;
+
+class ConundrumScene final : public engine::Script {
+ public:
+  void bind(engine::Binder& b) override;
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+  void onApplicationQuit() override;
+  void onDestroy() override;
+
+  // ---- Answer entry ----
+  void buttonClicked(engine::Button& tile);
+  void backspaceClicked();
+  void clearClicked();
+  void hintClicked();
+  void hintsClicked();
+  // ---- After the round ----
+  void getDefinition(engine::Button& pressed);
+  void exitDefinition();
+  void closeBadgeNotice();
+  void closeLevelUp();
+  void closeComboScore();
+  // ---- Round flow ----
+  void submitClicked();
+  void playAgainClicked();
+  void menuClicked();
+
+  // For tests: the round's word, the tiles' letters, and whether the round runs.
+  const std::string& word() const { return word_; }
+  const std::string& shuffledWord() const { return shuffledWord_; }
+  bool gameStarted() const { return gameStarted_; }
+
+ private:
+  core::SharedState& state() const;
+  AnagramRoundKind kind() const;
+
+  void putWord(int index);
+  void showClockForReveal();
+  void startReveal();
+  void addTiles();
+  void startGame();
+  void refreshBoard();
+  void stopClock();
+  void paidHint(const std::optional<PaidHint>& paid);
+
+  // Scoring and what follows it.
+  void setScores();
+  void storeProgress(const ConundrumProgress& before, const ConundrumProgress& after);
+  void recordTotals(const ConundrumRoundOutcome& out);
+  void displayGreatJob();
+  void displayConundrumBadges();
+  void checkLevels();
+  void displayComboBadges();
+  void displayComboScore();
+
+  // Hand-offs to later parts of the game: each is one call that does nothing yet.
+  void postConundrumPercentage();
+  void postComboScore(const ComboChallengePost& post);
+  void postComboPercentage();
+  void postBadges();
+  void postConundrumHallOfFame();
+  void showComboChallengeResults();
+  void liveRoundStart();
+  void sendAnswerToOpponent();
+  void signalOpponent(const char* signal);
+
+  void playSound(const char* clip);
+
+  rounds::RoundRewards rewards_;
+  core::NamePrompt* namePrompt_ = nullptr;
+
+  // ---- The round ----
+  std::string word_;
+  std::string shuffledWord_;
+  std::optional<AnagramEntry> entry_;
+  std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
+  std::optional<ConundrumLevelCheck> pendingLevel_;
+  bool comboAwarded_ = false;  // the combo end step's badges are given once per match
+  double dpercentage_ = 0;
+  double timeCounter_ = 30;
+  double fastestTime_ = 0;
+  engine::TimerHandle reveal_;
+  int tileCounter_ = 0;
+  int revealed_ = 0;  // tiles shown with their look
+  bool tilesLive_ = false;
+  bool gameStarted_ = false;
+
+  // ---- Scene objects ----
+  std::vector<engine::SceneObject*> places_;
+  std::vector<engine::SceneObject*> answers_;
+  engine::SceneObject* place_ = nullptr;
+  engine::SceneObject* answersObject_ = nullptr;
+  engine::Animator* answersAnimator_ = nullptr;
+  engine::Text* title_ = nullptr;
+  engine::SceneObject* videoPlay_ = nullptr;
+  engine::Animator* clockAnimator_ = nullptr;
+  engine::AudioSource* clockTick_ = nullptr;
+  engine::Text* timer_ = nullptr;
+  engine::SceneObject* coins_ = nullptr;
+  engine::Animator* coinsAnimator_ = nullptr;
+  engine::SceneObject* returningCoins_ = nullptr;
+  engine::SceneObject* instructions_ = nullptr;
+  engine::SceneObject* instructionsImage_ = nullptr;
+  engine::SceneObject* submit_ = nullptr;
+  engine::SceneObject* backspace_ = nullptr;
+  engine::SceneObject* clear_ = nullptr;
+  engine::SceneObject* hint_ = nullptr;
+  engine::Text* you_ = nullptr;
+  engine::Text* device_ = nullptr;
+  engine::Text* yourscore_ = nullptr;
+  engine::Text* devicescore_ = nullptr;
+  engine::Text* percentage_ = nullptr;
+  engine::Text* answerWord_ = nullptr;
+  engine::SceneObject* devicedefinition_ = nullptr;
+  engine::SceneObject* playAgain_ = nullptr;
+  engine::SceneObject* menu_ = nullptr;
+  engine::SceneObject* leaderboard_ = nullptr;
+  engine::SceneObject* exitMultiplayerButton_ = nullptr;
+  engine::SceneObject* definitionAlert_ = nullptr;
+  engine::Text* definitionText_ = nullptr;
+  engine::SceneObject* exitDefinitionButton_ = nullptr;
+  engine::SceneObject* closeComboScoreButton_ = nullptr;
+  engine::SceneObject* levelImage_ = nullptr;
+  engine::Text* levelText_ = nullptr;
+  engine::SceneObject* rateButton_ = nullptr;
+  engine::SceneObject* wordLoverButton_ = nullptr;
+  engine::SceneObject* badgeAlert_ = nullptr;
+  engine::Text* badgeText_ = nullptr;
+  engine::SceneObject* coinsAlert_ = nullptr;
+  engine::SceneObject* levelUpAlert_ = nullptr;
+  engine::Text* levelUpText_ = nullptr;
+  engine::SceneObject* level5Picture_ = nullptr;
+  engine::SceneObject* claimcoins_ = nullptr;
+  engine::SceneObject* doublecoins_ = nullptr;
+  engine::Text* levelInstructions_ = nullptr;
+};
+
+}  // namespace quorvalle::anagrams
