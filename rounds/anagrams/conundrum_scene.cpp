@@ -1,6 +1,6 @@
 #include "rounds/anagrams/conundrum_scene.h"
 
-#include <charconv>
+#include <algorithm>
 
 #include "core/coins.h"
 #include "core/display_name.h"
@@ -15,48 +15,20 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/anagrams/tile_looks.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::anagrams {
 
-namespace {
+using namespace board;
 
-// The two tile looks: `bluePlace` (a tile that can be pressed, a filled answer slot) and
-// `whitePlace` (a tile in use, an empty slot), drawn as colours.
-constexpr engine::Colour kBluePlace{46, 134, 222, 255};
-constexpr engine::Colour kBluePlaceLetter{255, 255, 255, 255};
-constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
-constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
+namespace {
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint";
 constexpr const char* kAnon = "Anon";
 constexpr const char* kNoDefinition = "No Definition Found";
-
-std::optional<int> tagIndex(const engine::SceneObject& o, int count) {
-  int i = -1;
-  const std::string& t = o.tag;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
-  if (ec != std::errc() || p != t.data() + t.size() || i < 0 || i >= count) return std::nullopt;
-  return i;
-}
-
-void show(engine::SceneObject* o, bool on) { o->setActive(on); }
-void show(engine::Text* t, bool on) { t->object().setActive(on); }
-
-void setPressable(engine::SceneObject* o, bool on) {
-  if (auto* b = o->get<engine::Button>()) b->interactable = on;
-}
-
-void setLabel(engine::SceneObject* o, std::string text) {
-  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
-}
-
-void setLook(engine::SceneObject& o, bool blue) {
-  if (auto* img = o.get<engine::Image>()) img->colour = blue ? kBluePlace : kWhitePlace;
-  if (auto* t = o.get<engine::Text>()) t->colour = blue ? kBluePlaceLetter : kWhitePlaceLetter;
-}
 
 }  // namespace
 

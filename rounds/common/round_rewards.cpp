@@ -65,6 +65,15 @@ void RoundRewards::addCoins() {
       if (settings_.hideCounterOnNotice) coins_->setActive(false);
       break;
     case StreakEvent::reward:
+      if (settings_.streakRewardAtOnce) {
+        s.totalCoins += step.coins;
+        coinsAlertText_->string = std::string(kStreakRewardAtOnceText);
+        coinsAlert_->setActive(true);
+        prefs.setInt("totalCoins", s.totalCoins);
+        showBalance();
+        playSound("coin");
+        break;
+      }
       startStreakCountUp(step.coins);
       coinsAlertText_->string = std::string(kStreakRewardText);
       coinsAnimator_->setEnabled(true);

@@ -31,6 +31,8 @@ struct RoundRewardSettings {
   bool okShowsCoinCounter = false; // numbers, conundrum and word mix show the counter again
   bool hideCounterOnNotice = false;  // the conundrum hides the counter with the third-win notice
   bool earnTextBlankBeforeBreak = false;  // the conundrum's dialog text
+  // The word mix pays the fifth win's coins at once (no count-up) with its own notice text.
+  bool streakRewardAtOnce = false;
 };
 
 class RoundRewards {

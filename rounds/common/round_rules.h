@@ -40,6 +40,9 @@ inline constexpr int kReturningPlayerCoins = 50;
 inline constexpr std::string_view kStreakNoticeText =
     "You have beaten your device 3 times in a row, 2 more and you will receive 20 coins";
 inline constexpr std::string_view kStreakRewardText = "You have won \n 20 coins";
+// The word mix pays the fifth win at once and says so.
+inline constexpr std::string_view kStreakRewardAtOnceText =
+    "You have beaten your device 5 times in a row, you have received 20 coins";
 
 enum class StreakEvent {
   none,    // no notice: the scene runs its level check at once

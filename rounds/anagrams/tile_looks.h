@@ -1,0 +1,45 @@
+// The looks the two anagram scenes give their letter tiles and answer slots, and the small object
+// switches their scripts use. Header only; main thread (scene objects).
+#pragma once
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "engine/scene_object.h"
+
+namespace quorvalle::anagrams::board {
+
+// `bluePlace` (a tile that can be pressed, a filled answer slot) and `whitePlace` (a tile in use,
+// an empty slot), drawn as colours.
+inline constexpr engine::Colour kBluePlace{46, 134, 222, 255};
+inline constexpr engine::Colour kBluePlaceLetter{255, 255, 255, 255};
+inline constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
+inline constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
+
+// A tile's index from its tag ("0" .. count - 1); nullopt for anything else.
+inline std::optional<int> tagIndex(const engine::SceneObject& o, int count) {
+  int i = -1;
+  const std::string& t = o.tag;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
+  if (ec != std::errc() || p != t.data() + t.size() || i < 0 || i >= count) return std::nullopt;
+  return i;
+}
+
+inline void show(engine::SceneObject* o, bool on) { o->setActive(on); }
+inline void show(engine::Text* t, bool on) { t->object().setActive(on); }
+
+inline void setPressable(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->interactable = on;
+}
+
+inline void setLabel(engine::SceneObject* o, std::string text) {
+  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
+}
+
+inline void setLook(engine::SceneObject& o, bool blue) {
+  if (auto* img = o.get<engine::Image>()) img->colour = blue ? kBluePlace : kWhitePlace;
+  if (auto* t = o.get<engine::Text>()) t->colour = blue ? kBluePlaceLetter : kWhitePlaceLetter;
+}
+
+}  // namespace quorvalle::anagrams::board

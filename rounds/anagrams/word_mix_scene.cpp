@@ -1,0 +1,558 @@
+#include "rounds/anagrams/word_mix_scene.h"
+
+#include "core/coins.h"
+#include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "core/profile.h"
+#include "core/shared_state.h"
+#include "core/word_lists.h"
+#include "core/word_mix_words.h"
+#include "engine/device.h"
+#include "engine/scene.h"
+#include "platform/analytics.h"
+#include "platform/clock.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "rounds/anagrams/combo_end.h"
+#include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/anagrams/tile_looks.h"
+#include "rounds/common/round_rules.h"
+#include "rounds/letters/round_flow.h"
+
+namespace quorvalle::anagrams {
+
+using namespace board;
+
+namespace {
+
+// The coin family puts the ways to earn coins right after this sentence.
+constexpr const char* kNeedSentence = "You need 10 coins for a hint";
+constexpr const char* kAnon = "Anon";
+
+}  // namespace
+
+core::SharedState& WordMixScene::state() const { return device().get<core::SharedState>(); }
+
+AnagramRoundKind WordMixScene::kind() const {
+  const auto& s = state();
+  return anagramRoundKind({.playingMultiplayer = s.playingMultiplayer,
+                           .playingChallengeComboGames = s.playingChallengeComboGames,
+                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
+                           .freePlay = s.freePlay});
+}
+
+// ---- Binding ----
+
+void WordMixScene::bind(engine::Binder& b) {
+  for (int i = 0; i < kWordMixTiles; ++i) {
+    places_.push_back(&b.object("place" + std::to_string(i)));
+    answers_.push_back(&b.object("answer" + std::to_string(i)));
+    b.button("place" + std::to_string(i));
+    b.button("answer" + std::to_string(i));
+  }
+  place_ = &b.object("place");
+  answersObject_ = &b.object("answersObject");
+  answersAnimator_ = &b.animator("answersObject");
+  title_ = &b.text("title");
+  videoPlay_ = &b.object("videoPlay");
+  clockAnimator_ = &b.animator("videoPlay");
+  clockTick_ = &b.audio("videoPlay");
+  timer_ = &b.text("Timer");
+  coins_ = &b.object("coins");
+  coinsAnimator_ = &b.animator("coins");
+  returningCoins_ = &b.object("returningCoins");
+  instructions_ = &b.text("instructions");
+  instructionsImage_ = &b.object("instructionsImage");
+  submit_ = &b.object("submit");
+  backspace_ = &b.object("backspace");
+  clear_ = &b.object("clear");
+  hint_ = &b.object("hint");
+  you_ = &b.text("you");
+  device_ = &b.text("device");
+  yourscore_ = &b.text("yourscore");
+  devicescore_ = &b.text("devicescore");
+  percentage_ = &b.text("percentage");
+  answerWord_ = &b.text("answerWord");
+  playAgain_ = &b.object("playAgain");
+  menu_ = &b.object("menu");
+  leaderboard_ = &b.object("leaderboard");
+  nextRound_ = &b.object("nextRound");
+  exitCombo_ = &b.object("exitCombo");
+  exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
+  levelImage_ = &b.object("levelImage");
+  badgeAlert_ = &b.object("badgeAlert");
+  badgeText_ = &b.text("badgeText");
+  coinsAlert_ = &b.object("coinsAlert");
+
+  // No levels: no level check after the coin notice, and the fifth win pays at once.
+  rewards_.bind(*this, b,
+                {.needSentence = kNeedSentence,
+                 .checkLevels = nullptr,
+                 .claimStoresBalance = false,
+                 .okShowsCoinCounter = true,
+                 .streakRewardAtOnce = true});
+
+  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
+  b.handler("backspaceClicked", [this] { backspaceClicked(); });
+  b.handler("clearClicked", [this] { clearClicked(); });
+  b.handler("hintClicked", [this] { hintClicked(); });
+  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
+  b.handler("submitClicked", [this] { submitClicked(); });
+  b.handler("playAgainClicked", [this] { playAgainClicked(); });
+  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
+  b.handler("menuClicked", [this] { menuClicked(); });
+  b.handler("exitComboClicked", [this] { exitComboClicked(); });
+}
+
+// ---- Lifecycle ----
+
+void WordMixScene::awake() {
+  auto& s = state();
+  // The advanced daily combo challenge takes today's day here too; the standard one keeps its day.
+  if (!s.playingChallengeComboGames) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
+  if (!s.wordMixWords) s.wordMixWords = WordMixWords::load(device().assetsDir() / "words");
+}
+
+void WordMixScene::start() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  namePrompt_ = scene().script<core::NamePrompt>();
+  if (s.playingMultiplayer) {
+    show(playAgain_, false);
+    show(menu_, false);
+    liveRoundStart();
+  }
+  timer_->string = s.timerText.value_or("30");
+  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
+    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
+    coinsAnimator_->setEnabled(true);
+    prefs.setInt("totalCoins", s.totalCoins);
+    playSound("fifty");
+    show(returningCoins_, true);
+  }
+  s.dateLastPlayed = s.dayOfYear;
+  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  timeCounter_ = double(s.timeLimit);
+  showClockForReveal();
+  device().screen().multiTouchEnabled = false;
+  rewards_.showBalance();
+  title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1) : "Word Mix";
+  show(menu_, false);
+  show(exitCombo_, s.comboMatch);
+
+  const int size = int(s.wordMixWords->words().size());
+  const AnagramRoundKind k = kind();
+  const int index = dailyComboChallenge(k)
+                        ? dailyWordMixIndex(k, s.dayOfYear, s.comboRound, size)
+                        : randomWordIndex(size, DrawMoment::sceneStart,
+                                          [this](int a, int b) { return device().random().range(a, b); });
+  if (s.playingMultiplayer && s.playerOne) signalOpponent("randomNumberSelection");
+  putWord(index);
+  startReveal();
+}
+
+void WordMixScene::update(float dt) {
+  const auto& s = state();
+  rewards_.update();
+  rewards_.showBalance();
+  if (!gameStarted_) return;
+  // The clock stands still while its animator does (the coin-shortage dialog disables it).
+  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
+  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (timeCounter_ <= 0) submitClicked();
+}
+
+void WordMixScene::onApplicationQuit() {
+  rewards_.handOver();
+  core::settleCountUp(state(), device().get<PreferenceStore>());
+}
+
+void WordMixScene::onDestroy() {
+  reveal_.cancel();
+  rewards_.handOver();
+}
+
+// ---- The word and the reveal ----
+
+void WordMixScene::putWord(int index) {
+  const auto& s = state();
+  word_ = s.wordMixWords->words()[size_t(index)];
+  clue_ = wordMixRoundClue(word_, s.wordLists->wordlist(), s.wordLists->deflist(), clue_);
+  instructions_->string = clue_;
+  shuffledWord_ = scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); });
+  entry_.reset();
+  revealed_ = 0;
+  tilesLive_ = false;
+  refreshBoard();
+  show(place_, true);
+  show(instructions_, true);
+  show(instructionsImage_, true);
+  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
+  for (auto* o : {badgeAlert_, menu_, leaderboard_, playAgain_}) show(o, false);
+}
+
+void WordMixScene::showClockForReveal() {
+  const auto& s = state();
+  show(timer_, true);
+  if (s.freePlay && s.noTimeLimits) {
+    timer_->string = "Practice";
+    show(videoPlay_, false);
+    return;
+  }
+  show(videoPlay_, true);
+  clockAnimator_->setEnabled(true);
+  clockAnimator_->play("clockarrival");
+}
+
+void WordMixScene::startReveal() {
+  tileCounter_ = 1;
+  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+}
+
+void WordMixScene::addTiles() {
+  show(answersObject_, true);
+  answersAnimator_->setEnabled(true);
+  for (auto* a : answers_) show(a, true);
+  if (tileCounter_ < 1) return;
+  revealed_ = tileCounter_;
+  refreshBoard();
+  playSound("pop");
+  tileCounter_ += 1;
+  if (tileCounter_ == kWordMixTiles + 1) {
+    reveal_.cancel();
+    startGame();
+    tileCounter_ = 0;
+  }
+}
+
+void WordMixScene::startGame() {
+  auto& s = state();
+  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("wordmixpicked");
+  show(returningCoins_, false);
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    show(o, o != hint_ || hintOffered(kind()));
+    setPressable(o, true);
+  }
+  entry_.emplace(word_, shuffledWord_);
+  tilesLive_ = true;
+  refreshBoard();
+  const auto animation = letters::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  if (!animation) {
+    timer_->string = "Practice";
+    gameStarted_ = false;
+    return;
+  }
+  if (s.freePlay) timer_->string = s.timerText.value_or("");
+  clockAnimator_->play(*animation);
+  if (s.clockMuted != "true") clockTick_->play();
+  gameStarted_ = true;
+}
+
+// Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
+// round runs and no slot holds it.
+void WordMixScene::refreshBoard() {
+  for (int i = 0; i < kWordMixTiles; ++i) {
+    engine::SceneObject& tile = *places_[size_t(i)];
+    const bool hasLetter = size_t(i) < shuffledWord_.size();
+    const bool free = !entry_ || entry_->pressable(i);
+    setLabel(&tile, hasLetter ? std::string(1, shuffledWord_[size_t(i)]) : std::string());
+    setLook(tile, hasLetter && free && i < revealed_);
+    setPressable(&tile, tilesLive_ && entry_ && free);
+  }
+  for (int k = 0; k < kWordMixTiles; ++k) {
+    const std::optional<char> letter = entry_ ? entry_->slotLetter(k) : std::nullopt;
+    setLook(*answers_[size_t(k)], letter.has_value());
+    setLabel(answers_[size_t(k)], letter ? std::string(1, *letter) : std::string());
+  }
+}
+
+// ---- Answer entry ----
+
+void WordMixScene::buttonClicked(engine::Button& tile) {
+  const auto i = tagIndex(tile.object(), kWordMixTiles);
+  if (!i || !entry_ || !tilesLive_ || !entry_->type(*i)) return;
+  playSound("tap");
+  refreshBoard();
+}
+
+void WordMixScene::backspaceClicked() {
+  if (entry_ && tilesLive_ && entry_->backspace()) refreshBoard();
+}
+
+void WordMixScene::clearClicked() {
+  if (!entry_ || !tilesLive_) return;
+  entry_->clear();
+  if (timeCounter_ > 0) {
+    show(backspace_, true);
+    show(hint_, hintOffered(kind()));
+  }
+  refreshBoard();
+}
+
+void WordMixScene::hintClicked() {
+  if (!entry_ || !tilesLive_) return;
+  auto& s = state();
+  const std::optional<PaidHint> paid = hintPressed(*entry_, s.totalCoins);
+  if (!paid) {
+    rewards_.buyCoins();  // opens the coin-shortage dialog and stops the clock
+    return;
+  }
+  if (paid->totalCoins != s.totalCoins) {
+    s.totalCoins = paid->totalCoins;
+    device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+    coinsAnimator_->setEnabled(true);
+    playSound("hint");
+  }
+  rewards_.showBalance();
+  if (paid->step.complete) show(hint_, false);
+  refreshBoard();
+}
+
+void WordMixScene::closeBadgeNotice() { show(badgeAlert_, false); }
+
+// ---- Round flow ----
+
+void WordMixScene::stopClock() {
+  clockAnimator_->stopPlayback();
+  clockAnimator_->keepStateOnDisable = false;
+  clockAnimator_->rebind();
+  clockTick_->stop();
+  show(videoPlay_, false);
+}
+
+void WordMixScene::submitClicked() {
+  auto& s = state();
+  gameStarted_ = false;
+  fastestTime_ = timeCounter_;
+  timer_->string = s.timerText.value_or("30");
+  show(timer_, false);
+  if (!s.playingMultiplayer) {
+    show(playAgain_, true);
+    show(menu_, true);
+    show(leaderboard_, true);
+  }
+  show(coins_, true);
+  stopClock();
+  reveal_.cancel();
+  tileCounter_ = 0;
+  show(instructionsImage_, false);
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    setPressable(o, false);
+    show(o, false);
+  }
+  show(place_, false);
+  show(answersObject_, false);
+  for (auto* a : answers_) show(a, false);
+  if (!s.comboMatch) show(exitCombo_, false);
+  if (s.comboMatch && !s.playingMultiplayer) {
+    for (auto* o : {playAgain_, leaderboard_, menu_}) show(o, false);
+    show(nextRound_, true);
+    show(exitCombo_, true);
+  }
+  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
+  setScores();
+  tilesLive_ = false;
+  refreshBoard();
+  timeCounter_ = double(s.timeLimit);
+  if (s.playingMultiplayer) {
+    show(exitMultiplayerButton_, true);
+    show(levelImage_, true);
+    if (!s.playerOne) show(menu_, false);
+  }
+}
+
+void WordMixScene::playAgainClicked() {
+  const auto& s = state();
+  reveal_.cancel();
+  for (auto* o : {coinsAlert_, levelImage_, answersObject_, badgeAlert_}) show(o, false);
+  answersAnimator_->setEnabled(false);
+  for (auto* o : {exitMultiplayerButton_, menu_, leaderboard_, playAgain_}) show(o, false);
+  for (auto* o : {submit_, backspace_, clear_}) {
+    show(o, true);
+    setPressable(o, false);
+  }
+  gameStarted_ = false;
+  showClockForReveal();
+  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (s.playingMultiplayer) signalOpponent("playAgain");
+  const int size = int(s.wordMixWords->words().size());
+  putWord(randomWordIndex(size, DrawMoment::playAgain,
+                          [this](int a, int b) { return device().random().range(a, b); }));
+  startReveal();
+}
+
+void WordMixScene::nextRoundClicked() {
+  auto& s = state();
+  const NextRound next = nextComboRound(s.comboRound, s.yourComboScore, s.deviceComboScore,
+                                        s.playingMultiplayer, s.yourScore, s.opponentScore);
+  s.comboRound = next.comboRound;
+  s.yourComboScore = next.yourComboScore;
+  s.deviceComboScore = next.deviceComboScore;
+  if (s.playingMultiplayer) signalOpponent("nextRound");
+  device().scenes().load(std::string(letters::comboRoundScene(s.comboRound)));
+}
+
+void WordMixScene::menuClicked() {
+  auto& s = state();
+  if (s.playingMultiplayer) {
+    if (s.playerOne) s.comboMatch = false;
+    signalOpponent("menu");
+  }
+  const std::string name = s.displayname.value_or(kAnon);
+  if (name == kAnon) {
+    if (namePrompt_) namePrompt_->show();
+    return;
+  }
+  if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
+  device().scenes().load("menu");
+}
+
+void WordMixScene::exitComboClicked() {
+  auto& s = state();
+  const ComboState c = exitCombo();
+  s.comboMatch = c.comboMatch;
+  s.comboRound = c.comboRound;
+  s.playingChallengeComboGames = c.playingChallengeComboGames;
+  s.playingAdvancedChallengeComboGames = c.playingAdvancedChallengeComboGames;
+  if (s.playingMultiplayer) {
+    menuClicked();
+    return;
+  }
+  device().scenes().load("menu");
+}
+
+// ---- Scoring ----
+
+void WordMixScene::setScores() {
+  auto& s = state();
+  WordMixRoundInputs in;
+  in.kind = kind();
+  in.comboMatch = s.comboMatch;
+  in.word = word_;
+  in.answer = entry_ ? entry_->answer() : std::string();
+  in.secondsLeft = fastestTime_;
+  in.progress = WordMixProgress{.yourWordmixScore = s.yourWordmixScore,
+                                .deviceWordmixScore = s.deviceWordmixScore,
+                                .dpercentage = 0,
+                                .wordmixSolved = s.wordmixSolved,
+                                .wordmixNotSolved = s.wordmixNotSolved,
+                                .wordmixFastestTime = s.wordmixFastestTime,
+                                .wordmixFastestWord = s.wordmixFastestWord.value_or(""),
+                                .wordmixBadges = s.wordmixBadges,
+                                .totalBadges = s.totalBadges,
+                                .yourTotalScore = s.yourTotalScore,
+                                .deviceTotalScore = s.deviceTotalScore,
+                                .freePlayYourTotalScore = s.freePlayYourTotalScore,
+                                .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
+                                .yourComboScore = s.yourComboScore,
+                                .deviceComboScore = s.deviceComboScore,
+                                .streak = s.streak,
+                                .yourGameScore = s.yourGameScore};
+  const WordMixProgress before = in.progress;
+  const WordMixRoundOutcome out = scoreWordMixRound(in);
+
+  answerWord_->string = word_;
+  you_->string = out.yourLabel;
+  s.yourScore = out.yourScore;
+  if (in.kind == AnagramRoundKind::liveMatch) {
+    s.yourGameScore = out.progress.yourGameScore;
+    show(percentage_, false);
+    show(leaderboard_, false);
+    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
+    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    sendAnswerToOpponent();
+    return;
+  }
+  device_->string = out.deviceLabel;
+  s.deviceScore = out.deviceScore;
+  storeProgress(before, out.progress);
+  recordTotals(out);
+  if (out.badge) {
+    displayGreatJob();
+    checkForBadges();
+  } else if (in.kind != AnagramRoundKind::freePlay) {
+    s.streak = 0;
+  }
+}
+
+void WordMixScene::storeProgress(const WordMixProgress& before, const WordMixProgress& after) {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  s.yourComboScore = after.yourComboScore;
+  s.deviceComboScore = after.deviceComboScore;
+  s.yourTotalScore = after.yourTotalScore;
+  s.deviceTotalScore = after.deviceTotalScore;
+  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
+  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
+    field = value;
+    if (value != old) prefs.setInt(key, value);
+  };
+  storeInt("yourWordmixScore", s.yourWordmixScore, after.yourWordmixScore, before.yourWordmixScore);
+  storeInt("deviceWordmixScore", s.deviceWordmixScore, after.deviceWordmixScore, before.deviceWordmixScore);
+  storeInt("wordmixSolved", s.wordmixSolved, after.wordmixSolved, before.wordmixSolved);
+  storeInt("wordmixNotSolved", s.wordmixNotSolved, after.wordmixNotSolved, before.wordmixNotSolved);
+  storeInt("wordmixBadges", s.wordmixBadges, after.wordmixBadges, before.wordmixBadges);
+  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
+  // The fastest solve is stored after every round outside free play, changed or not.
+  if (kind() != AnagramRoundKind::freePlay) {
+    s.wordmixFastestTime = after.wordmixFastestTime;
+    s.wordmixFastestWord = after.wordmixFastestWord;
+    prefs.setInt("wordmixFastestTime", after.wordmixFastestTime);
+    prefs.setString("wordmixFastestWord", after.wordmixFastestWord);
+  }
+  // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
+}
+
+void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
+  auto& s = state();
+  yourscore_->string = out.yourTotalLabel;
+  devicescore_->string = out.deviceTotalLabel;
+  percentage_->string = out.percentageLabel;
+  const std::string name = s.displayname.value_or(kAnon);
+  if (out.postsPercentage && name != core::kOptedOut && device().get<Reachability>().isReachable()) {
+    if (name == kAnon) {
+      if (namePrompt_) namePrompt_->show();
+    } else {
+      postWordmixPercentage();
+    }
+  }
+  core::saveUserDefaults(s, device().get<PreferenceStore>());
+}
+
+// The win effect: the answer row is switched off and on, which replays its solved animation.
+void WordMixScene::displayGreatJob() {
+  show(answerWord_, false);
+  show(answersObject_, false);
+  show(answersObject_, true);
+  answersAnimator_->setEnabled(false);
+  answersAnimator_->setEnabled(true);
+  playSound("coin");
+}
+
+void WordMixScene::checkForBadges() {
+  badgeText_->string = std::string(kWordMixBadgeNotice);
+  badgeText_->colour = engine::Colour{255, 255, 255, 255};
+  show(badgeAlert_, true);
+  playSound("hint");
+  rewards_.addCoins();  // the fifth win in a row pays 20 coins at once
+}
+
+// ---- Hand-offs to later parts of the game ----
+
+// FIXME(badge and percentage posts): the word mix percentage goes to its board.
+void WordMixScene::postWordmixPercentage() {}
+// FIXME(badge and percentage posts): today's badge total goes to its board.
+void WordMixScene::postBadges() {}
+// FIXME(online play): the chat and answer listeners of a live round are attached and player two
+// waits for player one's word index.
+void WordMixScene::liveRoundStart() {}
+// FIXME(online play): the player's score goes to the match node for the opponent.
+void WordMixScene::sendAnswerToOpponent() {}
+// FIXME(online play): player one signals the word index, play again, the next round or the menu.
+void WordMixScene::signalOpponent(const char* /*signal*/) {}
+
+void WordMixScene::playSound(const char* clip) { rewards_.playSound(clip); }
+
+}  // namespace quorvalle::anagrams

@@ -1,0 +1,144 @@
+// wordMix: the scene script of the word mix round. It wires the anagram logic (word choice and
+// scramble, the clue, answer entry with the paid hint, word mix scoring, the combo hand-over) and
+// the shared coin handlers to the scene's objects; the rules themselves live in that logic.
+// Main thread only.
+//
+//   revealing (addTiles: 0.001 s, then every 0.5 s) --eighth tile: startGame--> running
+//   running (the clock counts while its animator runs; practice rounds have no clock)
+//     --submitClicked (button, or the clock at 0)--> scored
+//   scored --playAgainClicked--> revealing
+//   scored, combo match --nextRoundClicked--> the next round's scene (letters)
+//   scored --menuClicked / exitComboClicked--> the menu
+//
+// The word and its scramble come from the device's seeded generator, so a seeded game replays.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+#include "rounds/anagrams/anagram_entry.h"
+#include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/word_mix_scoring.h"
+#include "rounds/common/round_rewards.h"
+
+namespace quorvalle::core {
+struct SharedState;
+class NamePrompt;
+}  // namespace quorvalle::core
+
+namespace quorvalle::anagrams {
+
+inline constexpr int kWordMixTiles = 8;
+
+class WordMixScene final : public engine::Script {
+ public:
+  void bind(engine::Binder& b) override;
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+  void onApplicationQuit() override;
+  void onDestroy() override;
+
+  // ---- Answer entry ----
+  void buttonClicked(engine::Button& tile);
+  void backspaceClicked();
+  void clearClicked();
+  void hintClicked();
+  // ---- After the round ----
+  void closeBadgeNotice();
+  // ---- Round flow ----
+  void submitClicked();
+  void playAgainClicked();
+  void nextRoundClicked();
+  void menuClicked();
+  void exitComboClicked();
+
+  // For tests: the round's word, the tiles' letters, and whether the round runs.
+  const std::string& word() const { return word_; }
+  const std::string& shuffledWord() const { return shuffledWord_; }
+  bool gameStarted() const { return gameStarted_; }
+
+ private:
+  core::SharedState& state() const;
+  AnagramRoundKind kind() const;
+
+  void putWord(int index);
+  void showClockForReveal();
+  void startReveal();
+  void addTiles();
+  void startGame();
+  void refreshBoard();
+  void stopClock();
+
+  void setScores();
+  void storeProgress(const WordMixProgress& before, const WordMixProgress& after);
+  void recordTotals(const WordMixRoundOutcome& out);
+  void displayGreatJob();
+  void checkForBadges();
+
+  // Hand-offs to later parts of the game: each is one call that does nothing yet.
+  void postWordmixPercentage();
+  void postBadges();
+  void liveRoundStart();
+  void sendAnswerToOpponent();
+  void signalOpponent(const char* signal);
+
+  void playSound(const char* clip);
+
+  rounds::RoundRewards rewards_;
+  core::NamePrompt* namePrompt_ = nullptr;
+
+  // ---- The round ----
+  std::string word_;
+  std::string clue_;
+  std::string shuffledWord_;
+  std::optional<AnagramEntry> entry_;
+  double timeCounter_ = 30;
+  double fastestTime_ = 0;
+  engine::TimerHandle reveal_;
+  int tileCounter_ = 0;
+  int revealed_ = 0;
+  bool tilesLive_ = false;
+  bool gameStarted_ = false;
+
+  // ---- Scene objects ----
+  std::vector<engine::SceneObject*> places_;
+  std::vector<engine::SceneObject*> answers_;
+  engine::SceneObject* place_ = nullptr;
+  engine::SceneObject* answersObject_ = nullptr;
+  engine::Animator* answersAnimator_ = nullptr;
+  engine::Text* title_ = nullptr;
+  engine::SceneObject* videoPlay_ = nullptr;
+  engine::Animator* clockAnimator_ = nullptr;
+  engine::AudioSource* clockTick_ = nullptr;
+  engine::Text* timer_ = nullptr;
+  engine::SceneObject* coins_ = nullptr;
+  engine::Animator* coinsAnimator_ = nullptr;
+  engine::SceneObject* returningCoins_ = nullptr;
+  engine::Text* instructions_ = nullptr;
+  engine::SceneObject* instructionsImage_ = nullptr;
+  engine::SceneObject* submit_ = nullptr;
+  engine::SceneObject* backspace_ = nullptr;
+  engine::SceneObject* clear_ = nullptr;
+  engine::SceneObject* hint_ = nullptr;
+  engine::Text* you_ = nullptr;
+  engine::Text* device_ = nullptr;
+  engine::Text* yourscore_ = nullptr;
+  engine::Text* devicescore_ = nullptr;
+  engine::Text* percentage_ = nullptr;
+  engine::Text* answerWord_ = nullptr;
+  engine::SceneObject* playAgain_ = nullptr;
+  engine::SceneObject* menu_ = nullptr;
+  engine::SceneObject* leaderboard_ = nullptr;
+  engine::SceneObject* nextRound_ = nullptr;
+  engine::SceneObject* exitCombo_ = nullptr;
+  engine::SceneObject* exitMultiplayerButton_ = nullptr;
+  engine::SceneObject* levelImage_ = nullptr;
+  engine::SceneObject* badgeAlert_ = nullptr;
+  engine::Text* badgeText_ = nullptr;
+  engine::SceneObject* coinsAlert_ = nullptr;
+};
+
+}  // namespace quorvalle::anagrams

@@ -1,0 +1,187 @@
+#include "rounds/anagrams/word_mix_scene.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/testing/test_game.h"
+#include "engine/scene.h"
+
+namespace quorvalle::anagrams {
+namespace {
+
+using app::testing::TestGame;
+using ::testing::HasSubstr;
+
+constexpr engine::Colour kBlue{46, 134, 222, 255};
+constexpr engine::Colour kWhite{236, 240, 241, 255};
+
+// The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
+// starts with the eighth.
+constexpr double kRevealSeconds = 3.6;
+
+class WordMixRound : public ::testing::Test {
+ protected:
+  void openWordMix() {
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    beforeWordMix();
+    g.press("wordMixButton");
+    g.driver().frames(2);
+    ASSERT_NE(scene(), nullptr);
+  }
+  virtual void beforeWordMix() {}
+
+  WordMixScene* scene() {
+    engine::Scene* s = g.device().scenes().find("wordmix");
+    return s ? s->script<WordMixScene>() : nullptr;
+  }
+  std::string word() { return scene()->word(); }
+  bool pressable(const std::string& name) {
+    auto* o = g.driver().find(name);
+    return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
+  }
+  std::string slots() {
+    std::string t;
+    for (int i = 0; i < 8; ++i) t += g.text("answer" + std::to_string(i));
+    return t;
+  }
+  void typeOnTiles(const std::string& letters) {
+    for (char c : letters) {
+      bool typed = false;
+      for (int i = 0; i < 8 && !typed; ++i) {
+        const std::string tile = "place" + std::to_string(i);
+        if (g.text(tile) == std::string(1, c) && pressable(tile)) {
+          g.press(tile);
+          typed = true;
+        }
+      }
+      ASSERT_TRUE(typed) << "no free tile for " << c << " of " << word();
+    }
+  }
+  void solve() {
+    g.driver().advance(kRevealSeconds);
+    ASSERT_TRUE(scene()->gameStarted());
+    typeOnTiles(word());
+    g.press("submit");
+  }
+
+  TestGame g;
+};
+
+TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
+  openWordMix();
+  const std::string w = word();
+  ASSERT_EQ(w.size(), 8u);
+  EXPECT_NE(scene()->shuffledWord(), w);
+  EXPECT_TRUE(g.visible("instructions"));
+  EXPECT_EQ(g.text("instructions").find(w), std::string::npos);  // the clue never spells the answer
+  g.driver().advance(0.2);
+  EXPECT_EQ(*g.driver().colour("place0"), kBlue);
+  EXPECT_EQ(*g.driver().colour("place1"), kWhite);
+  g.driver().advance(3.4);
+  ASSERT_TRUE(scene()->gameStarted());
+  EXPECT_EQ(slots(), "");  // no free letters in the word mix
+  typeOnTiles(w.substr(0, 3));
+  g.press("backspace");
+  EXPECT_EQ(slots(), w.substr(0, 2));
+  g.press("clear");
+  EXPECT_EQ(slots(), "");
+  typeOnTiles(w);
+  g.driver().advance(2);
+  g.press("submit");
+  EXPECT_EQ(g.text("you"), "You\n5");
+  EXPECT_EQ(g.text("device"), "Device\n0");
+  EXPECT_EQ(g.text("yourscore"), "Your Wordmix \n Total 5");
+  EXPECT_EQ(g.text("percentage"), "50%");  // 5 × 10 with the device at 0
+  EXPECT_EQ(g.prefs->getInt("yourWordmixScore", -1), 5);
+  EXPECT_EQ(g.prefs->getInt("wordmixSolved", -1), 1);
+  EXPECT_EQ(g.prefs->getInt("wordmixBadges", -1), 1);
+  EXPECT_EQ(g.prefs->getInt("wordmixFastestTime", -1), 27);
+  EXPECT_EQ(g.prefs->getString("wordmixFastestWord", ""), w);
+  EXPECT_EQ(g.text("badgeText"), "You have solved the wordmix and earned 1 badge");
+  EXPECT_TRUE(g.visible("playAgain"));
+  EXPECT_FALSE(g.visible("nextRound"));
+
+  g.press("playAgain");
+  g.driver().advance(kRevealSeconds);
+  ASSERT_TRUE(scene()->gameStarted());
+  g.driver().advance(27);
+  EXPECT_TRUE(scene()->gameStarted());
+  g.driver().advance(3.1);  // the clock submits at 0
+  EXPECT_FALSE(scene()->gameStarted());
+  EXPECT_EQ(g.text("you"), "You\n0");
+  EXPECT_EQ(g.text("device"), "Device\n5");
+  EXPECT_EQ(g.prefs->getInt("wordmixNotSolved", -1), 1);
+}
+
+TEST_F(WordMixRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialog) {
+  openWordMix();
+  g.driver().advance(kRevealSeconds);
+  const std::string w = word();
+  g.press("hint");
+  EXPECT_EQ(slots(), w.substr(0, 1));
+  EXPECT_EQ(g.prefs->getInt("totalCoins", -1), 40);
+  g.state().totalCoins = 9;
+  g.press("hint");
+  EXPECT_TRUE(g.visible("buyCoinsAlert"));
+  EXPECT_THAT(g.text("buyCoinsText"), HasSubstr("You need 10 coins for a hint"));
+  EXPECT_EQ(slots(), w.substr(0, 1));
+}
+
+// The fifth win in a row pays its 20 coins at once, with the word mix's own notice.
+TEST_F(WordMixRound, TheFifthWinInARowAddsTwentyCoinsAtOnce) {
+  openWordMix();
+  g.state().streak = 4;
+  const int before = g.state().totalCoins;
+  solve();
+  EXPECT_EQ(g.state().totalCoins, before + 20);
+  EXPECT_EQ(g.prefs->getInt("totalCoins", -1), before + 20);
+  EXPECT_EQ(g.state().streak, 0);
+  EXPECT_TRUE(g.visible("coinsAlert"));
+  EXPECT_EQ(g.text("coinsAlertText"), "You have beaten your device 5 times in a row, you have received 20 coins");
+  g.press("coinsAlertOK");
+  EXPECT_EQ(g.state().totalCoins, before + 20);  // nothing more counts up
+}
+
+class WordMixCombo : public WordMixRound {
+ protected:
+  void beforeWordMix() override {
+    auto& s = g.state();
+    s.comboMatch = true;
+    s.comboRound = 3;  // the first word mix of the match
+    s.yourComboScore = 20;
+    s.deviceComboScore = 10;
+  }
+};
+
+TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
+  openWordMix();
+  EXPECT_EQ(g.text("title"), "Round 4");
+  solve();
+  EXPECT_FALSE(g.visible("playAgain"));
+  EXPECT_TRUE(g.visible("nextRound"));
+  EXPECT_TRUE(g.visible("exitCombo"));
+  EXPECT_EQ(g.state().yourComboScore, 25);
+  g.press("nextRound");
+  g.driver().frames(2);
+  EXPECT_EQ(g.state().comboRound, 4);
+  EXPECT_NE(g.device().scenes().find("letters"), nullptr);
+}
+
+TEST_F(WordMixCombo, ExitComboEndsTheMatchAndTheDailyChallenge) {
+  openWordMix();
+  g.state().playingAdvancedChallengeComboGames = true;
+  g.driver().advance(kRevealSeconds);
+  g.press("exitCombo");
+  g.driver().frames(2);
+  EXPECT_FALSE(g.state().comboMatch);
+  EXPECT_FALSE(g.state().playingAdvancedChallengeComboGames);
+  EXPECT_EQ(g.state().comboRound, 0);
+  EXPECT_NE(g.device().scenes().find("menu"), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvalle::anagrams
