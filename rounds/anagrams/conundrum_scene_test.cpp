@@ -8,6 +8,7 @@
 #include "app/testing/test_game.h"
 #include "core/word_lists.h"
 #include "engine/scene.h"
+#include "rounds/anagrams/puzzle_choice.h"
 
 namespace quorvalle::anagrams {
 namespace {
@@ -209,6 +210,48 @@ TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesThe
   g.press("menu");
   g.driver().frames(2);
   EXPECT_NE(g.device().scenes().find("menu"), nullptr);
+}
+
+class ConundrumPractice : public ConundrumRound {
+ protected:
+  void beforeConundrum() override {
+    auto& s = g.state();
+    s.freePlay = true;
+    s.noTimeLimits = true;
+  }
+};
+
+TEST_F(ConundrumPractice, WithoutATimeLimitTheRoundShowsPracticeAndEndsOnlyBySubmit) {
+  openConundrum();
+  EXPECT_EQ(g.text("Timer"), "Practice");
+  EXPECT_FALSE(g.visible("videoPlay"));
+  g.driver().advance(kRevealSeconds + 120);
+  EXPECT_EQ(g.text("Timer"), "Practice");
+  EXPECT_TRUE(pressable("submit"));
+  g.press("submit");
+  EXPECT_EQ(g.text("yourscore"), "Free Play \n Your Total 0");
+  EXPECT_EQ(g.prefs->getInt("conundrumsNotSolved", -1), -1);  // free play keeps no records
+}
+
+class ConundrumDailyCombo : public ConundrumRound {
+ protected:
+  void beforeConundrum() override {
+    auto& s = g.state();
+    s.comboMatch = true;
+    s.comboRound = 10;
+    s.playingChallengeComboGames = true;
+  }
+};
+
+TEST_F(ConundrumDailyCombo, TheWordComesFromTheDayAndNoHintIsOffered) {
+  openConundrum();
+  const auto& s = g.state();
+  const int index = dailyConundrumIndex(AnagramRoundKind::comboChallenge, s.dayOfYear, 10,
+                                        int(s.wordLists->words().size()));
+  EXPECT_EQ(word(), std::string(s.wordLists->words()[size_t(index)]));
+  g.driver().advance(kRevealSeconds);
+  ASSERT_TRUE(scene()->gameStarted());
+  EXPECT_FALSE(g.visible("hint"));
 }
 
 }  // namespace
