@@ -6,6 +6,7 @@
 #include "core/core_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/letters/letters_scripts.h"
+#include "rounds/numbers/numbers_scripts.h"
 
 namespace quorvalle::app {
 
@@ -13,6 +14,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   auto registry = std::make_shared<engine::ScriptRegistry>();
   core::registerCoreScripts(*registry);
   letters::registerLettersScripts(*registry);
+  numbers::registerNumbersScripts(*registry);
   return registry;
 }
 

@@ -1,0 +1,3 @@
+#include "rounds/numbers/numbers_scene.h"
+
+#include <gtest/gtest.h>
