@@ -281,6 +281,10 @@ void NumbersScene::update(float dt) {
   rewards_.update();
   rewards_.showBalance();
   if (!gameStarted_) return;
+  if (!searchReported_ && search_.results().finished) {
+    searchReported_ = true;
+    device().log().info("the device's calculation search has finished: " + search_.results().bestResult);
+  }
   // The clock stands still while its animator does (the coin-shortage dialog disables it).
   if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
   if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
@@ -343,6 +347,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     }
     return;
   }
+  searchReported_ = false;
   search_.start(draw_.pickedNumbers, target_);
 }
 

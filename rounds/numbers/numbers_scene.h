@@ -82,6 +82,9 @@ class NumbersScene final : public engine::Script {
   const NumberDraw& numberDraw() const { return draw_; }
   int target() const { return target_; }
   bool gameStarted() const { return gameStarted_; }
+  // For tests: waits until the device's search ends by itself, so a round's result is the same
+  // on every run. Requires: the numbers are drawn.
+  void waitForDeviceSearch() { search_.join(); }
 
  private:
   core::SharedState& state() const;
@@ -147,6 +150,7 @@ class NumbersScene final : public engine::Script {
   bool gameStarted_ = false;
   bool swapSelected_ = false;
   bool swapHasBeenClicked_ = false;
+  bool searchReported_ = true;  // the end of the device's search was logged
 
   // ---- Scene objects ----
   std::array<engine::SceneObject*, kRoundNumbers> answers_{};  // the number tiles
