@@ -27,6 +27,8 @@ TEST(CalculationEntry, CompleteCalculationsAreEvaluatedAsEntered) {
       {{kOpen, T(4), S('+'), T(5), kClose, S('*'), T(3)}, "(3+6)*25", "225"},
       {{T(0), S('-'), T(1), S('+'), T(5), S('-'), T(3)}, "100-75+6-25", "6"},
       {{T(0), S('/'), T(3), S('*'), T(4)}, "100/25*3", "12"},
+      // Inside a bracket the running value may fall below 1: only the closed bracket is evaluated.
+      {{kOpen, T(0), S('-'), T(1), S('-'), T(3), S('+'), T(5), kClose}, "(100-75-25+6)", "6"},
   };
   for (const Case& c : cases) {
     CalculationEntry e = board();
@@ -57,6 +59,12 @@ TEST(CalculationEntry, OnlyWellFormedPressesAreAllowed) {
 
 TEST(CalculationEntry, ANegativeOrFractionalResultClearsTheWholeEntry) {
   CalculationEntry e = board();
+  enter(e, {T(0), S('-'), T(1), S('-')});
+  EXPECT_TRUE(e.press(T(3)));  // 100-75-25 is 0 as soon as it is complete
+  EXPECT_EQ(e.notice(), kNoFractionsNotice);
+  EXPECT_EQ(e.calculationLine(), "");
+  enter(e, {T(4), S('/'), T(5)});  // 3/6
+  EXPECT_EQ(e.notice(), kNoFractionsNotice);
   enter(e, {T(4), S('+'), T(5)});
   e.partCalculate();
   enter(e, {T(3), S('-'), T(2)});
