@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "app/testing/test_game.h"
@@ -148,6 +150,25 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_TRUE(scene()->gameStarted());
   EXPECT_EQ(g.text("answer0"), "100");
   EXPECT_EQ(g.text("calculations"), "");
+}
+
+TEST_F(NumbersRound, PickMyOwnStartsTheRoundAtTheSixthPick) {
+  openNumbers();
+  g.press("pickMyOwnButton");
+  EXPECT_FALSE(g.visible("twofour"));
+  for (int i = 0; i < 4; ++i) g.press("bigNumberButton");
+  EXPECT_FALSE(g.visible("bigNumberButton"));  // at most four large numbers
+  g.press("smallNumberButton");
+  EXPECT_FALSE(scene()->gameStarted());
+  g.press("smallNumberButton");
+  EXPECT_TRUE(scene()->gameStarted());  // no reveal: the tiles are on the board already
+  EXPECT_FALSE(g.visible("smallNumberButton"));
+  EXPECT_TRUE(pressable("answer5"));
+  std::array<int, 4> large{};
+  for (int i = 0; i < 4; ++i) large[size_t(i)] = scene()->numberDraw().pickedNumbers[size_t(i)];
+  std::sort(large.begin(), large.end());
+  EXPECT_EQ(large, (std::array<int, 4>{25, 50, 75, 100}));
+  EXPECT_TRUE(scene()->numberDraw().bigNumbersToSwap.empty());
 }
 
 TEST_F(NumbersRound, TheClockSubmitsAtZeroNotAtOne) {
