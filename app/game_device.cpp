@@ -7,6 +7,7 @@
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/anagrams/anagram_scripts.h"
 #include "rounds/letters/letters_scripts.h"
+#include "rounds/numbers/numbers_scripts.h"
 
 namespace quorvalle::app {
 
@@ -14,6 +15,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   auto registry = std::make_shared<engine::ScriptRegistry>();
   core::registerCoreScripts(*registry);
   letters::registerLettersScripts(*registry);
+  numbers::registerNumbersScripts(*registry);
   anagrams::registerAnagramScripts(*registry);
   return registry;
 }

@@ -229,10 +229,10 @@ TEST(MenuChoices, AnUnbuiltSceneLeavesTheMenuRunning) {
   TestGame g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
-  g.press("numbersButton");
+  g.press("leaderboardsButton");  // the boards come later
   g.driver().frames(1);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
-  EXPECT_TRUE(g.log->contains("there is no scene named 'numbers'", LogLevel::kError));
+  EXPECT_TRUE(g.log->contains("there is no scene named 'leaderboards'", LogLevel::kError));
   g.press("quitButton");
   EXPECT_TRUE(g.device().quitRequested());
 }

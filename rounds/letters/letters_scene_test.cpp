@@ -345,7 +345,7 @@ class ComboMatch : public LettersRound {
   }
 };
 
-TEST_F(ComboMatch, NextRoundAfterRoundZeroStaysInLettersAfterRoundOneAsksForNumbers) {
+TEST_F(ComboMatch, NextRoundAfterRoundZeroStaysInLettersAfterRoundOneHandsOverToNumbers) {
   openLetters();
   EXPECT_EQ(g.text("level"), "Round 1");
   EXPECT_TRUE(g.visible("exitCombo"));
@@ -363,10 +363,10 @@ TEST_F(ComboMatch, NextRoundAfterRoundZeroStaysInLettersAfterRoundOneAsksForNumb
   startRound("fivefour");
   g.press("submit");
   g.press("nextRound");
-  g.driver().frames(1);
+  g.driver().frames(2);  // loaded at the frame's end, then started
   EXPECT_EQ(g.state().comboRound, 2);
-  EXPECT_TRUE(g.log->contains("numbers"));  // the numbers scene comes with its round
-  EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
+  EXPECT_TRUE(g.device().scenes().isLoaded("numbers"));
+  EXPECT_EQ(g.text("level"), "Round 3");
   g.press("exitCombo");
   g.driver().frames(1);
   EXPECT_FALSE(g.state().comboMatch);

@@ -1,0 +1,36 @@
+// The numbers round's flow rules that the scene script applies: which kind of round the game-mode
+// flags make, when the clock ends the round, and the tile reveal's timing. Pure functions; any
+// thread.
+#pragma once
+
+#include "rounds/numbers/number_pools.h"
+
+namespace quorvalle::numbers {
+
+// The game-mode flags of the shared state that decide the kind of a numbers round.
+struct NumbersModeFlags {
+  bool playingMultiplayer = false;
+  bool playingPostedNumberGames = false;
+  bool playingChallengeNumberGames = false;
+  bool playingAdvancedChallengeNumberGames = false;
+  bool playingSupremeNumberChallenge = false;
+  bool playingAdvancedSupremeNumberChallenge = false;
+  bool playingChallengeComboGames = false;
+  bool playingAdvancedChallengeComboGames = false;
+  bool freePlay = false;
+};
+
+// A live match wins over every other flag, then a posted game, then the daily kinds (the numbers
+// challenges before the combo challenges), then free play; with no flag set the round is against
+// the device.
+NumbersRoundKind numbersRoundKind(const NumbersModeFlags& flags);
+
+// The numbers clock runs until the counter reaches 0 and then submits (the letters clock stops at
+// 1 s).
+inline bool numbersClockRunning(double timeCounter) { return timeCounter > 0; }
+
+// The tile reveal: the first tile this long after the draw, then one every kRevealEvery.
+inline constexpr double kRevealFirst = 0.001;
+inline constexpr double kRevealEvery = 0.5;
+
+}  // namespace quorvalle::numbers

@@ -1,0 +1,1103 @@
+#include "rounds/numbers/numbers_scene.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "core/coins.h"
+#include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "core/profile.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+#include "engine/scene.h"
+#include "platform/analytics.h"
+#include "platform/clock.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "rounds/common/round_rules.h"
+#include "rounds/letters/round_flow.h"
+#include "rounds/numbers/numbers_flow.h"
+
+namespace quorvalle::numbers {
+
+namespace {
+
+// The two tile looks: `bluePlace` (a number that can be used) and `whitePlace` (a number in use,
+// or not yet revealed), drawn as colours.
+constexpr engine::Colour kBluePlace{46, 134, 222, 255};
+constexpr engine::Colour kBluePlaceText{255, 255, 255, 255};
+constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
+constexpr engine::Colour kWhitePlaceText{52, 73, 94, 255};
+
+// The coin family puts the ways to earn coins right after this sentence.
+constexpr const char* kNeedSentence = "You need 20 coins for a number swap";
+constexpr const char* kSwapInstruction = "Click on number to swap";
+constexpr const char* kNoMoreLarge = "No more large numbers";
+
+constexpr const char* kInstructions =
+    "Reach the target using the six numbers, each at most once, with + - * / and brackets. Only "
+    "whole numbers above 0 count. 10 points for the target, 7 within 5, 5 within 10. Try to beat "
+    "your device! Choose how many large numbers you would like.";
+constexpr const char* kTipsText =
+    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
+    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
+    "following tips for improving";
+
+constexpr const char* kAnon = "Anon";
+constexpr int kPlaceOpen = 0, kPlaceClose = 5;
+
+void show(engine::SceneObject* o, bool on) { o->setActive(on); }
+
+void setPressable(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->interactable = on;
+}
+
+void setEnabled(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->enabled = on;
+}
+
+void setLabel(engine::SceneObject* o, std::string text) {
+  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
+}
+
+std::string label(const engine::SceneObject* o) {
+  if (auto* t = o->get<engine::Text>()) return t->string;
+  return {};
+}
+
+void setLook(engine::SceneObject* o, bool available) {
+  if (auto* img = o->get<engine::Image>()) img->colour = available ? kBluePlace : kWhitePlace;
+  if (auto* t = o->get<engine::Text>()) t->colour = available ? kBluePlaceText : kWhitePlaceText;
+}
+
+template <size_t N>
+int indexOf(const std::array<engine::SceneObject*, N>& objects, const engine::SceneObject* o) {
+  for (size_t i = 0; i < N; ++i)
+    if (objects[i] == o) return int(i);
+  return -1;
+}
+
+// The answer line as an integer; nullopt when it is empty.
+std::optional<long long> answerValue(const std::string& line) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), v);
+  if (line.empty() || ec != std::errc() || p != line.data() + line.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+NumbersScene::NumbersScene() = default;
+
+// The search thread is joined before the scene's fields go (CalculationSearch's destructor stops it).
+NumbersScene::~NumbersScene() = default;
+
+core::SharedState& NumbersScene::state() const { return device().get<core::SharedState>(); }
+
+NumbersRoundKind NumbersScene::kind() const {
+  const auto& s = state();
+  return numbersRoundKind({.playingMultiplayer = s.playingMultiplayer,
+                           .playingPostedNumberGames = s.playingPostedNumberGames,
+                           .playingChallengeNumberGames = s.playingChallengeNumberGames,
+                           .playingAdvancedChallengeNumberGames = s.playingAdvancedChallengeNumberGames,
+                           .playingSupremeNumberChallenge = s.playingSupremeNumberChallenge,
+                           .playingAdvancedSupremeNumberChallenge = s.playingAdvancedSupremeNumberChallenge,
+                           .playingChallengeComboGames = s.playingChallengeComboGames,
+                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
+                           .freePlay = s.freePlay});
+}
+
+bool NumbersScene::postedOrDaily() const {
+  const NumbersRoundKind k = kind();
+  return k == NumbersRoundKind::postedGame || dailyKind(k);
+}
+
+// The swap is offered outside the daily kinds and posted games, once per round.
+bool NumbersScene::swapAllowed() const { return !postedOrDaily() && !swapHasBeenClicked_; }
+
+bool NumbersScene::postButtonOffered() const {
+  return !postedOrDaily() && device().get<Reachability>().isReachable() && !swapHasBeenClicked_;
+}
+
+// ---- Binding ----
+
+void NumbersScene::bind(engine::Binder& b) {
+  for (int i = 0; i < kRoundNumbers; ++i) {
+    answers_[size_t(i)] = &b.object("answer" + std::to_string(i));
+    places_[size_t(i)] = &b.object("place" + std::to_string(i));
+    partCalculations_[size_t(i)] = &b.object("partNumber" + std::to_string(i));
+    swapNumbers_[size_t(i)] = &b.object("swapNumber" + std::to_string(i));
+    for (const char* prefix : {"answer", "place", "partNumber", "swapNumber"}) b.button(prefix + std::to_string(i));
+  }
+  for (const char* name : {"zerosix", "onefive", "twofour", "threethree", "fourtwo"}) presets_.push_back(&b.object(name));
+  place_ = &b.object("Place");
+  pickMyOwnButton_ = &b.object("pickMyOwnButton");
+  bigNumberButton_ = &b.object("bigNumberButton");
+  smallNumberButton_ = &b.object("smallNumberButton");
+  targetText_ = &b.text("targetText");
+  calculations_ = &b.text("calculations");
+  answer_ = &b.text("answer");
+  fractions_ = &b.text("fractions");
+  submit_ = &b.object("submit");
+  backspace_ = &b.object("backspace");
+  clear_ = &b.object("clear");
+  partCalculateButton_ = &b.object("partCalculateButton");
+  applyBracketsButton_ = &b.object("applyBracketsButton");
+  logCalculateButton_ = &b.object("logCalculateButton");
+  hint_ = &b.object("hint");
+  swappedNumbers_ = &b.object("swappedNumbers");
+  swapText_ = &b.text("swapText");
+  videoPlay_ = &b.object("videoPlay");
+  clockAnimator_ = &b.animator("videoPlay");
+  clockTick_ = &b.audio("videoPlay");
+  timer_ = &b.text("Timer");
+  level_ = &b.text("level");
+  levelPanel_ = &b.object("levelPanel");
+  levelText_ = &b.text("levelText");
+  resetLevelButton_ = &b.object("resetLevelButton");
+  yourcalculation_ = &b.text("yourcalculation");
+  yourcalculationAnimator_ = &b.animator("yourcalculation");
+  devicecalculation_ = &b.text("devicecalculation");
+  yourscore_ = &b.text("yourscore");
+  devicescore_ = &b.text("devicescore");
+  percentage_ = &b.object("percentage");
+  percentageText_ = &b.text("percentageText");
+  bestCalculation_ = &b.text("bestCalculation");
+  showNumbers_ = &b.object("showNumbers");
+  hideNumbers_ = &b.object("hideNumbers");
+  playAgain_ = &b.object("playAgain");
+  nextRound_ = &b.object("nextRound");
+  menuButton_ = &b.object("menuButton");
+  exitCombo_ = &b.object("exitCombo");
+  leaderboardsButton_ = &b.object("leaderboardsButton");
+  badgeNotice_ = &b.object("badgeNotice");
+  badgeText_ = &b.text("badgeText");
+  levelUpAlert_ = &b.object("levelUpAlert");
+  levelUpText_ = &b.text("levelUpText");
+  claimcoins_ = &b.object("claimcoins");
+  doublecoins_ = &b.object("doublecoins");
+  levelInstructions_ = &b.text("levelInstructions");
+  level5Picture_ = &b.object("level5Picture");
+  coinsAlert_ = &b.object("coinsAlert");
+  returningCoins_ = &b.object("returningCoins");
+  instructionsPanel_ = &b.object("instructionsPanel");
+  instructionsText_ = &b.text("instructionsText");
+  showInstructionsButton_ = &b.object("showInstructionsButton");
+  instructionsImage_ = &b.object("instructionsImage");
+  changesButton_ = &b.object("ChangesButton");
+  bodmasButton_ = &b.object("BodmasButton");
+  coinsAnimator_ = &b.animator("coins");
+
+  rewards_.bind(*this, b,
+                {.needSentence = kNeedSentence,
+                 .checkLevels = [this] { checkLevels(); },
+                 .claimStoresBalance = false,
+                 .okShowsCoinCounter = true});
+
+  b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
+  b.handler("pickMyOwn", [this] { pickMyOwn(); });
+  b.handler("bigNumberSelected", [this] { bigNumberSelected(); });
+  b.handler("smallNumberSelected", [this] { smallNumberSelected(); });
+  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
+  b.handler("partCalculate", [this] { partCalculate(); });
+  b.handler("applyBrackets", [this] { applyBrackets(); });
+  b.handler("logCalculation", [this] { logCalculation(); });
+  b.handler("backspaceClicked", [this] { backspaceClicked(); });
+  b.handler("clearClicked", [this] { clearClicked(); });
+  b.handler("swapClicked", [this] { swapClicked(); });
+  b.handler("swapANumber", [this](engine::Button& p) { swapANumber(p); });
+  b.handler("exitSwapClicked", [this] { exitSwapClicked(); });
+  b.handler("showTheNumbers", [this] { showTheNumbers(); });
+  b.handler("hideTheLetters", [this] { hideTheLetters(); });
+  b.handler("showInstructions", [this] { showInstructions(); });
+  b.handler("resetNumberLevel", [this] { resetNumberLevel(); });
+  b.handler("closeLevelUp", [this] { closeLevelUp(); });
+  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
+  b.handler("submitClicked", [this] { submitClicked(); });
+  b.handler("playAgainClicked", [this] { playAgainClicked(); });
+  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
+  b.handler("menuClicked", [this] { menuClicked(); });
+  b.handler("exitComboClicked", [this] { exitComboClicked(); });
+}
+
+// ---- Lifecycle ----
+
+void NumbersScene::awake() {
+  auto& s = state();
+  if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
+    s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+}
+
+void NumbersScene::start() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  namePrompt_ = scene().script<core::NamePrompt>();
+  if (s.playingMultiplayer) {
+    show(pickMyOwnButton_, false);
+    show(playAgain_, false);
+    show(menuButton_, false);
+    liveRoundStart();
+  }
+  awayFromTarget_ = kNothingSaved;
+  timer_->string = s.timerText.value_or("30");
+  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
+    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
+    coinsAnimator_->setEnabled(true);
+    prefs.setInt("totalCoins", s.totalCoins);
+    playSound("fifty");
+    show(returningCoins_, true);
+  }
+  s.dateLastPlayed = s.dayOfYear;
+  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  const std::string name = s.displayname.value_or(kAnon);
+  const std::string entry = name + s.localeVal.value_or("");
+  if (s.numbersHallOfFameReached == "true" && name != core::kOptedOut && name != kAnon &&
+      std::find(s.hallOfFameNumbers.begin(), s.hallOfFameNumbers.end(), entry) == s.hallOfFameNumbers.end())
+    postNumbersHallOfFame();
+  refreshBoard();
+  timeCounter_ = double(s.timeLimit);
+  instructionsText_->string = kInstructions;
+  level_->string = "Level " + std::to_string(s.numberLevel);
+  if (s.comboMatch) {
+    level_->string = "Round " + std::to_string(s.comboRound + 1);
+    for (auto* o : {instructionsPanel_, changesButton_, bodmasButton_}) show(o, false);
+    show(showInstructionsButton_, true);
+  }
+  device().screen().multiTouchEnabled = false;
+  rewards_.showBalance();
+  if (s.playingPostedNumberGames) playPostedGame();
+  if (s.comboMatch) {
+    show(menuButton_, false);
+    show(exitCombo_, true);
+  }
+  if (dailyKind(kind())) pressDailyPreset();
+}
+
+void NumbersScene::update(float dt) {
+  auto& s = state();
+  // Both coin count-ups (a reward's, and the scene's own: the returning player's or a streak's),
+  // then the balance.
+  rewards_.update();
+  rewards_.showBalance();
+  if (!gameStarted_) return;
+  if (!searchReported_ && search_.results().finished) {
+    searchReported_ = true;
+    device().log().info("the device's calculation search has finished: " + search_.results().bestResult);
+  }
+  // The clock stands still while its animator does (the coin-shortage dialog disables it).
+  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
+  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (!numbersClockRunning(timeCounter_)) submitClicked();
+}
+
+void NumbersScene::onApplicationQuit() {
+  // Coins still counting are paid and stored, so quitting mid count-up loses none.
+  rewards_.handOver();
+  core::settleCountUp(state(), device().get<PreferenceStore>());
+}
+
+void NumbersScene::onDisable() { search_.stop(); }
+
+void NumbersScene::onDestroy() {
+  search_.stop();
+  reveal_.cancel();
+  // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
+  rewards_.handOver();
+}
+
+// ---- Number choice ----
+
+void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
+  auto& s = state();
+  const NumbersRoundKind k = kind();
+  // The last round's search is over before a new draw replaces what it reads.
+  search_.stop();
+  searchResult_ = {};
+  auto draw = [this](int a, int b) { return device().random().range(a, b); };
+  show(&level_->object(), false);
+  target_ = roundTarget(k, s.dayOfYear, s.comboRound, draw);
+  targetText_->string = std::to_string(target_);
+  const std::string& tag = pressed.object().tag;
+  const std::optional<NumberPreset> preset = presetFromTag(tag);
+  if (preset) {
+    draw_ = dailyKind(k) ? drawDailyNumbers(*preset, k, s.dayOfYear, s.comboRound) : drawNumbers(*preset, draw);
+  } else if (pick_) {
+    draw_ = pick_->draw();
+    pick_.reset();
+  }
+  prepareBoard();
+  timeCounter_ = double(s.timeLimit);
+  showClockForChoice();
+  tileCounter_ = 1;
+  if (preset) {
+    startReveal();
+  } else {
+    // Pick my own: the tiles are already on the board.
+    show(returningCoins_, false);
+    revealed_ = kRoundNumbers;
+    startGame();
+    tileCounter_ = 0;
+  }
+  if (s.playingMultiplayer) {
+    if (s.playerOne) {
+      show(playAgain_, false);
+      show(menuButton_, false);
+      sendNumbersToOpponent();
+    }
+    return;
+  }
+  searchReported_ = false;
+  search_.start(draw_.pickedNumbers, target_);
+}
+
+void NumbersScene::pickMyOwn() {
+  pick_.emplace();
+  show(bigNumberButton_, true);
+  show(smallNumberButton_, true);
+  for (auto* o : presets_) show(o, false);
+  for (auto* o : {pickMyOwnButton_, instructionsPanel_, instructionsImage_, changesButton_, bodmasButton_})
+    show(o, false);
+  show(showInstructionsButton_, true);
+  show(place_, true);
+  for (auto* t : answers_) {
+    show(t, true);
+    setLabel(t, "");
+    setLook(t, false);
+    setPressable(t, false);
+  }
+  for (auto* p : places_) show(p, false);
+}
+
+void NumbersScene::bigNumberSelected() { pick(/*large=*/true); }
+void NumbersScene::smallNumberSelected() { pick(/*large=*/false); }
+
+void NumbersScene::pick(bool large) {
+  if (!pick_) return;
+  auto draw = [this](int a, int b) { return device().random().range(a, b); };
+  const int at = pick_->pickCounter();
+  const std::optional<int> number = large ? pick_->pickLarge(draw) : pick_->pickSmall(draw);
+  if (number) {
+    setLabel(answers_[size_t(at)], std::to_string(*number));
+    setLook(answers_[size_t(at)], true);
+    playSound("pop");
+  }
+  show(bigNumberButton_, pick_->largeAvailable() && !pick_->done());
+  show(smallNumberButton_, pick_->smallAvailable() && !pick_->done());
+  if (pick_->done()) numberSelectionClicked(*pickMyOwnButton_->get<engine::Button>());
+}
+
+void NumbersScene::prepareBoard() {
+  for (auto* o : presets_) show(o, false);
+  for (auto* o : {pickMyOwnButton_, instructionsPanel_, showInstructionsButton_, changesButton_, bodmasButton_,
+                  playAgain_, leaderboardsButton_, menuButton_, exitCombo_, bigNumberButton_, smallNumberButton_})
+    show(o, false);
+  show(instructionsImage_, true);
+  show(place_, true);
+  for (auto* o : answers_) show(o, true);
+  for (auto* o : places_) show(o, true);
+  show(hint_, swapAllowed());
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    if (o != hint_) show(o, true);
+    setEnabled(o, true);
+    setPressable(o, false);  // pressable once the sixth tile is revealed
+  }
+  show(&calculations_->object(), true);
+  show(&answer_->object(), true);
+  for (auto* o : {&yourscore_->object(), &devicescore_->object(), &yourcalculation_->object(),
+                  &devicecalculation_->object(), percentage_})
+    show(o, false);
+  yourcalculationAnimator_->setEnabled(false);
+  std::array<std::string, kRoundNumbers> tiles;
+  for (int i = 0; i < kRoundNumbers; ++i) tiles[size_t(i)] = std::to_string(draw_.pickedNumbers[size_t(i)]);
+  for (int i = 0; i < kRoundNumbers; ++i) setLabel(answers_[size_t(i)], tiles[size_t(i)]);
+  entry_.emplace(tiles, target_);
+  revealed_ = 0;
+  tilesLive_ = false;
+  refreshBoard();
+}
+
+void NumbersScene::showClockForChoice() {
+  auto& s = state();
+  show(&timer_->object(), true);
+  if (s.freePlay && s.noTimeLimits) {
+    timer_->string = "Practice";
+    show(videoPlay_, false);
+    return;
+  }
+  timer_->string = s.timerText.value_or("30");
+  show(videoPlay_, true);
+  clockAnimator_->setEnabled(true);
+  clockAnimator_->play("clockarrival");
+}
+
+void NumbersScene::startReveal() {
+  reveal_ = invokeRepeating([this] { addTiles(); }, kRevealFirst, kRevealEvery);
+}
+
+void NumbersScene::addTiles() {
+  if (tileCounter_ < 1) return;
+  revealed_ = tileCounter_;
+  refreshBoard();
+  playSound("pop");
+  tileCounter_ += 1;
+  if (tileCounter_ == kRoundNumbers + 1) {
+    show(returningCoins_, false);
+    reveal_.cancel();
+    startGame();
+    tileCounter_ = 0;
+  }
+}
+
+void NumbersScene::startGame() {
+  auto& s = state();
+  for (auto* o : {hint_, submit_, backspace_, clear_}) setPressable(o, true);
+  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("numberspicked");
+  tilesLive_ = true;
+  refreshBoard();
+  const auto animation = letters::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  if (!animation) {
+    timer_->string = "Practice";
+    gameStarted_ = false;
+    return;
+  }
+  if (s.freePlay) timer_->string = s.timerText.value_or("");
+  clockAnimator_->play(*animation);
+  if (s.clockMuted != "true") clockTick_->play();
+  gameStarted_ = true;
+}
+
+// FIXME(posted games): the posted record's six numbers and target are set up and the reveal and
+// search started; until the posted-games table exists the player chooses numbers instead.
+void NumbersScene::playPostedGame() {
+  device().log().error("posted numbers games are not playable yet; choosing numbers instead");
+}
+
+void NumbersScene::pressDailyPreset() {
+  auto& s = state();
+  s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  const NumberPreset preset = dailyPreset(kind(), s.dayOfYear, s.comboRound);
+  for (auto* o : presets_)
+    if (presetFromTag(o->tag) == preset) o->get<engine::Button>()->click();
+}
+
+// ---- The board ----
+
+// Mirrors the calculation entry onto the tiles, signs, part results and lines: a button is
+// pressable exactly when the round runs and the entry allows that press.
+void NumbersScene::refreshBoard() {
+  const bool live = tilesLive_ && entry_.has_value();
+  for (int i = 0; i < kRoundNumbers; ++i) {
+    engine::SceneObject* tile = answers_[size_t(i)];
+    if (!entry_) {
+      setLook(tile, false);
+      setPressable(tile, false);
+      continue;
+    }
+    const bool used = entry_->tileUsed(i);
+    setLook(tile, i < revealed_ && !used);
+    setEnabled(tile, !used);
+    setPressable(tile, live && (swapSelected_ || entry_->tilePressable(i)));
+  }
+  for (int i = 0; i < kRoundNumbers; ++i) {
+    engine::SceneObject* place = places_[size_t(i)];
+    const bool allowed = !entry_ ? false
+                         : i == kPlaceOpen  ? entry_->openPressable()
+                         : i == kPlaceClose ? entry_->closePressable()
+                                            : entry_->signsPressable();
+    setLook(place, true);
+    setPressable(place, live && !swapSelected_ && allowed);
+  }
+  for (int i = 0; i < kMostPartResults; ++i) {
+    engine::SceneObject* part = partCalculations_[size_t(i)];
+    const bool made = entry_ && i < int(entry_->parts().size()) && !entry_->parts()[size_t(i)].used;
+    show(part, made);
+    if (made) setLabel(part, entry_->parts()[size_t(i)].text);
+    setLook(part, made);
+    setPressable(part, live && !swapSelected_ && made && entry_->partPressable(i));
+  }
+  calculations_->string = entry_ ? entry_->calculationLine() : "";
+  answer_->string = entry_ ? entry_->answerLine() : "";
+  fractions_->string = entry_ ? entry_->notice() : "";
+  const bool offered = live && entry_->partCalculateOffered();
+  show(partCalculateButton_, offered);
+  show(applyBracketsButton_, offered);
+  show(logCalculateButton_, offered && entry_->logOffered(awayFromTarget_));
+  if (live) show(hint_, swapAllowed() && entry_->expectsNumber());
+}
+
+// ---- Calculation entry ----
+
+void NumbersScene::buttonClicked(engine::Button& pressed) {
+  if (!entry_ || !tilesLive_) return;
+  const engine::SceneObject* o = &pressed.object();
+  if (const int tile = indexOf(answers_, o); tile >= 0) {
+    if (swapSelected_) {
+      chooseSwapTile(tile);
+    } else {
+      entry_->press({EntryPress::tile, tile});
+    }
+  } else if (const int place = indexOf(places_, o); place >= 0) {
+    if (place == kPlaceOpen) entry_->press({EntryPress::open});
+    else if (place == kPlaceClose) entry_->press({EntryPress::close});
+    else entry_->press({EntryPress::sign, 0, label(o).empty() ? '+' : label(o)[0]});
+  } else if (const int part = indexOf(partCalculations_, o); part >= 0) {
+    entry_->pressPart(part);
+  }
+  refreshBoard();
+  playSound("tap");
+}
+
+void NumbersScene::partCalculate() {
+  if (!entry_) return;
+  const size_t before = entry_->parts().size();
+  entry_->partCalculate();
+  refreshBoard();
+  if (entry_->parts().size() > before) playSound("tap");
+}
+
+void NumbersScene::applyBrackets() {
+  if (!entry_) return;
+  entry_->applyBrackets();
+  calculations_->string = entry_->calculationLine();
+}
+
+void NumbersScene::logCalculation() {
+  if (!entry_) return;
+  if (const auto saved = entry_->logCalculation()) {
+    awayFromTarget_ = saved->awayFromTarget;
+    yourcalculation_->string = saved->panel;
+  }
+  refreshBoard();
+}
+
+void NumbersScene::backspaceClicked() {
+  if (!entry_) return;
+  entry_->backspace();
+  refreshBoard();
+}
+
+void NumbersScene::clearClicked() {
+  if (!entry_) return;
+  entry_->clear();
+  refreshBoard();
+}
+
+// ---- Number swap ----
+
+void NumbersScene::swapClicked() {
+  if (!swapAllowed() || !entry_) return;
+  if (!rounds::spendCoins(state().totalCoins, rounds::kNumberSwapCost)) {
+    rewards_.buyCoins();
+    return;
+  }
+  swapSelected_ = true;
+  swapText_->string = kSwapInstruction;
+  show(&swapText_->object(), true);
+  show(swappedNumbers_, true);
+  refreshBoard();
+}
+
+void NumbersScene::chooseSwapTile(int tile) {
+  buttonToSwap_ = tile;
+  const int number = std::atoi(label(answers_[size_t(tile)]).c_str());
+  swapOffer_ = swapOffer(number, draw_);
+  for (auto* b : swapNumbers_) show(b, false);
+  if (swapOffer_.empty()) {
+    swapText_->string = kNoMoreLarge;
+    return;
+  }
+  show(&swapText_->object(), false);
+  for (size_t i = 0; i < swapOffer_.size() && i < swapNumbers_.size(); ++i) {
+    show(swapNumbers_[i], true);
+    setLabel(swapNumbers_[i], std::to_string(swapOffer_[i]));
+  }
+}
+
+void NumbersScene::swapANumber(engine::Button& pressed) {
+  const int i = indexOf(swapNumbers_, &pressed.object());
+  if (i < 0 || size_t(i) >= swapOffer_.size() || buttonToSwap_ < 0 || !entry_) return;
+  auto& s = state();
+  const std::optional<int> left = rounds::spendCoins(s.totalCoins, rounds::kNumberSwapCost);
+  if (!left) {
+    rewards_.buyCoins();
+    return;
+  }
+  // Only the tile changes: the device searches the numbers as drawn.
+  const std::string number = std::to_string(swapOffer_[size_t(i)]);
+  setLabel(answers_[size_t(buttonToSwap_)], number);
+  entry_->setTile(buttonToSwap_, number);
+  swapHasBeenClicked_ = true;
+  s.totalCoins = *left;
+  playSound("shuffle");
+  coinsAnimator_->setEnabled(true);
+  coinsAnimator_->play("count");
+  rewards_.showBalance();
+  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  exitSwapClicked();
+}
+
+void NumbersScene::exitSwapClicked() {
+  swapText_->string = kSwapInstruction;
+  show(&swapText_->object(), true);
+  swapSelected_ = false;
+  buttonToSwap_ = -1;
+  swapOffer_.clear();
+  for (auto* b : swapNumbers_) show(b, false);
+  show(swappedNumbers_, false);
+  refreshBoard();
+}
+
+// ---- After the round ----
+
+void NumbersScene::showTheNumbers() {
+  show(&bestCalculation_->object(), true);
+  show(place_, true);
+  for (auto* t : answers_) {
+    show(t, true);
+    setLook(t, true);
+    setPressable(t, false);
+  }
+  for (auto* p : places_) show(p, false);
+  for (auto* p : partCalculations_) show(p, false);
+  show(showNumbers_, false);
+  show(hideNumbers_, true);
+  for (auto* o : {badgeNotice_, leaderboardsButton_, levelPanel_}) show(o, false);
+  if (state().comboMatch) {
+    show(nextRound_, false);
+    show(exitCombo_, false);
+  } else {
+    show(playAgain_, false);
+    show(menuButton_, false);
+  }
+}
+
+void NumbersScene::hideTheLetters() {
+  show(&bestCalculation_->object(), false);
+  show(place_, false);
+  show(showNumbers_, true);
+  show(hideNumbers_, false);
+  rewards_.showBalance();
+  if (!state().freePlay) show(levelPanel_, true);
+  if (state().comboMatch) {
+    show(nextRound_, true);
+    show(exitCombo_, true);
+  } else {
+    show(playAgain_, true);
+    show(leaderboardsButton_, true);
+    show(menuButton_, true);
+  }
+  if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
+}
+
+void NumbersScene::showInstructions() {
+  show(instructionsPanel_, true);
+  show(showInstructionsButton_, false);
+}
+
+void NumbersScene::resetNumberLevel() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  s.yourNumberScore = 0;
+  s.deviceNumberScore = 0;
+  prefs.setInt("yourNumberScore", 0);
+  prefs.setInt("deviceNumberScore", 0);
+  yourscore_->string = "Your Number \n Total 0";
+  devicescore_->string = "Device Number \n Total 0";
+  percentageText_->string = "0%";
+}
+
+void NumbersScene::closeLevelUp() { show(levelUpAlert_, false); }
+void NumbersScene::closeBadgeNotice() { show(badgeNotice_, false); }
+
+// ---- Round flow ----
+
+void NumbersScene::stopClock() {
+  clockAnimator_->stopPlayback();
+  clockAnimator_->keepStateOnDisable = false;
+  clockAnimator_->rebind();
+  clockTick_->stop();
+  show(videoPlay_, false);
+}
+
+void NumbersScene::submitClicked() {
+  auto& s = state();
+  exitSwapClicked();
+  // The search is joined before its results are read, so they are final.
+  search_.stop();
+  searchResult_ = search_.results();
+  bestCalculation_->string = bestCalculationText(searchResult_, target_);
+  rewards_.showBalance();
+  stopClock();
+  timer_->string = s.timerText.value_or("30");
+  gameStarted_ = false;
+  show(&timer_->object(), false);
+  reveal_.cancel();
+  tileCounter_ = 0;
+  tilesLive_ = false;
+  fractions_->string = "";
+  for (auto* o : {partCalculateButton_, applyBracketsButton_, logCalculateButton_, instructionsImage_,
+                  &calculations_->object(), &answer_->object(), hint_, submit_, backspace_, clear_}) {
+    show(o, false);
+    setPressable(o, false);
+  }
+  show(showNumbers_, true);
+  show(place_, false);
+  show(instructionsPanel_, false);
+  for (auto* o : {&yourscore_->object(), &devicescore_->object(), &yourcalculation_->object(),
+                  &devicecalculation_->object(), percentage_})
+    show(o, true);
+  if (postButtonOffered()) offerPostButton();
+  setScores();
+  timeCounter_ = double(s.timeLimit);
+  if (entry_) entry_->clear();
+  refreshBoard();
+  if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
+  if (s.comboMatch) {
+    show(playAgain_, false);
+    show(leaderboardsButton_, false);
+    show(menuButton_, false);
+    show(nextRound_, true);
+    show(exitCombo_, true);
+  } else {
+    show(playAgain_, true);
+    show(menuButton_, true);
+    show(leaderboardsButton_, true);
+    show(exitCombo_, false);
+  }
+}
+
+void NumbersScene::playAgainClicked() {
+  auto& s = state();
+  // The search of the last round is over before anything it might read is reset.
+  search_.stop();
+  reveal_.cancel();
+  awayFromTarget_ = kNothingSaved;
+  for (auto* o : {levelPanel_, badgeNotice_, coinsAlert_}) show(o, false);
+  yourcalculationAnimator_->stopPlayback();
+  yourcalculationAnimator_->keepStateOnDisable = false;
+  yourcalculationAnimator_->rebind();
+  yourcalculationAnimator_->setEnabled(false);
+  entry_.reset();
+  pick_.reset();
+  draw_ = {};
+  target_ = 0;
+  searchResult_ = {};
+  pendingLevel_.reset();
+  swapHasBeenClicked_ = false;
+  revealed_ = 0;
+  tilesLive_ = false;
+  gameStarted_ = false;
+  tileCounter_ = 0;
+  timeCounter_ = double(s.timeLimit);
+  for (auto* t : answers_) {
+    setLabel(t, "");
+    show(t, false);
+  }
+  refreshBoard();
+  show(&level_->object(), true);
+  level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
+                                : "level " + std::to_string(s.numberLevel);
+  if (s.comboMatch)
+    for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
+  for (auto* o : {leaderboardsButton_, playAgain_, showNumbers_, hideNumbers_, nextRound_, place_, hint_, submit_,
+                  backspace_, clear_, videoPlay_, percentage_, swappedNumbers_, instructionsPanel_,
+                  static_cast<engine::SceneObject*>(&timer_->object()), &calculations_->object(),
+                  &answer_->object(), &bestCalculation_->object(), &yourscore_->object(),
+                  &devicescore_->object(), &yourcalculation_->object(), &devicecalculation_->object()})
+    show(o, false);
+  yourcalculation_->string = "";
+  devicecalculation_->string = "";
+  show(showInstructionsButton_, true);
+  for (auto* o : presets_) show(o, true);
+  show(pickMyOwnButton_, !s.playingMultiplayer);
+  show(bigNumberButton_, false);
+  show(smallNumberButton_, false);
+  show(menuButton_, !s.comboMatch);
+  show(exitCombo_, s.comboMatch);
+  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (dailyKind(kind())) pressDailyPreset();
+}
+
+void NumbersScene::nextRoundClicked() {
+  auto& s = state();
+  s.comboRound += 1;
+  const std::string_view next = letters::comboRoundScene(s.comboRound);
+  if (s.playingMultiplayer) signalOpponent("nextRound");
+  if (next == "numbers") {
+    playAgainClicked();
+    return;
+  }
+  device().scenes().load(std::string(next));
+}
+
+void NumbersScene::menuClicked() {
+  auto& s = state();
+  if (s.playingMultiplayer) {
+    s.comboMatch = false;
+    signalOpponent("menu");
+  }
+  const std::string name = s.displayname.value_or(kAnon);
+  if (name == kAnon) {
+    if (namePrompt_) namePrompt_->show();
+    return;
+  }
+  if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
+  device().scenes().load("menu");
+}
+
+void NumbersScene::exitComboClicked() {
+  auto& s = state();
+  s.playingAdvancedChallengeComboGames = false;
+  s.playingChallengeComboGames = false;
+  s.comboMatch = false;
+  s.comboRound = 0;
+  if (s.playingMultiplayer) {
+    menuClicked();
+    return;
+  }
+  device().scenes().load("menu");
+}
+
+// ---- Scoring ----
+
+void NumbersScene::setScores() {
+  auto& s = state();
+  NumbersRoundInputs in;
+  in.kind = kind();
+  in.comboMatch = s.comboMatch;
+  in.target = target_;
+  in.answer = entry_ ? answerValue(entry_->answerLine()) : std::nullopt;
+  in.awayFromTarget = awayFromTarget_;
+  in.calculationLine = entry_ ? entry_->calculationLine() : "";
+  in.savedPanel = yourcalculation_->string;
+  in.search = searchResult_;
+  in.draw = [this](int a, int b) { return device().random().range(a, b); };
+  in.networkReachable = device().get<Reachability>().isReachable();
+  in.appHasBeenRated = s.apphasbeenrated == "true";
+  in.dayOfYear = s.dayOfYear;
+  in.progress = NumbersProgress{
+      .numberLevel = s.numberLevel,
+      .yourNumberScore = s.yourNumberScore,
+      .deviceNumberScore = s.deviceNumberScore,
+      .dpercentage = dpercentage_,
+      .yourTotalScore = s.yourTotalScore,
+      .deviceTotalScore = s.deviceTotalScore,
+      .freePlayYourTotalScore = s.freePlayYourTotalScore,
+      .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
+      .yourComboScore = s.yourComboScore,
+      .deviceComboScore = s.deviceComboScore,
+      .yourGameScore = s.yourGameScore,
+      .numberBadges = s.numberBadges,
+      .totalBadges = s.totalBadges,
+      .numbersSolved = s.numbersSolved,
+      .numbersNotSolved = s.numbersNotSolved,
+      .streak = s.streak,
+      .totalCoins = s.totalCoins,
+      .lastPlayedNumberChallenge = s.lastPlayedNumberChallenge,
+      .lastPlayedAdvancedNumberChallenge = s.lastPlayedAdvancedNumberChallenge,
+      .lastPlayedSupremeNumberChallenge = s.lastPlayedSupremeNumberChallenge,
+      .lastPlayedAdvancedSupremeNumberChallenge = s.lastPlayedAdvancedSupremeNumberChallenge,
+      .level1TipsShown = s.level1TipsShown == "true",
+      .numbersHallOfFameReached = s.numbersHallOfFameReached == "true"};
+  const NumbersProgress before = in.progress;
+  const NumbersRoundOutcome out = scoreNumbersRound(in);
+
+  yourcalculation_->string = out.you.panel;
+  s.yourScore = out.you.yourScore;
+  if (in.kind == NumbersRoundKind::liveMatch) {
+    s.yourGameScore = out.progress.yourGameScore;
+    for (auto* o : {percentage_, showNumbers_, leaderboardsButton_}) show(o, false);
+    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
+    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    show(levelPanel_, true);
+    sendAnswerToOpponent();
+    return;
+  }
+  devicecalculation_->string = out.device.panel;
+  s.deviceScore = out.device.deviceScore;
+  storeProgress(before, out.progress);
+  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
+  if (in.kind == NumbersRoundKind::freePlay) {
+    recordTotals(out, before);
+    return;
+  }
+  if (out.result == rounds::RoundResult::win) {
+    recordTotals(out, before);
+    if (out.greatJob)
+      displayGreatJob(out);
+    else
+      checkForBadges(out);
+    return;
+  }
+  s.streak = 0;
+  recordTotals(out, before);
+  checkForBadges(out);
+  checkLevels();
+}
+
+// Everything the round changed in the profile, stored at once; the notices that follow only show.
+void NumbersScene::storeProgress(const NumbersProgress& before, const NumbersProgress& after) {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  s.yourComboScore = after.yourComboScore;
+  s.deviceComboScore = after.deviceComboScore;
+  s.yourTotalScore = after.yourTotalScore;
+  s.deviceTotalScore = after.deviceTotalScore;
+  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
+  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+  dpercentage_ = after.dpercentage;
+  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
+    field = value;
+    if (value != old) prefs.setInt(key, value);
+  };
+  // The solved counts and the number totals are stored after every round, the rest when changed.
+  storeInt("numbersSolved", s.numbersSolved, after.numbersSolved, after.numbersSolved + 1);
+  storeInt("numbersNotSolved", s.numbersNotSolved, after.numbersNotSolved, after.numbersNotSolved + 1);
+  if (s.freePlay) {
+    storeInt("yourNumberScore", s.yourNumberScore, after.yourNumberScore, before.yourNumberScore);
+    storeInt("deviceNumberScore", s.deviceNumberScore, after.deviceNumberScore, before.deviceNumberScore);
+  } else {
+    storeInt("yourNumberScore", s.yourNumberScore, after.yourNumberScore, after.yourNumberScore + 1);
+    storeInt("deviceNumberScore", s.deviceNumberScore, after.deviceNumberScore, after.deviceNumberScore + 1);
+  }
+  storeInt("numberLevel", s.numberLevel, after.numberLevel, before.numberLevel);
+  storeInt("numberBadges", s.numberBadges, after.numberBadges, before.numberBadges);
+  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
+  storeInt("lastPlayedNumberChallenge", s.lastPlayedNumberChallenge, after.lastPlayedNumberChallenge,
+           before.lastPlayedNumberChallenge);
+  storeInt("lastPlayedAdvancedNumberChallenge", s.lastPlayedAdvancedNumberChallenge,
+           after.lastPlayedAdvancedNumberChallenge, before.lastPlayedAdvancedNumberChallenge);
+  storeInt("lastPlayedSupremeNumberChallenge", s.lastPlayedSupremeNumberChallenge,
+           after.lastPlayedSupremeNumberChallenge, before.lastPlayedSupremeNumberChallenge);
+  storeInt("lastPlayedAdvancedSupremeNumberChallenge", s.lastPlayedAdvancedSupremeNumberChallenge,
+           after.lastPlayedAdvancedSupremeNumberChallenge, before.lastPlayedAdvancedSupremeNumberChallenge);
+  storeInt("totalCoins", s.totalCoins, after.totalCoins, before.totalCoins);
+  if (after.level1TipsShown && !before.level1TipsShown) {
+    s.level1TipsShown = "true";
+    prefs.setString("level1TipsShown", "true");
+  }
+  // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
+}
+
+void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersProgress& before) {
+  auto& s = state();
+  const NumbersProgress& p = out.progress;
+  if (out.postsResult) postResult();
+  if (s.freePlay) {
+    yourscore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
+    devicescore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
+    percentageText_->string = out.percentageLabel;
+  } else {
+    // A level-up resets the level points; until its notice shows, the totals reached are shown.
+    const bool up = out.level.levelUp.has_value();
+    const int your = up ? before.yourNumberScore + out.you.yourScore : p.yourNumberScore;
+    const int dev = up ? before.deviceNumberScore + out.device.deviceScore : p.deviceNumberScore;
+    yourscore_->string = "Your Numbers \n Total " + std::to_string(your);
+    devicescore_->string = "Device Numbers \n Total " + std::to_string(dev);
+    percentageText_->string = up ? percentageLabel(numbersPercentage(your, dev)) : out.percentageLabel;
+    const std::string name = s.displayname.value_or(kAnon);
+    if (name == kAnon) {
+      if (namePrompt_) namePrompt_->show();
+    } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
+      postNumbersPercentage();
+    }
+    show(levelPanel_, true);
+    show(resetLevelButton_, false);
+    levelText_->string = levelPanelText(s.numberLevel - (up ? 1 : 0));
+    if (out.showTips) {
+      levelText_->string = kTipsText;
+      show(resetLevelButton_, true);
+    }
+  }
+  core::saveUserDefaults(s, device().get<PreferenceStore>());
+}
+
+void NumbersScene::displayGreatJob(const NumbersRoundOutcome& out) {
+  yourcalculationAnimator_->setEnabled(false);
+  yourcalculationAnimator_->setEnabled(true);
+  yourcalculationAnimator_->play("pulse");
+  playSound("pop");
+  if (state().asktoshare == "true" && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
+      !swapHasBeenClicked_)
+    offerShare();
+  checkForBadges(out);
+}
+
+void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
+  const bool win = out.result == rounds::RoundResult::win;
+  if (out.badge) {
+    badgeText_->string = std::string(kBadgeNoticeText);
+    show(badgeNotice_, true);
+    show(showNumbers_, true);
+    if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
+  } else if (!win) {
+    return;  // a draw or loss runs its level check after the totals (setScores)
+  }
+  if (!win) return;
+  if (out.coinsAtOnce > 0) {
+    rewards_.showBalance();  // the 2 coins were added and stored with the round's progress
+    return;
+  }
+  rewards_.addCoins();
+}
+
+void NumbersScene::checkLevels() {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  if (s.numberLevel == rounds::kTopLevel && s.numbersHallOfFameReached == "true")
+    levelText_->string = s.apphasbeenrated == "false"
+                             ? "You are a Numbers Hall Of Fame genius, Please give this app a review"
+                             : "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!";
+  if (!pendingLevel_) return;
+  // What scoring found is shown once, however many of the round's steps ask.
+  const NumbersLevelCheck level = *pendingLevel_;
+  pendingLevel_.reset();
+  if (level.levelUp) {
+    playSound("level");
+    show(levelPanel_, false);
+    levelUpText_->string = levelUpNotice(*level.levelUp);
+    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
+    show(claimcoins_, true);
+    show(doublecoins_, false);
+    levelInstructions_->string = "";
+    show(levelUpAlert_, true);
+    yourscore_->string = "Your Number \n Total 0";
+    devicescore_->string = "Device Number \n Total 0";
+    percentageText_->string = "0%";
+  }
+  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
+    if (s.displayname.value_or(kAnon) != core::kOptedOut) postNumbersHallOfFame();
+    s.numbersHallOfFameReached = "true";
+    prefs.setString("numbersHallOfFameReached", "true");
+  }
+}
+
+// ---- Hand-offs to later parts of the game ----
+
+// FIXME(posting results): a posted game's or a numbers daily challenge's result is posted here and
+// the results scene loaded.
+void NumbersScene::postResult() {}
+// FIXME(badge and percentage posts): today's numbers percentage goes to its board.
+void NumbersScene::postNumbersPercentage() {}
+// FIXME(badge and percentage posts): today's badge total goes to its board on the way to the menu.
+void NumbersScene::postBadges() {}
+// FIXME(hall of fame): the numbers hall-of-fame entry is posted (and its listener attached).
+void NumbersScene::postNumbersHallOfFame() {}
+// FIXME(posting games): the post button is offered after the round.
+void NumbersScene::offerPostButton() {}
+// FIXME(sharing results): the share offer opens first and its answers continue with the badges.
+void NumbersScene::offerShare() {}
+// FIXME(online play): the player's calculation goes to the match node for the opponent.
+void NumbersScene::sendAnswerToOpponent() {}
+// FIXME(online play): the chat and calculation listeners of a live round are attached and player
+// two waits for player one's numbers.
+void NumbersScene::liveRoundStart() {}
+// FIXME(online play): player one's numbers and target go to the match node's selectedNumbers.
+void NumbersScene::sendNumbersToOpponent() {}
+// FIXME(online play): player one signals play again, the next round or the menu to player two.
+void NumbersScene::signalOpponent(const char* /*signal*/) {}
+
+void NumbersScene::playSound(const char* clip) { rewards_.playSound(clip); }
+
+}  // namespace quorvalle::numbers

@@ -1,0 +1,220 @@
+// numbers: the scene script of the numbers round. It wires the round's game logic (number pools
+// and draws, the calculation entry, the device's calculation search, scoring) and the shared coin
+// handlers to the scene's objects; the rules themselves live in that logic. Main thread only,
+// except the device's search, which runs on its own thread (CalculationSearch) and is stopped and
+// joined here before its results are read.
+//
+//   choosing --numberSelectionClicked / pickMyOwn..sixth pick--> revealing (addTiles, 0.5 s)
+//   revealing --sixth tile: startGame--> running (the clock counts while its animator runs;
+//                                        practice rounds run without a clock)
+//   running --submitClicked (button, or the clock at 0)--> results
+//   results --playAgainClicked--> choosing
+//   results --nextRoundClicked (word mix or conundrum next) / menuClicked / exitComboClicked-->
+//                                                                               another scene
+//
+// The round's randomness (target, draws, the device's handicap) comes from the device's seeded
+// generator, so a seeded game replays exactly.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+#include "rounds/common/round_rewards.h"
+#include "rounds/numbers/calculation_entry.h"
+#include "rounds/numbers/calculation_search.h"
+#include "rounds/numbers/number_pools.h"
+#include "rounds/numbers/numbers_scoring.h"
+
+namespace quorvalle::core {
+struct SharedState;
+class NamePrompt;
+}  // namespace quorvalle::core
+
+namespace quorvalle::numbers {
+
+class NumbersScene final : public engine::Script {
+ public:
+  NumbersScene();
+  ~NumbersScene() override;
+
+  void bind(engine::Binder& b) override;
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+  void onApplicationQuit() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+  // ---- Number choice ----
+  void numberSelectionClicked(engine::Button& pressed);
+  void pickMyOwn();
+  void bigNumberSelected();
+  void smallNumberSelected();
+  // ---- Calculation entry ----
+  void buttonClicked(engine::Button& pressed);
+  void partCalculate();
+  void applyBrackets();
+  void logCalculation();
+  void backspaceClicked();
+  void clearClicked();
+  // ---- Number swap ----
+  void swapClicked();
+  void swapANumber(engine::Button& pressed);
+  void exitSwapClicked();
+  // ---- After the round ----
+  void showTheNumbers();
+  void hideTheLetters();
+  void showInstructions();
+  void resetNumberLevel();
+  void closeLevelUp();
+  void closeBadgeNotice();
+  // ---- Round flow ----
+  void submitClicked();
+  void playAgainClicked();
+  void nextRoundClicked();
+  void menuClicked();
+  void exitComboClicked();
+
+  // For tests: the round's draw, its target, and whether the clock runs.
+  const NumberDraw& numberDraw() const { return draw_; }
+  int target() const { return target_; }
+  bool gameStarted() const { return gameStarted_; }
+  // For tests: waits until the device's search ends by itself, so a round's result is the same
+  // on every run. Requires: the numbers are drawn.
+  void waitForDeviceSearch() { search_.join(); }
+
+ private:
+  core::SharedState& state() const;
+  NumbersRoundKind kind() const;
+  bool postedOrDaily() const;
+  bool swapAllowed() const;
+
+  void pick(bool large);
+  void prepareBoard();
+  void showClockForChoice();
+  void startReveal();
+  void addTiles();
+  void startGame();
+  void playPostedGame();
+  void pressDailyPreset();
+  void chooseSwapTile(int tile);
+  void refreshBoard();
+  void stopClock();
+  bool postButtonOffered() const;
+
+  // Scoring and what follows it.
+  void setScores();
+  void storeProgress(const NumbersProgress& before, const NumbersProgress& after);
+  void recordTotals(const NumbersRoundOutcome& outcome, const NumbersProgress& before);
+  void displayGreatJob(const NumbersRoundOutcome& outcome);
+  void checkForBadges(const NumbersRoundOutcome& outcome);
+  void checkLevels();
+
+  // Hand-offs to later parts of the game: each is one call that does nothing yet.
+  void postResult();
+  void postNumbersPercentage();
+  void postBadges();
+  void postNumbersHallOfFame();
+  void offerPostButton();
+  void offerShare();
+  void sendAnswerToOpponent();
+  void liveRoundStart();
+  void sendNumbersToOpponent();
+  void signalOpponent(const char* signal);
+
+  void playSound(const char* clip);
+
+  rounds::RoundRewards rewards_;
+  core::NamePrompt* namePrompt_ = nullptr;
+  CalculationSearch search_;
+
+  // ---- The round ----
+  NumberDraw draw_;
+  int target_ = 0;
+  std::optional<CalculationEntry> entry_;
+  std::optional<PickMyOwnNumbers> pick_;
+  CalculationSearchResult searchResult_;  // final once the search was stopped at submit
+  std::optional<NumbersLevelCheck> pendingLevel_;
+  std::vector<int> swapOffer_;
+  double timeCounter_ = 30;  // `timeCounter`: seconds left on the clock
+  double dpercentage_ = 0;
+  engine::TimerHandle reveal_;
+  int awayFromTarget_ = kNothingSaved;
+  int tileCounter_ = 0;
+  int revealed_ = 0;       // tiles shown with their available look
+  int buttonToSwap_ = -1;  // the tile chosen for the swap
+  bool tilesLive_ = false;
+  bool gameStarted_ = false;
+  bool swapSelected_ = false;
+  bool swapHasBeenClicked_ = false;
+  bool searchReported_ = true;  // the end of the device's search was logged
+
+  // ---- Scene objects ----
+  std::array<engine::SceneObject*, kRoundNumbers> answers_{};  // the number tiles
+  std::array<engine::SceneObject*, kRoundNumbers> places_{};   // (, +, -, *, /, )
+  std::array<engine::SceneObject*, kMostPartResults> partCalculations_{};
+  std::array<engine::SceneObject*, kRoundNumbers> swapNumbers_{};
+  std::vector<engine::SceneObject*> presets_;
+  engine::SceneObject* place_ = nullptr;
+  engine::SceneObject* pickMyOwnButton_ = nullptr;
+  engine::SceneObject* bigNumberButton_ = nullptr;
+  engine::SceneObject* smallNumberButton_ = nullptr;
+  engine::Text* targetText_ = nullptr;
+  engine::Text* calculations_ = nullptr;
+  engine::Text* answer_ = nullptr;
+  engine::Text* fractions_ = nullptr;
+  engine::SceneObject* submit_ = nullptr;
+  engine::SceneObject* backspace_ = nullptr;
+  engine::SceneObject* clear_ = nullptr;
+  engine::SceneObject* partCalculateButton_ = nullptr;
+  engine::SceneObject* applyBracketsButton_ = nullptr;
+  engine::SceneObject* logCalculateButton_ = nullptr;
+  engine::SceneObject* hint_ = nullptr;  // the swap button
+  engine::SceneObject* swappedNumbers_ = nullptr;
+  engine::Text* swapText_ = nullptr;
+  engine::SceneObject* videoPlay_ = nullptr;
+  engine::Animator* clockAnimator_ = nullptr;
+  engine::AudioSource* clockTick_ = nullptr;
+  engine::Text* timer_ = nullptr;
+  engine::Text* level_ = nullptr;
+  engine::SceneObject* levelPanel_ = nullptr;
+  engine::Text* levelText_ = nullptr;
+  engine::SceneObject* resetLevelButton_ = nullptr;
+  engine::Text* yourcalculation_ = nullptr;
+  engine::Animator* yourcalculationAnimator_ = nullptr;
+  engine::Text* devicecalculation_ = nullptr;
+  engine::Text* yourscore_ = nullptr;
+  engine::Text* devicescore_ = nullptr;
+  engine::SceneObject* percentage_ = nullptr;
+  engine::Text* percentageText_ = nullptr;
+  engine::Text* bestCalculation_ = nullptr;
+  engine::SceneObject* showNumbers_ = nullptr;
+  engine::SceneObject* hideNumbers_ = nullptr;
+  engine::SceneObject* playAgain_ = nullptr;
+  engine::SceneObject* nextRound_ = nullptr;
+  engine::SceneObject* menuButton_ = nullptr;
+  engine::SceneObject* exitCombo_ = nullptr;
+  engine::SceneObject* leaderboardsButton_ = nullptr;
+  engine::SceneObject* badgeNotice_ = nullptr;
+  engine::Text* badgeText_ = nullptr;
+  engine::SceneObject* levelUpAlert_ = nullptr;
+  engine::Text* levelUpText_ = nullptr;
+  engine::SceneObject* claimcoins_ = nullptr;
+  engine::SceneObject* doublecoins_ = nullptr;
+  engine::Text* levelInstructions_ = nullptr;
+  engine::SceneObject* level5Picture_ = nullptr;
+  engine::SceneObject* coinsAlert_ = nullptr;
+  engine::SceneObject* returningCoins_ = nullptr;
+  engine::SceneObject* instructionsPanel_ = nullptr;
+  engine::Text* instructionsText_ = nullptr;
+  engine::SceneObject* showInstructionsButton_ = nullptr;
+  engine::SceneObject* instructionsImage_ = nullptr;
+  engine::SceneObject* changesButton_ = nullptr;
+  engine::SceneObject* bodmasButton_ = nullptr;
+  engine::Animator* coinsAnimator_ = nullptr;
+};
+
+}  // namespace quorvalle::numbers
