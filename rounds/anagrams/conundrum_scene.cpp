@@ -17,7 +17,7 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/anagrams/tile_looks.h"
 #include "rounds/common/round_rules.h"
-#include "rounds/letters/round_flow.h"
+#include "rounds/common/round_clock.h"
 
 namespace quorvalle::anagrams {
 
@@ -181,7 +181,7 @@ void ConundrumScene::update(float dt) {
   show(menu_, false);
   // The clock stands still while its animator does (the coin-shortage dialog disables it).
   if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
   if (timeCounter_ <= 0) submitClicked();
 }
 
@@ -259,7 +259,7 @@ void ConundrumScene::startGame() {
   entry_.emplace(word_, shuffledWord_, freeLettersForLevel(s.conundrumLevel));
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = letters::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
   if (!animation) {
     timer_->string = "Practice";
     gameStarted_ = false;
@@ -430,7 +430,7 @@ void ConundrumScene::playAgainClicked() {
   pendingLevel_.reset();
   gameStarted_ = false;
   showClockForReveal();
-  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
   title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
   if (s.playingMultiplayer) signalOpponent("playAgain");
   const int size = int(s.wordLists->words().size());

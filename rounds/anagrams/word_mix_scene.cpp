@@ -17,7 +17,7 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/anagrams/tile_looks.h"
 #include "rounds/common/round_rules.h"
-#include "rounds/letters/round_flow.h"
+#include "rounds/common/round_clock.h"
 
 namespace quorvalle::anagrams {
 
@@ -159,7 +159,7 @@ void WordMixScene::update(float dt) {
   if (!gameStarted_) return;
   // The clock stands still while its animator does (the coin-shortage dialog disables it).
   if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
   if (timeCounter_ <= 0) submitClicked();
 }
 
@@ -237,7 +237,7 @@ void WordMixScene::startGame() {
   entry_.emplace(word_, shuffledWord_);
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = letters::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
   if (!animation) {
     timer_->string = "Practice";
     gameStarted_ = false;
@@ -374,7 +374,7 @@ void WordMixScene::playAgainClicked() {
   }
   gameStarted_ = false;
   showClockForReveal();
-  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
   if (s.playingMultiplayer) signalOpponent("playAgain");
   const int size = int(s.wordMixWords->words().size());
   putWord(randomWordIndex(size, DrawMoment::playAgain,
@@ -390,7 +390,7 @@ void WordMixScene::nextRoundClicked() {
   s.yourComboScore = next.yourComboScore;
   s.deviceComboScore = next.deviceComboScore;
   if (s.playingMultiplayer) signalOpponent("nextRound");
-  device().scenes().load(std::string(letters::comboRoundScene(s.comboRound)));
+  device().scenes().load(std::string(rounds::comboRoundScene(s.comboRound)));
 }
 
 void WordMixScene::menuClicked() {

@@ -18,6 +18,7 @@
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/daily_letters.h"
 #include "rounds/letters/device_answer.h"
+#include "rounds/common/round_clock.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
@@ -280,7 +281,7 @@ void LettersScene::update(float dt) {
   auto& timeCounter = process().timeCounter;
   // The clock stands still while its animator does (the coin-shortage dialog disables it).
   if (clockAnimator_->isActiveAndEnabled()) timeCounter = timeCounter - double(dt);
-  if (!s.noTimeLimits) timer_->string = timerLabel(timeCounter);
+  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter);
   if (!clockRunning(timeCounter)) submitClicked();
 }
 
@@ -457,7 +458,7 @@ void LettersScene::startGame() {
   rewards_.showBalance();
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
   if (!animation) {
     timer_->string = "Practice";
     gameStarted_ = false;
@@ -847,7 +848,7 @@ void LettersScene::playAgainClicked() {
 void LettersScene::nextRoundClicked() {
   auto& s = state();
   s.comboRound += 1;
-  const std::string_view next = comboRoundScene(s.comboRound);
+  const std::string_view next = rounds::comboRoundScene(s.comboRound);
   if (s.playingMultiplayer) signalOpponent("nextRound");
   if (next == "letters") {
     playAgainClicked();

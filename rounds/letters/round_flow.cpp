@@ -26,25 +26,4 @@ std::optional<DailyLettersMode> dailyLettersMode(LettersRoundKind kind) {
   }
 }
 
-std::optional<std::string_view> clockAnimation(bool freePlay, bool noTimeLimits, std::string_view timerText) {
-  if (!freePlay) return "clockAnimation";
-  if (noTimeLimits) return std::nullopt;
-  if (timerText == "60") return "clockAnimation60";
-  if (timerText == "180") return "clockAnimation180";
-  // A free-play clock of another length keeps the clock drawn; the round's time is timeCounter's.
-  return "clockAnimation";
-}
-
-std::string timerLabel(double timeCounter) {
-  return std::to_string(static_cast<long long>(std::trunc(timeCounter)));
-}
-
-std::string_view comboRoundScene(int comboRound) {
-  static constexpr std::array<std::string_view, 11> kSchedule = {
-      "letters", "letters", "numbers", "wordmix", "letters", "letters",
-      "numbers", "wordmix", "letters", "numbers", "conundrum"};
-  if (comboRound < 0 || comboRound >= int(kSchedule.size())) return "";
-  return kSchedule[size_t(comboRound)];
-}
-
 }  // namespace quorvalle::letters

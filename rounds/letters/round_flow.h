@@ -1,6 +1,6 @@
 // The letters round's flow rules that the scene script applies: which kind of round the game-mode
-// flags make, the clock (its animation, its label, its end), and the combo schedule that says
-// which scene plays each round of a combo match. Pure functions; any thread.
+// flags make and which daily table it draws from (the clock and the combo schedule all rounds
+// share are rounds/common/round_clock.h). Pure functions; any thread.
 #pragma once
 
 #include <optional>
@@ -30,18 +30,5 @@ LettersRoundKind lettersRoundKind(const LettersModeFlags& flags);
 
 // The daily table a round of that kind draws from; nullopt outside the four daily modes.
 std::optional<DailyLettersMode> dailyLettersMode(LettersRoundKind kind);
-
-// The clock animation the round start plays: "clockAnimation" outside free play, and in free play
-// "clockAnimation60" for the time text "60" and "clockAnimation180" for "180". nullopt in free
-// play without a time limit, which has no clock.
-std::optional<std::string_view> clockAnimation(bool freePlay, bool noTimeLimits, std::string_view timerText);
-
-// The time text while the clock runs: the seconds left truncated toward zero (29.7 shows "29").
-std::string timerLabel(double timeCounter);
-
-// `comboSchedule`: the scene that plays round `comboRound` (0..10) of a combo match: letters,
-// letters, numbers, word mix, letters, letters, numbers, word mix, letters, numbers, conundrum.
-// "" after the last round.
-std::string_view comboRoundScene(int comboRound);
 
 }  // namespace quorvalle::letters

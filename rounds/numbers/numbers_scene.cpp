@@ -16,7 +16,7 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_rules.h"
-#include "rounds/letters/round_flow.h"
+#include "rounds/common/round_clock.h"
 #include "rounds/numbers/numbers_flow.h"
 
 namespace quorvalle::numbers {
@@ -287,7 +287,7 @@ void NumbersScene::update(float dt) {
   }
   // The clock stands still while its animator does (the coin-shortage dialog disables it).
   if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = letters::timerLabel(timeCounter_);
+  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
   if (!numbersClockRunning(timeCounter_)) submitClicked();
 }
 
@@ -455,7 +455,7 @@ void NumbersScene::startGame() {
   if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("numberspicked");
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = letters::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
   if (!animation) {
     timer_->string = "Practice";
     gameStarted_ = false;
@@ -822,7 +822,7 @@ void NumbersScene::playAgainClicked() {
 void NumbersScene::nextRoundClicked() {
   auto& s = state();
   s.comboRound += 1;
-  const std::string_view next = letters::comboRoundScene(s.comboRound);
+  const std::string_view next = rounds::comboRoundScene(s.comboRound);
   if (s.playingMultiplayer) signalOpponent("nextRound");
   if (next == "numbers") {
     playAgainClicked();

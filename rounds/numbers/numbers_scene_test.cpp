@@ -278,7 +278,7 @@ TEST_F(NumbersRound, TheComboHandsOverToTheWordMix) {
   g.press("nextRound");
   g.driver().frames(1);
   EXPECT_EQ(g.state().comboRound, 3);
-  EXPECT_TRUE(g.log->contains("wordmix"));
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("wordmix"));
 }
 
 }  // namespace
