@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <thread>
 #include <sstream>
 
 #include "engine/headless_driver.h"
@@ -241,6 +242,9 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
       if (check(cond[1], cond, found)) return;
       if (i >= maxFrames) throw Failure{"waited " + w[1] + " for " + std::to_string(limit) + " s: " + found};
       frames(1);
+      // What is waited for may come from a thread of the game (the device's search) rather than
+      // from the virtual clock: give it real time too, so a slow machine sees the same game.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   }
   if (cmd == "press") {
