@@ -15,19 +15,20 @@
 #include "platform/preference_store.h"
 #include "rounds/anagrams/combo_end.h"
 #include "rounds/anagrams/puzzle_choice.h"
-#include "rounds/anagrams/tile_looks.h"
+#include "rounds/common/round_board.h"
+#include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_clock.h"
 
 namespace quorvalle::anagrams {
 
-using namespace board;
+using namespace rounds::board;
 
 namespace {
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint";
-constexpr const char* kAnon = "Anon";
+constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
 }  // namespace
 
@@ -116,7 +117,6 @@ void WordMixScene::awake() {
 
 void WordMixScene::start() {
   auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(playAgain_, false);
@@ -124,15 +124,7 @@ void WordMixScene::start() {
     liveRoundStart();
   }
   timer_->string = s.timerText.value_or("30");
-  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
-    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
-    coinsAnimator_->setEnabled(true);
-    prefs.setInt("totalCoins", s.totalCoins);
-    playSound("fifty");
-    show(returningCoins_, true);
-  }
-  s.dateLastPlayed = s.dayOfYear;
-  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  rewards_.welcomeBack(*returningCoins_);
   timeCounter_ = double(s.timeLimit);
   showClockForReveal();
   device().screen().multiTouchEnabled = false;
@@ -237,16 +229,7 @@ void WordMixScene::startGame() {
   entry_.emplace(word_, shuffledWord_);
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
-  if (!animation) {
-    timer_->string = "Practice";
-    gameStarted_ = false;
-    return;
-  }
-  if (s.freePlay) timer_->string = s.timerText.value_or("");
-  clockAnimator_->play(*animation);
-  if (s.clockMuted != "true") clockTick_->play();
-  gameStarted_ = true;
+  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
 }
 
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
@@ -314,11 +297,7 @@ void WordMixScene::closeBadgeNotice() { show(badgeAlert_, false); }
 // ---- Round flow ----
 
 void WordMixScene::stopClock() {
-  clockAnimator_->stopPlayback();
-  clockAnimator_->keepStateOnDisable = false;
-  clockAnimator_->rebind();
-  clockTick_->stop();
-  show(videoPlay_, false);
+  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
 }
 
 void WordMixScene::submitClicked() {

@@ -142,6 +142,20 @@ void RoundRewards::cancelCoinsPurchase() {
   owner_->device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
 }
 
+void RoundRewards::welcomeBack(engine::SceneObject& notice) {
+  auto& s = state();
+  auto& prefs = owner_->device().get<PreferenceStore>();
+  if (dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
+    startStreakCountUp(kReturningPlayerCoins);
+    coinsAnimator_->setEnabled(true);
+    prefs.setInt("totalCoins", s.totalCoins);
+    playSound("fifty");
+    notice.setActive(true);
+  }
+  s.dateLastPlayed = s.dayOfYear;
+  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+}
+
 void RoundRewards::startStreakCountUp(int coins) {
   // Added to what may still be counting, so no earned coin is dropped.
   state().coinCounter = std::max(0.f, state().coinCounter) + float(coins);

@@ -49,6 +49,9 @@ class RoundRewards {
   // `buyCoins`: opens the dialog and stops the round clock.
   void buyCoins();
   void cancelCoinsPurchase();
+  // `dailyReturnReward`, at a round scene's start: a player back on the day after the last day
+  // played gets 50 coins counted up, with `notice` shown; today becomes the last day played.
+  void welcomeBack(engine::SceneObject& notice);
   // Starts the scene's own count-up (the returning player's 50 coins, the fifth win's 20).
   void startStreakCountUp(int coins);
   // Both count-ups, once per frame.

@@ -18,19 +18,15 @@
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/daily_letters.h"
 #include "rounds/letters/device_answer.h"
+#include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_steps.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
 
 namespace {
 
-// The two tile looks: `bluePlace` (a tile that can be pressed, a filled answer slot) and
-// `whitePlace` (a tile in use, an empty slot), drawn as colours.
-constexpr engine::Colour kBluePlace{46, 134, 222, 255};
-constexpr engine::Colour kBluePlaceLetter{255, 255, 255, 255};
-constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
-constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint, challenge or shuffle";
@@ -49,30 +45,9 @@ constexpr const char* kTipsText =
     "level back to zero. Percentage will be reset, also use your coins for hints and read the "
     "following tips for improving";
 
-constexpr const char* kAnon = "Anon";
+constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
-// A tile or logged-word button's index from its tag ("0" .. "8"); nullopt for anything else.
-std::optional<int> tagIndex(const engine::SceneObject& o, int count) {
-  int i = -1;
-  const std::string& t = o.tag;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
-  if (ec != std::errc() || p != t.data() + t.size() || i < 0 || i >= count) return std::nullopt;
-  return i;
-}
-
-void show(engine::SceneObject* o, bool on) { o->setActive(on); }
-
-void setPressable(engine::SceneObject* o, bool on) {
-  if (auto* b = o->get<engine::Button>()) b->interactable = on;
-}
-
-void setEnabled(engine::SceneObject* o, bool on) {
-  if (auto* b = o->get<engine::Button>()) b->enabled = on;
-}
-
-void setLabel(engine::SceneObject* o, std::string text) {
-  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
-}
+using namespace rounds::board;
 
 }  // namespace
 
@@ -221,7 +196,6 @@ void LettersScene::awake() {
 
 void LettersScene::start() {
   auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(pickMyOwnButton_, false);
@@ -230,20 +204,8 @@ void LettersScene::start() {
     liveRoundStart();
   }
   timer_->string = s.timerText.value_or("30");
-  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
-    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
-    coinsAnimator_->setEnabled(true);
-    prefs.setInt("totalCoins", s.totalCoins);
-    playSound("fifty");
-    show(returningCoins_, true);
-  }
-  s.dateLastPlayed = s.dayOfYear;
-  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
-  const std::string name = s.displayname.value_or(kAnon);
-  const std::string entry = name + s.localeVal.value_or("");
-  if (s.lettersHallOfFameReached == "true" && name != core::kOptedOut && name != kAnon &&
-      std::find(s.hallOfFameLetters.begin(), s.hallOfFameLetters.end(), entry) == s.hallOfFameLetters.end())
-    postLettersHallOfFame();
+  rewards_.welcomeBack(*returningCoins_);
+  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters)) postLettersHallOfFame();
   device().screen().multiTouchEnabled = false;
   refreshBoard();
   instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
@@ -458,16 +420,7 @@ void LettersScene::startGame() {
   rewards_.showBalance();
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
-  if (!animation) {
-    timer_->string = "Practice";
-    gameStarted_ = false;
-    return;
-  }
-  if (s.freePlay) timer_->string = s.timerText.value_or("");
-  clockAnimator_->play(*animation);
-  if (s.clockMuted != "true") clockTick_->play();
-  gameStarted_ = true;
+  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
 }
 
 void LettersScene::playPostedGame() {
@@ -509,10 +462,7 @@ void LettersScene::pressDailyPreset() {
 
 // ---- The board ----
 
-void LettersScene::setTileLook(engine::SceneObject& tile, bool available) {
-  if (auto* img = tile.get<engine::Image>()) img->colour = available ? kBluePlace : kWhitePlace;
-  if (auto* t = tile.get<engine::Text>()) t->colour = available ? kBluePlaceLetter : kWhitePlaceLetter;
-}
+void LettersScene::setTileLook(engine::SceneObject& tile, bool available) { setLook(tile, available); }
 
 void LettersScene::setSlotLook(int slot, char letter) {
   engine::SceneObject& o = *answers_[size_t(slot)];
@@ -706,11 +656,7 @@ void LettersScene::closeBadgeNotice() { show(badgeNotice_, false); }
 // ---- Round flow ----
 
 void LettersScene::stopClock() {
-  clockAnimator_->stopPlayback();
-  clockAnimator_->keepStateOnDisable = false;
-  clockAnimator_->rebind();
-  clockTick_->stop();
-  show(videoPlay_, false);
+  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
 }
 
 void LettersScene::submitClicked() {

@@ -16,19 +16,14 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_rules.h"
+#include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_steps.h"
 #include "rounds/numbers/numbers_flow.h"
 
 namespace quorvalle::numbers {
 
 namespace {
-
-// The two tile looks: `bluePlace` (a number that can be used) and `whitePlace` (a number in use,
-// or not yet revealed), drawn as colours.
-constexpr engine::Colour kBluePlace{46, 134, 222, 255};
-constexpr engine::Colour kBluePlaceText{255, 255, 255, 255};
-constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
-constexpr engine::Colour kWhitePlaceText{52, 73, 94, 255};
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 20 coins for a number swap";
@@ -44,32 +39,13 @@ constexpr const char* kTipsText =
     "level back to zero. Percentage will be reset, also use your coins for hints and read the "
     "following tips for improving";
 
-constexpr const char* kAnon = "Anon";
+constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 constexpr int kPlaceOpen = 0, kPlaceClose = 5;
 
-void show(engine::SceneObject* o, bool on) { o->setActive(on); }
+using namespace rounds::board;
 
-void setPressable(engine::SceneObject* o, bool on) {
-  if (auto* b = o->get<engine::Button>()) b->interactable = on;
-}
-
-void setEnabled(engine::SceneObject* o, bool on) {
-  if (auto* b = o->get<engine::Button>()) b->enabled = on;
-}
-
-void setLabel(engine::SceneObject* o, std::string text) {
-  if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
-}
-
-std::string label(const engine::SceneObject* o) {
-  if (auto* t = o->get<engine::Text>()) return t->string;
-  return {};
-}
-
-void setLook(engine::SceneObject* o, bool available) {
-  if (auto* img = o->get<engine::Image>()) img->colour = available ? kBluePlace : kWhitePlace;
-  if (auto* t = o->get<engine::Text>()) t->colour = available ? kBluePlaceText : kWhitePlaceText;
-}
+// A number tile's look: `bluePlace` can be used, `whitePlace` is in use or not revealed yet.
+void setLook(engine::SceneObject* o, bool available) { rounds::board::setLook(*o, available); }
 
 template <size_t N>
 int indexOf(const std::array<engine::SceneObject*, N>& objects, const engine::SceneObject* o) {
@@ -231,7 +207,6 @@ void NumbersScene::awake() {
 
 void NumbersScene::start() {
   auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(pickMyOwnButton_, false);
@@ -241,20 +216,8 @@ void NumbersScene::start() {
   }
   awayFromTarget_ = kNothingSaved;
   timer_->string = s.timerText.value_or("30");
-  if (rounds::dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
-    rewards_.startStreakCountUp(rounds::kReturningPlayerCoins);
-    coinsAnimator_->setEnabled(true);
-    prefs.setInt("totalCoins", s.totalCoins);
-    playSound("fifty");
-    show(returningCoins_, true);
-  }
-  s.dateLastPlayed = s.dayOfYear;
-  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
-  const std::string name = s.displayname.value_or(kAnon);
-  const std::string entry = name + s.localeVal.value_or("");
-  if (s.numbersHallOfFameReached == "true" && name != core::kOptedOut && name != kAnon &&
-      std::find(s.hallOfFameNumbers.begin(), s.hallOfFameNumbers.end(), entry) == s.hallOfFameNumbers.end())
-    postNumbersHallOfFame();
+  rewards_.welcomeBack(*returningCoins_);
+  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers)) postNumbersHallOfFame();
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
   instructionsText_->string = kInstructions;
@@ -455,16 +418,7 @@ void NumbersScene::startGame() {
   if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("numberspicked");
   tilesLive_ = true;
   refreshBoard();
-  const auto animation = rounds::clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
-  if (!animation) {
-    timer_->string = "Practice";
-    gameStarted_ = false;
-    return;
-  }
-  if (s.freePlay) timer_->string = s.timerText.value_or("");
-  clockAnimator_->play(*animation);
-  if (s.clockMuted != "true") clockTick_->play();
-  gameStarted_ = true;
+  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
 }
 
 // FIXME(posted games): the posted record's six numbers and target are set up and the reveal and
@@ -713,11 +667,7 @@ void NumbersScene::closeBadgeNotice() { show(badgeNotice_, false); }
 // ---- Round flow ----
 
 void NumbersScene::stopClock() {
-  clockAnimator_->stopPlayback();
-  clockAnimator_->keepStateOnDisable = false;
-  clockAnimator_->rebind();
-  clockTick_->stop();
-  show(videoPlay_, false);
+  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
 }
 
 void NumbersScene::submitClicked() {

@@ -1,5 +1,5 @@
-// The looks the two anagram scenes give their letter tiles and answer slots, and the small object
-// switches their scripts use. Header only; main thread (scene objects).
+// The looks every round scene gives its tiles and answer slots, and the small object switches the
+// round scripts use. Header only; main thread (scene objects).
 #pragma once
 
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "engine/scene_object.h"
 
-namespace quorvalle::anagrams::board {
+namespace quorvalle::rounds::board {
 
 // `bluePlace` (a tile that can be pressed, a filled answer slot) and `whitePlace` (a tile in use,
 // an empty slot), drawn as colours.
@@ -33,8 +33,17 @@ inline void setPressable(engine::SceneObject* o, bool on) {
   if (auto* b = o->get<engine::Button>()) b->interactable = on;
 }
 
+inline void setEnabled(engine::SceneObject* o, bool on) {
+  if (auto* b = o->get<engine::Button>()) b->enabled = on;
+}
+
 inline void setLabel(engine::SceneObject* o, std::string text) {
   if (auto* t = o->get<engine::Text>()) t->string = std::move(text);
+}
+
+inline std::string label(const engine::SceneObject* o) {
+  if (auto* t = o->get<engine::Text>()) return t->string;
+  return {};
 }
 
 inline void setLook(engine::SceneObject& o, bool blue) {
@@ -42,4 +51,4 @@ inline void setLook(engine::SceneObject& o, bool blue) {
   if (auto* t = o.get<engine::Text>()) t->colour = blue ? kBluePlaceLetter : kWhitePlaceLetter;
 }
 
-}  // namespace quorvalle::anagrams::board
+}  // namespace quorvalle::rounds::board

@@ -1,0 +1,39 @@
+#include "rounds/common/round_steps.h"
+
+#include <algorithm>
+
+#include "core/display_name.h"
+#include "rounds/common/round_clock.h"
+
+namespace quorvalle::rounds {
+
+bool startRoundClock(const core::SharedState& s, engine::Text& timer, engine::Animator& clock,
+                     engine::AudioSource& tick) {
+  const auto animation = clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  if (!animation) {
+    timer.string = "Practice";
+    return false;
+  }
+  if (s.freePlay) timer.string = s.timerText.value_or("");
+  clock.play(*animation);
+  if (s.clockMuted != "true") tick.play();
+  return true;
+}
+
+void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::SceneObject& clockObject) {
+  clock.stopPlayback();
+  clock.keepStateOnDisable = false;
+  clock.rebind();
+  tick.stop();
+  clockObject.setActive(false);
+}
+
+bool hallOfFameRepairDue(const core::SharedState& s, const core::Text& reached,
+                         const core::TextList& hallOfFame) {
+  const std::string name = s.displayname.value_or(core::kNoName);
+  if (reached != "true" || name == core::kOptedOut || name == core::kNoName) return false;
+  const std::string key = name + s.localeVal.value_or("");
+  return std::find(hallOfFame.begin(), hallOfFame.end(), key) == hallOfFame.end();
+}
+
+}  // namespace quorvalle::rounds

@@ -1,0 +1,25 @@
+// Steps every round scene takes the same way: starting and stopping the round clock, and the test
+// of the hall-of-fame repair at a round's start. The clock is the scene's `videoPlay`: its animator
+// drives the round (the clock counts only while it runs) and its audio source ticks. Main thread.
+#pragma once
+
+#include "core/shared_state.h"
+#include "engine/scene_object.h"
+
+namespace quorvalle::rounds {
+
+// Starts the clock of a round: the animation for the time limit and the tick (unless the clock is
+// muted). Free play without a limit has no clock: the time text reads "Practice". Returns whether
+// the round runs on the clock (`gameStarted`).
+bool startRoundClock(const core::SharedState& state, engine::Text& timer, engine::Animator& clock,
+                     engine::AudioSource& tick);
+
+// Stops the clock at the end of a round: playback stopped, back to its start, tick off, hidden.
+void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::SceneObject& clockObject);
+
+// The game's hall-of-fame entry is due again when the player reached it (`reached` "true"), has a
+// name on the boards, and the list read from the database lacks the player's key.
+bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reached,
+                         const core::TextList& hallOfFame);
+
+}  // namespace quorvalle::rounds
