@@ -420,13 +420,7 @@ void ConundrumScene::menuClicked() {
     s.comboMatch = false;
     signalOpponent("menu");
   }
-  const std::string name = s.displayname.value_or(kAnon);
-  if (name == kAnon) {
-    if (namePrompt_) namePrompt_->show();
-    return;
-  }
-  if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
-  device().scenes().load("menu");
+  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
 }
 
 // ---- Scoring ----

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "engine/device.h"
+#include "platform/online_services.h"
 #include "rounds/common/round_clock.h"
 
 namespace quorvalle::rounds {
@@ -34,6 +37,23 @@ bool hallOfFameRepairDue(const core::SharedState& s, const core::Text& reached,
   if (reached != "true" || name == core::kOptedOut || name == core::kNoName) return false;
   const std::string key = name + s.localeVal.value_or("");
   return std::find(hallOfFame.begin(), hallOfFame.end(), key) == hallOfFame.end();
+}
+
+void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt, const std::function<void()>& postBadges) {
+  const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
+  if (name == core::kNoName) {
+    if (namePrompt) namePrompt->show();
+    return;
+  }
+  if (name != core::kOptedOut && device.get<Reachability>().isReachable()) postBadges();
+  device.scenes().load("menu");
+}
+
+void endComboMatch(core::SharedState& s) {
+  s.playingAdvancedChallengeComboGames = false;
+  s.playingChallengeComboGames = false;
+  s.comboMatch = false;
+  s.comboRound = 0;
 }
 
 }  // namespace quorvalle::rounds

@@ -3,8 +3,17 @@
 // drives the round (the clock counts only while it runs) and its audio source ticks. Main thread.
 #pragma once
 
+#include <functional>
+
 #include "core/shared_state.h"
 #include "engine/scene_object.h"
+
+namespace quorvalle::engine {
+class Device;
+}
+namespace quorvalle::core {
+class NamePrompt;
+}
 
 namespace quorvalle::rounds {
 
@@ -21,5 +30,13 @@ void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::
 // name on the boards, and the list read from the database lacks the player's key.
 bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reached,
                          const core::TextList& hallOfFame);
+
+// The rest of a round's menu button once any live-match signal is sent: a player still named
+// "Anon" gets the name prompt and stays; anyone else leaves for the menu, posting today's badge
+// total on the way (`postBadges`) unless opted out of the boards or offline.
+void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt, const std::function<void()>& postBadges);
+
+// The exit-combo buttons: the combo match and both combo challenges end, back to round 0.
+void endComboMatch(core::SharedState& state);
 
 }  // namespace quorvalle::rounds

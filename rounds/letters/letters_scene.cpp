@@ -809,21 +809,12 @@ void LettersScene::menuClicked() {
     s.comboMatch = false;
     signalOpponent("menu");
   }
-  const std::string name = s.displayname.value_or(kAnon);
-  if (name == kAnon) {
-    if (namePrompt_) namePrompt_->show();
-    return;
-  }
-  if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
-  device().scenes().load("menu");
+  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
 }
 
 void LettersScene::exitComboClicked() {
   auto& s = state();
-  s.playingAdvancedChallengeComboGames = false;
-  s.playingChallengeComboGames = false;
-  s.comboMatch = false;
-  s.comboRound = 0;
+  rounds::endComboMatch(s);
   if (s.playingMultiplayer) {
     menuClicked();
     return;
