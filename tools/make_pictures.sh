@@ -49,7 +49,7 @@ for name in "${names[@]}"; do
   cp "$out/$name.png" "$work/"
   read -r w h < <(size "$src/$name.svg")
   cellW=$((w + w / 2 + 60))
-  [ "$cellW" -lt 330 ] && cellW=330  # room for the name
+  [ "$cellW" -lt 390 ] && cellW=390  # room for the name
   cellH=$((h + 50))
   if [ $((x + cellW)) -gt "$sheetW" ] && [ "$x" -gt 20 ]; then
     x=20; y=$((y + rowH + 20)); rowH=0
