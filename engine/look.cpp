@@ -1,5 +1,7 @@
 #include "engine/look.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -68,8 +70,11 @@ void look(const SceneObject& o, Hash& h) {
     h.value(l->spacing);
   }
   if (auto* a = o.get<Animator>()) {
+    // In steps the eye can see: a slow fade changes the picture a few times a second, not at
+    // every frame (an alpha step of 1/255, half a canvas unit, a scale step of 1/2048).
     const auto p = a->pose();
-    const float v[4] = {p.offset.x, p.offset.y, p.scale, p.alpha};
+    const int64_t v[4] = {std::llround(p.offset.x * 2), std::llround(p.offset.y * 2), std::llround(p.scale * 2048),
+                          std::llround(std::clamp(p.alpha, 0.f, 1.f) * 255)};
     h.bytes(v, sizeof v);
   }
   h.value(o.children().size());
