@@ -8,7 +8,8 @@
 
 namespace quorvalle::frontend {
 
-TtfTextMeasure::TtfTextMeasure(std::filesystem::path font) : fontFile_(std::move(font)) {
+TtfTextMeasure::TtfTextMeasure(std::filesystem::path font, float pixelsPerUnit)
+    : fontFile_(std::move(font)), scale_(pixelsPerUnit > 0 ? pixelsPerUnit : 1) {
   if (!TTF_WasInit()) startedTtf_ = TTF_Init() == 0;
 }
 
@@ -25,15 +26,17 @@ TTF_Font* TtfTextMeasure::font(int pixels) {
 }
 
 engine::TextMeasure::Fit TtfTextMeasure::fit(const engine::Text& text, float boxWidth, float boxHeight) {
+  // As the renderer does: the font at the size's pixels, measured in pixels, back in canvas units.
   auto fontAt = [this](float size) -> std::optional<FontMetrics> {
-    TTF_Font* f = font(std::max(1, int(std::lround(size))));
+    TTF_Font* f = font(std::max(1, int(std::lround(size * scale_))));
     if (!f) return std::nullopt;
-    return FontMetrics{[f](std::string_view s) {
+    const float scale = scale_;
+    return FontMetrics{[f, scale](std::string_view s) {
                          int w = 0, h = 0;
                          if (s.empty() || TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h) != 0) return 0.f;
-                         return float(w);
+                         return float(w) / scale;
                        },
-                       float(TTF_FontLineSkip(f))};
+                       float(TTF_FontLineSkip(f)) / scale};
   };
   Fit out;
   if (!fontAt(text.size > 0 ? text.size : 1)) {

@@ -1,5 +1,6 @@
-// TtfTextMeasure: the engine's TextMeasure with the front-end's own text layout and font, at one
-// pixel per canvas unit, usable without a window (the headless scenario runner's layout checks).
+// TtfTextMeasure: the engine's TextMeasure with the front-end's own text layout and font, at the
+// window's first size (half a pixel per canvas unit: small glyphs round wider), usable without a
+// window (the headless scenario runner's layout checks).
 // Starts SDL_ttf for as long as it lives when nothing else has. Owns its fonts. Main thread only.
 #pragma once
 
@@ -15,7 +16,9 @@ namespace quorvalle::frontend {
 
 class TtfTextMeasure final : public engine::TextMeasure {
  public:
-  explicit TtfTextMeasure(std::filesystem::path font = std::filesystem::path(kDefaultFont));
+  static constexpr float kWindowScale = 0.5f;  // 540x960 pixels for the 1080x1920 canvas
+  explicit TtfTextMeasure(std::filesystem::path font = std::filesystem::path(kDefaultFont),
+                          float pixelsPerUnit = kWindowScale);
   ~TtfTextMeasure() override;
   TtfTextMeasure(const TtfTextMeasure&) = delete;
   TtfTextMeasure& operator=(const TtfTextMeasure&) = delete;
@@ -27,6 +30,7 @@ class TtfTextMeasure final : public engine::TextMeasure {
   TTF_Font* font(int pixels);
 
   std::filesystem::path fontFile_;
+  float scale_;
   bool startedTtf_ = false;
   std::map<int, TTF_Font*> fonts_;
 };
