@@ -29,8 +29,9 @@ void visitShown(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
 // The buttons a key may press, in drawing order.
 std::vector<SceneObject*> pressableButtons(Device& device) {
   std::vector<SceneObject*> out;
+  // Only the top dialog's subtree is visited while one is shown, so tappable is enough.
   auto take = [&](SceneObject& o) {
-    if (o.get<Button>() && !o.get<Button>()->keys.empty() && pressable(device.scenes(), o)) out.push_back(&o);
+    if (auto* b = o.get<Button>(); b && !b->keys.empty() && b->tappable()) out.push_back(&o);
   };
   if (SceneObject* dialog = topDialog(device.scenes())) {
     visitShown(*dialog, take);

@@ -56,12 +56,14 @@ void visitShown(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
 std::vector<std::string> layoutProblems(const SceneManager& scenes, TextMeasure* measure) {
   std::vector<std::string> problems;
   std::vector<std::pair<SceneObject*, Rect>> buttons;
+  const SceneObject* dialog = topDialog(scenes);  // behind it no button can be pressed
   for (auto& s : scenes.scenes())
     for (auto& root : s->roots())
       visitShown(*root, [&](SceneObject& o) {
         auto shown = shownRect(o);
         if (!shown) return;
-        if (pressable(scenes, o)) buttons.emplace_back(&o, *shown);
+        if (o.get<Button>() && o.get<Button>()->tappable() && (!dialog || isAncestor(*dialog, o) || dialog == &o))
+          buttons.emplace_back(&o, *shown);
         const Text* t = o.get<Text>();
         if (!measure || !t || o.get<InputField>() || plainText(t->string).empty()) return;
         const Rect box = o.worldRect();
