@@ -9,6 +9,14 @@
 
 namespace quorvalle::app {
 
+LogLevel desktopLogMinimum() {
+#ifdef NDEBUG
+  return LogLevel::kInfo;
+#else
+  return LogLevel::kDebug;
+#endif
+}
+
 std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound,
                                                   std::string& error) {
   std::error_code ec;
@@ -24,7 +32,8 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   setup.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
   auto clock = std::make_unique<SystemClock>();
   // The device keeps its clock longer than its log, which stamps its lines with it.
-  auto log = std::make_unique<FileLog>(options.dataDir / "quorvalle.log", *clock, LogLevel::kInfo);
+  auto log = std::make_unique<LevelFilterLog>(
+      std::make_unique<FileLog>(options.dataDir / "quorvalle.log", *clock, LogLevel::kInfo), desktopLogMinimum());
   setup.clock = std::move(clock);
   // The device destroys its audio sink before its log.
   setup.audio = std::make_unique<frontend::SdlAudioSink>(options.assetsDir / "sounds", *log, sound);

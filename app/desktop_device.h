@@ -9,8 +9,26 @@
 
 #include "app/desktop_options.h"
 #include "engine/device.h"
+#include "platform/log.h"
 
 namespace quorvalle::app {
+
+// A release build keeps its log to what a player or a bug report needs: no debug lines, neither
+// in the file nor on stderr. Passes on the lines at `minimum` and above to the log it owns.
+class LevelFilterLog final : public Log {
+ public:
+  LevelFilterLog(std::unique_ptr<Log> to, LogLevel minimum) : to_(std::move(to)), minimum_(minimum) {}
+  void write(LogLevel level, std::string_view line) override {
+    if (level >= minimum_) to_->write(level, line);
+  }
+
+ private:
+  std::unique_ptr<Log> to_;
+  LogLevel minimum_;
+};
+
+// The lowest level the desktop game logs: info in a release build, debug otherwise.
+LogLevel desktopLogMinimum();
 
 // Empty with `error` set when the data folder cannot be made. `sound` false: a silent device
 // (offscreen screenshots).

@@ -91,3 +91,28 @@ TEST(DesktopOptions, MistakesAreExplained) {
 
 }  // namespace
 }  // namespace quorvalle::app
+
+#include "app/desktop_device.h"
+
+namespace quorvalle::app {
+namespace {
+
+// A release build wrote the game's debug lines to its log and terminal.
+TEST(DesktopLog, AReleaseBuildWritesNoDebugLines) {
+  auto recording = std::make_unique<RecordingLog>();
+  RecordingLog& lines = *recording;
+  LevelFilterLog log(std::move(recording), LogLevel::kInfo);
+  log.debug("HandleRewardedAdLoaded event received");
+  log.info("region: using GB");
+  log.error("cannot write");
+  ASSERT_EQ(lines.lines().size(), 2u);
+  EXPECT_EQ(lines.lines()[0].text, "region: using GB");
+#ifdef NDEBUG
+  EXPECT_EQ(desktopLogMinimum(), LogLevel::kInfo);
+#else
+  EXPECT_EQ(desktopLogMinimum(), LogLevel::kDebug);
+#endif
+}
+
+}  // namespace
+}  // namespace quorvalle::app

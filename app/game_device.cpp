@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "app/game_services.h"
+#include "app/scenario_readings.h"
+#include "frontend/ttf_text_measure.h"
 #include "core/core_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/anagrams/anagram_scripts.h"
@@ -39,6 +41,9 @@ engine::ScenarioDeviceFactory gameDeviceFactory() {
     services.db = o.db;
     services.embeddedStore = *store;
     provideGameServices(*d.device, std::move(services));
+    provideScenarioReadings(*d.device);
+    // The layout checks measure texts as the window draws them.
+    d.device->provide<engine::TextMeasure>(std::make_unique<frontend::TtfTextMeasure>());
     return d;
   };
 }

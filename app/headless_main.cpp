@@ -1,9 +1,11 @@
 // quorvalle-headless: plays scenario scripts against headless game devices.
 //
-//   quorvalle-headless [--assets DIR] [--engine-probes] SCRIPT...
+//   quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] SCRIPT...
 //
 // Exits 0 when every script passes; otherwise prints "file:line: ..." for the first unmet step of
-// the failing script and exits 1 (2 for a usage error or an unreadable script).
+// the failing script and exits 1 (2 for a usage error or an unreadable script). --check-layout
+// runs the layout checks after every step of every script (a problem fails it); --report-layout
+// prints each problem once, "file:line: layout: ...", and plays on.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -12,10 +14,16 @@
 #include "engine/scenario.h"
 #include "engine/testing/probe_scripts.h"
 
+namespace {
+constexpr const char* kUsage =
+    "usage: quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] SCRIPT...\n";
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quorvalle;
   std::filesystem::path assets = app::defaultAssetsDir();
   bool probes = false;
+  engine::ScenarioOptions options;
   std::vector<std::string> scripts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -23,8 +31,15 @@ int main(int argc, char** argv) {
       assets = argv[++i];
     } else if (arg == "--engine-probes") {
       probes = true;  // the engine's own probe scenes, for checking the runner itself
+    } else if (arg == "--check-layout") {
+      options.checkLayout = true;
+    } else if (arg == "--report-layout") {
+      options.checkLayout = true;
+      options.reportLayout = [](const std::string& where, const std::string& problem) {
+        std::cout << where << ": layout: " << problem << "\n";
+      };
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << "usage: quorvalle-headless [--assets DIR] [--engine-probes] SCRIPT...\n";
+      std::cout << kUsage;
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       std::cerr << "unknown option " << arg << "\n";
@@ -34,7 +49,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scripts.empty()) {
-    std::cerr << "usage: quorvalle-headless [--assets DIR] [--engine-probes] SCRIPT...\n";
+    std::cerr << kUsage;
     return 2;
   }
   const auto factory = probes ? engine::plainDeviceFactory(engine::testing::probeRegistry()) : app::gameDeviceFactory();
@@ -46,7 +61,7 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    const auto result = engine::runScenario(text.str(), path, factory, assets);
+    const auto result = engine::runScenario(text.str(), path, factory, assets, options);
     if (!result.passed) {
       std::cerr << result.message << "\n";
       return 1;

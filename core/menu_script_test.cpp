@@ -160,7 +160,7 @@ TEST(MenuFrame, EveryRaisedFlagIsActedOnAndClearedInOneFrame) {
   s.retrievedposted = true;
   g.driver().frames(1);
   EXPECT_FALSE(s.retrievedposted);
-  EXPECT_TRUE(g.log->contains("there is no scene named 'postedGames'", LogLevel::kError));  // not built yet
+  EXPECT_TRUE(g.log->contains("there is no scene named 'postedGames'", LogLevel::kInfo));  // not built yet
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
 }
 
@@ -232,7 +232,7 @@ TEST(MenuChoices, AnUnbuiltSceneLeavesTheMenuRunning) {
   g.press("leaderboardsButton");  // the boards come later
   g.driver().frames(1);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
-  EXPECT_TRUE(g.log->contains("there is no scene named 'leaderboards'", LogLevel::kError));
+  EXPECT_TRUE(g.log->contains("there is no scene named 'leaderboards'", LogLevel::kInfo));
   g.press("quitButton");
   EXPECT_TRUE(g.device().quitRequested());
 }

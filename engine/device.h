@@ -78,6 +78,9 @@ class Device {
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
+  // A counter raised each time an object or a scene is shown; orders dialogs by "shown last".
+  uint64_t nextShowStamp() { return ++showStamps_; }
+
   uint64_t frameCount() const { return frames_; }
   double frameTime() const { return time_; }  // seconds of frame time since the device began
 
@@ -131,6 +134,7 @@ class Device {
   std::unique_ptr<SceneManager> scenes_;
   InputField* focused_ = nullptr;
   uint64_t frames_ = 0;
+  uint64_t showStamps_ = 0;
   double time_ = 0;
   bool quitting_ = false;
 };

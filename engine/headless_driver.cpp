@@ -1,19 +1,36 @@
 #include "engine/headless_driver.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 
+#include "engine/hit_test.h"
 #include "engine/rich_text.h"
 
 namespace quorvalle::engine {
 
 HeadlessDriver::HeadlessDriver(Device& device, FakeClock* clock, double frameTime)
-    : device_(device), clock_(clock), dt_(frameTime) {}
+    : device_(device), clock_(clock), dt_(frameTime), keyboard_(device) {}
 
 void HeadlessDriver::frames(int n) {
   for (int i = 0; i < n; ++i) {
     if (clock_) clock_->advance(std::chrono::milliseconds(std::llround(dt_ * 1000)));
-    device_.frame(dt_);
+    device_.beginFrame(dt_);
+    keyboard_.tick();
+    device_.endFrame();
   }
+}
+
+bool HeadlessDriver::key(std::string_view name) {
+  static constexpr std::string_view kNamed[] = {"Return", "Escape", "Backspace", "Tab", "Delete"};
+  const bool named = std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed);
+  if (InputField* f = device_.focusedField()) {
+    if (name == "Backspace") f->backspace();
+    else if (name == "Return") f->submit();
+    else if (!named) f->typeText(name);
+    return false;
+  }
+  return named ? keyboard_.key(name) : keyboard_.text(name);
 }
 
 void HeadlessDriver::advance(double seconds) {
@@ -41,16 +58,23 @@ SceneObject* HeadlessDriver::find(std::string_view name) const {
   return nullptr;
 }
 
-std::string HeadlessDriver::press(std::string_view name) {
+std::string HeadlessDriver::whyNotPressable(std::string_view name) const {
   SceneObject* o = find(name);
   if (!o) return "there is no object named '" + std::string(name) + "'";
   Button* b = o->get<Button>();
-  // Built by append: GCC 12 at -O3 warns falsely (-Wrestrict) on a one-letter literal + string.
   if (!b) return std::string("'").append(name) + "' is not a button";
   if (!o->activeInHierarchy()) return "button '" + std::string(name) + "' is hidden";
   if (!b->enabled) return "button '" + std::string(name) + "' is disabled";
   if (!b->interactable) return "button '" + std::string(name) + "' is not interactable";
-  b->click();
+  if (!reachable(device_.scenes(), *o))
+    return "button '" + std::string(name) + "' lies outside the dialog " + topDialog(device_.scenes())->name() +
+           " shown on top";
+  return {};
+}
+
+std::string HeadlessDriver::press(std::string_view name) {
+  if (auto why = whyNotPressable(name); !why.empty()) return why;
+  find(name)->get<Button>()->click();
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/device.h"
+#include "engine/keyboard.h"
 
 namespace quorvalle::engine {
 
@@ -34,10 +35,17 @@ class HeadlessDriver {
   // Focuses the named field and types; empty on success, else why not.
   std::string type(std::string_view name, std::string_view text);
   std::string submit(std::string_view name);
+  // A key as the desktop keyboard sends it: a key name ("Return", "Escape", "Backspace") or typed
+  // characters. Goes to the focused field when there is one (Backspace, Return, characters),
+  // else to the buttons' keys (see engine/keyboard.h). True when it pressed a button.
+  bool key(std::string_view name);
+  Keyboard& keyboard() { return keyboard_; }
 
   SceneObject* find(std::string_view name) const;
   std::optional<std::string> text(std::string_view name) const;  // a text's string or a field's text
   bool visible(std::string_view name) const;
+  // Empty when a tap on the named button would press it, else why not.
+  std::string whyNotPressable(std::string_view name) const;
   std::optional<Colour> colour(std::string_view name) const;
   std::optional<std::string> picture(std::string_view name) const;
   std::optional<std::string> tag(std::string_view name) const;
@@ -47,6 +55,7 @@ class HeadlessDriver {
   Device& device_;
   FakeClock* clock_;
   double dt_;
+  Keyboard keyboard_;
 };
 
 }  // namespace quorvalle::engine

@@ -1,10 +1,30 @@
 #include "engine/hit_test.h"
 
+#include <algorithm>
+
 #include "engine/device.h"
 
 namespace quorvalle::engine {
 
 namespace {
+
+uint64_t shownOrder(const SceneObject& o) {
+  uint64_t order = o.scene().shownStamp();
+  for (const SceneObject* a = &o; a; a = a->parent()) order = std::max(order, a->shownStamp());
+  return order;
+}
+
+void collectDialogs(SceneObject& o, std::vector<SceneObject*>& out) {
+  if (!o.activeSelf()) return;
+  if (o.dialog) out.push_back(&o);
+  for (auto& c : o.children()) collectDialogs(*c, out);
+}
+
+bool inside(const SceneObject& o, const SceneObject& ancestor) {
+  for (const SceneObject* a = &o; a; a = a->parent())
+    if (a == &ancestor) return true;
+  return false;
+}
 
 bool takesTaps(const SceneObject& o) {
   if (o.get<Button>() || o.get<InputField>()) return true;
@@ -27,12 +47,41 @@ template <class Pred> void visit(SceneObject& o, Point p, SceneObject*& hit, con
 
 template <class Pred> SceneObject* topmost(const SceneManager& scenes, Point p, const Pred& counts) {
   SceneObject* hit = nullptr;
+  if (SceneObject* dialog = topDialog(scenes)) {
+    // Modal: only the top dialog takes taps. Its ancestors are active, or it would not be shown.
+    visit(*dialog, p, hit, counts);
+    return hit;
+  }
   for (auto& s : scenes.scenes())
     for (auto& r : s->roots()) visit(*r, p, hit, counts);
   return hit;
 }
 
 }  // namespace
+
+std::vector<SceneObject*> shownDialogs(const SceneManager& scenes) {
+  std::vector<SceneObject*> out;
+  for (auto& s : scenes.scenes())
+    for (auto& r : s->roots()) collectDialogs(*r, out);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const SceneObject* a, const SceneObject* b) { return shownOrder(*a) < shownOrder(*b); });
+  return out;
+}
+
+SceneObject* topDialog(const SceneManager& scenes) {
+  auto dialogs = shownDialogs(scenes);
+  return dialogs.empty() ? nullptr : dialogs.back();
+}
+
+bool reachable(const SceneManager& scenes, const SceneObject& o) {
+  const SceneObject* dialog = topDialog(scenes);
+  return !dialog || inside(o, *dialog);
+}
+
+bool pressable(const SceneManager& scenes, const SceneObject& o) {
+  const Button* b = o.get<Button>();
+  return b && b->tappable() && reachable(scenes, o);
+}
 
 SceneObject* topmostAt(const SceneManager& scenes, Point p) { return topmost(scenes, p, takesTaps); }
 

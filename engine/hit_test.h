@@ -2,8 +2,12 @@
 // the window and the headless driver agree: the topmost object under the point that takes taps
 // (a button, an input field, or a visible picture or panel, which blocks what lies beneath) wins;
 // a tap on it or on anything inside a button goes to that button, and only if it is tappable.
-// Scenes are stacked in load order; inside a scene later objects lie on top. Main thread only.
+// Scenes are stacked in load order; inside a scene later objects lie on top. Shown dialogs lie
+// above all of that, the one shown last on top; while one is shown, a tap reaches only what lies
+// inside the top dialog. Main thread only.
 #pragma once
+
+#include <vector>
 
 #include "engine/geometry.h"
 
@@ -12,6 +16,15 @@ namespace quorvalle::engine {
 class Device;
 class SceneObject;
 class SceneManager;
+
+// The dialogs on screen (objects marked `dialog`, active in the hierarchy), bottom to top: by
+// when they were shown (the object, an ancestor or its scene shown last), then drawing order.
+std::vector<SceneObject*> shownDialogs(const SceneManager& scenes);
+SceneObject* topDialog(const SceneManager& scenes);  // null when no dialog is shown
+// False when a dialog is shown and `o` lies outside the top one: no tap or key reaches it.
+bool reachable(const SceneManager& scenes, const SceneObject& o);
+// Whether a tap could press this button now: tappable and not blocked by a dialog.
+bool pressable(const SceneManager& scenes, const SceneObject& o);
 
 SceneObject* topmostAt(const SceneManager& scenes, Point p);
 

@@ -34,3 +34,56 @@ TEST(HitTest, ListAtFindsTheListUnderThePointUnlessCovered) {
 
 }  // namespace
 }  // namespace quorvalle::engine
+
+namespace quorvalle::engine {
+namespace {
+
+using testing::ProbeDevice;
+
+Point centreOf(ProbeDevice& p, const char* name) { return p.driver->find(name)->worldRect().centre(); }
+
+// A dialog let taps through to the buttons around it, and one opened from another (How to play
+// from Posted games) opened under it.
+TEST(Dialogs, APressOutsideTheTopDialogGoesNowhereAndTheLastShownIsOnTop) {
+  ProbeDevice p(1, "dialogs");
+  p.driver->frames(1);
+  auto& events = p.events->events;
+  ASSERT_EQ(tapAt(*p.device, centreOf(p, "pageButton")), TapResult::kPressed);
+  EXPECT_EQ(topDialog(p.device->scenes()), nullptr);
+
+  ASSERT_EQ(p.driver->press("openPosted"), "");
+  EXPECT_EQ(topDialog(p.device->scenes())->name(), "posted");
+  events.clear();
+  // Outside the dialog: neither the page's button nor the empty page takes the tap.
+  EXPECT_EQ(tapAt(*p.device, centreOf(p, "pageButton")), TapResult::kNothing);
+  EXPECT_EQ(tapAt(*p.device, {1050, 1900}), TapResult::kNothing);
+  EXPECT_NE(p.driver->press("pageButton").find("lies outside the dialog posted"), std::string::npos);
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(pressable(p.device->scenes(), *p.driver->find("pageButton")));
+  EXPECT_TRUE(pressable(p.device->scenes(), *p.driver->find("postedUnder")));
+
+  // Help, earlier in the file, opened from Posted games lies above it: its OK takes a tap at its
+  // place, and Posted games' buttons beneath it take none.
+  ASSERT_EQ(p.driver->press("postedHelp"), "");
+  auto dialogs = shownDialogs(p.device->scenes());
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0]->name(), "posted");
+  EXPECT_EQ(dialogs[1]->name(), "help");
+  ASSERT_TRUE(p.driver->find("help")->worldRect().contains(centreOf(p, "postedUnder")));
+  EXPECT_EQ(tapAt(*p.device, centreOf(p, "postedUnder")), TapResult::kBlocked);  // help's panel
+  EXPECT_EQ(tapAt(*p.device, centreOf(p, "postedHelp")), TapResult::kNothing);   // outside help
+  EXPECT_EQ(tapAt(*p.device, centreOf(p, "helpOk")), TapResult::kPressed);
+  EXPECT_EQ(events, (std::vector<std::string>{"pressed helpOk"}));
+  EXPECT_EQ(topDialog(p.device->scenes())->name(), "posted");
+  EXPECT_EQ(tapAt(*p.device, centreOf(p, "postedUnder")), TapResult::kPressed);
+
+  // All closed, the page takes taps again.
+  ASSERT_EQ(p.driver->press("postedHelp"), "");
+  ASSERT_EQ(p.driver->press("helpOk"), "");
+  ASSERT_EQ(p.driver->press("postedClose"), "");
+  EXPECT_EQ(topDialog(p.device->scenes()), nullptr);
+  EXPECT_EQ(tapAt(*p.device, centreOf(p, "pageButton")), TapResult::kPressed);
+}
+
+}  // namespace
+}  // namespace quorvalle::engine

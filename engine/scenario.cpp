@@ -3,12 +3,16 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
 #include <sstream>
 
 #include "engine/headless_driver.h"
+#include "engine/layout_check.h"
+#include "engine/rich_text.h"
+#include "engine/text_measure.h"
 #include "platform/preference_store.h"
 
 namespace quorvalle::engine {
@@ -44,10 +48,12 @@ std::string quoted(const std::optional<std::string>& s) { return s ? "\"" + *s +
 class Runner {
  public:
   Runner(const ScenarioDeviceFactory& factory, std::filesystem::path assets,
-         std::vector<std::filesystem::path>& temporaryFolders)
-      : factory_(factory), assets_(std::move(assets)), temporaryFolders_(temporaryFolders) {}
+         std::vector<std::filesystem::path>& temporaryFolders, const ScenarioOptions& options)
+      : factory_(factory), assets_(std::move(assets)), temporaryFolders_(temporaryFolders), options_(options) {}
 
   void step(std::vector<std::string> w, const std::map<std::string, std::string>& opts);
+  // After a step: the layout checks on every started device, when they are on.
+  void checkLayout(const std::string& where);
 
  private:
   Running& current() {
@@ -72,13 +78,35 @@ class Runner {
     if (!p) throw Failure{"this device has no preference store"};
     return *p;
   }
+  ScenarioReadings& readings() {
+    auto* r = current().device.device->find<ScenarioReadings>();
+    if (!r) throw Failure{"this device offers no readings of the game (state, db, analytics)"};
+    return *r;
+  }
+  bool layoutOn() const { return layout_ || options_.checkLayout; }
 
   const ScenarioDeviceFactory& factory_;
   std::filesystem::path assets_;
   std::vector<std::filesystem::path>& temporaryFolders_;  // removed once the devices are gone
+  const ScenarioOptions& options_;
   std::map<std::string, Running> devices_;
   Running* current_ = nullptr;
+  bool layout_ = false;
+  std::set<std::string> reported_;
 };
+
+void Runner::checkLayout(const std::string& where) {
+  if (!layoutOn()) return;
+  for (auto& [name, r] : devices_) {
+    if (!r.started) continue;
+    Device& d = *r.device.device;
+    for (auto& problem : layoutProblems(d.scenes(), d.find<TextMeasure>())) {
+      const std::string said = devices_.size() > 1 ? "device " + name + ": " + problem : problem;
+      if (!options_.reportLayout) throw Failure{"layout: " + said};
+      if (reported_.insert(said).second) options_.reportLayout(where, said);
+    }
+  }
+}
 
 void need(const std::vector<std::string>& w, size_t n, const char* usage) {
   if (w.size() != n) throw Failure{std::string("usage: ") + usage};
@@ -142,6 +170,73 @@ bool Runner::check(const std::string& what, const std::vector<std::string>& w, s
     found = "preference " + key + " is " + std::to_string(asInt);
     return toInt(want) && *toInt(want) == asInt;
   }
+  if (what == "pressable" || what == "not-pressable") {
+    const std::string why = d.whyNotPressable(arg(2));
+    found = why.empty() ? arg(2) + " is pressable" : why;
+    return why.empty() == (what == "pressable");
+  }
+  if (what == "labelcolour") {
+    SceneObject* o = d.find(arg(2));
+    const Text* label = o && o->get<Button>() ? o->get<Text>() : nullptr;
+    auto want = Colour::parse(arg(3));
+    if (!want) throw Failure{"labelcolour must be #rrggbb or #rrggbbaa"};
+    if (arg(3).size() <= 7 && label) want->a = label->colour.a;
+    found = label ? "label colour of " + arg(2) + " is " + label->colour.hex() : arg(2) + " is not a button";
+    return label && label->colour == *want;
+  }
+  if (what == "text-contains") {
+    auto t = d.text(arg(2));
+    found = "text of " + arg(2) + " is " + quoted(t);
+    return t && (t->find(arg(3)) != std::string::npos || plainText(*t).find(arg(3)) != std::string::npos);
+  }
+  if (what == "sound") {
+    auto* sink = dynamic_cast<RecordingAudioSink*>(&d.device().audio());
+    if (!sink) throw Failure{"this device's sounds are not recorded"};
+    std::string last;
+    for (auto& e : sink->events())
+      if (e.rfind("play ", 0) == 0 || e.rfind("oneshot ", 0) == 0) last = e.substr(e.rfind(' ') + 1);
+    found = last.empty() ? std::string("no sound was played") : "the sound last played is " + last;
+    return last == arg(2);
+  }
+  if (what == "animator") {
+    SceneObject* o = d.find(arg(2));
+    const Animator* a = o ? o->get<Animator>() : nullptr;
+    if (!a) {
+      found = arg(2) + (o ? " has no animator" : " does not exist");
+      return false;
+    }
+    const bool playing = a->isPlaying() && a->isActiveAndEnabled();
+    found = "animator of " + arg(2) + " is in state " + (a->currentState().empty() ? "(none)" : a->currentState()) +
+            (playing ? ", playing" : ", stopped");
+    if (a->currentState() != arg(3)) return false;
+    if (w.size() > 4) {
+      if (w[4] != "playing" && w[4] != "stopped") throw Failure{"animator OBJECT STATE [playing|stopped]"};
+      return playing == (w[4] == "playing");
+    }
+    return true;
+  }
+  if (what == "state") {
+    auto value = readings().stateField(arg(2));
+    if (!value) {
+      std::string names;
+      for (auto& n : readings().stateFieldNames()) names += (names.empty() ? "" : ", ") + n;
+      throw Failure{"no shared-state field '" + arg(2) + "' can be read (" + names + ")"};
+    }
+    found = arg(2) + " is " + *value;
+    return *value == arg(3);
+  }
+  if (what == "db") {
+    auto value = readings().dbValue(arg(2));
+    found = value ? "node " + arg(2) + " is \"" + *value + "\"" : "node " + arg(2) + " cannot be read";
+    return value && *value == arg(3);
+  }
+  if (what == "analytics") {
+    const auto events = readings().analyticsEvents();
+    std::string all;
+    for (auto& e : events) all += (all.empty() ? "" : ", ") + e;
+    found = "analytics events: " + (all.empty() ? std::string("none") : all);
+    return std::find(events.begin(), events.end(), arg(2)) != events.end();
+  }
   if (what == "log") {
     auto* log = dynamic_cast<RecordingLog*>(&d.device().log());
     if (!log) throw Failure{"this device's log is not recorded"};
@@ -149,7 +244,8 @@ bool Runner::check(const std::string& what, const std::vector<std::string>& w, s
     return log->contains(arg(2));
   }
   throw Failure{"unknown condition '" + what +
-                "' (text, visible, hidden, scene, no-scene, colour, picture, tag, pref, log)"};
+                "' (text, text-contains, visible, hidden, pressable, not-pressable, scene, no-scene, colour, "
+                "labelcolour, picture, tag, pref, log, sound, animator, state, db, analytics)"};
 }
 
 void Runner::step(std::vector<std::string> w, const std::map<std::string, std::string>& opts) {
@@ -252,6 +348,16 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     if (auto why = driver().press(w[1]); !why.empty()) throw Failure{"cannot press: " + why};
     return;
   }
+  if (cmd == "key") {
+    need(w, 2, "key NAME|CHARACTERS (Return, Escape, Backspace, a, 25, +)");
+    driver().key(w[1]);
+    return;
+  }
+  if (cmd == "check") {
+    if (w.size() != 3 || w[1] != "layout" || (w[2] != "on" && w[2] != "off")) throw Failure{"usage: check layout on|off"};
+    layout_ = w[2] == "on";
+    return;
+  }
   if (cmd == "type") {
     need(w, 3, "type FIELD \"text\"");
     if (auto why = driver().type(w[1], w[2]); !why.empty()) throw Failure{"cannot type: " + why};
@@ -296,22 +402,23 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     return;
   }
   throw Failure{"unknown step '" + cmd +
-                "' (device, use, start, frames, wait, wait-until, press, type, submit, quit, pause, resume, "
-                "set-pref, expect)"};
+                "' (device, use, start, frames, wait, wait-until, press, key, type, submit, quit, pause, resume, "
+                "set-pref, expect, check)"};
 }
 
 }  // namespace
 
 namespace {
 ScenarioResult runSteps(std::string_view script, const std::string& path, const ScenarioDeviceFactory& factory,
-                        const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders);
+                        const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders,
+                        const ScenarioOptions& options);
 }  // namespace
 
 ScenarioResult runScenario(std::string_view script, const std::string& path,
                            const ScenarioDeviceFactory& factory,
-                           const std::filesystem::path& defaultAssets) {
+                           const std::filesystem::path& defaultAssets, const ScenarioOptions& options) {
   std::vector<std::filesystem::path> temporaryFolders;
-  ScenarioResult result = runSteps(script, path, factory, defaultAssets, temporaryFolders);
+  ScenarioResult result = runSteps(script, path, factory, defaultAssets, temporaryFolders, options);
   std::error_code ignored;
   for (auto& folder : temporaryFolders) std::filesystem::remove_all(folder, ignored);
   return result;
@@ -320,8 +427,9 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
 namespace {
 
 ScenarioResult runSteps(std::string_view script, const std::string& path, const ScenarioDeviceFactory& factory,
-                        const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders) {
-  Runner runner(factory, defaultAssets, temporaryFolders);
+                        const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders,
+                        const ScenarioOptions& options) {
+  Runner runner(factory, defaultAssets, temporaryFolders, options);
   int lineNo = 0;
   size_t pos = 0;
   while (pos < script.size()) {
@@ -349,6 +457,7 @@ ScenarioResult runSteps(std::string_view script, const std::string& path, const 
           plain.push_back(word);
       }
       runner.step(std::move(plain), opts);
+      runner.checkLayout(path + ":" + std::to_string(lineNo));
     } catch (const Failure& f) {
       return {false, lineNo, path + ":" + std::to_string(lineNo) + ": " + f.message};
     } catch (const SceneError& e) {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/device.h"
 
@@ -31,6 +33,29 @@ struct ScenarioDevice {
 
 using ScenarioDeviceFactory = std::function<ScenarioDevice(const ScenarioDeviceOptions&)>;
 
+// What a scenario may read of the game that the engine does not know: the app provides it to a
+// device (device.provide<ScenarioReadings>) and `expect state|db|analytics` ask it. Read only.
+class ScenarioReadings {
+ public:
+  virtual ~ScenarioReadings() = default;
+  // A shared-state field by the name the code gives it, as text ("true", "30", "Quinn"; an absent
+  // text is "(none)"); nullopt when no field has that name.
+  virtual std::optional<std::string> stateField(std::string_view name) = 0;
+  virtual std::vector<std::string> stateFieldNames() const = 0;
+  // A database node's value as text ("" for a node that does not exist or has children);
+  // nullopt when it cannot be read.
+  virtual std::optional<std::string> dbValue(std::string_view path) = 0;
+  // The analytics events recorded so far, oldest first.
+  virtual std::vector<std::string> analyticsEvents() = 0;
+};
+
+struct ScenarioOptions {
+  // Layout checks after every step of every scenario, whatever its `check layout` lines say.
+  bool checkLayout = false;
+  // With checkLayout: a problem does not fail the scenario; each is reported once and play goes on.
+  std::function<void(const std::string& where, const std::string& problem)> reportLayout;
+};
+
 struct ScenarioResult {
   bool passed = false;
   int line = 0;         // the failing line, 0 when passed
@@ -39,7 +64,7 @@ struct ScenarioResult {
 
 ScenarioResult runScenario(std::string_view script, const std::string& path,
                            const ScenarioDeviceFactory& factory,
-                           const std::filesystem::path& defaultAssets);
+                           const std::filesystem::path& defaultAssets, const ScenarioOptions& options = {});
 
 // A device as the runner's steps expect it: the options' folders and seed, a FakeClock at the
 // options' time and a RecordingLog (so `expect log` works). Factories add their services to it.

@@ -69,3 +69,97 @@ TEST(Scenario, StopsAtTheFirstUnmetExpectationWithItsLine) {
 
 }  // namespace
 }  // namespace quorvalle::engine
+
+namespace quorvalle::engine {
+namespace {
+
+ScenarioResult runWith(const std::string& script, const ScenarioOptions& options) {
+  return runScenario(script, "probe.scenario", plainDeviceFactory(testing::probeRegistry()), testing::testAssetsDir(),
+                     options);
+}
+
+TEST(Scenario, ChecksWhatCanBePressedHeardAndAnimated) {
+  auto r = run(
+      "device a\n"
+      "start crowded\n"
+      "frames 1\n"
+      "expect pressable small\n"
+      "expect not-pressable lockedOver\n"
+      "expect not-pressable hiddenOver\n"
+      "expect labelcolour small #ffffff\n"
+      "expect text-contains fine \"well\"\n"
+      "press chimeButton\n"
+      "expect sound pop\n"
+      "expect animator spinner spin playing\n"
+      "wait 2.5\n"
+      "expect animator spinner spin stopped\n"
+      "device b\n"
+      "start keys\n"
+      "key 25\n"
+      "expect not-pressable n25\n"
+      "key 7\n"
+      "expect pressable n7\n"
+      "wait 1.1\n"
+      "expect not-pressable n7\n"
+      "press ask\n"
+      "expect not-pressable tileA\n"
+      "key Escape\n"
+      "expect hidden askDialog\n");
+  EXPECT_TRUE(r.passed) << r.message;
+}
+
+TEST(Scenario, NewConditionsSayWhatTheyFound) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"device a\nstart crowded\nexpect pressable lockedOver\n", "button 'lockedOver' is not interactable"},
+      {"device a\nstart dialogs\npress openPosted\nexpect pressable pageButton\n",
+       "button 'pageButton' lies outside the dialog posted shown on top"},
+      {"device a\nstart crowded\nexpect labelcolour small #000000\n", "label colour of small is #ffffff"},
+      {"device a\nstart crowded\nexpect text-contains fine \"bad\"\n", "text of fine is \"Fits well\""},
+      {"device a\nstart crowded\nexpect sound pop\n", "no sound was played"},
+      {"device a\nstart crowded\nexpect animator fine spin\n", "fine has no animator"},
+      {"device a\nstart crowded\nexpect animator spinner spin stopped\n", "in state spin, playing"},
+      {"device a\nstart crowded\nexpect state totalCoins 3\n", "offers no readings"},
+      {"device a\nstart crowded\ncheck layout sideways\n", "usage: check layout on|off"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.script);
+    EXPECT_FALSE(r.passed) << c.script;
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+  }
+}
+
+// The layout checks run after every step once turned on, and name the step after which the
+// layout went wrong; a runner option turns them on for every scenario, or only reports.
+TEST(Scenario, LayoutChecksFailTheStepAfterWhichTheLayoutIsWrong) {
+  const std::string crowdedLater =
+      "device a\n"
+      "start dialogs\n"
+      "press openPosted\n"
+      "device b\n"
+      "start crowded\n"
+      "frames 2\n";
+  EXPECT_TRUE(run(crowdedLater).passed);
+
+  auto on = run("check layout on\n" + crowdedLater);
+  EXPECT_FALSE(on.passed);
+  EXPECT_EQ(on.message, "probe.scenario:6: layout: device b: buttons crowded/small and crowded/exitCombo overlap");
+  EXPECT_TRUE(run("check layout on\ncheck layout off\n" + crowdedLater).passed);
+
+  ScenarioOptions always;
+  always.checkLayout = true;
+  EXPECT_EQ(runWith(crowdedLater, always).line, 5);
+
+  std::vector<std::string> reported;
+  always.reportLayout = [&](const std::string& where, const std::string& problem) {
+    reported.push_back(where + ": " + problem);
+  };
+  EXPECT_TRUE(runWith(crowdedLater, always).passed);
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"probe.scenario:5: device b: buttons crowded/small and crowded/exitCombo overlap"}));
+}
+
+}  // namespace
+}  // namespace quorvalle::engine

@@ -12,6 +12,8 @@ Scene::Scene(Device& device, std::string name) : device_(&device), name_(std::mo
 
 Scene::~Scene() { shutDown(); }
 
+void Scene::markShown() { shown_ = device_->nextShowStamp(); }
+
 SceneObject* Scene::find(std::string_view name) const {
   for (auto& r : roots_)
     if (auto* f = r->findInChildren(name)) return f;
@@ -208,6 +210,7 @@ class Builder {
       a.flag("active", active);
       o->setActive(active);
       a.text("tag", o->tag);
+      a.flag("dialog", o->dialog);
 
       auto textAttrs = [&](Text& t, const char* textKey) {
         a.text(textKey, t.string);
@@ -250,6 +253,7 @@ class Builder {
           a.flag("enabled", b.enabled);
           a.flag("interactable", b.interactable);
           a.names("onclick", b.handlerNames);
+          a.names("keys", b.keys);
           buttons_.push_back({&l, &b});
           break;
         }

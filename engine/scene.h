@@ -29,6 +29,9 @@ class Scene {
 
   const std::string& name() const { return name_; }
   Device& device() const { return *device_; }
+  // When the scene was added to the loaded scenes (a stamp of Device::nextShowStamp()).
+  uint64_t shownStamp() const { return shown_; }
+  void markShown();
 
   const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
   // Depth-first over the whole tree in drawing order; null when absent. Row templates are not
@@ -75,6 +78,7 @@ class Scene {
   CoroutineRunner coroutines_;
   std::vector<std::unique_ptr<SceneObject>> retired_;
   bool shutDown_ = false;
+  uint64_t shown_ = 0;
 };
 
 // Builds a scene: objects from the file, scripts from the device's registry, then binds them.

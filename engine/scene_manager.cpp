@@ -73,6 +73,11 @@ void SceneManager::applyLoad(const Request& r) {
     device_.log().error("scene '" + r.name + "' is already loaded; additive load ignored");
     return;
   }
+  if (!sceneFileExists(r.name)) {
+    // A button may lead to a scene the game does not have yet: worth a note, not an error.
+    device_.log().info("there is no scene named '" + r.name + "' yet; staying where we are");
+    return;
+  }
   std::unique_ptr<Scene> scene;
   try {
     scene = buildScene(device_, sceneFile(r.name));
@@ -82,6 +87,7 @@ void SceneManager::applyLoad(const Request& r) {
   }
   if (r.mode == LoadMode::kSingle) unloadAll();
   scenes_.push_back(std::move(scene));
+  scenes_.back()->markShown();
   scenes_.back()->awakeScripts();
 }
 

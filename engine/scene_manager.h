@@ -1,7 +1,8 @@
 // SceneManager: which scenes are loaded, in load order (the first is the main scene; additive
 // scenes are drawn on top in the order they came). Loads and unloads asked for during a frame take
 // effect at the end of that frame, in the order they were asked; the handler that asked keeps
-// running. A scene that is unknown or fails to build is logged as an error and changes nothing.
+// running. A scene that fails to build is logged as an error and changes nothing; one that does not exist
+// (a button leading to a scene not made yet) is logged as information and changes nothing.
 //
 //   load(name, kSingle):   build the new scene; on success shut down every loaded scene (last
 //                          loaded first), then the new one wakes (awake) and starts next frame.

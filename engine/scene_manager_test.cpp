@@ -70,7 +70,9 @@ TEST(SceneManager, UnknownSceneIsLoggedAndTheCurrentSceneRunsOn) {
     p.driver->frames(2);
     EXPECT_THAT(p.driver->loadedScenes(), ElementsAre("probe")) << name;
   }
-  EXPECT_TRUE(p.log->contains("there is no scene named 'nowhere'", LogLevel::kError));
+  // A scene that is not made yet is a note, not an error: the log was full of errors for it.
+  EXPECT_TRUE(p.log->contains("there is no scene named 'nowhere'", LogLevel::kInfo));
+  EXPECT_FALSE(p.log->contains("there is no scene named 'nowhere'", LogLevel::kWarning));
   const int before = p.probe()->updates;
   p.driver->frames(3);
   EXPECT_EQ(p.probe()->updates, before + 3);

@@ -236,6 +236,7 @@ bool SceneObject::activeInHierarchy() const {
 }
 
 void SceneObject::setActive(bool on) {
+  if (on && !active_) shown_ = scene_->device().nextShowStamp();
   active_ = on;
   if (!on) {
     Device& device = scene_->device();
@@ -277,6 +278,7 @@ std::unique_ptr<SceneObject> SceneObject::clone() const {
   auto copy = std::make_unique<SceneObject>(*scene_, kind_, name_);
   copy->tag = tag;
   copy->rect = rect;
+  copy->dialog = dialog;
   copy->active_ = active_;
   auto copyComponent = [&]<class T>(const std::unique_ptr<T>& from, auto&& assign) {
     if (from) assign(*from, copy->add<T>());
@@ -298,6 +300,7 @@ std::unique_ptr<SceneObject> SceneObject::clone() const {
     b.interactable = a.interactable;
     b.handlerNames = a.handlerNames;
     b.handlers = a.handlers;
+    b.keys = a.keys;
   });
   copyComponent(input_, [](const InputField& a, InputField& b) {
     b.text = a.text;

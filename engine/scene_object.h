@@ -80,6 +80,11 @@ class Button final : public Component {
   // Names as the scene file gives them, resolved to callables when the scene loads.
   std::vector<std::string> handlerNames;
   std::vector<ButtonHandler> handlers;
+
+  // The keyboard keys that press this button as a tap would (see engine/keyboard.h): key names
+  // ("Return", "Escape", "Backspace"), single characters ("+", "("), or "label" for the keys that
+  // spell the button's label.
+  std::vector<std::string> keys;
 };
 
 // A one-line text entry. Typing stops at characterLimit (0 = no limit). Focus is per device; see
@@ -211,6 +216,13 @@ class SceneObject {
   std::string tag;
   Rect rect;  // relative to the parent's top-left corner (rows: to their slot in the list)
 
+  // A dialog is modal while shown: it is drawn above everything that is not a dialog, the one
+  // shown last on top, and taps outside the top one reach nothing (see engine/hit_test.h).
+  bool dialog = false;
+  // When the object last became shown: a stamp of the device's show counter, raised each time
+  // setActive(true) shows an object that was hidden (0: active since it was built).
+  uint64_t shownStamp() const { return shown_; }
+
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
   void setActive(bool on);
@@ -236,6 +248,7 @@ class SceneObject {
   ObjectKind kind_;
   std::string name_;
   bool active_ = true;
+  uint64_t shown_ = 0;
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::unique_ptr<Text> text_;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/hit_test.h"
+#include "engine/look.h"
 #include "engine/screen.h"
 
 namespace quorvalle::frontend {
@@ -55,7 +56,7 @@ const engine::SceneObject* buttonAt(const engine::SceneManager& scenes, engine::
 }  // namespace
 
 DesktopFrontEnd::DesktopFrontEnd(engine::Device& device, FrontEndOptions options)
-    : device_(device), options_(std::move(options)) {}
+    : device_(device), options_(std::move(options)), keyboard_(device) {}
 
 std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
                                                        FrontEndOptions options,
@@ -130,22 +131,39 @@ void DesktopFrontEnd::run() {
     const double dt = std::clamp(double(start - last) / ticks, 0.0, kMaxFrameTime);
     last = start;
     frame(dt);
-    // A vsync'd present has already waited for the display; otherwise sleep out the frame.
+    // A vsync'd present has already waited for the display; otherwise wait out the frame, and
+    // stop waiting as soon as the player does something.
     const double spent = double(SDL_GetPerformanceCounter() - start) / ticks;
-    if (spent < period) SDL_Delay(Uint32((period - spent) * 1000));
+    if (spent < period) SDL_WaitEventTimeout(nullptr, std::max(1, int((period - spent) * 1000)));
   }
 }
 
-void DesktopFrontEnd::frame(double dt) {
+bool DesktopFrontEnd::frame(double dt) {
   device_.beginFrame(dt);
+  keyboard_.tick();
   const bool shown = !window_ || !minimised_;
-  if (shown) draw();
+  // What is drawn: the scenes, the button held down, the caret's blink, the window's size.
+  uint64_t look = engine::lookOf(device_.scenes());
+  const auto v = transform().viewport();
+  const bool caret = device_.focusedField() && std::fmod(device_.frameTime(), 1.0) < 0.6;
+  for (uint64_t part : {uint64_t(reinterpret_cast<uintptr_t>(pointer_.pressed)), uint64_t(caret),
+                        uint64_t(v.w) << 32 | uint64_t(v.h), uint64_t(v.x) << 32 | uint64_t(v.y)})
+    look = (look ^ part) * 1099511628211ull;
+  const bool changed = mustDraw_ || look != drawnLook_;
+  const bool drawn = shown && changed;
+  if (drawn) {
+    draw();
+    drawnLook_ = look;
+    mustDraw_ = false;
+    ++framesDrawn_;
+  }
   device_.endFrame();
   syncTextInput();
-  if (window_ && shown) {
+  if (window_ && drawn) {
     SDL_RenderPresent(renderer_);
     frameOnTarget_ = false;  // a presented window's back buffer is undefined
   }
+  return drawn;
 }
 
 void DesktopFrontEnd::windowSize(int& w, int& h) const {
@@ -280,17 +298,26 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT:
-      if (auto* f = device_.focusedField()) f->typeText(e.text.text);
+      if (auto* f = device_.focusedField())
+        f->typeText(e.text.text);
+      else
+        keyboard_.text(e.text.text);
       break;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
+      const auto key = e.key.keysym.sym;
+      const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
       if (auto* f = device_.focusedField()) {
-        const auto key = e.key.keysym.sym;
         if (key == SDLK_BACKSPACE)
           f->backspace();
-        else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !e.key.repeat)
+        else if (enter && !e.key.repeat)
           f->submit();
+      } else if (!e.key.repeat) {
+        if (key == SDLK_BACKSPACE) keyboard_.key("Backspace");
+        else if (enter) keyboard_.key("Return");
+        else if (key == SDLK_ESCAPE) keyboard_.key("Escape");
       }
       break;
+    }
     default:
       break;
   }
@@ -342,6 +369,10 @@ void DesktopFrontEnd::wheel(engine::Point window, float notches) {
 }
 
 void DesktopFrontEnd::windowEvent(const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+      e.event == SDL_WINDOWEVENT_RESIZED || e.event == SDL_WINDOWEVENT_RESTORED ||
+      e.event == SDL_WINDOWEVENT_SHOWN)
+    mustDraw_ = true;
   switch (e.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -373,7 +404,8 @@ void DesktopFrontEnd::updatePaused() {
 }
 
 void DesktopFrontEnd::syncTextInput() {
-  const bool want = device_.focusedField() != nullptr;
+  // Typed text is asked for only while something takes it: a field, or buttons pressed by it.
+  const bool want = device_.focusedField() != nullptr || keyboard_.wantsCharacters();
   if (want == textInput_) return;
   textInput_ = want;
   if (want)

@@ -1,9 +1,12 @@
 // DesktopFrontEnd: shows one device in a resizable portrait window — or, offscreen, on an SDL
-// surface with no window at all — draws its scenes every frame and feeds it the player's input:
+// surface with no window at all — runs its frames, draws its scenes whenever their look changed
+// (engine/look.h; an idle window sleeps between frames and wakes at once for input) and feeds it
+// the player's input:
 // a click or a touch tap on release goes to engine::tapAt at that canvas point (a press that moved
 // further than a small slop is a drag: it scrolls the list it began on and taps nothing), the
 // mouse wheel scrolls the list under the pointer, typed text goes to the focused field (Backspace,
-// Enter submits), minimising or leaving the window pauses the application, closing it quits.
+// Enter submits) or, with no field focused, presses buttons by their keys (engine/keyboard.h),
+// minimising or leaving the window pauses the application, closing it quits.
 //
 // Does not own the device; the device must outlive it, and an SdlSystem must outlive both. It
 // installs the device's screen capture and keeps Screen::width/height at the drawn canvas's
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "engine/device.h"
+#include "engine/keyboard.h"
 #include "frontend/canvas_transform.h"
 #include "frontend/picture_names.h"
 #include "frontend/scene_renderer.h"
@@ -47,10 +51,13 @@ class DesktopFrontEnd {
   DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
 
   // Frames until the device quits: events, the device's frame (dt measured, at most
-  // kMaxFrameTime), drawing, then sleep until the display's next frame (vsync or a deadline).
+  // kMaxFrameTime), drawing when the look changed, then a wait until the display's next frame
+  // (vsync, or a wait that any input ends at once).
   void run();
-  // One frame with the given frame time, drawn but with no events read (tests, screenshots).
-  void frame(double dt);
+  // One frame with the given frame time and no events read (tests, screenshots). Drawn when the
+  // look changed since the last drawn frame; true when it was drawn.
+  bool frame(double dt);
+  uint64_t framesDrawn() const { return framesDrawn_; }
   void handleEvent(const SDL_Event& event);
 
   // Where the canvas lies in the window now (its size may have changed since the last frame).
@@ -94,6 +101,11 @@ class DesktopFrontEnd {
 
   bool minimised_ = false, unfocused_ = false, paused_ = false;
   bool textInput_ = false;
+
+  engine::Keyboard keyboard_;
+  uint64_t drawnLook_ = 0;
+  bool mustDraw_ = true;  // the window lost what it showed (exposed, resized) or nothing is drawn yet
+  uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace quorvalle::frontend

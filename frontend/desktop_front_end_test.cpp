@@ -376,3 +376,112 @@ TEST_F(FrontEndTest, LeavingTheWindowPausesAndClosingItQuits) {
 
 }  // namespace
 }  // namespace quorvalle::frontend
+
+namespace quorvalle::frontend {
+namespace {
+
+using engine::Colour;
+using engine::testing::ProbeDevice;
+
+class FrontEndDialogs : public FrontEndTest {};
+
+// Popups were translucent, so the page bled through, and a dialog opened from another was drawn
+// under it: dialogs are opaque and the one shown last is drawn on top.
+TEST_F(FrontEndDialogs, TheLastDialogShownIsDrawnOnTopAndOpaque) {
+  ProbeDevice p(1, "dialogs");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  ASSERT_EQ(p.driver->press("openPosted"), "");
+  ASSERT_EQ(p.driver->press("postedHelp"), "");
+  fe->frame(1.0 / 60);
+  const Shot s = decode(fe->capturePng());
+  const Colour posted{0x40, 0x60, 0x80, 255}, help{0x60, 0x50, 0x40, 255};
+  EXPECT_THAT(s.at(150, 1550), Near(posted)) << "posted's colour is half transparent: drawn opaque";
+  EXPECT_THAT(s.at(300, 1350), Near(help)) << "help, earlier in the file, lies above posted";
+
+  // Taps in the window follow what is drawn: help's OK button, not what lies beneath it.
+  click(*fe, 270, 637);  // canvas (540, 1275), helpOk's middle
+  EXPECT_EQ(p.events->events, (std::vector<std::string>{"pressed helpOk"}));
+  click(*fe, 150, 87);  // the page's button, outside the dialog shown
+  EXPECT_EQ(p.events->events.size(), 1u);
+}
+
+// An idle window drew a full frame 60 times a second: a frame is drawn only when something on
+// screen changed, and every frame while something moves.
+TEST_F(FrontEndDialogs, AFrameIsDrawnOnlyWhenSomethingChanged) {
+  ProbeDevice p(1, "crowded");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  EXPECT_TRUE(fe->frame(1.0 / 60));  // the first frame
+  int drawn = 0;
+  for (int i = 0; i < 30; ++i) drawn += fe->frame(1.0 / 60);
+  EXPECT_EQ(drawn, 30) << "the spinner fades for two seconds";
+  fe->frame(2);  // its fade is over
+  drawn = 0;
+  for (int i = 0; i < 30; ++i) drawn += fe->frame(1.0 / 60);
+  EXPECT_EQ(drawn, 0) << "nothing moves";
+  p.driver->find("fine")->get<engine::Text>()->string = "Changed";
+  EXPECT_TRUE(fe->frame(1.0 / 60));
+  EXPECT_FALSE(fe->frame(1.0 / 60));
+  // A button held down is drawn darker, and again when let go.
+  mouse(*fe, SDL_MOUSEBUTTONDOWN, 400, 97);  // "Next"
+  EXPECT_TRUE(fe->frame(1.0 / 60));
+  mouse(*fe, SDL_MOUSEBUTTONUP, 400, 97);
+  EXPECT_TRUE(fe->frame(1.0 / 60));
+  // The screenshot is of the last drawn frame, which is still what is on screen.
+  const Shot s = decode(fe->capturePng());
+  EXPECT_THAT(s.at(50, 50), Near(kBackground));
+}
+
+// The desktop keyboard did nothing in a round: keys press the buttons that list them.
+TEST_F(FrontEndDialogs, KeysFromTheWindowPressButtons) {
+  ProbeDevice p(1, "keys");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  EXPECT_TRUE(SDL_IsTextInputActive()) << "label keys wait for typed letters";
+  send(*fe, typed("b"));
+  send(*fe, typed("25"));
+  send(*fe, key(SDLK_RETURN));
+  send(*fe, key(SDLK_ESCAPE));
+  send(*fe, key(SDLK_BACKSPACE));
+  EXPECT_EQ(p.events->events, (std::vector<std::string>{"pressed tileB", "pressed n25", "pressed submit",
+                                                        "pressed menu", "pressed back"}));
+}
+
+}  // namespace
+}  // namespace quorvalle::frontend
+
+#include "frontend/ttf_text_measure.h"
+
+namespace quorvalle::frontend {
+namespace {
+
+// The layout checks measure with the window's own font and layout, without a window.
+TEST(TtfTextMeasure, MeasuresAsTheWindowDrawsWithoutAWindow) {
+  TtfTextMeasure measure;
+  engine::testing::ProbeDevice p(1, "crowded");
+  engine::Text& t = *p.driver->find("long")->get<engine::Text>();
+  t.size = 60;
+  t.wrap = false;
+  t.string = "Fits well";
+  auto fit = measure.fit(t, 800, 80);
+  ASSERT_TRUE(fit.measured);
+  EXPECT_TRUE(fit.fits);
+  EXPECT_FLOAT_EQ(fit.size, 60);
+  EXPECT_GT(fit.width, 200);
+  t.string = "Supercalifragilisticexpialidocious words";
+  fit = measure.fit(t, 300, 60);
+  EXPECT_FALSE(fit.fits);
+  EXPECT_LT(fit.size, 60);
+  t.string = "Twelve chars";  // a little too wide: drawn a little smaller
+  const float wide = measure.fit(t, 2000, 200).width;
+  fit = measure.fit(t, wide * 0.9f, 200);
+  EXPECT_TRUE(fit.fits);
+  EXPECT_LT(fit.size, 60);
+  EXPECT_FALSE(TtfTextMeasure("/nonexistent/font.ttf").fit(t, 100, 100).measured);
+}
+
+}  // namespace
+}  // namespace quorvalle::frontend

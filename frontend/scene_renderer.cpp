@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/hit_test.h"
 #include "engine/rich_text.h"
 #include "engine/scene.h"
 #include "frontend/text_layout.h"
@@ -95,8 +96,22 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   const Xform root{transform.scale(), v.x, v.y, 1};
   const Clip clip{{int(v.x), int(v.y), int(v.w), int(v.h)}};
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // Shown dialogs are left out where they sit and drawn last, the one shown last on top.
+  const auto dialogs = engine::shownDialogs(scenes);
+  dialogs_.assign(dialogs.begin(), dialogs.end());
   for (auto& scene : scenes.scenes())
     for (auto& r : scene->roots()) drawObject(*r, root, clip);
+  for (const SceneObject* d : dialogs) {
+    // A dialog moves, scales and fades with its ancestors' animators.
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* a = d->parent(); a; a = a->parent()) chain.push_back(a);
+    Xform x = root;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) x = posed(**it, x);
+    drawing_ = d;
+    drawObject(*d, x, clip);
+    drawing_ = nullptr;
+  }
+  dialogs_.clear();
   SDL_RenderSetClipRect(renderer_, nullptr);
   evictUnused();
 }
@@ -105,19 +120,27 @@ void SceneRenderer::setClip(const Clip& clip) {
   SDL_RenderSetClipRect(renderer_, &clip.rect);
 }
 
-void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const Clip& clip) {
-  if (!o.activeSelf()) return;
-  const Rect r = o.worldRect();
+SceneRenderer::Xform SceneRenderer::posed(const SceneObject& o, const Xform& parent) {
   Xform x = parent;
   if (auto* an = o.get<engine::Animator>()) {
     // Scaled about the object's centre, then moved by the offset, children with it.
     const auto pose = an->pose();
-    const auto c = r.centre();
+    const auto c = o.worldRect().centre();
     x.tx += parent.k * (c.x * (1 - pose.scale) + pose.offset.x);
     x.ty += parent.k * (c.y * (1 - pose.scale) + pose.offset.y);
     x.k = parent.k * pose.scale;
     x.alpha = parent.alpha * std::clamp(pose.alpha, 0.f, 1.f);
   }
+  return x;
+}
+
+void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const Clip& clip) {
+  if (!o.activeSelf()) return;
+  if (o.dialog && &o != drawing_ &&
+      std::find(dialogs_.begin(), dialogs_.end(), &o) != dialogs_.end())
+    return;  // drawn later, above the rest
+  const Rect r = o.worldRect();
+  const Xform x = posed(o, parent);
   setClip(clip);
   if (auto* field = o.get<engine::InputField>()) {
     drawField(o, *field, x, clip);
@@ -150,6 +173,7 @@ void SceneRenderer::fill(Rect canvasRect, Colour c, const Xform& x) {
 void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, const Xform& x) {
   if (!img.enabled) return;
   Colour c = img.colour;
+  if (o.dialog) c.a = 255;  // a dialog hides what lies under it
   if (auto* b = o.get<engine::Button>()) c = buttonLook(c, buttonDisabled(*b), &o == pressed_);
   const Rect r = o.worldRect();
   if (img.picture.empty()) {
@@ -172,16 +196,26 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
 }
 
+FontAt SceneRenderer::fontAt() {
+  return [this](float size) -> std::optional<FontMetrics> {
+    const int px = std::max(1, int(std::lround(size * baseScale_)));
+    TTF_Font* f = font(px);
+    if (!f) return std::nullopt;
+    return FontMetrics{[this, f](std::string_view s) { return measure(f, s); },
+                       float(TTF_FontLineSkip(f)) / baseScale_};
+  };
+}
+
 void SceneRenderer::drawText(const std::string& markup, Colour colour, float size,
                              engine::Align align, bool wrap, Rect box, bool middle,
                              const Xform& x) {
   if (markup.empty() || size <= 0) return;
-  const int px = std::max(1, int(std::lround(size * baseScale_)));
+  // A text too long for its box is drawn smaller, as the layout checks measure it.
+  const FittedText fitted = fitText(markup, size, box, align, wrap, fontAt());
+  const int px = std::max(1, int(std::lround(fitted.size * baseScale_)));
   TTF_Font* f = font(px);
   if (!f) return;
-  const float lineHeight = float(TTF_FontLineSkip(f)) / baseScale_;
-  const auto layout = layoutText(markup, box.w, lineHeight, align, wrap,
-                                 [&](std::string_view s) { return measure(f, s); });
+  const auto& layout = fitted.layout;
   const float top = box.y + (middle ? (box.h - layout.height) / 2 : 0);
   for (auto& run : layout.runs) {
     const TextTexture* t = textTexture(px, f, run.text);

@@ -2,7 +2,9 @@
 // panels, texts (wrapped, aligned, coloured mark-up), buttons (picture, label, pressed and
 // disabled looks), images (tint and alpha), input fields (placeholder, caret), lists (rows
 // clipped to the list) — each object moved, scaled and faded by its animator's pose together
-// with its children. Scenes are drawn in load order, parents before children.
+// with its children. Scenes are drawn in load order, parents before children; shown dialogs
+// after everything else, the one shown last on top, their background opaque. A text too long
+// for its box is drawn smaller (fitText).
 //
 // Owns the pictures, fonts and text textures it made (freed with it; text it has not drawn for a
 // while is dropped). A picture that cannot be loaded is drawn as its object's colour and logged
@@ -13,10 +15,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/scene_manager.h"
 #include "frontend/canvas_transform.h"
 #include "frontend/picture_names.h"
+#include "frontend/text_layout.h"
 #include "platform/log.h"
 
 struct SDL_Renderer;
@@ -49,6 +53,8 @@ class SceneRenderer {
   struct Picture;
 
   void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
+  static Xform posed(const engine::SceneObject& o, const Xform& parent);
+  FontAt fontAt();
   void drawImage(const engine::SceneObject& o, const engine::Image& img, const Xform& x);
   void drawText(const std::string& markup, engine::Colour colour, float size, engine::Align align,
                 bool wrap, engine::Rect box, bool middle, const Xform& x);
@@ -75,6 +81,8 @@ class SceneRenderer {
   std::map<std::string, Picture, std::less<>> pictures_;
   std::map<int, std::pair<TTF_Font*, uint64_t>> fonts_;  // by pixel size, with the frame last used
   std::map<std::string, TextTexture, std::less<>> texts_;
+  std::vector<const engine::SceneObject*> dialogs_;  // shown this frame, drawn last
+  const engine::SceneObject* drawing_ = nullptr;     // the dialog being drawn on top
 };
 
 }  // namespace quorvalle::frontend

@@ -1,9 +1,12 @@
 #include "frontend/sdl_audio_sink.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/scene_object.h"
@@ -57,14 +60,50 @@ std::optional<AudioClip> loadWav(const std::filesystem::path& file, int channels
   return clip;
 }
 
+// While it lives, what the sound libraries under SDL write to stderr goes nowhere: on a machine
+// without a sound card they print a dozen lines of their configuration's errors, where one line
+// of ours says it better. Only while the device is opened at start-up; a line another thread
+// writes then is lost too.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 SdlAudioSink::SdlAudioSink(std::filesystem::path soundsDir, Log& log, bool openDevice)
     : soundsDir_(std::move(soundsDir)), log_(log) {
   if (!openDevice) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log_.info(std::string("no sound: ") + SDL_GetError());
-    return;
+  std::string silent;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      silent = SDL_GetError();
+    } else {
+      audioInitialised_ = true;
+      openAudioDevice(silent);
+    }
   }
-  audioInitialised_ = true;
+  if (!silent.empty()) log_.info("no sound device, the game plays silently (" + silent + ")");
+}
+
+void SdlAudioSink::openAudioDevice(std::string& error) {
   SDL_AudioSpec want{};
   want.freq = kMixRate;
   want.format = AUDIO_F32SYS;
@@ -76,7 +115,7 @@ SdlAudioSink::SdlAudioSink(std::filesystem::path soundsDir, Log& log, bool openD
   // No allowed changes: SDL converts to whatever the hardware wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    log_.info(std::string("no sound: ") + SDL_GetError());
+    error = SDL_GetError();
     return;
   }
   SDL_PauseAudioDevice(device_, 0);

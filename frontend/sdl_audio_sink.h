@@ -1,7 +1,8 @@
 // SdlAudioSink: plays the device's audio sources through SDL's default audio device. A clip named
 // NAME is <sounds>/NAME.wav, decoded on first use into the mixer's format and kept. Without an
 // audio device (a machine with no sound card, CI, SDL's dummy driver refused) the sink stays
-// silent and never fails; a missing or unreadable clip is logged once and then stays silent.
+// silent and never fails, with one line in the log saying so (the sound libraries' own noise
+// on stderr is kept out); a missing or unreadable clip is logged once and then stays silent.
 // Main thread for every call; SDL's audio thread runs the mixer (see audio_mixer.h). The sink
 // initialises SDL's audio for as long as it lives.
 #pragma once
@@ -48,6 +49,7 @@ class SdlAudioSink final : public engine::AudioSink {
 
  private:
   std::shared_ptr<const AudioClip> clip(std::string_view name);
+  void openAudioDevice(std::string& error);  // error set when there is none
 
   std::filesystem::path soundsDir_;
   Log& log_;

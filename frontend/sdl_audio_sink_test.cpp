@@ -77,3 +77,26 @@ TEST(SdlAudioSink, WithoutADeviceItIsSilentAndSaysNothing) {
 
 }  // namespace
 }  // namespace quorvalle::frontend
+
+namespace quorvalle::frontend {
+namespace {
+
+// Without a sound card the game printed a dozen lines of the sound libraries' errors: now one
+// line of the log says the game plays silently, and whatever they write to stderr meanwhile is
+// kept out of the terminal.
+TEST(SdlAudioSink, NoSoundDeviceIsOneLineInTheLog) {
+  setenv("SDL_AUDIODRIVER", "noSuchDriver", 1);
+  RecordingLog log;
+  {
+    SdlAudioSink sink(gameSounds(), log);
+    EXPECT_FALSE(sink.hasDevice());
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLevel::kInfo);
+  EXPECT_NE(lines[0].text.find("no sound device, the game plays silently"), std::string::npos) << lines[0].text;
+}
+
+}  // namespace
+}  // namespace quorvalle::frontend

@@ -1,5 +1,8 @@
 #include "frontend/text_layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/rich_text.h"
 
 namespace quorvalle::frontend {
@@ -86,6 +89,7 @@ TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight,
   TextLayout out;
   out.lines = int(lines.size());
   out.height = float(lines.size()) * lineHeight;
+  for (float w : widths) out.width = std::max(out.width, w);
   for (size_t n = 0; n < lines.size(); ++n) {
     float x = 0;
     if (align == engine::Align::kCentre)
@@ -103,6 +107,27 @@ TextLayout layoutText(std::string_view markup, float boxWidth, float lineHeight,
       }
       x += t->width;
     }
+  }
+  return out;
+}
+
+FittedText fitText(std::string_view markup, float size, engine::Rect box, engine::Align align,
+                   bool wrap, const FontAt& font) {
+  FittedText out;
+  out.size = size;
+  if (markup.empty() || size <= 0) {
+    out.fits = true;
+    return out;
+  }
+  constexpr float kStep = 0.92f;  // each try a little smaller
+  constexpr float kSlack = 0.5f;  // canvas units of rounding a fit may take
+  for (float s = size; s >= size * kSmallestShrink - 1e-3f; s *= kStep) {
+    auto metrics = font(s);
+    if (!metrics) return out;
+    out.layout = layoutText(markup, box.w, metrics->lineHeight, align, wrap, metrics->measure);
+    out.size = s;
+    out.fits = out.layout.width <= box.w + kSlack && out.layout.height <= box.h + kSlack;
+    if (out.fits) break;
   }
   return out;
 }

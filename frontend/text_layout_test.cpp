@@ -77,3 +77,46 @@ TEST(TextLayout, ColourRunsKeepTheirColourAcrossAWrap) {
 
 }  // namespace
 }  // namespace quorvalle::frontend
+
+namespace quorvalle::frontend {
+namespace {
+
+// Characters are half the size wide; lines are the size apart.
+std::optional<FontMetrics> proportional(float size) {
+  return FontMetrics{[size](std::string_view s) { return float(s.size()) * size / 2; }, size};
+}
+
+// Texts ran past their boxes: a long one is drawn smaller until it fits, within a limit.
+TEST(TextLayout, ALongTextIsDrawnSmallerUntilItFits) {
+  struct Case {
+    const char* text;
+    engine::Rect box;
+    bool wrap;
+    bool fits;
+    float largestSize;  // the size used is at most this (and its own size when it fits as it is)
+    float smallestSize;
+  } cases[] = {
+      {"fits", {0, 0, 200, 100}, true, true, 40, 40},
+      {"twelve chars", {0, 0, 200, 100}, false, true, 34, 30},  // 240 wide at 40
+      {"two words", {0, 0, 100, 100}, true, true, 40, 24},      // wraps at 40, and is then 80 tall
+      {"two words", {0, 0, 100, 60}, true, true, 30, 24},       // two lines 80 tall at 40
+      {"far far too long for this box", {0, 0, 100, 40}, false, false, 25, 24},
+  };
+  for (const auto& c : cases) {
+    const auto f = fitText(c.text, 40, c.box, engine::Align::kLeft, c.wrap, proportional);
+    EXPECT_EQ(f.fits, c.fits) << c.text;
+    EXPECT_LE(f.size, c.largestSize + 0.01f) << c.text;
+    EXPECT_GE(f.size, c.smallestSize - 0.01f) << c.text;
+    EXPECT_GE(f.size, 40 * kSmallestShrink - 0.01f) << c.text;
+    if (c.fits) {
+      EXPECT_LE(f.layout.width, c.box.w + 0.5f) << c.text;
+      EXPECT_LE(f.layout.height, c.box.h + 0.5f) << c.text;
+    }
+  }
+  EXPECT_FALSE(fitText("no font", 40, {0, 0, 100, 100}, engine::Align::kLeft, true,
+                       [](float) { return std::optional<FontMetrics>(); })
+                   .fits);
+}
+
+}  // namespace
+}  // namespace quorvalle::frontend

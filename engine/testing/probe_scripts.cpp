@@ -72,10 +72,27 @@ void OverlayScript::onDestroy() {
   if (auto* log = device().find<ProbeLog>()) log->events.push_back("overlay:destroy");
 }
 
+void PanelsScript::bind(Binder& b) {
+  auto note = [this](Button& pressed) {
+    if (auto* log = device().find<ProbeLog>()) log->events.push_back("pressed " + pressed.object().name());
+  };
+  b.handler("note", note);
+  b.handler("take", [note](Button& pressed) {
+    note(pressed);
+    pressed.interactable = false;
+  });
+  b.handler("show", [this](Button& pressed) { scene().find(pressed.object().tag)->setActive(true); });
+  b.handler("hide", [this](Button& pressed) { scene().find(pressed.object().tag)->setActive(false); });
+  b.handler("chime", [](Button& pressed) {
+    if (auto* audio = pressed.object().get<AudioSource>()) audio->playOneShot(pressed.object().tag);
+  });
+}
+
 std::shared_ptr<ScriptRegistry> probeRegistry() {
   auto r = std::make_shared<ScriptRegistry>();
   r->add<ProbeScript>("probe");
   r->add<OverlayScript>("overlay");
+  r->add<PanelsScript>("panels");
   return r;
 }
 

@@ -49,7 +49,15 @@ class OverlayScript : public Script {
   void onDestroy() override;
 };
 
-// Registers "probe" and "overlay".
+// The dialog and keyboard scenes' script: `note` records "pressed NAME", `take` records it and
+// makes the button not interactable (a tile used up), `show` / `hide` show and hide the object the
+// button's tag names, `chime` plays the clip the tag names on the button's audio source.
+class PanelsScript : public Script {
+ public:
+  void bind(Binder& b) override;
+};
+
+// Registers "probe", "overlay" and "panels".
 std::shared_ptr<ScriptRegistry> probeRegistry();
 
 }  // namespace quorvalle::engine::testing

@@ -1,0 +1,112 @@
+#include "app/scenario_readings.h"
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "core/shared_state.h"
+#include "engine/scenario.h"
+#include "platform/treedb/tree_database.h"
+
+namespace quorvalle::app {
+
+namespace {
+
+std::string said(bool v) { return v ? "true" : "false"; }
+std::string said(int32_t v) { return std::to_string(v); }
+std::string said(float v) {
+  std::string s = std::to_string(v);  // 30.000000 -> 30, 2.500000 -> 2.5
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+std::string said(const core::Text& v) { return v ? *v : "(none)"; }
+
+// The shared-state fields a scenario may read, by the names the code gives them. Kept to the few
+// that scenarios check; add a line here to read another.
+using Field = std::function<std::string(const core::SharedState&)>;
+const std::map<std::string, Field, std::less<>>& fields() {
+  static const std::map<std::string, Field, std::less<>> table = {
+      {"totalCoins", [](const core::SharedState& s) { return said(s.totalCoins); }},
+      {"displayname", [](const core::SharedState& s) { return said(s.displayname); }},
+      {"letterLevel", [](const core::SharedState& s) { return said(s.letterLevel); }},
+      {"numberLevel", [](const core::SharedState& s) { return said(s.numberLevel); }},
+      {"conundrumLevel", [](const core::SharedState& s) { return said(s.conundrumLevel); }},
+      {"timeLimit", [](const core::SharedState& s) { return said(s.timeLimit); }},
+      {"timerText", [](const core::SharedState& s) { return said(s.timerText); }},
+      {"noTimeLimits", [](const core::SharedState& s) { return said(s.noTimeLimits); }},
+      {"freePlay", [](const core::SharedState& s) { return said(s.freePlay); }},
+      {"comboMatch", [](const core::SharedState& s) { return said(s.comboMatch); }},
+      {"comboRound", [](const core::SharedState& s) { return said(s.comboRound); }},
+      {"yourScore", [](const core::SharedState& s) { return said(s.yourScore); }},
+      {"deviceScore", [](const core::SharedState& s) { return said(s.deviceScore); }},
+  };
+  return table;
+}
+
+class GameReadings final : public engine::ScenarioReadings {
+ public:
+  explicit GameReadings(engine::Device& device) : device_(device) {}
+
+  std::optional<std::string> stateField(std::string_view name) override {
+    auto it = fields().find(name);
+    if (it == fields().end()) return std::nullopt;
+    return it->second(device_.get<core::SharedState>());
+  }
+
+  std::vector<std::string> stateFieldNames() const override {
+    std::vector<std::string> names;
+    for (auto& [name, read] : fields()) names.push_back(name);
+    return names;
+  }
+
+  std::optional<std::string> dbValue(std::string_view path) override {
+    auto& db = device_.get<TreeDatabase>();
+    // Writes of the game settle first, then the read's answer is run from the main-thread queue.
+    constexpr auto kWait = std::chrono::seconds(5);
+    db.settle(kWait);
+    std::optional<std::string> value;
+    bool answered = false;
+    db.reference(path).read([&](const ReadResult& r) {
+      answered = true;
+      if (r) value = r->text();
+    });
+    db.settle(kWait);
+    for (int i = 0; i < 100 && !answered; ++i) {
+      device_.mainThread().drain();
+      if (!answered) device_.mainThread().waitForPending(std::chrono::milliseconds(50));
+    }
+    return value;
+  }
+
+  std::vector<std::string> analyticsEvents() override {
+    std::vector<std::string> events;
+    std::ifstream in(device_.dataDir() / "analytics.jsonl");
+    std::string line;
+    // One JSON object a line, written by FileAnalytics: {"time":...,"event":...,"content":"NAME"}.
+    constexpr std::string_view kContent = "\"content\":\"";
+    while (std::getline(in, line)) {
+      auto at = line.find(kContent);
+      if (at == std::string::npos) continue;
+      std::string content;
+      for (size_t i = at + kContent.size(); i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        content += line[i];
+      }
+      events.push_back(content);
+    }
+    return events;
+  }
+
+ private:
+  engine::Device& device_;
+};
+
+}  // namespace
+
+void provideScenarioReadings(engine::Device& device) {
+  device.provide<engine::ScenarioReadings>(std::make_unique<GameReadings>(device));
+}
+
+}  // namespace quorvalle::app

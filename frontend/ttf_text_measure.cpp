@@ -1,0 +1,54 @@
+#include "frontend/ttf_text_measure.h"
+
+#include <SDL_ttf.h>
+
+#include <cmath>
+
+#include "frontend/text_layout.h"
+
+namespace quorvalle::frontend {
+
+TtfTextMeasure::TtfTextMeasure(std::filesystem::path font, float pixelsPerUnit)
+    : fontFile_(std::move(font)), scale_(pixelsPerUnit > 0 ? pixelsPerUnit : 1) {
+  if (!TTF_WasInit()) startedTtf_ = TTF_Init() == 0;
+}
+
+TtfTextMeasure::~TtfTextMeasure() {
+  for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+  if (startedTtf_) TTF_Quit();
+}
+
+TTF_Font* TtfTextMeasure::font(int pixels) {
+  if (auto it = fonts_.find(pixels); it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(fontFile_.string().c_str(), pixels) : nullptr;
+  if (f) fonts_[pixels] = f;
+  return f;
+}
+
+engine::TextMeasure::Fit TtfTextMeasure::fit(const engine::Text& text, float boxWidth, float boxHeight) {
+  // As the renderer does: the font at the size's pixels, measured in pixels, back in canvas units.
+  auto fontAt = [this](float size) -> std::optional<FontMetrics> {
+    TTF_Font* f = font(std::max(1, int(std::lround(size * scale_))));
+    if (!f) return std::nullopt;
+    const float scale = scale_;
+    return FontMetrics{[f, scale](std::string_view s) {
+                         int w = 0, h = 0;
+                         if (s.empty() || TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h) != 0) return 0.f;
+                         return float(w) / scale;
+                       },
+                       float(TTF_FontLineSkip(f)) / scale};
+  };
+  Fit out;
+  if (!fontAt(text.size > 0 ? text.size : 1)) {
+    out.measured = false;
+    return out;
+  }
+  const auto fitted = fitText(text.string, text.size, {0, 0, boxWidth, boxHeight}, text.align, text.wrap, fontAt);
+  out.fits = fitted.fits;
+  out.size = fitted.size;
+  out.width = fitted.layout.width;
+  out.height = fitted.layout.height;
+  return out;
+}
+
+}  // namespace quorvalle::frontend
