@@ -36,32 +36,47 @@ struct Fraction {
   bool operator==(const Fraction&) const = default;
 };
 
-// One step of a calculation, `left sign right` for sign '+', '-', '*', '/' or '%' (the remainder
-// of the division truncated toward zero, with the sign of the dividend). Requires: both operands
-// are Fractions as above and sign is one of the five. nullopt for a division or remainder by 0
-// and for a result that does not fit. Whole operands take a short path without fractions: the
-// device search combines millions of them.
+// One step on whole operands whose exact result is whole as well: the value of `left sign right`
+// for sign '+', '-', '*', '/' or '%' (the remainder of the division truncated toward zero, with
+// the sign of the dividend). nullopt when the result is not whole (a division with a remainder),
+// for a division or remainder by 0 and for a result that does not fit (or is INT64_MIN). The
+// device search judges its candidates with it: they are a tile and a kept whole result.
+inline std::optional<int64_t> wholeStep(int64_t left, char sign, int64_t right) {
+  int64_t out = 0;
+  switch (sign) {
+    case '+':
+      if (__builtin_add_overflow(left, right, &out)) return std::nullopt;
+      break;
+    case '-':
+      if (__builtin_sub_overflow(left, right, &out)) return std::nullopt;
+      break;
+    case '*':
+      if (__builtin_mul_overflow(left, right, &out)) return std::nullopt;
+      break;
+    case '/':
+      if (right == 0 || left % right != 0) return std::nullopt;
+      out = left / right;  // never INT64_MIN / -1: operands are never INT64_MIN
+      break;
+    case '%':
+      if (right == 0) return std::nullopt;
+      out = left % right;
+      break;
+    default: return std::nullopt;
+  }
+  if (out == INT64_MIN) return std::nullopt;
+  return out;
+}
+
+// One step of a calculation on exact values, signs as for wholeStep. Requires: both operands are
+// Fractions as above. nullopt for a division or remainder by 0 and for a result that does not fit.
 std::optional<Fraction> combineFractions(const Fraction& left, char sign, const Fraction& right);
 inline std::optional<Fraction> combine(const Fraction& left, char sign, const Fraction& right) {
   if (left.denominator == 1 && right.denominator == 1) {
-    const int64_t a = left.numerator, b = right.numerator;
-    int64_t out = 0;
-    switch (sign) {
-      case '+':
-        if (__builtin_add_overflow(a, b, &out) || out == INT64_MIN) return std::nullopt;
-        return Fraction{out, 1};
-      case '-':
-        if (__builtin_sub_overflow(a, b, &out) || out == INT64_MIN) return std::nullopt;
-        return Fraction{out, 1};
-      case '*':
-        if (__builtin_mul_overflow(a, b, &out) || out == INT64_MIN) return std::nullopt;
-        return Fraction{out, 1};
-      case '/':
-        if (b != 0 && a % b == 0) return Fraction{a / b, 1};
-        break;
-      default:
-        break;
+    if (const std::optional<int64_t> whole = wholeStep(left.numerator, sign, right.numerator)) {
+      return Fraction{*whole, 1};
     }
+    // Only a division can leave whole numbers; every other refusal is an overflow or a zero.
+    if (sign != '/' || right.numerator == 0) return std::nullopt;
   }
   return combineFractions(left, sign, right);
 }

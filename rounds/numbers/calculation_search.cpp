@@ -35,11 +35,17 @@ struct Entry {
 
 // One candidate, judged as the player's calculation is: exact arithmetic and the whole-positive
 // rule. The single number on the left and the kept entry on the right are both whole, so the
-// evaluator's short path for whole operands does all the work.
+// exact step on whole numbers decides (a division with a remainder is never whole).
 bool apply(int64_t left, int sign, int64_t right, int64_t& out) {
-  const std::optional<Fraction> value = combine({left, 1}, kSigns[size_t(sign)], {right, 1});
-  if (!value || !isWholePositive(*value)) return false;
-  out = value->numerator;
+  std::optional<int64_t> value;
+  switch (sign) {  // a constant sign for each call, so the step's own switch folds away
+    case 0: value = wholeStep(left, kSigns[0], right); break;
+    case 1: value = wholeStep(left, kSigns[1], right); break;
+    case 2: value = wholeStep(left, kSigns[2], right); break;
+    default: value = wholeStep(left, kSigns[3], right); break;
+  }
+  if (!value || !isWholePositive({*value, 1})) return false;
+  out = *value;
   return true;
 }
 
