@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -59,20 +60,26 @@ void perRoundCounters(benchmark::State& state) {
       kRounds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// slowest_round_us: the slowest round's best time over all repetitions, so one preemption of the
+// thread cannot set it; slowest_single_us, the longest single timing, is shown beside it to see
+// how far the noise reaches.
 void BM_FastSearch(benchmark::State& state) {
   const Fixture& f = fixture();
-  double slowest = 0;
+  std::vector<double> fastest(f.rounds.size(), std::numeric_limits<double>::infinity());
+  double slowestSingle = 0;
   for (auto _ : state) {
-    for (const std::string& letters : f.rounds) {
+    for (size_t i = 0; i < f.rounds.size(); ++i) {
       const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(findWords(*f.index, letters, kClockRuns));
-      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                                start)
-                                      .count());
+      benchmark::DoNotOptimize(findWords(*f.index, f.rounds[i], kClockRuns));
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      fastest[i] = std::min(fastest[i], seconds);
+      slowestSingle = std::max(slowestSingle, seconds);
     }
   }
   perRoundCounters(state);
-  state.counters["slowest_round_us"] = slowest * 1e6;
+  state.counters["slowest_round_us"] = *std::max_element(fastest.begin(), fastest.end()) * 1e6;
+  state.counters["slowest_single_us"] = slowestSingle * 1e6;
 }
 BENCHMARK(BM_FastSearch)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,8 +133,46 @@ TEST_F(WordAssets, WordMixAnswersHaveAUsableClueThatDoesNotGiveThemAway) {
     ASSERT_TRUE(definition.has_value()) << answer;
     const std::string clue = wordMixClue(*definition);
     EXPECT_FALSE(trimmed(clue).empty()) << answer;
-    EXPECT_EQ(lowerCase(clue).find(lowerCase(answer)), std::string::npos) << answer << ": " << clue;
+    // The first five letters give the answer away, or a word of its family (ABSOLUTE in
+    // "absolutely"): no clue holds them.
+    EXPECT_EQ(lowerCase(clue).find(lowerCase(answer.substr(0, 5))), std::string::npos)
+        << answer << ": " << clue;
     EXPECT_EQ(mix_->cluesArray()[i], trimmed(clue)) << answer;
+  }
+}
+
+// The block lists' words: upper-case words separated by blanks and line ends, "#" comments.
+std::vector<std::string> blockListWords() {
+  std::vector<std::string> words;
+  for (const auto& entry : std::filesystem::directory_iterator(kFolder / "blocklists")) {
+    if (entry.path().extension() != ".txt") continue;
+    for (const std::string_view line : lfLines(readAssetText(entry.path()))) {
+      const std::string_view text = line.substr(0, line.find('#'));
+      size_t start = 0;
+      while (start < text.size()) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start) words.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+  }
+  return words;
+}
+
+TEST_F(WordAssets, NoWordOfTheBlockListsIsInAnyList) {
+  const std::vector<std::string> blocked = blockListWords();
+  ASSERT_GT(blocked.size(), 100u);
+  // The lists' own examples: abbreviations the device used to play.
+  for (const char* word : {"EXEC", "ANON", "AWOL", "ABBREV", "ADMINS"}) {
+    EXPECT_NE(std::find(blocked.begin(), blocked.end(), word), blocked.end()) << word;
+  }
+  std::set<std::string_view> mix(mix_->words().begin(), mix_->words().end());
+  for (const std::string& word : blocked) {
+    EXPECT_FALSE(lists_->dict().contains(word)) << word;
+    EXPECT_FALSE(lists_->devicedict().contains(word)) << word;
+    EXPECT_EQ(std::find(lists_->words().begin(), lists_->words().end(), word), lists_->words().end())
+        << word;
+    EXPECT_FALSE(mix.contains(word)) << word;
   }
 }
 

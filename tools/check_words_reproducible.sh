@@ -30,7 +30,8 @@ trap 'rm -rf "$out"' EXIT
 for pkg in wbritish-large wbritish wordnet-base; do
   echo "  $pkg $(dpkg-query -W -f='${Version}' "$pkg")"
 done
-if diff -r --brief --exclude=README.md "$root/assets/words" "$out"; then
+# The block lists are the generator's input, not its output.
+if diff -r --brief --exclude=README.md --exclude=blocklists "$root/assets/words" "$out"; then
   echo "check_words_reproducible: assets/words is reproduced byte for byte"
 else
   echo "check_words_reproducible: FAILED: the generator no longer reproduces assets/words."

@@ -3,12 +3,19 @@
 // packages give the same files byte for byte (tools/check_words_reproducible.sh checks that).
 //
 //   make_word_lists --out DIR [--large FILE] [--small FILE] [--wordnet DIR] [--doc DIR]
+//                   [--blocklists DIR]
+//
+// Every word of the block lists (every *.txt in the block-list folder, by default the source
+// tree's assets/words/blocklists) is kept out of both dictionaries, and so out of the puzzles.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +42,7 @@ struct Options {
   fs::path small = "/usr/share/dict/british-english";
   fs::path wordnet = "/usr/share/wordnet";
   fs::path doc = "/usr/share/doc";
+  fs::path blocklists = QUORVALLE_BLOCKLISTS_DIR;
 };
 
 std::string readFile(const fs::path& path) {
@@ -75,6 +83,18 @@ std::string lowerCase(std::string s) {
   return s;
 }
 
+// Every word of every *.txt in `folder`, read in name order.
+std::set<std::string> blockedWords(const fs::path& folder) {
+  std::vector<fs::path> lists;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().extension() == ".txt") lists.push_back(entry.path());
+  if (lists.empty()) throw std::runtime_error("no block list (*.txt) in " + folder.string());
+  std::sort(lists.begin(), lists.end());
+  std::set<std::string> blocked;
+  for (const fs::path& list : lists) blocked.merge(blockListWords(readFile(list), list.string()));
+  return blocked;
+}
+
 std::string trimmed(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t\n\v\f\r");
   if (first == std::string::npos) return "";
@@ -98,6 +118,8 @@ Options parse(int argc, char** argv) {
       options.wordnet = value;
     else if (flag == "--doc")
       options.doc = value;
+    else if (flag == "--blocklists")
+      options.blocklists = value;
     else
       throw std::runtime_error("unknown option " + flag);
   }
@@ -106,50 +128,65 @@ Options parse(int argc, char** argv) {
 }
 
 void run(const Options& options) {
-  const std::vector<std::string> player = dictionaryWords(readFile(options.large));
-  const std::vector<std::string> device = dictionaryWords(readFile(options.small));
+  const std::set<std::string> blocked = blockedWords(options.blocklists);
+  const std::vector<std::string> player =
+      withoutBlocked(dictionaryWords(readFile(options.large)), blocked);
+  const std::vector<std::string> device =
+      withoutBlocked(dictionaryWords(readFile(options.small)), blocked);
   const WordNet wordnet = WordNet::load(options.wordnet);
 
   std::vector<std::string> definitions;
   definitions.reserve(player.size());
   for (const std::string& word : player) definitions.push_back(wordnet.definition(lowerCase(word)));
-  const auto definitionOf = [&](const std::string& word) -> const std::string& {
+  const auto indexOf = [&](const std::string& word) {
     const auto at = std::lower_bound(player.begin(), player.end(), word);
     if (at == player.end() || *at != word) {
       throw std::runtime_error(word + " of the smaller list is missing from the larger list");
     }
-    return definitions[static_cast<size_t>(at - player.begin())];
+    return static_cast<size_t>(at - player.begin());
+  };
+  const auto clueOf = [](const std::string& definition) {
+    return trimmed(wordMixClue(definition));
   };
 
   std::vector<std::string> nineLetterWords;
-  std::vector<std::string> answers;
+  // A word mix answer and the definition its clue comes from: the first sense whose clue does not
+  // give the answer away.
+  std::vector<std::pair<std::string, std::string>> answers;
   for (const std::string& word : device) {
-    const std::string& definition =
-        definitionOf(word);  // also proves every device word is a player word
+    // indexOf also proves that every device word is a player word.
+    const std::string& definition = definitions[indexOf(word)];
     if (definition.empty()) continue;
     if (word.size() == 9) nineLetterWords.push_back(word);
     if (word.size() == kWordMixLetters) {
-      const std::string clue = trimmed(wordMixClue(definition));
-      if (!clue.empty() && lowerCase(clue).find(lowerCase(word)) == std::string::npos) {
-        answers.push_back(word);
+      if (auto chosen = wordMixDefinition(word, wordnet.senses(lowerCase(word)), clueOf)) {
+        answers.emplace_back(word, std::move(*chosen));
       }
     }
   }
   seededShuffle(nineLetterWords, kNineLetterSeed);
-  seededShuffle(answers, kWordMixSeed);
+  std::vector<std::string> answerWords;
+  for (const auto& answer : answers) answerWords.push_back(answer.first);
+  seededShuffle(answerWords, kWordMixSeed);
   // A prime count keeps the daily word mix index (9 * round + 70 * day) mod N from repeating
   // within N days.
-  answers.resize(static_cast<size_t>(largestPrimeAtMost(answers.size())));
+  answerWords.resize(static_cast<size_t>(largestPrimeAtMost(answerWords.size())));
+  // The round derives the clue from the player dictionary's definition, so an answer's
+  // definition becomes the sense its clue is made from.
+  std::map<std::string, std::string> chosenDefinition(answers.begin(), answers.end());
   std::vector<std::string> clues;
-  for (const std::string& answer : answers)
-    clues.push_back(trimmed(wordMixClue(definitionOf(answer))));
+  for (const std::string& answer : answerWords) {
+    const std::string& definition = chosenDefinition.at(answer);
+    definitions[indexOf(answer)] = definition;
+    clues.push_back(clueOf(definition));
+  }
 
   fs::create_directories(options.out / "LICENSES");
   writeFile(options.out / "enlarge.txt", lines(player));
   writeFile(options.out / "definitions.txt", lines(definitions));
   writeFile(options.out / "en.txt", lines(device));
   writeFile(options.out / "nineletterwords.txt", lines(nineLetterWords));
-  writeFile(options.out / "wordanswers.txt", carriageReturnLines(answers));
+  writeFile(options.out / "wordanswers.txt", carriageReturnLines(answerWords));
   writeFile(options.out / "clues.txt", carriageReturnLines(clues));
   for (const char* package : kSourcePackages) {
     writeFile(options.out / "LICENSES" / (std::string(package) + ".copyright"),
@@ -158,9 +195,10 @@ void run(const Options& options) {
 
   const auto defined = std::count_if(definitions.begin(), definitions.end(),
                                      [](const std::string& d) { return !d.empty(); });
-  std::cout << "player dictionary " << player.size() << " words (" << defined
-            << " with a definition), device dictionary " << device.size() << ", nine-letter words "
-            << nineLetterWords.size() << ", word mix answers " << answers.size() << '\n';
+  std::cout << "block lists " << blocked.size() << " words; player dictionary " << player.size()
+            << " words (" << defined << " with a definition), device dictionary " << device.size()
+            << ", nine-letter words " << nineLetterWords.size() << ", word mix answers "
+            << answerWords.size() << '\n';
 }
 
 }  // namespace

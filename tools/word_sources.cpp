@@ -6,6 +6,7 @@
 #include <span>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvalle::tools {
 namespace {
@@ -112,6 +113,49 @@ std::vector<std::string> dictionaryWords(std::string_view listText) {
   return words;
 }
 
+std::set<std::string> blockListWords(std::string_view listText, const std::string& name) {
+  std::set<std::string> words;
+  size_t lineNumber = 0;
+  forEachLine(listText, [&](std::string_view line) {
+    ++lineNumber;
+    line = line.substr(0, line.find('#'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t start = 0;
+    while (start < line.size()) {
+      if (isBlank(line[start])) {
+        ++start;
+        continue;
+      }
+      size_t end = start;
+      while (end < line.size() && !isBlank(line[end])) ++end;
+      const std::string_view w = line.substr(start, end - start);
+      start = end;
+      if (!std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        throw std::runtime_error(name + " line " + std::to_string(lineNumber) + ": \"" +
+                                 std::string(w) + "\" is not an upper-case word A-Z");
+      }
+      words.emplace(w);
+    }
+  });
+  return words;
+}
+
+std::vector<std::string> withoutBlocked(const std::vector<std::string>& words,
+                                        const std::set<std::string>& blocked) {
+  std::vector<std::string> kept;
+  kept.reserve(words.size());
+  for (const std::string& word : words)
+    if (!blocked.contains(word)) kept.push_back(word);
+  return kept;
+}
+
+std::string asciiLowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string glossDefinition(std::string_view gloss) {
   std::string_view definition = trimmed(gloss);
   for (size_t quote = definition.find('"'); quote != definition.npos;
@@ -166,12 +210,15 @@ WordNet::WordNet(Files files) : files_(std::move(files)) {
       if (line.empty() || line.front() == ' ') return;  // the licence header
       const std::vector<std::string_view> f = fields(line);
       if (f.size() < 4) throw std::runtime_error(where + ": short line: " + std::string(line));
+      const size_t synsets = parseNumber(f[2], where);
       const size_t pointers = parseNumber(f[3], where);
       const size_t firstOffset = 4 + pointers + 2;
-      if (f.size() <= firstOffset) {
+      if (synsets == 0 || f.size() < firstOffset + synsets) {
         throw std::runtime_error(where + ": no synset in: " + std::string(line));
       }
-      firstSense_[pos].emplace(std::string(f[0]), parseNumber(f[firstOffset], where));
+      std::vector<size_t> offsets;
+      for (size_t i = 0; i < synsets; ++i) offsets.push_back(parseNumber(f[firstOffset + i], where));
+      senses_[pos].emplace(std::string(f[0]), std::move(offsets));
     });
     // inflected_form base_form [base_form...]
     forEachLine(files_.exceptions[pos], [&](std::string_view line) {
@@ -184,7 +231,7 @@ WordNet::WordNet(Files files) : files_(std::move(files)) {
 }
 
 bool WordNet::lists(std::string_view lemma, PartOfSpeech pos) const {
-  return firstSense_[static_cast<size_t>(pos)].contains(std::string(lemma));
+  return senses_[static_cast<size_t>(pos)].contains(std::string(lemma));
 }
 
 std::vector<std::string> WordNet::baseForms(std::string_view word, PartOfSpeech pos) const {
@@ -246,9 +293,21 @@ std::string WordNet::definition(std::string_view word) const {
     const auto part = static_cast<PartOfSpeech>(pos);
     const std::vector<std::string> forms = baseForms(word, part);
     if (forms.empty()) continue;
-    return glossDefinition(glossAt(firstSense_[pos].at(forms.front()), part));
+    return glossDefinition(glossAt(senses_[pos].at(forms.front()).front(), part));
   }
   return "";
+}
+
+std::vector<std::string> WordNet::senses(std::string_view word) const {
+  std::vector<std::string> definitions;
+  for (size_t pos = 0; pos < kPartsOfSpeech; ++pos) {
+    const auto part = static_cast<PartOfSpeech>(pos);
+    const std::vector<std::string> forms = baseForms(word, part);
+    if (forms.empty()) continue;
+    for (const size_t offset : senses_[pos].at(forms.front()))
+      definitions.push_back(glossDefinition(glossAt(offset, part)));
+  }
+  return definitions;
 }
 
 uint64_t SplitMix64::next() {

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,18 +70,29 @@ class TinyWordNet {
     files_.exceptions[static_cast<size_t>(pos)] += line + "\n";
   }
 
+  // A lemma added more than once gets one sense per gloss, in the order added.
   WordNet build() {
     for (size_t pos = 0; pos < kPartsOfSpeech; ++pos) {
       std::string& data = files_.data[pos];
       std::string& index = files_.index[pos];
       data = "  1 This software and database is being provided\n";
       index = "  1 This software and database is being provided\n";
+      std::vector<std::pair<std::string, std::vector<std::string>>> offsets;  // lemma, its senses
       for (const auto& [lemma, gloss] : entries_[pos]) {
         char offset[16];
         std::snprintf(offset, sizeof offset, "%08zu", data.size());
         data += std::string(offset) + " 05 n 01 " + lemma + " 0 000 | " + gloss + "  \n";
+        auto known = std::find_if(offsets.begin(), offsets.end(),
+                                  [&](const auto& entry) { return entry.first == lemma; });
+        if (known == offsets.end()) known = offsets.insert(offsets.end(), {lemma, {}});
+        known->second.push_back(offset);
+      }
+      for (const auto& [lemma, senses] : offsets) {
         // lemma pos synset_cnt p_cnt [ptr...] sense_cnt tagsense_cnt offsets
-        index += lemma + " n 1 2 @ ~ 1 0 " + offset + "  \n";
+        const std::string count = std::to_string(senses.size());
+        index += lemma + " n " + count + " 2 @ ~ " + count + " 0";
+        for (const std::string& offset : senses) index += " " + offset;
+        index += "  \n";
       }
     }
     return WordNet(files_);
@@ -149,6 +163,65 @@ TEST_F(WordNetTest, DefinitionIsTheFirstSenseOfTheFirstPartOfSpeechWithoutExampl
   EXPECT_EQ(wordnet.definition("happier"), "enjoying or showing joy");
   EXPECT_EQ(wordnet.definition("better"), "in a good or proper manner");
   EXPECT_EQ(wordnet.definition("cat"), "");
+}
+
+TEST_F(WordNetTest, SensesComeInWordNetsOrderFirstSenseFirst) {
+  using enum PartOfSpeech;
+  tiny.add(kNoun, "walk", "a path set aside for walking");
+  const WordNet wordnet = tiny.build();
+  EXPECT_EQ(wordnet.senses("walked"), std::vector<std::string>{"use one's feet to advance"});
+  EXPECT_EQ(wordnet.senses("walks"),
+            (std::vector<std::string>{"the act of traveling by foot", "a path set aside for walking",
+                                      "use one's feet to advance"}));
+  EXPECT_EQ(wordnet.definition("walks"), wordnet.senses("walks").front());
+  EXPECT_EQ(wordnet.senses("cat"), std::vector<std::string>{});
+}
+
+TEST(WordMixDefinition, TakesTheFirstSenseWhoseClueKeepsTheAnswerHidden) {
+  const auto clueOf = [](const std::string& d) { return d; };
+  using Senses = std::vector<std::string>;
+  const struct {
+    Senses senses;
+    std::optional<std::string> chosen;
+  } cases[] = {
+      {{"free from doubt", "perfectly"}, "free from doubt"},
+      // The answer itself, a word of its family, its stem in capitals: the next sense.
+      {{"in an absolute manner", "completely"}, "completely"},
+      {{"ABSOLutely so", "  ", "without limit"}, "without limit"},  // an empty clue is no clue
+      {{"an absolutist view"}, std::nullopt},
+      {{}, std::nullopt},
+      // Four letters of it are no giveaway.
+      {{"not absent"}, "not absent"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wordMixDefinition("ABSOLUTE", c.senses, clueOf), c.chosen)
+        << (c.senses.empty() ? "" : c.senses.front());
+  }
+  // The clue is what is judged, not the definition it comes from.
+  const auto withoutBrackets = [](const std::string& d) { return d.substr(0, d.find('[')); };
+  EXPECT_EQ(wordMixDefinition("ABSOLUTE", {"certain [absolute]"}, withoutBrackets), "certain [absolute]");
+}
+
+TEST(BlockListWords, ReadsUpperCaseWordsAndSkipsComments) {
+  const std::string list =
+      "# abbreviations\n"
+      "EXEC ANON  AWOL\n"
+      "\n"
+      "ABBREV\tADMINS # clipped forms\n"
+      "EXEC\r\n";
+  EXPECT_EQ(blockListWords(list, "list.txt"),
+            (std::set<std::string>{"ABBREV", "ADMINS", "ANON", "AWOL", "EXEC"}));
+  EXPECT_EQ(blockListWords("", "empty.txt"), std::set<std::string>{});
+  for (const char* bad : {"EXEC\nanon\n", "AWOL, EXEC", "CAF\xc3\x89"}) {
+    try {
+      blockListWords(bad, "list.txt");
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("list.txt line "), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(withoutBlocked({"ANON", "ANT", "AWOL", "ZOO"}, {"AWOL", "ANON", "CAT"}),
+            (std::vector<std::string>{"ANT", "ZOO"}));
 }
 
 TEST(SplitMix64, MatchesTheReferenceSequence) {

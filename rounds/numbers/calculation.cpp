@@ -1,11 +1,57 @@
 #include "rounds/numbers/calculation.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace quorvalle::numbers {
+
+namespace {
+
+// Intermediate results of one step: a product of two 64-bit values always fits, and so does a
+// sum of two such products.
+__extension__ using Wide = __int128;
+
+Wide wideAbs(Wide v) { return v < 0 ? -v : v; }
+
+Wide wideGcd(Wide a, Wide b) {
+  a = wideAbs(a);
+  b = wideAbs(b);
+  while (b != 0) {
+    const Wide r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// numerator / denominator (denominator != 0) in lowest terms with a positive denominator;
+// nullopt when it does not fit.
+std::optional<Fraction> reduced(Wide numerator, Wide denominator) {
+  if (denominator < 0) numerator = -numerator, denominator = -denominator;
+  const Wide g = wideGcd(numerator, denominator);
+  if (g > 1) numerator /= g, denominator /= g;
+  const Wide most = INT64_MAX;  // and -INT64_MAX at the other end: INT64_MIN has no negation
+  if (numerator > most || numerator < -most || denominator > most) return std::nullopt;
+  return Fraction{int64_t(numerator), int64_t(denominator)};
+}
+
+}  // namespace
+
+std::optional<Fraction> combineFractions(const Fraction& left, char sign, const Fraction& right) {
+  const Wide a = left.numerator, b = left.denominator, c = right.numerator, d = right.denominator;
+  switch (sign) {
+    case '+': return reduced(a * d + c * b, b * d);
+    case '-': return reduced(a * d - c * b, b * d);
+    case '*': return reduced(a * c, b * d);
+    case '/':
+      if (c == 0) return std::nullopt;
+      return reduced(a * d, b * c);
+    case '%':
+      // Over the common denominator bd: ad mod bc, truncated toward zero like the division.
+      if (c == 0) return std::nullopt;
+      return reduced((a * d) % (b * c), b * d);
+    default: return std::nullopt;
+  }
+}
 
 namespace {
 
@@ -14,7 +60,8 @@ namespace {
 //   product := unary (('*' | '/' | '%') unary)*
 //   unary   := '-' unary | primary
 //   primary := number | '(' sum ')'
-// with the nesting of brackets and unary minus counted, so no input can exhaust the stack.
+// with the nesting of brackets and unary minus counted, so no input can exhaust the stack. The
+// first error ends the evaluation; the values returned after it mean nothing.
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
@@ -22,22 +69,29 @@ class Parser {
   CalculationValue run() {
     skipBlanks();
     if (pos_ == text_.size()) return fail(CalculationError::empty);
-    const double value = sum();
-    if (error_ == CalculationError::none) {
-      skipBlanks();
-      if (pos_ != text_.size()) {
-        const char c = text_[pos_];
-        const bool known = isOperatorOrBracket(c) || (c >= '0' && c <= '9') || c == '.';
-        fail(known ? CalculationError::badSyntax : CalculationError::badCharacter);
-      }
+    const Fraction value = sum();
+    if (failed()) return {{}, error_};
+    skipBlanks();
+    if (pos_ != text_.size()) {
+      const char c = text_[pos_];
+      const bool known = isOperatorOrBracket(c) || isDigit(c) || c == '.';
+      return fail(known ? CalculationError::badSyntax : CalculationError::badCharacter);
     }
-    return {error_ == CalculationError::none ? value : 0.0, error_};
+    return {value, CalculationError::none};
   }
 
  private:
+  bool failed() const { return error_ != CalculationError::none; }
+
   CalculationValue fail(CalculationError error) {
-    if (error_ == CalculationError::none) error_ = error;
-    return {0.0, error_};
+    if (!failed()) error_ = error;
+    return {{}, error_};
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  static bool isOperatorOrBracket(char c) {
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '(' || c == ')';
   }
 
   void skipBlanks() {
@@ -50,104 +104,121 @@ class Parser {
     return pos_ < text_.size() ? text_[pos_] : '\0';
   }
 
-  double sum() {
-    double value = product();
-    while (error_ == CalculationError::none) {
+  Fraction step(const Fraction& left, char sign, const Fraction& right) {
+    if (failed()) return {};
+    if ((sign == '/' || sign == '%') && right.numerator == 0) {
+      fail(CalculationError::divisionByZero);
+      return {};
+    }
+    const std::optional<Fraction> value = combine(left, sign, right);
+    if (!value) {
+      fail(CalculationError::overflow);
+      return {};
+    }
+    return *value;
+  }
+
+  Fraction sum() {
+    Fraction value = product();
+    while (!failed()) {
       const char op = peek();
       if (op != '+' && op != '-') break;
       ++pos_;
-      const double right = product();
-      value = op == '+' ? value + right : value - right;
+      const Fraction right = product();
+      value = step(value, op, right);
     }
     return value;
   }
 
-  double product() {
-    double value = unary();
-    while (error_ == CalculationError::none) {
+  Fraction product() {
+    Fraction value = unary();
+    while (!failed()) {
       const char op = peek();
       if (op != '*' && op != '/' && op != '%') break;
       ++pos_;
-      const double right = unary();
-      if (op == '*') value = value * right;
-      else if (op == '/') value = value / right;
-      else value = std::fmod(value, right);
+      const Fraction right = unary();
+      value = step(value, op, right);
     }
     return value;
   }
 
-  double unary() {
+  Fraction unary() {
     if (peek() != '-') return primary();
     ++pos_;
     if (++depth_ > kMostCalculationNesting) {
       fail(CalculationError::tooDeep);
-      return 0;
+      return {};
     }
-    const double value = -unary();
+    const Fraction value = unary();
     --depth_;
-    return value;
+    // Values never hold INT64_MIN, so the negation always fits.
+    return {-value.numerator, value.denominator};
   }
 
-  double primary() {
+  Fraction primary() {
     const char c = peek();
     if (c == '(') {
       ++pos_;
       if (++depth_ > kMostCalculationNesting) {
         fail(CalculationError::tooDeep);
-        return 0;
+        return {};
       }
-      const double value = sum();
+      const Fraction value = sum();
       --depth_;
-      if (error_ != CalculationError::none) return 0;
+      if (failed()) return {};
       if (peek() != ')') {
         fail(CalculationError::badSyntax);
-        return 0;
+        return {};
       }
       ++pos_;
       return value;
     }
-    if ((c >= '0' && c <= '9') || c == '.') return number();
+    if (isDigit(c) || c == '.') return number();
     fail(c == '\0' || isOperatorOrBracket(c) ? CalculationError::badSyntax
                                              : CalculationError::badCharacter);
-    return 0;
+    return {};
   }
 
-  static bool isOperatorOrBracket(char c) {
-    return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '(' || c == ')';
-  }
-
-  double number() {
+  // Digits, then optionally a point and more digits: the whole part and the fraction's digits
+  // with trailing zeros dropped (so "2.50" is 5/2 and "0.000" is 0), as one fraction.
+  Fraction number() {
     const size_t start = pos_;
-    size_t digits = 0;
-    bool wholeNonZero = false;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-      wholeNonZero |= text_[pos_] != '0';
-      ++pos_, ++digits;
-    }
+    while (pos_ < text_.size() && isDigit(text_[pos_])) ++pos_;
+    const std::string_view whole = text_.substr(start, pos_ - start);
+    std::string_view decimals;
     if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_, ++digits;
+      const size_t first = ++pos_;
+      while (pos_ < text_.size() && isDigit(text_[pos_])) ++pos_;
+      decimals = text_.substr(first, pos_ - first);
     }
-    if (digits == 0) {  // a lone "."
+    if (whole.empty() && decimals.empty()) {  // a lone "."
       fail(CalculationError::badSyntax);
-      return 0;
+      return {};
     }
     if (pos_ < text_.size() && text_[pos_] == '.') {  // "1.2.3"
       fail(CalculationError::badSyntax);
-      return 0;
+      return {};
     }
-    double value = 0;
-    const char* first = text_.data() + start;
-    const char* last = text_.data() + pos_;
-    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-      return wholeNonZero ? std::numeric_limits<double>::infinity() : 0.0;
+    while (!decimals.empty() && decimals.back() == '0') decimals.remove_suffix(1);
+    int64_t numerator = 0, denominator = 1;
+    const auto shift = [&](char digit) {
+      return !__builtin_mul_overflow(numerator, int64_t{10}, &numerator) &&
+             !__builtin_add_overflow(numerator, int64_t(digit - '0'), &numerator);
+    };
+    for (const char digit : whole) {
+      if (!shift(digit)) {
+        fail(CalculationError::overflow);
+        return {};
+      }
     }
-    if (ec != std::errc() || end != last) {
-      fail(CalculationError::badSyntax);
-      return 0;
+    for (const char digit : decimals) {
+      if (!shift(digit) || __builtin_mul_overflow(denominator, int64_t{10}, &denominator)) {
+        fail(CalculationError::overflow);
+        return {};
+      }
     }
-    return value;
+    const std::optional<Fraction> value = combine({numerator, 1}, '/', {denominator, 1});
+    return value ? *value : Fraction{};  // denominator > 0 and the quotient is smaller: it fits
   }
 
   std::string_view text_;
@@ -159,19 +230,14 @@ class Parser {
 }  // namespace
 
 CalculationValue evaluateCalculation(std::string_view calculation) {
-  if (calculation.size() > kLongestCalculation) return {0.0, CalculationError::tooLong};
+  if (calculation.size() > kLongestCalculation) return {{}, CalculationError::tooLong};
   return Parser(calculation).run();
 }
 
-bool isWholePositive(double value) {
-  constexpr double kWholeTolerance = 100 * std::numeric_limits<double>::denorm_min();
-  return value > 0 && std::fabs(std::fmod(value, 1.0)) <= kWholeTolerance;
-}
-
-std::optional<double> calculationResult(std::string_view calculation) {
+std::optional<int64_t> calculationResult(std::string_view calculation) {
   const CalculationValue v = evaluateCalculation(calculation);
   if (!v.ok() || !isWholePositive(v.value)) return std::nullopt;
-  return v.value;
+  return v.value.numerator;
 }
 
 }  // namespace quorvalle::numbers

@@ -1,24 +1,11 @@
 #include "rounds/numbers/calculation_entry.h"
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "rounds/numbers/calculation.h"
 
 namespace quorvalle::numbers {
-
-namespace {
-
-// The answer line: a whole value in decimal digits.
-std::string wholeText(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
-}
-
-}  // namespace
 
 CalculationEntry::CalculationEntry(std::array<std::string, kRoundNumbers> tiles, int target)
     : tiles_(std::move(tiles)), target_(target) {}
@@ -109,26 +96,26 @@ bool CalculationEntry::pressPart(int part) {
 
 // Entering a complete calculation: its value, or the whole entry cleared when it is no result.
 void CalculationEntry::evaluate() {
-  const std::optional<double> v = calculationResult(line_);
+  const std::optional<int64_t> v = calculationResult(line_);
   if (!v) {
     clear();
     notice_ = std::string(kNoFractionsNotice);
     return;
   }
-  answer_ = wholeText(*v);
+  answer_ = std::to_string(*v);
   offerPart_ = true;
 }
 
 void CalculationEntry::partCalculate() {
   if (int(parts_.size()) == kMostPartResults) return;
   offerPart_ = false;
-  const std::optional<double> v = bracketOpened_ == 0 ? calculationResult(line_) : std::nullopt;
+  const std::optional<int64_t> v = bracketOpened_ == 0 ? calculationResult(line_) : std::nullopt;
   if (!v) {
     clear();
     notice_ = std::string(kNoFractionsNotice);
     return;
   }
-  PartResult part{"(" + line_ + ")", wholeText(*v), {}, false};
+  PartResult part{"(" + line_ + ")", std::to_string(*v), {}, false};
   part.presses.push_back({EntryPress::open});
   part.presses.insert(part.presses.end(), presses_.begin(), presses_.end());
   part.presses.push_back({EntryPress::close});
@@ -140,7 +127,14 @@ void CalculationEntry::partCalculate() {
   rebuildUsage();
 }
 
-void CalculationEntry::applyBrackets() { line_ = "(" + line_ + ")"; }
+// The brackets go into the presses as well as the line, so the line stays the presses' texts: a
+// backspace takes out the close bracket, and a part result made of it re-enters with its brackets.
+void CalculationEntry::applyBrackets() {
+  if (!offerPart_) return;
+  presses_.insert(presses_.begin(), EntryPress{EntryPress::open});
+  presses_.push_back(EntryPress{EntryPress::close});
+  line_ = "(" + line_ + ")";
+}
 
 std::optional<CalculationEntry::Saved> CalculationEntry::logCalculation() {
   if (answer_.empty()) return std::nullopt;
@@ -150,30 +144,28 @@ std::optional<CalculationEntry::Saved> CalculationEntry::logCalculation() {
   return saved;
 }
 
-// Takes the last press back; the presses before it are entered again, so the buttons' states
-// and the evaluation are what they were at that point.
+// Takes the last press back and presses the one before it again: the line is the remaining
+// presses' texts, the buttons are as they were after that press, and the calculation is evaluated
+// only when what remains is complete. Taking out the last press clears the entry.
 void CalculationEntry::backspace() {
-  if (presses_.empty()) {
+  if (presses_.size() <= 1) {
     clear();
     return;
   }
-  std::vector<EntryPress> rest(presses_.begin(), presses_.end() - 1);
-  if (rest.empty()) {
-    clear();
-    return;
-  }
+  std::vector<EntryPress> rest = std::move(presses_);
   presses_.clear();
+  rest.pop_back();
+  const EntryPress last = rest.back();
+  rest.pop_back();
   line_.clear();
   answer_.clear();
   notice_.clear();
   bracketOpened_ = 0;
   afterNumber_ = false;
-  offerPart_ = false;
+  for (const EntryPress& p : rest) append(p);
   rebuildUsage();
-  for (const EntryPress& p : rest) {
-    append(p);
-    if (afterNumber_ && bracketOpened_ == 0) evaluate();
-  }
+  append(last);
+  if (afterNumber_ && bracketOpened_ == 0) evaluate();
 }
 
 void CalculationEntry::clear() {

@@ -52,7 +52,9 @@ class CalculationEntry {
   bool pressPart(int part);
   // `partCalculate`: the complete calculation becomes the next part result.
   void partCalculate();
-  // `applyBrackets`: the calculation line is enclosed in brackets; nothing else changes.
+  // `applyBrackets`: the complete calculation is enclosed in brackets, as if they had been
+  // pressed around it (a backspace then takes out the close bracket); its value stays shown.
+  // Ignored unless a complete calculation is on the line (partCalculateOffered()).
   void applyBrackets();
   // `logCalculation`: saves the answer shown; returns its distance from the target (the new
   // `awayFromTarget`) and the saved panel text. nullopt when no answer is shown.
@@ -61,6 +63,9 @@ class CalculationEntry {
     std::string panel;
   };
   std::optional<Saved> logCalculation();
+  // `backspaceClicked`: takes out the last press only; the rest of the calculation, the part
+  // results and the enabling stay as they were before that press. Taking out the only press
+  // clears the entry (part results included), as does a backspace on an empty entry.
   void backspace();
   // `clearClicked`: empties the entry and discards the part results.
   void clear();

@@ -122,6 +122,86 @@ TEST(CalculationEntry, BackspaceOnAnEmptyEntryOnlyClears) {
   EXPECT_TRUE(e.tilePressable(0));
 }
 
+// Backspace after Apply Brackets wiped the calculation and the part results and left a sign on
+// the line: it re-entered every remaining prefix without the brackets, and 75-25/50 is no result.
+TEST(CalculationEntry, BackspaceTakesOutOnlyTheLastPressAfterApplyBrackets) {
+  CalculationEntry e = board();
+  enter(e, {T(4), S('*'), T(5)});
+  e.partCalculate();
+  enter(e, {T(1), S('-'), T(3)});
+  e.applyBrackets();
+  EXPECT_EQ(e.answerLine(), "50");  // the value stays shown
+  enter(e, {S('/'), T(2), S('*'), T(0)});
+  ASSERT_EQ(e.answerLine(), "100");
+  e.backspace();
+  EXPECT_EQ(e.calculationLine(), "(75-25)/50*");
+  EXPECT_EQ(e.answerLine(), "");
+  EXPECT_EQ(e.notice(), "");
+  ASSERT_EQ(e.parts().size(), 1u);
+  EXPECT_TRUE(e.partPressable(0));
+  EXPECT_TRUE(e.tilePressable(0));
+  EXPECT_FALSE(e.tilePressable(1));
+  EXPECT_FALSE(e.signsPressable());
+  enter(e, {T(0)});
+  EXPECT_EQ(e.answerLine(), "100");
+  e.backspace();
+  EXPECT_EQ(e.calculationLine(), "(75-25)/50*");
+  e.backspace();  // the sign: 50 is pressed again and the calculation is complete
+  EXPECT_EQ(e.calculationLine(), "(75-25)/50");
+  EXPECT_EQ(e.answerLine(), "1");
+  EXPECT_TRUE(e.partCalculateOffered());
+  e.backspace();
+  e.backspace();
+  EXPECT_EQ(e.calculationLine(), "(75-25)");
+  EXPECT_EQ(e.answerLine(), "50");
+  e.backspace();  // the close bracket of Apply Brackets goes like a pressed one
+  EXPECT_EQ(e.calculationLine(), "(75-25");
+  EXPECT_EQ(e.bracketOpened(), 1);
+  EXPECT_TRUE(e.closePressable());
+  EXPECT_EQ(e.answerLine(), "");
+  EXPECT_FALSE(e.partCalculateOffered());
+  enter(e, {kClose});
+  EXPECT_EQ(e.answerLine(), "50");
+  EXPECT_EQ(e.parts().size(), 1u);
+}
+
+// A part result made after Apply Brackets entered the calculation without those brackets, so
+// 6*((75-25)/50) was evaluated as 6*(75-25/50) and gave 447 instead of 6.
+TEST(CalculationEntry, APartResultKeepsTheBracketsAppliedToIt) {
+  CalculationEntry e = board();
+  enter(e, {T(1), S('-'), T(3)});
+  e.applyBrackets();
+  enter(e, {S('/'), T(2)});
+  e.partCalculate();
+  ASSERT_EQ(e.parts().size(), 1u);
+  EXPECT_EQ(e.parts()[0].name, "((75-25)/50)");
+  EXPECT_EQ(e.parts()[0].text, "1");
+  enter(e, {T(5), S('*')});
+  ASSERT_TRUE(e.pressPart(0));
+  EXPECT_EQ(e.calculationLine(), "6*((75-25)/50)");
+  EXPECT_EQ(e.answerLine(), "6");
+}
+
+TEST(CalculationEntry, ApplyBracketsWantsACompleteCalculation) {
+  CalculationEntry e = board();
+  enter(e, {kOpen, T(0), S('+')});
+  e.applyBrackets();
+  EXPECT_EQ(e.calculationLine(), "(100+");
+  EXPECT_EQ(e.counter(), 3);
+}
+
+// (7/25*100) was judged in floating point as 28.000000000000004 and cleared the entry, and
+// 3/(1/75) as 224.99999999999997.
+TEST(CalculationEntry, AWholeValueReachedThroughFractionsCounts) {
+  CalculationEntry e = CalculationEntry({"7", "25", "100", "3", "1", "75"}, 300);
+  enter(e, {kOpen, T(0), S('/'), T(1), S('*'), T(2), kClose});
+  EXPECT_EQ(e.answerLine(), "28");
+  EXPECT_EQ(e.notice(), "");
+  e.clear();
+  enter(e, {T(3), S('/'), kOpen, T(4), S('/'), T(5), kClose});
+  EXPECT_EQ(e.answerLine(), "225");
+}
+
 TEST(CalculationEntry, ASwappedTileEntersWithItsNewNumber) {
   CalculationEntry e = board();
   e.setTile(4, "9");

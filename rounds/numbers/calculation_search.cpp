@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "rounds/numbers/calculation.h"
 
 namespace quorvalle::numbers {
 
@@ -30,20 +33,20 @@ struct Entry {
   uint8_t blocked;  // bit t: tile t's decimal text occurs in this entry's text
 };
 
-// Tiles are positive and every kept entry is a positive whole number, so the arithmetic is exact
-// in integers and agrees with the floating-point evaluation of the same text (every value a tile
-// calculation reaches lies far below 2^53, and a division that leaves a remainder is never whole).
+// One candidate, judged as the player's calculation is: exact arithmetic and the whole-positive
+// rule. The single number on the left and the kept entry on the right are both whole, so the
+// exact step on whole numbers decides (a division with a remainder is never whole).
 bool apply(int64_t left, int sign, int64_t right, int64_t& out) {
-  switch (sign) {
-    case 0: out = left * right; break;
-    case 1:
-      if (left % right != 0) return false;
-      out = left / right;
-      break;
-    case 2: out = left + right; break;
-    default: out = left - right; break;
+  std::optional<int64_t> value;
+  switch (sign) {  // a constant sign for each call, so the step's own switch folds away
+    case 0: value = wholeStep(left, kSigns[0], right); break;
+    case 1: value = wholeStep(left, kSigns[1], right); break;
+    case 2: value = wholeStep(left, kSigns[2], right); break;
+    default: value = wholeStep(left, kSigns[3], right); break;
   }
-  return out > 0;
+  if (!value || !isWholePositive({*value, 1})) return false;
+  out = *value;
+  return true;
 }
 
 class Search {

@@ -50,7 +50,8 @@ struct CalculationSearchResult {
 //  - lengths 3 to 6: for each tile n, each sign, each whole positive calculation e of the previous
 //    length in the order found: "n op (e)", unless the decimal text of n occurs anywhere in the
 //    text of e (so 2 never joins (25*9), and equal numbers are used once);
-//  - a candidate whose value is whole and above 0 is kept for the next length (up to length 5);
+//  - a candidate whose exact value is whole and above 0 (the player's rule, calculation.h) is kept
+//    for the next length (up to length 5);
 //    within 10 of the target it becomes the best when strictly nearer than the best so far (and
 //    that length's best, with its mark); the target itself ends the search at once;
 //  - a stop request is honoured before each tile, sign and previous calculation of lengths 3 to 6.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "engine/random.h"
 #include "rounds/numbers/calculation.h"
 #include "rounds/numbers/testing/literal_calculation_search.h"
@@ -60,10 +58,10 @@ TEST(NumbersSearch, ATileInsideAnotherNumberIsNeverJoinedToIt) {
 TEST(NumbersSearch, EveryBestEvaluatesToItsTotal) {
   const CalculationSearchResult r = findCalculations({75, 50, 2, 3, 8, 7}, 812);
   ASSERT_FALSE(r.bestResult.empty());
-  EXPECT_EQ(evaluateCalculation(r.bestResult).value, double(r.bestTotal));
+  EXPECT_EQ(calculationResult(r.bestResult), r.bestTotal);
   for (const LengthBest& b : r.lengths) {
     if (!b.result.empty()) {
-      EXPECT_EQ(evaluateCalculation(b.result).value, double(b.total));
+      EXPECT_EQ(calculationResult(b.result), b.total);
     }
   }
 }

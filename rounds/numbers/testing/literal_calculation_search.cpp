@@ -1,7 +1,9 @@
 #include "rounds/numbers/testing/literal_calculation_search.h"
 
 #include <array>
-#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,10 @@ struct Literal {
 
   // true on an exact hit
   bool weigh(const std::string& candidate, int length) {
-    const CalculationValue value = evaluateCalculation(candidate);
-    if (!value.ok() || !isWholePositive(value.value)) return false;
-    if (double(target) - 10 <= value.value && value.value <= double(target) + 10) {
-      const int v = int(value.value);
+    const std::optional<int64_t> value = calculationResult(candidate);
+    if (!value) return false;
+    if (int64_t(target) - 10 <= *value && *value <= int64_t(target) + 10) {
+      const int v = int(*value);
       if (v == target) {
         r.bestResult = candidate;
         r.bestTotal = v;
