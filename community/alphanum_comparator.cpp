@@ -1,9 +1,9 @@
-#include "core/alphanum_comparator.h"
+#include "community/alphanum_comparator.h"
 
 #include <array>
 #include <string>
 
-namespace quorvalle {
+namespace quorvalle::community {
 
 namespace {
 
@@ -71,6 +71,8 @@ int compareValues(const std::string& a, const std::string& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
 }  // namespace
 
 int AlphanumComparatorFast::Compare(std::string_view x, std::string_view y) const {
@@ -78,12 +80,26 @@ int AlphanumComparatorFast::Compare(std::string_view x, std::string_view y) cons
   while (i < x.size() && j < y.size()) {
     const Run a = takeRun(x, i);
     const Run b = takeRun(y, j);
-    const int c = a.isDigits && b.isDigits ? compareValues(a.digits, b.digits)
-                                           : culture_.compare(a.text, b.text);
+    int c = 0;
+    if (a.isDigits && b.isDigits) {
+      c = compareValues(a.digits, b.digits);
+    } else if (!a.isDigits && !b.isDigits) {
+      c = sign(culture_.compare(a.text, b.text));
+    } else {
+      // One digit run: it stands as "0" against the other run, so that all digit runs keep one
+      // place among the other runs whatever their script or value.
+      const std::string_view other = a.isDigits ? b.text : a.text;
+      c = sign(culture_.compare("0", other));
+      if (c == 0) c = -1;  // the culture ties them: digits first
+      if (!a.isDigits) c = -c;
+    }
     if (c != 0) return c;
   }
-  const long long lx = (long long)utf16Length(x), ly = (long long)utf16Length(y);
-  return lx < ly ? -1 : lx > ly ? 1 : 0;
+  if (i < x.size()) return 1;  // y ran out first
+  if (j < y.size()) return -1;
+  const size_t lx = utf16Length(x), ly = utf16Length(y);
+  if (lx != ly) return lx < ly ? -1 : 1;
+  return sign(x.compare(y));
 }
 
-}  // namespace quorvalle
+}  // namespace quorvalle::community

@@ -8,16 +8,21 @@
 
 #include "platform/culture.h"
 
-namespace quorvalle {
+namespace quorvalle::community {
 
 class AlphanumComparatorFast {
  public:
   explicit AlphanumComparatorFast(const Culture& culture) : culture_(culture) {}
 
   // Negative when x sorts before y, 0 when equal in this order, positive after; only the sign
-  // means anything. Texts are UTF-8. A digit run is a run of Unicode decimal digits of any
-  // script; two digit runs compare by value however long (leading zeros do not count: 007 equals
-  // 7). When one text runs out, the shorter (in UTF-16 units) comes first.
+  // means anything. Texts are UTF-8; a missing text is passed as the empty one. A digit run is a
+  // run of Unicode decimal digits of any script; two digit runs compare by value however long
+  // (leading zeros do not count: 007 equals 7). A digit run against a run of other characters
+  // compares as the digit "0" against that run by the culture, so every digit run sits at one
+  // place among the other runs (digits first where the culture cannot tell). The texts compare
+  // run by run; a text that runs out first comes first; texts whose runs are all equal come in
+  // the order of their lengths in UTF-16 units ("a1" before "a01"), then of their bytes.
+  // This is a strict weak ordering, so any sort may use it.
   int Compare(std::string_view x, std::string_view y) const;
 
   // For sorting: Compare(x, y) < 0.
@@ -27,4 +32,4 @@ class AlphanumComparatorFast {
   const Culture& culture_;
 };
 
-}  // namespace quorvalle
+}  // namespace quorvalle::community

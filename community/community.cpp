@@ -1,0 +1,465 @@
+#include "community/community.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "community/formats.h"
+
+namespace quorvalle::community {
+
+namespace {
+
+constexpr size_t kChallengeSlots = 14;
+constexpr size_t kKeptPostedGames = 50;
+
+constexpr const char* kAlreadyPlayed[] = {
+    "You have already played today's letters challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced letters challenge. Game resets at 00:00 GMT.",
+    "You have already played today's number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's Supreme number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced Supreme number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's combo challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced combo challenge. Game resets at 00:00 GMT.",
+};
+
+constexpr const char* kTopFiveRewarded =
+    "Congratulations you ranked in the top 5 for yesterdays combo challenge and have received 50 coins!";
+constexpr const char* kTopFiveRewardedAdvanced =
+    "Congratulations you ranked in the top 5 for yesterdays advanced combo challenge and have received 50 coins!";
+constexpr const char* kTopFiveInfo =
+    "If you rank in the top 5 for the previous days' combo challenge you will receive 50 coins when you play "
+    "the following day!";
+constexpr int kTopFiveCoins = 50;
+
+bool canPost(const Player& p) { return isNamedPlayer(p.displayname) && !hasForbiddenCharacter(p.displayname); }
+
+// Fills the slots 0..6 of a challenge array from the days of its root.
+template <class Model, class ReadDay>
+void fillChallengeSlots(std::optional<std::vector<Model>>& cache, const TreeSnapshot& root, int dayOfYear,
+                        ReadDay&& readDay, const std::function<void(const std::string&)>& removeOld) {
+  for (const TreeSnapshot& day : root.children()) {
+    const DayPlace place = placeDay(dayOfYear, day.key());
+    if (place.age == DayPlace::Age::kOld) {
+      if (removeOld) removeOld(day.key());
+      continue;
+    }
+    if (place.age != DayPlace::Age::kInWindow || !cache || size_t(place.slot) >= cache->size()) continue;
+    std::optional<Model> record = readDay(day);
+    if (record) (*cache)[size_t(place.slot)] = std::move(*record);
+  }
+}
+
+}  // namespace
+
+std::string& Caches::bestWeekly(ChallengeKind kind) {
+  return const_cast<std::string&>(std::as_const(*this).bestWeekly(kind));
+}
+
+const std::string& Caches::bestWeekly(ChallengeKind kind) const {
+  switch (kind) {
+    case ChallengeKind::kLetters: return bestWeeklyLetterChallengePlayer;
+    case ChallengeKind::kAdvancedLetters: return bestWeeklyAdvancedLetterChallengePlayer;
+    case ChallengeKind::kNumbers: return bestWeeklyNumberChallengePlayer;
+    case ChallengeKind::kAdvancedNumbers: return bestWeeklyAdvancedNumberChallengePlayer;
+    case ChallengeKind::kSupremeNumbers: return bestWeeklySupremeNumberChallengePlayer;
+    case ChallengeKind::kAdvancedSupremeNumbers: break;
+  }
+  return bestWeeklyAdvancedSupremeNumberChallengePlayer;
+}
+
+SlotLists& Caches::percentages(PercentageType type) {
+  switch (type) {
+    case PercentageType::kLetters: return letterspercentageData;
+    case PercentageType::kNumbers: return numberspercentageData;
+    case PercentageType::kConundrum: return conundrumpercentageData;
+    case PercentageType::kWordmix: return wordmixpercentageData;
+    case PercentageType::kCombo: break;
+  }
+  return combopercentageData;
+}
+
+std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches, ChallengeKind kind) {
+  return kind == ChallengeKind::kAdvancedLetters ? caches.advancedLetterChallengeData : caches.letterChallengeData;
+}
+
+std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches, ChallengeKind kind) {
+  switch (kind) {
+    case ChallengeKind::kAdvancedNumbers: return caches.advancedNumberChallengeData;
+    case ChallengeKind::kSupremeNumbers: return caches.supremeNumberChallengeData;
+    case ChallengeKind::kAdvancedSupremeNumbers: return caches.advancedSupremeNumberChallengeData;
+    default: return caches.numberChallengeData;
+  }
+}
+
+std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear) {
+  if (lastPlayedDay != dayOfYear) return std::nullopt;
+  return std::string(kAlreadyPlayed[size_t(kind)]);
+}
+
+TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::string_view playerKey,
+                                  int lastPlayedDay, int rewardDay, int dayOfYear) {
+  TopFiveOutcome out;
+  out.rewardDay = rewardDay;
+  if (!(advanced ? caches.updatedYesterdaysAdvancedPlayers : caches.updatedYesterdaysPlayers)) return out;
+  bool ranked = false;
+  const SlotLists& board = caches.combo(advanced);
+  if (board.size() > 1 && board[1]) {
+    const TextList& yesterday = *board[1];
+    for (size_t i = 0; i < std::min<size_t>(5, yesterday.size()); ++i) {
+      const std::optional<std::string_view> key = comboEntryKey(yesterday[i]);
+      if (key && *key == playerKey) ranked = true;
+    }
+  }
+  if (auto message = alreadyPlayedMessage(advanced ? DailyKind::kAdvancedCombo : DailyKind::kCombo, lastPlayedDay,
+                                          dayOfYear)) {
+    out.step = TopFiveOutcome::Step::kAlreadyPlayed;
+    out.message = std::move(*message);
+    return out;
+  }
+  if (ranked && rewardDay != dayOfYear) {
+    out.step = TopFiveOutcome::Step::kRewarded;
+    out.message = advanced ? kTopFiveRewardedAdvanced : kTopFiveRewarded;
+    out.coins = kTopFiveCoins;
+    out.rewardDay = dayOfYear;
+    return out;
+  }
+  out.step = TopFiveOutcome::Step::kNoReward;
+  out.message = kTopFiveInfo;
+  return out;
+}
+
+// ---- Community -------------------------------------------------------------------------------
+
+Community::Community(CommunityServices services, Caches& caches, std::function<Player()> player)
+    : services_(std::move(services)), nodes_(services_.base), caches_(caches), player_(std::move(player)) {}
+
+Community::~Community() = default;
+
+bool Community::isAdministrator() const {
+  return services_.administratorName && !services_.administratorName->empty() &&
+         *services_.administratorName == player_().displayname;
+}
+
+template <class Continue>
+void Community::issueRead(const DatabaseReference& ref, Continue&& done) {
+  ++pending_;
+  ref.read([this, alive = std::weak_ptr<int>(alive_), done = std::forward<Continue>(done)](const ReadResult& result) {
+    if (alive.expired()) return;
+    --pending_;
+    if (!result) return;  // a failed read changes nothing
+    done(*result);
+  });
+}
+
+void Community::writePlaceholders() {
+  const auto fill = [](auto& cache, auto record) {
+    if (!cache) cache.emplace(kChallengeSlots, record);
+  };
+  fill(caches_.letterChallengeData, placeholderRecord<lettersModel>());
+  fill(caches_.advancedLetterChallengeData, placeholderRecord<lettersModel>());
+  fill(caches_.numberChallengeData, placeholderRecord<numbersModel>());
+  fill(caches_.advancedNumberChallengeData, placeholderRecord<numbersModel>());
+  fill(caches_.supremeNumberChallengeData, placeholderRecord<numbersModel>());
+  fill(caches_.advancedSupremeNumberChallengeData, placeholderRecord<numbersModel>());
+  caches_.comboData.assign(7, TextList{kNoPlayersYet});
+  caches_.advancedComboData.assign(7, TextList{kNoPlayersYet});
+}
+
+void Community::startUpFetch() {
+  if (player_().displayname == "notoleaderboards") return;
+  getCurrentLetterChallengeGames();
+  getCurrentNumberChallengeGames();
+  getCurrentSupremeNumberChallengeGames();
+  getCurrentComboChallengeGames();
+  getCurrentAdvancedComboChallengeGames();
+  getCurrentBadges();
+  getPercentage();
+  readHallOfFame(HallOfFame::kLetters);
+  readHallOfFame(HallOfFame::kNumbers);
+  readHallOfFame(HallOfFame::kConundrum);
+  getCurrentLetterGames();
+  getCurrentNumberGames();
+}
+
+// ---- daily challenges ------------------------------------------------------------------------
+
+void Community::readChallengeDays(ChallengeKind kind) {
+  issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
+    const int today = player_().dayOfYear;
+    std::function<void(const std::string&)> removeOld;
+    if (isAdministrator()) {
+      removeOld = [this, kind](const std::string& day) { nodes_.challengeRoot(kind).child(day).removeValue(); };
+    }
+    const Culture& culture = services_.culture;
+    if (challengeInfo(kind).letters) {
+      fillChallengeSlots(lettersChallengeCache(caches_, kind), root, today,
+                         [&](const TreeSnapshot& day) { return readLettersChallengeDay(day, culture); }, removeOld);
+    } else {
+      fillChallengeSlots(numbersChallengeCache(caches_, kind), root, today,
+                         [&](const TreeSnapshot& day) { return readNumbersChallengeDay(day, culture); }, removeOld);
+    }
+    readWeeklyBest(kind);
+  });
+}
+
+void Community::readWeeklyBest(ChallengeKind kind) {
+  const std::string week = weekOfYearKey(services_.culture, services_.clock.now());
+  issueRead(nodes_.weeklyBest(kind, week), [this, kind, week](const TreeSnapshot& best) {
+    // A week without a best, or one holding something other than a text, has the placeholder.
+    caches_.bestWeekly(kind) = best.exists() && !best.hasChildren() ? best.text() : kWeeklyBestPlaceholder;
+    caches_.bestWeeklyReadForWeek[size_t(kind)] = week;
+  });
+}
+
+// ---- posted games ----------------------------------------------------------------------------
+
+void Community::readPostedGames(GameKind kind) {
+  caches_.retrievedposted = false;
+  issueRead(nodes_.postedRoot(kind), [this, kind](const TreeSnapshot& root) {
+    const std::vector<TreeSnapshot> games = root.children();
+    TextList toDelete;
+    if (isAdministrator() && games.size() > kKeptPostedGames) {
+      for (size_t i = 0; i < games.size() - kKeptPostedGames; ++i) toDelete.push_back(games[i].key());
+    }
+    const Player p = player_();
+    if (kind == GameKind::kLetters) {
+      std::vector<lettersModel> list;
+      list.reserve(games.size());
+      for (const TreeSnapshot& game : games)
+        if (auto record = readPostedLettersGame(game)) list.push_back(std::move(*record));
+      caches_.gamestoDelete = std::move(toDelete);
+      caches_.letterData = std::move(list);
+      if (p.playingPostedLetterGames) caches_.retrievedposted = true;
+    } else {
+      std::vector<numbersModel> list;
+      list.reserve(games.size());
+      for (const TreeSnapshot& game : games)
+        if (auto record = readPostedNumbersGame(game)) list.push_back(std::move(*record));
+      caches_.numbergamestoDelete = std::move(toDelete);
+      caches_.numberData = std::move(list);
+      if (p.playingPostedNumberGames) caches_.retrievedposted = true;
+    }
+  });
+}
+
+void Community::readPostedGame(GameKind kind, const std::string& gameid) {
+  issueRead(nodes_.postedGame(kind, gameid), [this, kind, gameid](const TreeSnapshot& game) {
+    const auto replace = [&](auto& list, auto record) {
+      if (!record || !list) return;
+      for (auto& held : *list)
+        if (held.gameid == gameid) held = std::move(*record);
+    };
+    if (kind == GameKind::kLetters)
+      replace(caches_.letterData, readPostedLettersGame(game));
+    else
+      replace(caches_.numberData, readPostedNumbersGame(game));
+  });
+}
+
+// ---- boards ----------------------------------------------------------------------------------
+
+void Community::removeOtherDays(const DatabaseReference& root) {
+  issueRead(root, [this, root](const TreeSnapshot& days) {
+    const std::string today = dayKey(player_().dayOfYear);
+    for (const TreeSnapshot& day : days.children())
+      if (day.key() != today) root.child(day.key()).removeValue();
+  });
+}
+
+void Community::getCurrentBadges() {
+  issueRead(nodes_.badgesDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
+    caches_.badgesData = readBoard(day, services_.culture, true);
+  });
+  if (isAdministrator()) removeOtherDays(nodes_.badgesRoot());
+}
+
+void Community::getPercentage() {
+  issueRead(nodes_.percentageDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
+    for (const TreeSnapshot& typeNode : day.children()) {
+      const std::optional<int> type = parseCount(typeNode.key());
+      if (!type || *type > 4) continue;
+      SlotLists& slots = caches_.percentages(PercentageType(*type));
+      for (size_t level = 0; level < slots.size(); ++level) {
+        const TreeSnapshot levelNode = typeNode.child(std::to_string(level));
+        if (levelNode.hasChildren()) slots[level] = readBoard(levelNode, services_.culture);
+      }
+    }
+  });
+  if (isAdministrator()) removeOtherDays(nodes_.percentageRoot());
+}
+
+void Community::readComboBoards(bool advanced) {
+  issueRead(nodes_.comboRoot(advanced), [this, advanced](const TreeSnapshot& root) {
+    const int today = player_().dayOfYear;
+    const bool admin = isAdministrator();
+    SlotLists& board = caches_.combo(advanced);
+    for (const TreeSnapshot& day : root.children()) {
+      const DayPlace place = placeDay(today, day.key());
+      if (place.age == DayPlace::Age::kInWindow && size_t(place.slot) < board.size())
+        board[size_t(place.slot)] = readBoard(day, services_.culture);
+      else if (place.age == DayPlace::Age::kOld && admin)
+        nodes_.comboRoot(advanced).child(day.key()).removeValue();
+    }
+  });
+}
+
+void Community::readYesterdaysComboBoard(bool advanced) {
+  const int yesterday = player_().dayOfYear - 1;
+  const auto publish = [this, advanced](TextList list) {
+    SlotLists& board = caches_.combo(advanced);
+    if (board.size() < 2) board.resize(7);
+    board[1] = std::move(list);
+    (advanced ? caches_.updatedYesterdaysAdvancedPlayers : caches_.updatedYesterdaysPlayers) = true;
+  };
+  if (yesterday < 1) {
+    // The first day of the year: yesterday's board was last year's, which is never shown.
+    publish({});
+    return;
+  }
+  issueRead(nodes_.comboDay(advanced, yesterday),
+            [this, publish](const TreeSnapshot& day) { publish(readBoard(day, services_.culture)); });
+}
+
+void Community::readHallOfFame(HallOfFame kind) {
+  issueRead(nodes_.hallOfFame(kind), [this, kind](const TreeSnapshot& node) {
+    TextList keys = community::readHallOfFame(node);
+    switch (kind) {
+      case HallOfFame::kLetters: caches_.hallOfFameLetters = std::move(keys); break;
+      case HallOfFame::kNumbers: caches_.hallOfFameNumbers = std::move(keys); break;
+      case HallOfFame::kConundrum: caches_.hallOfFameConundrum = std::move(keys); break;
+    }
+  });
+}
+
+void Community::attachComboListener(bool advanced) {
+  ComboWatch& watch = comboWatch_[advanced ? 1 : 0];
+  const int today = player_().dayOfYear;
+  if (watch.handle.attached() && watch.day == today) return;
+  watch.handle = nodes_.comboDay(advanced, today).onChildAdded(
+      [this, advanced](const TreeSnapshot& child) { handleComboChild(advanced, child); });
+  watch.day = today;
+}
+
+void Community::detachComboListener(bool advanced) { comboWatch_[advanced ? 1 : 0].handle.detach(); }
+
+bool Community::comboListenerAttached(bool advanced) const { return comboWatch_[advanced ? 1 : 0].handle.attached(); }
+
+void Community::handleComboChild(bool advanced, const TreeSnapshot& child) {
+  if (child.hasChildren()) return;
+  const std::string entry = scoreEntry(child.text(), child.key());
+  SlotLists& board = caches_.combo(advanced);
+  if (board.empty()) board.resize(7);
+  TextList list = board[0].value_or(TextList{});
+  if (std::find(list.begin(), list.end(), entry) != list.end()) return;
+  list.push_back(entry);
+  rankByCulture(list, services_.culture);
+  board[0] = std::move(list);
+}
+
+// ---- posts -----------------------------------------------------------------------------------
+
+std::string Community::postGame(GameKind kind, const TextList& submitted, const std::string& line) {
+  const Player p = player_();
+  if (!canPost(p)) return {};
+  readPostedGames(kind);
+  const DatabaseReference game = nodes_.postedRoot(kind).push();
+  game.setValue(postedGameValue(kind, {line}, submitted, {p.displayname}));
+  return game.key();
+}
+
+bool Community::postGameResult(GameKind kind, const std::string& gameid, const TextList& submitted,
+                               const std::string& line) {
+  const Player p = player_();
+  if (!canPost(p)) return false;
+  const auto build = [&](const auto& list, TextList& players, TextList& lines) {
+    if (!list) return false;
+    for (const auto& game : *list) {
+      if (game.gameid != gameid) continue;
+      players = game.players;
+      const size_t n = std::min(game.players.size(), game.words.size());
+      lines.assign(game.words.begin(), game.words.begin() + std::ptrdiff_t(n));
+      return true;
+    }
+    return false;
+  };
+  TextList players, lines;
+  if (!(kind == GameKind::kLetters ? build(caches_.letterData, players, lines)
+                                   : build(caches_.numberData, players, lines)))
+    return false;
+  players.push_back(p.displayname);
+  lines.push_back(line);
+  if (kind == GameKind::kLetters)
+    rankByCulture(lines, services_.culture);
+  else
+    rankNaturally(lines, services_.culture);
+  nodes_.postedGame(kind, gameid).setValue(postedGameValue(kind, lines, submitted, players));
+  return true;
+}
+
+int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted, const std::string& line,
+                                   int yourScore, int previousWeeklyTotal, int lastPlayedDay) {
+  const Player p = player_();
+  const UtcTime now = services_.clock.now();
+  const int total = weeklyChallengeTotal(previousWeeklyTotal, lastPlayedDay, yourScore, services_.culture, now);
+  if (!canPost(p)) return total;
+  nodes_.challengeSubmitted(kind, p.dayOfYear).setValue(TreeValue::textList(submitted));
+  nodes_.challengePlayer(kind, p.dayOfYear, p.displayname, p.localeVal).setValue(line);
+
+  const std::string week = weekOfYearKey(services_.culture, now);
+  std::string& best = caches_.bestWeekly(kind);
+  const std::optional<int> toBeat = weeklyBestTotal(best);
+  if (caches_.bestWeeklyReadForWeek[size_t(kind)] == week && (!toBeat || *toBeat < total)) {
+    best = weeklyBestText(total, playerKey(p.displayname, p.localeVal));
+    nodes_.weeklyBest(kind, week).setValue(best);
+  }
+
+  if (challengeInfo(kind).letters) {
+    readChallengeDays(ChallengeKind::kLetters);
+    readChallengeDays(ChallengeKind::kAdvancedLetters);
+  } else {
+    readChallengeDays(kind);
+  }
+  return total;
+}
+
+void Community::postBadges(int totalBadges) {
+  const Player p = player_();
+  if (!canPost(p)) return;
+  nodes_.badgesPlayer(p.dayOfYear, playerKey(p.displayname, p.localeVal)).setValue(badgeValue(totalBadges));
+}
+
+void Community::postPercentage(PercentageType type, int level, int64_t yourScore, int64_t deviceScore,
+                               int64_t wordmixSolved) {
+  const Player p = player_();
+  if (!canPost(p)) return;
+  const int64_t percentage = percentageAgainstDevice(type, yourScore, deviceScore, wordmixSolved);
+  nodes_.percentagePlayer(p.dayOfYear, int(type), percentageLevelSlot(type, level), playerKey(p.displayname, p.localeVal))
+      .setValue(percentageValue(type, percentage));
+}
+
+void Community::postComboScore(bool advanced, int yourComboScore) {
+  const Player p = player_();
+  if (!canPost(p)) return;
+  nodes_.comboPlayer(advanced, p.dayOfYear, playerKey(p.displayname, p.localeVal))
+      .setValue(comboScoreValue(yourComboScore));
+}
+
+int Community::removeOldPostedGames() {
+  if (!isAdministrator()) return 0;
+  int removed = 0;
+  const auto removeAll = [&](GameKind kind, const std::optional<TextList>& keys) {
+    if (!keys || keys->empty()) return;
+    services_.log.debug("number of games to delete" + std::to_string(keys->size()));
+    for (const std::string& key : *keys) {
+      services_.log.debug("removing game " + key);
+      nodes_.postedGame(kind, key).removeValue();
+      ++removed;
+    }
+  };
+  removeAll(GameKind::kLetters, caches_.gamestoDelete);
+  removeAll(GameKind::kNumbers, caches_.numbergamestoDelete);
+  return removed;
+}
+
+}  // namespace quorvalle::community
