@@ -4,7 +4,9 @@
 // culture's compare is thread-safe.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/culture.h"
 
@@ -31,5 +33,9 @@ class AlphanumComparatorFast {
  private:
   const Culture& culture_;
 };
+
+// Sorts `texts` ascending in this order, cutting each text into its runs once (a board of
+// hundreds of result lines sorts in a fraction of the time of a sort by Compare).
+void sortNaturally(std::vector<std::string>& texts, const Culture& culture);
 
 }  // namespace quorvalle::community

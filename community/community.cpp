@@ -1,6 +1,7 @@
 #include "community/community.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "community/formats.h"
@@ -34,21 +35,9 @@ constexpr int kTopFiveCoins = 50;
 
 bool canPost(const Player& p) { return isNamedPlayer(p.displayname) && !hasForbiddenCharacter(p.displayname); }
 
-// Fills the slots 0..6 of a challenge array from the days of its root.
-template <class Model, class ReadDay>
-void fillChallengeSlots(std::optional<std::vector<Model>>& cache, const TreeSnapshot& root, int dayOfYear,
-                        ReadDay&& readDay, const std::function<void(const std::string&)>& removeOld) {
-  for (const TreeSnapshot& day : root.children()) {
-    const DayPlace place = placeDay(dayOfYear, day.key());
-    if (place.age == DayPlace::Age::kOld) {
-      if (removeOld) removeOld(day.key());
-      continue;
-    }
-    if (place.age != DayPlace::Age::kInWindow || !cache || size_t(place.slot) >= cache->size()) continue;
-    std::optional<Model> record = readDay(day);
-    if (record) (*cache)[size_t(place.slot)] = std::move(*record);
-  }
-}
+// How long the queued work of the reads may run in one frame, so the menu keeps its frame rate
+// while a week of boards is ranked. One piece (one day, one board) always runs.
+constexpr auto kWorkPerFrame = std::chrono::milliseconds(4);
 
 }  // namespace
 
@@ -152,6 +141,31 @@ void Community::issueRead(const DatabaseReference& ref, Continue&& done) {
   });
 }
 
+void Community::schedule(std::function<void()> work) {
+  work_.push_back(std::move(work));
+  if (pumpPosted_) return;
+  pumpPosted_ = true;
+  services_.queue.post([this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) pump();
+  });
+}
+
+void Community::pump() {
+  pumpPosted_ = false;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    std::function<void()> work = std::move(work_.front());
+    work_.pop_front();
+    work();
+  } while (!work_.empty() && std::chrono::steady_clock::now() - start < kWorkPerFrame);
+  if (!work_.empty() && !pumpPosted_) {
+    pumpPosted_ = true;
+    services_.queue.post([this, alive = std::weak_ptr<int>(alive_)] {
+      if (!alive.expired()) pump();
+    });
+  }
+}
+
 void Community::writePlaceholders() {
   const auto fill = [](auto& cache, auto record) {
     if (!cache) cache.emplace(kChallengeSlots, record);
@@ -187,19 +201,26 @@ void Community::startUpFetch() {
 void Community::readChallengeDays(ChallengeKind kind) {
   issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
-    std::function<void(const std::string&)> removeOld;
-    if (isAdministrator()) {
-      removeOld = [this, kind](const std::string& day) { nodes_.challengeRoot(kind).child(day).removeValue(); };
+    const bool admin = isAdministrator();
+    for (const TreeSnapshot& day : root.children()) {
+      const DayPlace place = placeDay(today, day.key());
+      if (place.age == DayPlace::Age::kOld && admin) nodes_.challengeRoot(kind).child(day.key()).removeValue();
+      if (place.age != DayPlace::Age::kInWindow) continue;
+      // Each day is ranked in a piece of work of its own and placed in its slot whole.
+      schedule([this, kind, day, slot = size_t(place.slot)] {
+        const Culture& culture = services_.culture;
+        if (challengeInfo(kind).letters) {
+          auto& cache = lettersChallengeCache(caches_, kind);
+          if (!cache || slot >= cache->size()) return;  // no arrays yet: nothing to fill
+          if (auto record = readLettersChallengeDay(day, culture)) (*cache)[slot] = std::move(*record);
+        } else {
+          auto& cache = numbersChallengeCache(caches_, kind);
+          if (!cache || slot >= cache->size()) return;
+          if (auto record = readNumbersChallengeDay(day, culture)) (*cache)[slot] = std::move(*record);
+        }
+      });
     }
-    const Culture& culture = services_.culture;
-    if (challengeInfo(kind).letters) {
-      fillChallengeSlots(lettersChallengeCache(caches_, kind), root, today,
-                         [&](const TreeSnapshot& day) { return readLettersChallengeDay(day, culture); }, removeOld);
-    } else {
-      fillChallengeSlots(numbersChallengeCache(caches_, kind), root, today,
-                         [&](const TreeSnapshot& day) { return readNumbersChallengeDay(day, culture); }, removeOld);
-    }
-    readWeeklyBest(kind);
+    schedule([this, kind] { readWeeklyBest(kind); });
   });
 }
 
@@ -217,6 +238,12 @@ void Community::readWeeklyBest(ChallengeKind kind) {
 void Community::readPostedGames(GameKind kind) {
   caches_.retrievedposted = false;
   issueRead(nodes_.postedRoot(kind), [this, kind](const TreeSnapshot& root) {
+    schedule([this, kind, root] { publishPostedGames(kind, root); });
+  });
+}
+
+void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root) {
+  {
     const std::vector<TreeSnapshot> games = root.children();
     TextList toDelete;
     if (isAdministrator() && games.size() > kKeptPostedGames) {
@@ -240,7 +267,7 @@ void Community::readPostedGames(GameKind kind) {
       caches_.numberData = std::move(list);
       if (p.playingPostedNumberGames) caches_.retrievedposted = true;
     }
-  });
+  }
 }
 
 void Community::readPostedGame(GameKind kind, const std::string& gameid) {
@@ -269,7 +296,7 @@ void Community::removeOtherDays(const DatabaseReference& root) {
 
 void Community::getCurrentBadges() {
   issueRead(nodes_.badgesDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
-    caches_.badgesData = readBoard(day, services_.culture, true);
+    schedule([this, day] { caches_.badgesData = readBoard(day, services_.culture, true); });
   });
   if (isAdministrator()) removeOtherDays(nodes_.badgesRoot());
 }
@@ -279,10 +306,13 @@ void Community::getPercentage() {
     for (const TreeSnapshot& typeNode : day.children()) {
       const std::optional<int> type = parseCount(typeNode.key());
       if (!type || *type > 4) continue;
-      SlotLists& slots = caches_.percentages(PercentageType(*type));
-      for (size_t level = 0; level < slots.size(); ++level) {
-        const TreeSnapshot levelNode = typeNode.child(std::to_string(level));
-        if (levelNode.hasChildren()) slots[level] = readBoard(levelNode, services_.culture);
+      const size_t levels = caches_.percentages(PercentageType(*type)).size();
+      for (size_t level = 0; level < levels; ++level) {
+        TreeSnapshot levelNode = typeNode.child(std::to_string(level));
+        if (!levelNode.hasChildren()) continue;
+        schedule([this, type = PercentageType(*type), level, levelNode] {
+          caches_.percentages(type)[level] = readBoard(levelNode, services_.culture);
+        });
       }
     }
   });
@@ -293,12 +323,14 @@ void Community::readComboBoards(bool advanced) {
   issueRead(nodes_.comboRoot(advanced), [this, advanced](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
     const bool admin = isAdministrator();
-    SlotLists& board = caches_.combo(advanced);
     for (const TreeSnapshot& day : root.children()) {
       const DayPlace place = placeDay(today, day.key());
-      if (place.age == DayPlace::Age::kInWindow && size_t(place.slot) < board.size())
-        board[size_t(place.slot)] = readBoard(day, services_.culture);
-      else if (place.age == DayPlace::Age::kOld && admin)
+      if (place.age == DayPlace::Age::kInWindow) {
+        schedule([this, advanced, day, slot = size_t(place.slot)] {
+          SlotLists& board = caches_.combo(advanced);
+          if (slot < board.size()) board[slot] = readBoard(day, services_.culture);
+        });
+      } else if (place.age == DayPlace::Age::kOld && admin)
         nodes_.comboRoot(advanced).child(day.key()).removeValue();
     }
   });
@@ -318,7 +350,9 @@ void Community::readYesterdaysComboBoard(bool advanced) {
     return;
   }
   issueRead(nodes_.comboDay(advanced, yesterday),
-            [this, publish](const TreeSnapshot& day) { publish(readBoard(day, services_.culture)); });
+            [this, publish](const TreeSnapshot& day) {
+              schedule([this, publish, day] { publish(readBoard(day, services_.culture)); });
+            });
 }
 
 void Community::readHallOfFame(HallOfFame kind) {

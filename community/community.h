@@ -5,11 +5,14 @@
 // every read's continuation reaches it there (the database delivers on the main thread); a
 // continuation that arrives after the Community is gone does nothing.
 //
-// A read issues one one-shot read and returns at once. When it delivers, the new value is built
-// whole and then replaces one field or one slot; a failed read changes nothing (placeholders
-// stay) and starts nothing that depends on it.
+// A read issues one one-shot read and returns at once. When it delivers, the new values are built
+// whole, each then replacing one field or one slot; a failed read changes nothing (placeholders
+// stay) and starts nothing that depends on it. Ranking a week of boards takes a while, so that
+// work is cut into pieces (a day, a board) that run in later frames through the device's queue,
+// a few milliseconds of them per frame, in the order the reads delivered.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/culture.h"
 #include "platform/log.h"
+#include "platform/main_thread_queue.h"
 #include "platform/treedb/tree_database.h"
 
 namespace quorvalle::community {
@@ -40,6 +44,8 @@ struct CommunityServices {
   const Culture& culture;
   const Clock& clock;
   Log& log;
+  // The device's main-thread queue: the ranking of what a read delivered is spread over frames.
+  MainThreadQueue& queue;
   // The administrator's display name from the configuration; none configured: no maintenance.
   std::optional<std::string> administratorName;
 };
@@ -78,8 +84,9 @@ class Community {
   ~Community();
 
   const CommunityNodes& nodes() const { return nodes_; }
-  // The reads issued and not yet delivered (a failed one counts as delivered).
-  int pendingReads() const { return pending_; }
+  // The reads issued and not yet delivered (a failed one counts as delivered), and the pieces of
+  // their work still waiting for a frame.
+  int pendingReads() const { return pending_ + int(work_.size()); }
   // The configured administrator is playing: the reads also clear old days.
   bool isAdministrator() const;
 
@@ -167,6 +174,9 @@ class Community {
 
  private:
   template <class Continue> void issueRead(const DatabaseReference& ref, Continue&& done);
+  void schedule(std::function<void()> work);
+  void pump();
+  void publishPostedGames(GameKind kind, const TreeSnapshot& root);
   void handleComboChild(bool advanced, const TreeSnapshot& child);
   void removeOtherDays(const DatabaseReference& root);
 
@@ -175,6 +185,8 @@ class Community {
   Caches& caches_;
   std::function<Player()> player_;
   int pending_ = 0;
+  std::deque<std::function<void()>> work_;
+  bool pumpPosted_ = false;
   struct ComboWatch {
     ListenerHandle handle;
     int day = 0;

@@ -48,7 +48,7 @@ CommunityDevice::CommunityDevice(SharedDatabase& database, const std::string& ba
     : clock(*parseUtcTime(kTestTime)), player(std::move(player_)), base(base_) {
   device.db = database.connect(device);
   community = std::make_unique<Community>(
-      CommunityServices{device.db->reference(base), culture, clock, device.log, std::move(administratorName)},
+      CommunityServices{device.db->reference(base), culture, clock, device.log, device.queue, std::move(administratorName)},
       caches, [this] { return player; });
 }
 

@@ -173,7 +173,7 @@ void rankByCulture(TextList& lines, const Culture& culture) {
 }
 
 void rankNaturally(TextList& lines, const Culture& culture) {
-  std::sort(lines.begin(), lines.end(), AlphanumComparatorFast(culture));
+  sortNaturally(lines, culture);
   std::reverse(lines.begin(), lines.end());
 }
 

@@ -22,10 +22,26 @@ TreeValue lettersDay(TreeValue players) {
 TreeValue onePlayer(const char* line = "3  TEA  Ann GB") { return TreeValue().with("Ann GB", TreeValue::text(line)); }
 TreeValue branch() { return TreeValue().with("x", TreeValue::text("y")); }
 
+struct Embedded {
+  static std::unique_ptr<testing::SharedDatabase> open(std::string&) { return testing::SharedDatabase::embedded(); }
+};
+struct Redis {
+  static std::unique_ptr<testing::SharedDatabase> open(std::string& why) { return testing::SharedDatabase::redis(why); }
+};
+template <typename Backend> class MalformedNodes : public ::testing::Test {};
+using Backends = ::testing::Types<Embedded, Redis>;
+class BackendNames {
+ public:
+  template <typename T> static std::string GetName(int) { return std::is_same_v<T, Embedded> ? "Embedded" : "Redis"; }
+};
+TYPED_TEST_SUITE(MalformedNodes, Backends, BackendNames);
+
 // Reading a node without its letters, a posted game with fewer result lines than players, a key
 // that is not a number, or an entry too short for its cut indexed past the end of what was there.
-TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
-  const std::unique_ptr<testing::SharedDatabase> database = testing::SharedDatabase::embedded();
+TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
+  std::string why;
+  const std::unique_ptr<testing::SharedDatabase> database = TypeParam::open(why);
+  if (!database) GTEST_SKIP() << why;
   const std::string base = quorvalle::testing::uniqueKey("malformed");
   CommunityDevice d(*database, base, Player{"Annabel", "GB", kTestDay, true, true}, std::string("Annabel"));
 
