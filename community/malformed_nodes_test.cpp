@@ -102,6 +102,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   // Every read and the listener, before the arrays exist and after.
   d.community->getCurrentAdvancedLetterChallengeGames();
   ASSERT_TRUE(d.deliver());
+  EXPECT_FALSE(d.caches.advancedLetterChallengeData);  // arrived before the arrays: nothing made up
   d.community->writePlaceholders();
   d.community->startUpFetch();
   for (ChallengeKind kind : kChallengeKinds) d.community->readChallengeDays(kind);
