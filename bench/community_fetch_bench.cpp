@@ -44,20 +44,22 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database) {
   double longestFrameMs = 0;
   for (auto _ : state) {
     Caches caches;
-    Community community(CommunityServices{device.device.db->reference(base), *culture, device.clock, device.device.log,
-                                          device.device.queue, std::nullopt},
+    Community community(CommunityServices{device.device.db->reference(base), *culture, device.clock,
+                                          device.device.log, device.device.queue, std::nullopt},
                         caches, [&] { return player; });
     community.writePlaceholders();
     community.startUpFetch();
     while (community.pendingReads() > 0) {
       const auto start = SteadyClock::now();
       device.device.queue.drain();
-      const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
       longestFrameMs = std::max(longestFrameMs, ms);
       if (community.pendingReads() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     benchmark::DoNotOptimize(caches.letterChallengeData);
-    if (caches.letterData->size() != size_t(kGames) || caches.comboData[6]->size() != size_t(kPlayers)) {
+    if (caches.letterData->size() != size_t(kGames) ||
+        caches.comboData[6]->size() != size_t(kPlayers)) {
       state.SkipWithError("the fetch did not deliver the seeded week");
       return;
     }

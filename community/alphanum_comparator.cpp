@@ -12,11 +12,11 @@ namespace {
 // The zero of every block of ten Unicode decimal digits (category Nd) in the Basic Multilingual
 // Plane and the common supplementary blocks; a digit's value is its distance from its zero.
 constexpr std::array<char32_t, 47> kDigitZeros{
-    0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6,
-    0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80,
-    0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0,
-    0xFF10, 0x104A0, 0x11066, 0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650,
-    0x1D7CE};
+    0x0030,  0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66, 0x0AE6,  0x0B66,  0x0BE6,
+    0x0C66,  0x0CE6,  0x0D66,  0x0DE6,  0x0E50,  0x0ED0,  0x0F20, 0x1040,  0x1090,  0x17E0,
+    0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0, 0x1C40,  0x1C50,  0xA620,
+    0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10, 0x104A0, 0x11066, 0x110F0,
+    0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x1D7CE};
 
 // The digit value of `c`, or -1 for a non-digit.
 int digitValue(char32_t c) {
@@ -37,7 +37,9 @@ Decoded decode(std::string_view s, size_t at) {
   const auto cont = [&](size_t i) {
     return at + i < s.size() && (static_cast<unsigned char>(s[at + i]) & 0xC0) == 0x80;
   };
-  const auto bits = [&](size_t i) { return char32_t(static_cast<unsigned char>(s[at + i]) & 0x3F); };
+  const auto bits = [&](size_t i) {
+    return char32_t(static_cast<unsigned char>(s[at + i]) & 0x3F);
+  };
   if (b < 0x80) return {b, 1};
   if ((b & 0xE0) == 0xC0 && cont(1)) return {(char32_t(b & 0x1F) << 6) | bits(1), 2};
   if ((b & 0xF0) == 0xE0 && cont(1) && cont(2))
@@ -96,7 +98,9 @@ int compareValues(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int sign(int v) {
+  return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
 
 // A text cut into its runs once, for sorting many texts without cutting them again at each compare.
 struct Tokens {
@@ -119,7 +123,8 @@ void tokenize(std::string_view text, Tokens& out) {
 
 int compareRuns(const Run& a, const Run& b, const Culture& culture) {
   if (a.isDigits && b.isDigits) return compareValues(a.value, b.value);
-  if (!a.isDigits && !b.isDigits) return a.text == b.text ? 0 : sign(culture.compare(a.text, b.text));
+  if (!a.isDigits && !b.isDigits)
+    return a.text == b.text ? 0 : sign(culture.compare(a.text, b.text));
   // One digit run: it stands as "0" against the other run, so that all digit runs keep one place
   // among the other runs whatever their script or value.
   const std::string_view other = a.isDigits ? b.text : a.text;
@@ -132,7 +137,8 @@ int compareTokens(const Tokens& x, const Tokens& y, const Culture& culture) {
   const size_t n = std::min(x.runs.size(), y.runs.size());
   for (size_t k = 0; k < n; ++k)
     if (const int c = compareRuns(x.runs[k], y.runs[k], culture); c != 0) return c;
-  if (x.runs.size() != y.runs.size()) return x.runs.size() < y.runs.size() ? -1 : 1;  // ran out first
+  if (x.runs.size() != y.runs.size())
+    return x.runs.size() < y.runs.size() ? -1 : 1;  // ran out first
   if (x.text == y.text) return 0;
   const size_t lx = utf16Length(x.text), ly = utf16Length(y.text);
   if (lx != ly) return lx < ly ? -1 : 1;

@@ -13,24 +13,30 @@
 namespace quorvalle::community {
 namespace {
 
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int sign(int v) {
+  return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
 
 TEST(AlphanumComparator, Table) {
   const FakeCulture bytes;
   const AlphanumComparatorFast cmp(bytes);
-  const struct { const char* x; const char* y; int order; } cases[] = {
+  const struct {
+    const char* x;
+    const char* y;
+    int order;
+  } cases[] = {
       {"7 25*4 Ann AU", "10 100*3 Bob GB", -1},  // 7 before 10
       {"25", "100", -1},
-      {"a1", "a01", -1},                           // equal runs, the shorter first
+      {"a1", "a01", -1},  // equal runs, the shorter first
       {"007", "7", 1},
-      {"5x", "x5", -1},                            // "5" against "x" as text
+      {"5x", "x5", -1},  // "5" against "x" as text
       {"", "a", -1},
       {"", "", 0},
       {"abc", "abc", 0},
       {"x2y", "x10y", -1},
       {"99999999999999999999", "100000000000000000000", -1},  // beyond 32 bits, by value
-      {"\xD9\xA3", "10", -1},                      // Arabic-Indic three is a digit: 3 < 10
-      {"\xFF", "a", 1},                            // a malformed byte compares as text
+      {"\xD9\xA3", "10", -1},  // Arabic-Indic three is a digit: 3 < 10
+      {"\xFF", "a", 1},        // a malformed byte compares as text
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sign(cmp.Compare(c.x, c.y)), c.order) << c.x << " / " << c.y;
@@ -58,8 +64,8 @@ TEST(AlphanumComparator, LettersFollowTheCulture) {
 }
 
 // Sorting could go undefined: "01" tied with both "1a" and "1b" (a text that ran out was compared
-// by length alone), yet "1a" came before "1b", so ties were not transitive; and with an Arabic-Indic
-// digit a digit run could come both before and after the same letters.
+// by length alone), yet "1a" came before "1b", so ties were not transitive; and with an
+// Arabic-Indic digit a digit run could come both before and after the same letters.
 TEST(AlphanumComparator, TiesAndMixedScriptsStayTransitive) {
   const FakeCulture bytes;
   const AlphanumComparatorFast cmp(bytes);
@@ -81,7 +87,7 @@ TEST(AlphanumComparator, IsAStrictWeakOrderingOnRandomTexts) {
   ASSERT_TRUE(icu);
   const FakeCulture bytes;
   const std::vector<std::string> pieces{"0", "1", "7", "10", "00", "9", "\xD9\xA3", "\xD9\xA0", "a",
-                                        "B", "b", "x", " ", ":", "=", "\xC3\xA9", "Z"};
+                                        "B", "b", "x", " ",  ":",  "=", "\xC3\xA9", "Z"};
   std::mt19937 random(20261227);
   std::uniform_int_distribution<size_t> length(0, 6), piece(0, pieces.size() - 1);
   std::vector<std::string> texts;
@@ -92,8 +98,12 @@ TEST(AlphanumComparator, IsAStrictWeakOrderingOnRandomTexts) {
   }
   for (const Culture* culture : std::initializer_list<const Culture*>{&bytes, icu.get()}) {
     const AlphanumComparatorFast cmp(*culture);
-    const auto less = [&](const std::string& a, const std::string& b) { return cmp.Compare(a, b) < 0; };
-    const auto tie = [&](const std::string& a, const std::string& b) { return !less(a, b) && !less(b, a); };
+    const auto less = [&](const std::string& a, const std::string& b) {
+      return cmp.Compare(a, b) < 0;
+    };
+    const auto tie = [&](const std::string& a, const std::string& b) {
+      return !less(a, b) && !less(b, a);
+    };
     for (const auto& a : texts) {
       ASSERT_FALSE(less(a, a)) << a;
       for (const auto& b : texts) {

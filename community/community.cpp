@@ -25,15 +25,20 @@ constexpr const char* kAlreadyPlayed[] = {
 };
 
 constexpr const char* kTopFiveRewarded =
-    "Congratulations you ranked in the top 5 for yesterdays combo challenge and have received 50 coins!";
+    "Congratulations you ranked in the top 5 for yesterdays combo challenge and have received 50 "
+    "coins!";
 constexpr const char* kTopFiveRewardedAdvanced =
-    "Congratulations you ranked in the top 5 for yesterdays advanced combo challenge and have received 50 coins!";
+    "Congratulations you ranked in the top 5 for yesterdays advanced combo challenge and have "
+    "received 50 coins!";
 constexpr const char* kTopFiveInfo =
-    "If you rank in the top 5 for the previous days' combo challenge you will receive 50 coins when you play "
+    "If you rank in the top 5 for the previous days' combo challenge you will receive 50 coins "
+    "when you play "
     "the following day!";
 constexpr int kTopFiveCoins = 50;
 
-bool canPost(const Player& p) { return isNamedPlayer(p.displayname) && !hasForbiddenCharacter(p.displayname); }
+bool canPost(const Player& p) {
+  return isNamedPlayer(p.displayname) && !hasForbiddenCharacter(p.displayname);
+}
 
 // How long the queued work of the reads may run in one frame, so the menu keeps its frame rate
 // while a week of boards is ranked. One piece (one day, one board) always runs.
@@ -47,37 +52,55 @@ std::string& Caches::bestWeekly(ChallengeKind kind) {
 
 const std::string& Caches::bestWeekly(ChallengeKind kind) const {
   switch (kind) {
-    case ChallengeKind::kLetters: return bestWeeklyLetterChallengePlayer;
-    case ChallengeKind::kAdvancedLetters: return bestWeeklyAdvancedLetterChallengePlayer;
-    case ChallengeKind::kNumbers: return bestWeeklyNumberChallengePlayer;
-    case ChallengeKind::kAdvancedNumbers: return bestWeeklyAdvancedNumberChallengePlayer;
-    case ChallengeKind::kSupremeNumbers: return bestWeeklySupremeNumberChallengePlayer;
-    case ChallengeKind::kAdvancedSupremeNumbers: break;
+    case ChallengeKind::kLetters:
+      return bestWeeklyLetterChallengePlayer;
+    case ChallengeKind::kAdvancedLetters:
+      return bestWeeklyAdvancedLetterChallengePlayer;
+    case ChallengeKind::kNumbers:
+      return bestWeeklyNumberChallengePlayer;
+    case ChallengeKind::kAdvancedNumbers:
+      return bestWeeklyAdvancedNumberChallengePlayer;
+    case ChallengeKind::kSupremeNumbers:
+      return bestWeeklySupremeNumberChallengePlayer;
+    case ChallengeKind::kAdvancedSupremeNumbers:
+      break;
   }
   return bestWeeklyAdvancedSupremeNumberChallengePlayer;
 }
 
 SlotLists& Caches::percentages(PercentageType type) {
   switch (type) {
-    case PercentageType::kLetters: return letterspercentageData;
-    case PercentageType::kNumbers: return numberspercentageData;
-    case PercentageType::kConundrum: return conundrumpercentageData;
-    case PercentageType::kWordmix: return wordmixpercentageData;
-    case PercentageType::kCombo: break;
+    case PercentageType::kLetters:
+      return letterspercentageData;
+    case PercentageType::kNumbers:
+      return numberspercentageData;
+    case PercentageType::kConundrum:
+      return conundrumpercentageData;
+    case PercentageType::kWordmix:
+      return wordmixpercentageData;
+    case PercentageType::kCombo:
+      break;
   }
   return combopercentageData;
 }
 
-std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches, ChallengeKind kind) {
-  return kind == ChallengeKind::kAdvancedLetters ? caches.advancedLetterChallengeData : caches.letterChallengeData;
+std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches,
+                                                                ChallengeKind kind) {
+  return kind == ChallengeKind::kAdvancedLetters ? caches.advancedLetterChallengeData
+                                                 : caches.letterChallengeData;
 }
 
-std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches, ChallengeKind kind) {
+std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches,
+                                                                ChallengeKind kind) {
   switch (kind) {
-    case ChallengeKind::kAdvancedNumbers: return caches.advancedNumberChallengeData;
-    case ChallengeKind::kSupremeNumbers: return caches.supremeNumberChallengeData;
-    case ChallengeKind::kAdvancedSupremeNumbers: return caches.advancedSupremeNumberChallengeData;
-    default: return caches.numberChallengeData;
+    case ChallengeKind::kAdvancedNumbers:
+      return caches.advancedNumberChallengeData;
+    case ChallengeKind::kSupremeNumbers:
+      return caches.supremeNumberChallengeData;
+    case ChallengeKind::kAdvancedSupremeNumbers:
+      return caches.advancedSupremeNumberChallengeData;
+    default:
+      return caches.numberChallengeData;
   }
 }
 
@@ -90,7 +113,8 @@ TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::stri
                                   int lastPlayedDay, int rewardDay, int dayOfYear) {
   TopFiveOutcome out;
   out.rewardDay = rewardDay;
-  if (!(advanced ? caches.updatedYesterdaysAdvancedPlayers : caches.updatedYesterdaysPlayers)) return out;
+  if (!(advanced ? caches.updatedYesterdaysAdvancedPlayers : caches.updatedYesterdaysPlayers))
+    return out;
   bool ranked = false;
   const SlotLists& board = caches.combo(advanced);
   if (board.size() > 1 && board[1]) {
@@ -100,8 +124,8 @@ TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::stri
       if (key && *key == playerKey) ranked = true;
     }
   }
-  if (auto message = alreadyPlayedMessage(advanced ? DailyKind::kAdvancedCombo : DailyKind::kCombo, lastPlayedDay,
-                                          dayOfYear)) {
+  if (auto message = alreadyPlayedMessage(advanced ? DailyKind::kAdvancedCombo : DailyKind::kCombo,
+                                          lastPlayedDay, dayOfYear)) {
     out.step = TopFiveOutcome::Step::kAlreadyPlayed;
     out.message = std::move(*message);
     return out;
@@ -121,7 +145,10 @@ TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::stri
 // ---- Community -------------------------------------------------------------------------------
 
 Community::Community(CommunityServices services, Caches& caches, std::function<Player()> player)
-    : services_(std::move(services)), nodes_(services_.base), caches_(caches), player_(std::move(player)) {}
+    : services_(std::move(services)),
+      nodes_(services_.base),
+      caches_(caches),
+      player_(std::move(player)) {}
 
 Community::~Community() = default;
 
@@ -133,7 +160,8 @@ bool Community::isAdministrator() const {
 template <class Continue>
 void Community::issueRead(const DatabaseReference& ref, Continue&& done) {
   ++pending_;
-  ref.read([this, alive = std::weak_ptr<int>(alive_), done = std::forward<Continue>(done)](const ReadResult& result) {
+  ref.read([this, alive = std::weak_ptr<int>(alive_),
+            done = std::forward<Continue>(done)](const ReadResult& result) {
     if (alive.expired()) return;
     --pending_;
     if (!result) return;  // a failed read changes nothing
@@ -204,7 +232,8 @@ void Community::readChallengeDays(ChallengeKind kind) {
     const bool admin = isAdministrator();
     for (const TreeSnapshot& day : root.children()) {
       const DayPlace place = placeDay(today, day.key());
-      if (place.age == DayPlace::Age::kOld && admin) nodes_.challengeRoot(kind).child(day.key()).removeValue();
+      if (place.age == DayPlace::Age::kOld && admin)
+        nodes_.challengeRoot(kind).child(day.key()).removeValue();
       if (place.age != DayPlace::Age::kInWindow) continue;
       // Each day is ranked in a piece of work of its own and placed in its slot whole.
       schedule([this, kind, day, slot = size_t(place.slot)] {
@@ -212,11 +241,13 @@ void Community::readChallengeDays(ChallengeKind kind) {
         if (challengeInfo(kind).letters) {
           auto& cache = lettersChallengeCache(caches_, kind);
           if (!cache || slot >= cache->size()) return;  // no arrays yet: nothing to fill
-          if (auto record = readLettersChallengeDay(day, culture)) (*cache)[slot] = std::move(*record);
+          if (auto record = readLettersChallengeDay(day, culture))
+            (*cache)[slot] = std::move(*record);
         } else {
           auto& cache = numbersChallengeCache(caches_, kind);
           if (!cache || slot >= cache->size()) return;
-          if (auto record = readNumbersChallengeDay(day, culture)) (*cache)[slot] = std::move(*record);
+          if (auto record = readNumbersChallengeDay(day, culture))
+            (*cache)[slot] = std::move(*record);
         }
       });
     }
@@ -228,7 +259,8 @@ void Community::readWeeklyBest(ChallengeKind kind) {
   const std::string week = weekOfYearKey(services_.culture, services_.clock.now());
   issueRead(nodes_.weeklyBest(kind, week), [this, kind, week](const TreeSnapshot& best) {
     // A week without a best, or one holding something other than a text, has the placeholder.
-    caches_.bestWeekly(kind) = best.exists() && !best.hasChildren() ? best.text() : kWeeklyBestPlaceholder;
+    caches_.bestWeekly(kind) =
+        best.exists() && !best.hasChildren() ? best.text() : kWeeklyBestPlaceholder;
     caches_.bestWeeklyReadForWeek[size_t(kind)] = week;
   });
 }
@@ -247,7 +279,8 @@ void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root) {
     const std::vector<TreeSnapshot> games = root.children();
     TextList toDelete;
     if (isAdministrator() && games.size() > kKeptPostedGames) {
-      for (size_t i = 0; i < games.size() - kKeptPostedGames; ++i) toDelete.push_back(games[i].key());
+      for (size_t i = 0; i < games.size() - kKeptPostedGames; ++i)
+        toDelete.push_back(games[i].key());
     }
     const Player p = player_();
     if (kind == GameKind::kLetters) {
@@ -349,19 +382,24 @@ void Community::readYesterdaysComboBoard(bool advanced) {
     publish({});
     return;
   }
-  issueRead(nodes_.comboDay(advanced, yesterday),
-            [this, publish](const TreeSnapshot& day) {
-              schedule([this, publish, day] { publish(readBoard(day, services_.culture)); });
-            });
+  issueRead(nodes_.comboDay(advanced, yesterday), [this, publish](const TreeSnapshot& day) {
+    schedule([this, publish, day] { publish(readBoard(day, services_.culture)); });
+  });
 }
 
 void Community::readHallOfFame(HallOfFame kind) {
   issueRead(nodes_.hallOfFame(kind), [this, kind](const TreeSnapshot& node) {
     TextList keys = community::readHallOfFame(node);
     switch (kind) {
-      case HallOfFame::kLetters: caches_.hallOfFameLetters = std::move(keys); break;
-      case HallOfFame::kNumbers: caches_.hallOfFameNumbers = std::move(keys); break;
-      case HallOfFame::kConundrum: caches_.hallOfFameConundrum = std::move(keys); break;
+      case HallOfFame::kLetters:
+        caches_.hallOfFameLetters = std::move(keys);
+        break;
+      case HallOfFame::kNumbers:
+        caches_.hallOfFameNumbers = std::move(keys);
+        break;
+      case HallOfFame::kConundrum:
+        caches_.hallOfFameConundrum = std::move(keys);
+        break;
     }
   });
 }
@@ -370,14 +408,20 @@ void Community::attachComboListener(bool advanced) {
   ComboWatch& watch = comboWatch_[advanced ? 1 : 0];
   const int today = player_().dayOfYear;
   if (watch.handle.attached() && watch.day == today) return;
-  watch.handle = nodes_.comboDay(advanced, today).onChildAdded(
-      [this, advanced](const TreeSnapshot& child) { handleComboChild(advanced, child); });
+  watch.handle =
+      nodes_.comboDay(advanced, today).onChildAdded([this, advanced](const TreeSnapshot& child) {
+        handleComboChild(advanced, child);
+      });
   watch.day = today;
 }
 
-void Community::detachComboListener(bool advanced) { comboWatch_[advanced ? 1 : 0].handle.detach(); }
+void Community::detachComboListener(bool advanced) {
+  comboWatch_[advanced ? 1 : 0].handle.detach();
+}
 
-bool Community::comboListenerAttached(bool advanced) const { return comboWatch_[advanced ? 1 : 0].handle.attached(); }
+bool Community::comboListenerAttached(bool advanced) const {
+  return comboWatch_[advanced ? 1 : 0].handle.attached();
+}
 
 void Community::handleComboChild(bool advanced, const TreeSnapshot& child) {
   if (child.hasChildren()) return;
@@ -431,11 +475,13 @@ bool Community::postGameResult(GameKind kind, const std::string& gameid, const T
   return true;
 }
 
-int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted, const std::string& line,
-                                   int yourScore, int previousWeeklyTotal, int lastPlayedDay) {
+int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted,
+                                   const std::string& line, int yourScore, int previousWeeklyTotal,
+                                   int lastPlayedDay) {
   const Player p = player_();
   const UtcTime now = services_.clock.now();
-  const int total = weeklyChallengeTotal(previousWeeklyTotal, lastPlayedDay, yourScore, services_.culture, now);
+  const int total =
+      weeklyChallengeTotal(previousWeeklyTotal, lastPlayedDay, yourScore, services_.culture, now);
   if (!canPost(p)) return total;
   nodes_.challengeSubmitted(kind, p.dayOfYear).setValue(TreeValue::textList(submitted));
   nodes_.challengePlayer(kind, p.dayOfYear, p.displayname, p.localeVal).setValue(line);
@@ -460,15 +506,18 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
 void Community::postBadges(int totalBadges) {
   const Player p = player_();
   if (!canPost(p)) return;
-  nodes_.badgesPlayer(p.dayOfYear, playerKey(p.displayname, p.localeVal)).setValue(badgeValue(totalBadges));
+  nodes_.badgesPlayer(p.dayOfYear, playerKey(p.displayname, p.localeVal))
+      .setValue(badgeValue(totalBadges));
 }
 
-void Community::postPercentage(PercentageType type, int level, int64_t yourScore, int64_t deviceScore,
-                               int64_t wordmixSolved) {
+void Community::postPercentage(PercentageType type, int level, int64_t yourScore,
+                               int64_t deviceScore, int64_t wordmixSolved) {
   const Player p = player_();
   if (!canPost(p)) return;
   const int64_t percentage = percentageAgainstDevice(type, yourScore, deviceScore, wordmixSolved);
-  nodes_.percentagePlayer(p.dayOfYear, int(type), percentageLevelSlot(type, level), playerKey(p.displayname, p.localeVal))
+  nodes_
+      .percentagePlayer(p.dayOfYear, int(type), percentageLevelSlot(type, level),
+                        playerKey(p.displayname, p.localeVal))
       .setValue(percentageValue(type, percentage));
 }
 

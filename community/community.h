@@ -106,10 +106,16 @@ class Community {
   void readChallengeDays(ChallengeKind kind);
   void readWeeklyBest(ChallengeKind kind);
   void getCurrentLetterChallengeGames() { readChallengeDays(ChallengeKind::kLetters); }
-  void getCurrentAdvancedLetterChallengeGames() { readChallengeDays(ChallengeKind::kAdvancedLetters); }
+  void getCurrentAdvancedLetterChallengeGames() {
+    readChallengeDays(ChallengeKind::kAdvancedLetters);
+  }
   void getCurrentNumberChallengeGames() { readChallengeDays(ChallengeKind::kNumbers); }
-  void getCurrentAdvancedNumberChallengeGames() { readChallengeDays(ChallengeKind::kAdvancedNumbers); }
-  void getCurrentSupremeNumberChallengeGames() { readChallengeDays(ChallengeKind::kSupremeNumbers); }
+  void getCurrentAdvancedNumberChallengeGames() {
+    readChallengeDays(ChallengeKind::kAdvancedNumbers);
+  }
+  void getCurrentSupremeNumberChallengeGames() {
+    readChallengeDays(ChallengeKind::kSupremeNumbers);
+  }
   void getCurrentAdvancedSupremeNumberChallengeGames() {
     readChallengeDays(ChallengeKind::kAdvancedSupremeNumbers);
   }
@@ -160,8 +166,8 @@ class Community {
   // total (returned: the caller stores it under the kind's key) and, when it beats the week's
   // known best, the new best; then the kind's days are read again (both letters kinds after a
   // letters result).
-  int postChallengeResult(ChallengeKind kind, const TextList& submitted, const std::string& line, int yourScore,
-                          int previousWeeklyTotal, int lastPlayedDay);
+  int postChallengeResult(ChallengeKind kind, const TextList& submitted, const std::string& line,
+                          int yourScore, int previousWeeklyTotal, int lastPlayedDay);
   void postBadges(int totalBadges);
   void postPercentage(PercentageType type, int level, int64_t yourScore, int64_t deviceScore,
                       int64_t wordmixSolved = 0);
@@ -173,7 +179,8 @@ class Community {
   int removeOldPostedGames();
 
  private:
-  template <class Continue> void issueRead(const DatabaseReference& ref, Continue&& done);
+  template <class Continue>
+  void issueRead(const DatabaseReference& ref, Continue&& done);
   void schedule(std::function<void()> work);
   void pump();
   void publishPostedGames(GameKind kind, const TreeSnapshot& root);

@@ -23,13 +23,17 @@ struct Embedded {
   static std::unique_ptr<SharedDatabase> open(std::string&) { return SharedDatabase::embedded(); }
 };
 struct Redis {
-  static std::unique_ptr<SharedDatabase> open(std::string& why) { return SharedDatabase::redis(why); }
+  static std::unique_ptr<SharedDatabase> open(std::string& why) {
+    return SharedDatabase::redis(why);
+  }
 };
 
 const TextList kLetters{"S", "T", "R", "E", "A", "M", "I", "N", "G"};
 const TextList kNumbers{"100", "75", "3", "6", "2", "9", "417"};
 
-Player named(const std::string& name, int day = kTestDay) { return Player{name, "GB", day, false, false}; }
+Player named(const std::string& name, int day = kTestDay) {
+  return Player{name, "GB", day, false, false};
+}
 
 template <typename Backend>
 class CommunityTwoDevices : public ::testing::Test {
@@ -42,7 +46,8 @@ class CommunityTwoDevices : public ::testing::Test {
   }
 
   CommunityDevice& add(Player player, std::optional<std::string> admin = std::nullopt) {
-    devices_.push_back(std::make_unique<CommunityDevice>(*database_, base_, std::move(player), std::move(admin)));
+    devices_.push_back(
+        std::make_unique<CommunityDevice>(*database_, base_, std::move(player), std::move(admin)));
     return *devices_.back();
   }
 
@@ -54,7 +59,10 @@ class CommunityTwoDevices : public ::testing::Test {
 using Backends = ::testing::Types<Embedded, Redis>;
 class BackendNames {
  public:
-  template <typename T> static std::string GetName(int) { return std::is_same_v<T, Embedded> ? "Embedded" : "Redis"; }
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, Embedded> ? "Embedded" : "Redis";
+  }
 };
 TYPED_TEST_SUITE(CommunityTwoDevices, Backends, BackendNames);
 
@@ -65,8 +73,9 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
 
   const std::string lettersId = a.community->postGame(GameKind::kLetters, kLetters,
                                                       lettersResultLine("STREAM", "Annabel", "GB"));
-  const std::string numbersId = a.community->postGame(
-      GameKind::kNumbers, kNumbers, numbersResultLine(7, "75*4+100+9+6+2", "417", true, "Annabel", "GB"));
+  const std::string numbersId =
+      a.community->postGame(GameKind::kNumbers, kNumbers,
+                            numbersResultLine(7, "75*4+100+9+6+2", "417", true, "Annabel", "GB"));
   ASSERT_FALSE(lettersId.empty());
   ASSERT_TRUE(a.deliver());
 
@@ -89,9 +98,11 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
   // B finds a longer word and a better calculation (10 beats 7: natural order, not text order).
   ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, lettersId, kLetters,
                                           lettersResultLine("STREAMING", "Bertram", "US")));
-  ASSERT_TRUE(b.community->postGameResult(GameKind::kNumbers, numbersId, kNumbers,
-                                          numbersResultLine(10, "75*4+100+9+6+2", "417", false, "Bertram", "US")));
-  EXPECT_FALSE(b.community->postGameResult(GameKind::kLetters, "-nosuchgame", kLetters, "1  A  Bertram US"));
+  ASSERT_TRUE(b.community->postGameResult(
+      GameKind::kNumbers, numbersId, kNumbers,
+      numbersResultLine(10, "75*4+100+9+6+2", "417", false, "Bertram", "US")));
+  EXPECT_FALSE(
+      b.community->postGameResult(GameKind::kLetters, "-nosuchgame", kLetters, "1  A  Bertram US"));
   ASSERT_TRUE(b.deliver());
 
   a.community->getCurrentLetterGames();
@@ -104,8 +115,8 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
             (TextList{"9  STREAMING  Bertram US", "6  STREAM  Annabel GB"}));
   ASSERT_TRUE(a.caches.numberData && a.caches.numberData->size() == 1u);
   EXPECT_EQ(a.caches.numberData->front().players, (TextList{"Annabel", "Bertram"}));
-  EXPECT_EQ(a.caches.numberData->front().words,
-            (TextList{"10  75*4+100+9+6+2 = 417  Bertram US", "7  75*4+100+9+6+2 = 417  Annabel GB"}));
+  EXPECT_EQ(a.caches.numberData->front().words, (TextList{"10  75*4+100+9+6+2 = 417  Bertram US",
+                                                          "7  75*4+100+9+6+2 = 417  Annabel GB"}));
 }
 
 // The re-read of one posted game put its record at the index chosen before the read, in a list that
@@ -113,12 +124,15 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
 TYPED_TEST(CommunityTwoDevices, OneGameReReadLandsOnTheGameWithTheSameId) {
   CommunityDevice& a = this->add(named("Annabel"));
   CommunityDevice& b = this->add(named("Bertram"));
-  const std::string first = a.community->postGame(GameKind::kLetters, kLetters, lettersResultLine("TEA", "Annabel", "GB"));
-  const std::string second = a.community->postGame(GameKind::kLetters, kLetters, lettersResultLine("MEAT", "Annabel", "GB"));
+  const std::string first = a.community->postGame(GameKind::kLetters, kLetters,
+                                                  lettersResultLine("TEA", "Annabel", "GB"));
+  const std::string second = a.community->postGame(GameKind::kLetters, kLetters,
+                                                   lettersResultLine("MEAT", "Annabel", "GB"));
   ASSERT_TRUE(a.deliver());
   b.community->getCurrentLetterGames();
   ASSERT_TRUE(b.deliver());
-  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, second, kLetters, lettersResultLine("STEAMING", "Bertram", "GB")));
+  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, second, kLetters,
+                                          lettersResultLine("STEAMING", "Bertram", "GB")));
   ASSERT_TRUE(b.deliver());
 
   b.community->readPostedGame(GameKind::kLetters, second);
@@ -145,10 +159,12 @@ TYPED_TEST(CommunityTwoDevices, TwoPlayersDailyChallengesMeetInTheRecordsAndWeek
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, kWeeklyBestPlaceholder);
 
   // A plays first: 7 letters and 7 points in numbers. Earlier this week A had 5 letters points.
-  const int aLetters = a.community->postChallengeResult(ChallengeKind::kLetters, kLetters,
-                                                        lettersResultLine("STEAMIN", "Annabel", "GB"), 7, 5, kTestDay - 2);
+  const int aLetters = a.community->postChallengeResult(
+      ChallengeKind::kLetters, kLetters, lettersResultLine("STEAMIN", "Annabel", "GB"), 7, 5,
+      kTestDay - 2);
   const int aNumbers = a.community->postChallengeResult(
-      ChallengeKind::kNumbers, kNumbers, numbersResultLine(7, "75*4+100+9+6+2", "417", false, "Annabel", "GB"), 7, 0, 0);
+      ChallengeKind::kNumbers, kNumbers,
+      numbersResultLine(7, "75*4+100+9+6+2", "417", false, "Annabel", "GB"), 7, 0, 0);
   EXPECT_EQ(aLetters, 12);
   EXPECT_EQ(aNumbers, 7);
   ASSERT_TRUE(a.deliver());
@@ -161,9 +177,9 @@ TYPED_TEST(CommunityTwoDevices, TwoPlayersDailyChallengesMeetInTheRecordsAndWeek
   EXPECT_EQ(b.community->postChallengeResult(ChallengeKind::kLetters, kLetters,
                                              lettersResultLine("MEANS", "Bertram", "GB"), 5, 0, 0),
             5);
-  EXPECT_EQ(b.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers,
-                                             numbersResultLine(10, "100*3+75+9*6-2", "417", false, "Bertram", "GB"),
-                                             10, 0, 0),
+  EXPECT_EQ(b.community->postChallengeResult(
+                ChallengeKind::kNumbers, kNumbers,
+                numbersResultLine(10, "100*3+75+9*6-2", "417", false, "Bertram", "GB"), 10, 0, 0),
             10);
   ASSERT_TRUE(b.deliver());
 
@@ -177,15 +193,18 @@ TYPED_TEST(CommunityTwoDevices, TwoPlayersDailyChallengesMeetInTheRecordsAndWeek
     EXPECT_EQ(letters.players, (TextList{"Annabel GB", "Bertram GB"}));
     EXPECT_EQ(letters.words, (TextList{"7  STEAMIN  Annabel GB", "5  MEANS  Bertram GB"}));
     const numbersModel& numbers = d->caches.numberChallengeData->at(0);
-    EXPECT_EQ(numbers.words, (TextList{"10  100*3+75+9*6-2 = 417  Bertram GB", "7  75*4+100+9+6+2 = 417  Annabel GB"}));
+    EXPECT_EQ(numbers.words, (TextList{"10  100*3+75+9*6-2 = 417  Bertram GB",
+                                       "7  75*4+100+9+6+2 = 417  Annabel GB"}));
     EXPECT_EQ(d->caches.bestWeeklyLetterChallengePlayer, "12AnnabelGB");
     EXPECT_EQ(d->caches.bestWeeklyNumberChallengePlayer, "10BertramGB");
-    EXPECT_EQ(d->caches.letterChallengeData->at(1).players, (TextList{kNoPlayersYet}));  // no node yesterday
+    EXPECT_EQ(d->caches.letterChallengeData->at(1).players,
+              (TextList{kNoPlayersYet}));  // no node yesterday
   }
   const std::string week = weekOfYearKey(a.culture, a.clock.now());
   EXPECT_EQ(a.readRaw("BestNumbersChallengeAndroid/" + week)->text(), "10BertramGB");
-  EXPECT_EQ(a.readRaw("LettersChallengeNew/" + std::to_string(kTestDay) + "/players/Bertram GB")->text(),
-            "5  MEANS  Bertram GB");
+  EXPECT_EQ(
+      a.readRaw("LettersChallengeNew/" + std::to_string(kTestDay) + "/players/Bertram GB")->text(),
+      "5  MEANS  Bertram GB");
 }
 
 // The weekly best was set to its placeholder when its read was issued, so after a failed read the
@@ -197,7 +216,8 @@ TYPED_TEST(CommunityTwoDevices, WeeklyBestKeepsItsValueUntilTheReadDelivers) {
   ASSERT_TRUE(a.deliver());
   // Never read (as after a failed read): the post leaves the stored best alone.
   a.community->writePlaceholders();
-  a.community->postChallengeResult(ChallengeKind::kLetters, kLetters, lettersResultLine("TEA", "Annabel", "GB"), 3, 0, 0);
+  a.community->postChallengeResult(ChallengeKind::kLetters, kLetters,
+                                   lettersResultLine("TEA", "Annabel", "GB"), 3, 0, 0);
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, kWeeklyBestPlaceholder);
   ASSERT_TRUE(a.deliver());  // the post's own re-read delivers the real best
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, "30ChampionFR");
@@ -212,7 +232,11 @@ TYPED_TEST(CommunityTwoDevices, WeeklyBestKeepsItsValueUntilTheReadDelivers) {
 TYPED_TEST(CommunityTwoDevices, TopFiveOfYesterdaysComboIsRewardedOncePerDayPerKind) {
   // Yesterday six players finished both combo challenges; Annabel GB came third, Fay sixth, and
   // an Annabel of another region first.
-  const struct { const char* name; const char* region; int score; } yesterday[] = {
+  const struct {
+    const char* name;
+    const char* region;
+    int score;
+  } yesterday[] = {
       {"Annabel", "US", 150}, {"Bertram", "GB", 140}, {"Annabel", "GB", 120},
       {"Cyrille", "GB", 110}, {"Dorothy", "GB", 100}, {"Fayette", "GB", 90},
   };
@@ -227,7 +251,8 @@ TYPED_TEST(CommunityTwoDevices, TopFiveOfYesterdaysComboIsRewardedOncePerDayPerK
   CommunityDevice& f = this->add(named("Fayette"));
 
   // Pressed before yesterday's board arrived: nothing happens.
-  EXPECT_EQ(comboTopFiveReward(false, a.caches, "AnnabelGB", 0, 0, kTestDay).step, TopFiveOutcome::Step::kWaiting);
+  EXPECT_EQ(comboTopFiveReward(false, a.caches, "AnnabelGB", 0, 0, kTestDay).step,
+            TopFiveOutcome::Step::kWaiting);
   for (CommunityDevice* d : {&a, &f}) {
     d->community->getYesterdaysComboChallengeGames();
     d->community->getYesterdaysAdvancedComboChallengeGames();
@@ -239,7 +264,8 @@ TYPED_TEST(CommunityTwoDevices, TopFiveOfYesterdaysComboIsRewardedOncePerDayPerK
   int rewardDay = 0, advancedRewardDay = 0, coins = 0;
   const auto press = [&](bool advanced, int lastPlayed) {
     int& day = advanced ? advancedRewardDay : rewardDay;
-    TopFiveOutcome out = comboTopFiveReward(advanced, a.caches, "AnnabelGB", lastPlayed, day, kTestDay);
+    TopFiveOutcome out =
+        comboTopFiveReward(advanced, a.caches, "AnnabelGB", lastPlayed, day, kTestDay);
     coins += out.coins;
     day = out.rewardDay;
     return out;
@@ -247,10 +273,12 @@ TYPED_TEST(CommunityTwoDevices, TopFiveOfYesterdaysComboIsRewardedOncePerDayPerK
   TopFiveOutcome first = press(false, 0);
   EXPECT_EQ(first.step, TopFiveOutcome::Step::kRewarded);
   EXPECT_EQ(first.message,
-            "Congratulations you ranked in the top 5 for yesterdays combo challenge and have received 50 coins!");
+            "Congratulations you ranked in the top 5 for yesterdays combo challenge and have "
+            "received 50 coins!");
   EXPECT_EQ(rewardDay, kTestDay);
   const char* info =
-      "If you rank in the top 5 for the previous days' combo challenge you will receive 50 coins when you play the "
+      "If you rank in the top 5 for the previous days' combo challenge you will receive 50 coins "
+      "when you play the "
       "following day!";
   TopFiveOutcome again = press(false, 0);
   EXPECT_EQ(again.step, TopFiveOutcome::Step::kNoReward);
@@ -258,7 +286,8 @@ TYPED_TEST(CommunityTwoDevices, TopFiveOfYesterdaysComboIsRewardedOncePerDayPerK
   TopFiveOutcome advanced = press(true, 0);
   EXPECT_EQ(advanced.step, TopFiveOutcome::Step::kRewarded);
   EXPECT_EQ(advanced.message,
-            "Congratulations you ranked in the top 5 for yesterdays advanced combo challenge and have received 50 "
+            "Congratulations you ranked in the top 5 for yesterdays advanced combo challenge and "
+            "have received 50 "
             "coins!");
   EXPECT_EQ(press(true, 0).coins, 0);
   EXPECT_EQ(coins, 100);
@@ -286,7 +315,8 @@ TYPED_TEST(CommunityTwoDevices, ComboListenerAttachesOnceAndDetachesThroughItsHa
   EXPECT_EQ(*a.caches.comboData[0], (TextList{"No Players Yet", "087  BertramGB"}));
   a.community->postComboScore(false, 120);
   ASSERT_TRUE(a.deliver());
-  EXPECT_EQ(*a.caches.comboData[0], (TextList{"No Players Yet", "120  AnnabelGB", "087  BertramGB"}));
+  EXPECT_EQ(*a.caches.comboData[0],
+            (TextList{"No Players Yet", "120  AnnabelGB", "087  BertramGB"}));
 
   // Midnight passes while A plays; the results scene's back step detaches what was attached.
   a.player.dayOfYear = kTestDay + 1;
@@ -303,15 +333,18 @@ TYPED_TEST(CommunityTwoDevices, MaintenanceKeepsTheNewestFiftyGamesAndTheLastSev
   CommunityDevice& poster = this->add(named("Bertram"));
   std::vector<std::string> letters, numbers;
   for (int g = 0; g < 53; ++g)
-    letters.push_back(poster.community->postGame(GameKind::kLetters, kLetters, lettersResultLine("TEA", "Bertram", "GB")));
+    letters.push_back(poster.community->postGame(GameKind::kLetters, kLetters,
+                                                 lettersResultLine("TEA", "Bertram", "GB")));
   for (int g = 0; g < 51; ++g)
-    numbers.push_back(poster.community->postGame(GameKind::kNumbers, kNumbers, numbersResultLine(0, "", "", true, "Bertram", "GB")));
+    numbers.push_back(poster.community->postGame(
+        GameKind::kNumbers, kNumbers, numbersResultLine(0, "", "", true, "Bertram", "GB")));
   for (int back : {0, 6, 7, 8}) {
     const std::string day = "LettersChallengeNew/" + std::to_string(kTestDay - back);
     poster.raw(day + "/players/Bertram GB").setValue("3  TEA  Bertram GB");
     poster.raw(day + "/LettersToSubmit").setValue(TreeValue::textList(kLetters));
   }
-  poster.raw("LettersChallengeNew/360/players/Bertram GB").setValue("3  TEA  Bertram GB");  // last year's
+  poster.raw("LettersChallengeNew/360/players/Bertram GB")
+      .setValue("3  TEA  Bertram GB");  // last year's
   poster.raw("LettersChallengeNew/someday/players/Bertram GB").setValue("3  TEA  Bertram GB");
   poster.community->postComboScore(false, 10);
   poster.raw("ComboChallengeNew/" + std::to_string(kTestDay - 9) + "/BertramGB").setValue("010 ");
@@ -349,10 +382,12 @@ TYPED_TEST(CommunityTwoDevices, MaintenanceKeepsTheNewestFiftyGamesAndTheLastSev
 
   // Days seven or more back and last year's are gone; the window and the odd key stay.
   TextList days;
-  for (const auto& day : admin.readRaw("LettersChallengeNew")->children()) days.push_back(day.key());
+  for (const auto& day : admin.readRaw("LettersChallengeNew")->children())
+    days.push_back(day.key());
   EXPECT_EQ(days, (TextList{std::to_string(kTestDay - 6), std::to_string(kTestDay), "someday"}));
   TextList comboDays;
-  for (const auto& day : admin.readRaw("ComboChallengeNew")->children()) comboDays.push_back(day.key());
+  for (const auto& day : admin.readRaw("ComboChallengeNew")->children())
+    comboDays.push_back(day.key());
   EXPECT_EQ(comboDays, (TextList{std::to_string(kTestDay)}));
   TextList badgeDays;
   for (const auto& day : admin.readRaw("BadgesNew")->children()) badgeDays.push_back(day.key());
@@ -379,11 +414,13 @@ TYPED_TEST(CommunityTwoDevices, StartUpFetchFillsTheCachesOrNothingForAnOptedOut
     EXPECT_EQ(a.caches.comboData[size_t(slot)]->size(), 12u) << slot;
   }
   EXPECT_EQ(a.caches.letterChallengeData->at(7).players, (TextList{kNoPlayersYet}));
-  EXPECT_EQ(a.caches.advancedLetterChallengeData->at(0).players, (TextList{kNoPlayersYet}));  // read on choice
+  EXPECT_EQ(a.caches.advancedLetterChallengeData->at(0).players,
+            (TextList{kNoPlayersYet}));  // read on choice
   EXPECT_EQ(a.caches.letterChallengeData->at(0).words.front().front(), '9');
   EXPECT_EQ(a.caches.numberChallengeData->at(0).words.front().substr(0, 2), "10");
   EXPECT_EQ(a.caches.badgesData.front(), "00011 Player11GB");
-  for (auto* slots : {&a.caches.letterspercentageData, &a.caches.numberspercentageData, &a.caches.combopercentageData})
+  for (auto* slots : {&a.caches.letterspercentageData, &a.caches.numberspercentageData,
+                      &a.caches.combopercentageData})
     EXPECT_EQ((*slots)[0]->size(), 12u);
   EXPECT_FALSE(a.caches.letterspercentageData[1]);
   EXPECT_EQ(a.caches.hallOfFameNumbers.size(), 20u);
@@ -392,20 +429,32 @@ TYPED_TEST(CommunityTwoDevices, StartUpFetchFillsTheCachesOrNothingForAnOptedOut
 }
 
 TEST(DailyChallenges, AlreadyPlayedMessagesOncePerUtcDay) {
-  const struct { DailyKind kind; const char* message; } cases[] = {
-      {DailyKind::kLetters, "You have already played today's letters challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedLetters, "You have already played today's advanced letters challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kNumbers, "You have already played today's number challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedNumbers, "You have already played today's advanced number challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kSupremeNumbers, "You have already played today's Supreme number challenge. Game resets at 00:00 GMT."},
+  const struct {
+    DailyKind kind;
+    const char* message;
+  } cases[] = {
+      {DailyKind::kLetters,
+       "You have already played today's letters challenge. Game resets at 00:00 GMT."},
+      {DailyKind::kAdvancedLetters,
+       "You have already played today's advanced letters challenge. Game resets at 00:00 GMT."},
+      {DailyKind::kNumbers,
+       "You have already played today's number challenge. Game resets at 00:00 GMT."},
+      {DailyKind::kAdvancedNumbers,
+       "You have already played today's advanced number challenge. Game resets at 00:00 GMT."},
+      {DailyKind::kSupremeNumbers,
+       "You have already played today's Supreme number challenge. Game resets at 00:00 GMT."},
       {DailyKind::kAdvancedSupremeNumbers,
-       "You have already played today's advanced Supreme number challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kCombo, "You have already played today's combo challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedCombo, "You have already played today's advanced combo challenge. Game resets at 00:00 GMT."},
+       "You have already played today's advanced Supreme number challenge. Game resets at 00:00 "
+       "GMT."},
+      {DailyKind::kCombo,
+       "You have already played today's combo challenge. Game resets at 00:00 GMT."},
+      {DailyKind::kAdvancedCombo,
+       "You have already played today's advanced combo challenge. Game resets at 00:00 GMT."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(alreadyPlayedMessage(c.kind, kTestDay, kTestDay), c.message);
-    EXPECT_EQ(alreadyPlayedMessage(c.kind, kTestDay - 1, kTestDay), std::nullopt);  // yesterday: play again
+    EXPECT_EQ(alreadyPlayedMessage(c.kind, kTestDay - 1, kTestDay),
+              std::nullopt);  // yesterday: play again
     EXPECT_EQ(alreadyPlayedMessage(c.kind, 0, kTestDay), std::nullopt);
   }
   for (ChallengeKind kind : kChallengeKinds)

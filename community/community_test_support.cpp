@@ -24,8 +24,9 @@ class RedisDatabase final : public SharedDatabase {
  public:
   explicit RedisDatabase(quorvalle::testing::RedisTestServer server) : server_(std::move(server)) {}
   std::unique_ptr<TreeDatabase> connect(TestDevice& device) override {
-    return std::make_unique<RedisTreeDatabase>(quorvalle::testing::redisTestOptions(server_.endpoint, server_.game),
-                                               device.queue, device.log, device.clock);
+    return std::make_unique<RedisTreeDatabase>(
+        quorvalle::testing::redisTestOptions(server_.endpoint, server_.game), device.queue,
+        device.log, device.clock);
   }
   const char* name() const override { return "redis"; }
 
@@ -35,7 +36,9 @@ class RedisDatabase final : public SharedDatabase {
 
 }  // namespace
 
-std::unique_ptr<SharedDatabase> SharedDatabase::embedded() { return std::make_unique<EmbeddedDatabase>(); }
+std::unique_ptr<SharedDatabase> SharedDatabase::embedded() {
+  return std::make_unique<EmbeddedDatabase>();
+}
 
 std::unique_ptr<SharedDatabase> SharedDatabase::redis(std::string& why) {
   auto server = quorvalle::testing::redisTestServer(why);
@@ -48,21 +51,27 @@ CommunityDevice::CommunityDevice(SharedDatabase& database, const std::string& ba
     : clock(*parseUtcTime(kTestTime)), player(std::move(player_)), base(base_) {
   device.db = database.connect(device);
   community = std::make_unique<Community>(
-      CommunityServices{device.db->reference(base), culture, clock, device.log, device.queue, std::move(administratorName)},
+      CommunityServices{device.db->reference(base), culture, clock, device.log, device.queue,
+                        std::move(administratorName)},
       caches, [this] { return player; });
 }
 
 bool CommunityDevice::deliver() {
   for (int round = 0; round < 20; ++round) {
     if (!device.settle()) return false;
-    if (!quorvalle::testing::drainUntil(device.queue, [&] { return community->pendingReads() == 0; })) return false;
-    if (!device.settle()) return false;  // what the continuations issued (removals, follow-up reads)
+    if (!quorvalle::testing::drainUntil(device.queue,
+                                        [&] { return community->pendingReads() == 0; }))
+      return false;
+    if (!device.settle())
+      return false;  // what the continuations issued (removals, follow-up reads)
     if (community->pendingReads() == 0) return true;
   }
   return false;
 }
 
-DatabaseReference CommunityDevice::raw(const std::string& below) { return device.db->reference(base + "/" + below); }
+DatabaseReference CommunityDevice::raw(const std::string& below) {
+  return device.db->reference(base + "/" + below);
+}
 
 std::optional<TreeSnapshot> CommunityDevice::readRaw(const std::string& below) {
   if (!device.settle()) return std::nullopt;
@@ -88,19 +97,23 @@ bool seedFullWeek(CommunityDevice& d, int players, int games, int gamePlayers) {
       TreeValue playersNode;
       for (int p = 0; p < players; ++p) {
         const std::string name = "Player" + std::to_string(p);
-        const std::string line = isLetters ? lettersResultLine(std::string(size_t(p % 9 + 1), 'A'), name, "GB")
-                                           : numbersResultLine(p % 2 ? 10 : 7, "75*4+100+6+3+2", "411", false, name, "GB");
+        const std::string line =
+            isLetters
+                ? lettersResultLine(std::string(size_t(p % 9 + 1), 'A'), name, "GB")
+                : numbersResultLine(p % 2 ? 10 : 7, "75*4+100+6+3+2", "411", false, name, "GB");
         playersNode.with(challengePlayerKey(name, "GB"), TreeValue::text(line));
       }
       nodes.challengeDay(kind, day).setValue(
           TreeValue()
-              .with(isLetters ? "LettersToSubmit" : "NumbersToSubmit", TreeValue::textList(isLetters ? letters : numbers))
+              .with(isLetters ? "LettersToSubmit" : "NumbersToSubmit",
+                    TreeValue::textList(isLetters ? letters : numbers))
               .with("players", std::move(playersNode)));
     }
     for (bool advanced : {false, true}) {
       TreeValue board;
       for (int p = 0; p < players; ++p)
-        board.with(playerKey("Player" + std::to_string(p), "GB"), TreeValue::text(comboScoreValue(p % 150)));
+        board.with(playerKey("Player" + std::to_string(p), "GB"),
+                   TreeValue::text(comboScoreValue(p % 150)));
       nodes.comboDay(advanced, day).setValue(board);
     }
     if (!d.device.settle()) return false;
@@ -123,15 +136,17 @@ bool seedFullWeek(CommunityDevice& d, int players, int games, int gamePlayers) {
       TextList names, lines;
       for (int p = 0; p < gamePlayers; ++p) {
         names.push_back("Player" + std::to_string(p));
-        lines.push_back(kind == GameKind::kLetters ? lettersResultLine("STREAMING", names.back(), "GB")
-                                                   : numbersResultLine(10, "75*4", "300", false, names.back(), "GB"));
+        lines.push_back(kind == GameKind::kLetters
+                            ? lettersResultLine("STREAMING", names.back(), "GB")
+                            : numbersResultLine(10, "75*4", "300", false, names.back(), "GB"));
       }
       nodes.postedRoot(kind).push().setValue(
           postedGameValue(kind, lines, kind == GameKind::kLetters ? letters : numbers, names));
     }
   }
   for (HallOfFame kind : {HallOfFame::kLetters, HallOfFame::kNumbers, HallOfFame::kConundrum})
-    for (int p = 0; p < 20; ++p) nodes.hallOfFamePlayer(kind, playerKey("Player" + std::to_string(p), "GB")).setValue("");
+    for (int p = 0; p < 20; ++p)
+      nodes.hallOfFamePlayer(kind, playerKey("Player" + std::to_string(p), "GB")).setValue("");
   return d.device.settle();
 }
 

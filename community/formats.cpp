@@ -25,7 +25,9 @@ std::chrono::sys_days weekStart(std::chrono::sys_days day, int firstDay) {
 
 }  // namespace
 
-std::string dayKey(int dayOfYear) { return std::to_string(dayOfYear); }
+std::string dayKey(int dayOfYear) {
+  return std::to_string(dayOfYear);
+}
 
 std::optional<int> parseCount(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -51,10 +53,12 @@ std::optional<int> challengeDaySlot(int dayOfYear, std::string_view key) {
   return place.slot;
 }
 
-std::string weekOfYearKey(const Culture& culture, UtcTime now) { return std::to_string(culture.weekOfYear(now)); }
+std::string weekOfYearKey(const Culture& culture, UtcTime now) {
+  return std::to_string(culture.weekOfYear(now));
+}
 
-int weeklyChallengeTotal(int previousTotal, int lastPlayedDay, int yourScore, const Culture& culture,
-                         UtcTime now) {
+int weeklyChallengeTotal(int previousTotal, int lastPlayedDay, int yourScore,
+                         const Culture& culture, UtcTime now) {
   const UtcDate today = utcDate(now);
   const int firstDay = culture.weekRule().firstDay;
   bool startAgain = today.weekday == firstDay || lastPlayedDay <= 0 || lastPlayedDay > 366;
@@ -87,8 +91,8 @@ bool isNamedPlayer(std::string_view displayname) {
 
 std::string lettersResultLine(std::string_view answer, std::string_view displayname,
                               std::string_view localeVal) {
-  return std::to_string(utf16Length(answer)) + "  " + std::string(answer) + "  " + std::string(displayname) +
-         " " + std::string(localeVal);
+  return std::to_string(utf16Length(answer)) + "  " + std::string(answer) + "  " +
+         std::string(displayname) + " " + std::string(localeVal);
 }
 
 std::string numbersResultLine(int yourScore, std::string_view calculation, std::string_view result,
@@ -96,7 +100,8 @@ std::string numbersResultLine(int yourScore, std::string_view calculation, std::
                               std::string_view localeVal) {
   std::string line;
   if (yourScore > 4)
-    line = std::to_string(yourScore) + "  " + std::string(calculation) + " = " + std::string(result);
+    line =
+        std::to_string(yourScore) + "  " + std::string(calculation) + " = " + std::string(result);
   else if (postersOwnLine)
     line = std::to_string(yourScore) + "  Not Found";
   else
@@ -113,8 +118,12 @@ std::string zeroPadded(int64_t value, int width) {
   return negative ? "-" + digits : digits;
 }
 
-std::string badgeValue(int totalBadges) { return zeroPadded(totalBadges, 5) + " "; }
-std::string comboScoreValue(int yourComboScore) { return zeroPadded(yourComboScore, 3) + " "; }
+std::string badgeValue(int totalBadges) {
+  return zeroPadded(totalBadges, 5) + " ";
+}
+std::string comboScoreValue(int yourComboScore) {
+  return zeroPadded(yourComboScore, 3) + " ";
+}
 
 std::string weeklyBestText(int total, std::string_view playerKey) {
   return zeroPadded(total, 2) + std::string(playerKey);
@@ -128,18 +137,30 @@ std::optional<int> weeklyBestTotal(std::string_view text) {
 int64_t percentageAgainstDevice(PercentageType type, int64_t yourScore, int64_t deviceScore,
                                 int64_t wordmixSolved) {
   // Scores are far below 2^53; clamping first keeps every product inside 64 bits anyway.
-  const auto clampScore = [](int64_t v) { return std::clamp<int64_t>(v, -(int64_t(1) << 40), int64_t(1) << 40); };
+  const auto clampScore = [](int64_t v) {
+    return std::clamp<int64_t>(v, -(int64_t(1) << 40), int64_t(1) << 40);
+  };
   yourScore = clampScore(yourScore);
   deviceScore = clampScore(deviceScore);
   wordmixSolved = clampScore(wordmixSolved);
   int64_t percentage = 0;
   if (deviceScore == 0) {
     switch (type) {
-      case PercentageType::kLetters: percentage = 0; break;
-      case PercentageType::kNumbers: percentage = 100; break;
-      case PercentageType::kConundrum: percentage = yourScore * 10; break;
-      case PercentageType::kWordmix: percentage = wordmixSolved * 100; break;
-      case PercentageType::kCombo: percentage = 100; break;
+      case PercentageType::kLetters:
+        percentage = 0;
+        break;
+      case PercentageType::kNumbers:
+        percentage = 100;
+        break;
+      case PercentageType::kConundrum:
+        percentage = yourScore * 10;
+        break;
+      case PercentageType::kWordmix:
+        percentage = wordmixSolved * 100;
+        break;
+      case PercentageType::kCombo:
+        percentage = 100;
+        break;
     }
   } else if (yourScore != 0) {
     percentage = yourScore * 100 / deviceScore;  // truncates toward zero

@@ -7,14 +7,16 @@ namespace quorvalle::community {
 namespace {
 
 constexpr ChallengeInfo kChallenges[] = {
-    {"LettersChallengeNew", "BestLettersChallengeAndroid", "totalWeeklyLetterChallengeScore", true, false},
+    {"LettersChallengeNew", "BestLettersChallengeAndroid", "totalWeeklyLetterChallengeScore", true,
+     false},
     {"AdvancedLettersChallengeNew", "BestAdvancedLettersChallengeAndroid",
      "totalWeeklyAdvancedLetterChallengeScore", true, true},
-    {"NumbersChallengeNew", "BestNumbersChallengeAndroid", "totalWeeklyNumberChallengeScore", false, false},
+    {"NumbersChallengeNew", "BestNumbersChallengeAndroid", "totalWeeklyNumberChallengeScore", false,
+     false},
     {"AdvancedNumbersChallengeNew", "BestAdvancedNumbersChallengeAndroid",
      "totalWeeklyAdvancedNumberChallengeScore", false, true},
-    {"SupremeNumbersChallengeNew", "BestSupremeNumbersChallengeAndroid", "totalWeeklySupremeNumberChallengeScore",
-     false, false},
+    {"SupremeNumbersChallengeNew", "BestSupremeNumbersChallengeAndroid",
+     "totalWeeklySupremeNumberChallengeScore", false, false},
     {"AdvancedSupremeNumbersChallengeNew", "BestAdvancedSupremeNumbersChallengeAndroid",
      "totalWeeklyAdvancedSupremeNumberChallengeScore", false, true},
 };
@@ -23,11 +25,15 @@ constexpr std::string_view kLettersToSubmit = "LettersToSubmit";
 constexpr std::string_view kNumbersToSubmit = "NumbersToSubmit";
 constexpr std::string_view kPlayers = "players";
 
-std::string_view submittedKey(GameKind kind) { return kind == GameKind::kLetters ? kLettersToSubmit : kNumbersToSubmit; }
+std::string_view submittedKey(GameKind kind) {
+  return kind == GameKind::kLetters ? kLettersToSubmit : kNumbersToSubmit;
+}
 std::string_view linesKey(GameKind kind) {
   return kind == GameKind::kLetters ? "playercountryandwords" : "playercountryandcalculations";
 }
-GameKind gameKind(ChallengeKind kind) { return challengeInfo(kind).letters ? GameKind::kLetters : GameKind::kNumbers; }
+GameKind gameKind(ChallengeKind kind) {
+  return challengeInfo(kind).letters ? GameKind::kLetters : GameKind::kNumbers;
+}
 
 // The texts of the children "0".."count-1"; empty when one is missing or holds children.
 std::optional<TextList> readTextList(const TreeSnapshot& node, size_t count) {
@@ -42,7 +48,8 @@ std::optional<TextList> readTextList(const TreeSnapshot& node, size_t count) {
 }
 
 template <class Model>
-std::optional<Model> readChallengeDay(const TreeSnapshot& day, GameKind kind, const Culture& culture) {
+std::optional<Model> readChallengeDay(const TreeSnapshot& day, GameKind kind,
+                                      const Culture& culture) {
   std::optional<TextList> submitted = readSubmitted(day, kind);
   if (!submitted) return std::nullopt;
   Model model;
@@ -85,9 +92,13 @@ std::optional<Model> readPostedGame(const TreeSnapshot& game, GameKind kind) {
 
 }  // namespace
 
-const ChallengeInfo& challengeInfo(ChallengeKind kind) { return kChallenges[size_t(kind)]; }
+const ChallengeInfo& challengeInfo(ChallengeKind kind) {
+  return kChallenges[size_t(kind)];
+}
 
-DailyKind dailyKind(ChallengeKind kind) { return DailyKind(int(kind)); }
+DailyKind dailyKind(ChallengeKind kind) {
+  return DailyKind(int(kind));
+}
 
 DatabaseReference CommunityNodes::challengeRoot(ChallengeKind kind) const {
   return base_.child(challengeInfo(kind).root);
@@ -98,9 +109,12 @@ DatabaseReference CommunityNodes::challengeDay(ChallengeKind kind, int dayOfYear
 DatabaseReference CommunityNodes::challengeSubmitted(ChallengeKind kind, int dayOfYear) const {
   return challengeDay(kind, dayOfYear).child(submittedKey(gameKind(kind)));
 }
-DatabaseReference CommunityNodes::challengePlayer(ChallengeKind kind, int dayOfYear, std::string_view displayname,
+DatabaseReference CommunityNodes::challengePlayer(ChallengeKind kind, int dayOfYear,
+                                                  std::string_view displayname,
                                                   std::string_view localeVal) const {
-  return challengeDay(kind, dayOfYear).child(kPlayers).child(challengePlayerKey(displayname, localeVal));
+  return challengeDay(kind, dayOfYear)
+      .child(kPlayers)
+      .child(challengePlayerKey(displayname, localeVal));
 }
 DatabaseReference CommunityNodes::weeklyBest(ChallengeKind kind, std::string_view weekKey) const {
   return base_.child(challengeInfo(kind).weeklyRoot).child(weekKey);
@@ -119,33 +133,45 @@ DatabaseReference CommunityNodes::comboRoot(bool advanced) const {
 DatabaseReference CommunityNodes::comboDay(bool advanced, int dayOfYear) const {
   return comboRoot(advanced).child(dayKey(dayOfYear));
 }
-DatabaseReference CommunityNodes::comboPlayer(bool advanced, int dayOfYear, std::string_view playerKey) const {
+DatabaseReference CommunityNodes::comboPlayer(bool advanced, int dayOfYear,
+                                              std::string_view playerKey) const {
   return comboDay(advanced, dayOfYear).child(playerKey);
 }
 
-DatabaseReference CommunityNodes::badgesRoot() const { return base_.child("BadgesNew"); }
-DatabaseReference CommunityNodes::badgesDay(int dayOfYear) const { return badgesRoot().child(dayKey(dayOfYear)); }
+DatabaseReference CommunityNodes::badgesRoot() const {
+  return base_.child("BadgesNew");
+}
+DatabaseReference CommunityNodes::badgesDay(int dayOfYear) const {
+  return badgesRoot().child(dayKey(dayOfYear));
+}
 DatabaseReference CommunityNodes::badgesPlayer(int dayOfYear, std::string_view playerKey) const {
   return badgesDay(dayOfYear).child(playerKey);
 }
-DatabaseReference CommunityNodes::percentageRoot() const { return base_.child("PercentageNew"); }
+DatabaseReference CommunityNodes::percentageRoot() const {
+  return base_.child("PercentageNew");
+}
 DatabaseReference CommunityNodes::percentageDay(int dayOfYear) const {
   return percentageRoot().child(dayKey(dayOfYear));
 }
 DatabaseReference CommunityNodes::percentagePlayer(int dayOfYear, int type, int levelSlot,
                                                    std::string_view playerKey) const {
-  return percentageDay(dayOfYear).child(std::to_string(type)).child(std::to_string(levelSlot)).child(playerKey);
+  return percentageDay(dayOfYear)
+      .child(std::to_string(type))
+      .child(std::to_string(levelSlot))
+      .child(playerKey);
 }
 
 DatabaseReference CommunityNodes::hallOfFame(HallOfFame kind) const {
   static constexpr std::string_view kKeys[] = {"letters", "numbers", "conundrum"};
   return base_.child("halloffamenewest").child(kKeys[size_t(kind)]);
 }
-DatabaseReference CommunityNodes::hallOfFamePlayer(HallOfFame kind, std::string_view playerKey) const {
+DatabaseReference CommunityNodes::hallOfFamePlayer(HallOfFame kind,
+                                                   std::string_view playerKey) const {
   return hallOfFame(kind).child(playerKey);
 }
 
-TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted, const TextList& players) {
+TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted,
+                          const TextList& players) {
   return TreeValue()
       .with(std::string(linesKey(kind)), TreeValue::textList(lines))
       .with(std::string(submittedKey(kind)), TreeValue::textList(submitted))
@@ -156,10 +182,12 @@ std::optional<TextList> readSubmitted(const TreeSnapshot& node, GameKind kind) {
   return readTextList(node.child(submittedKey(kind)), kind == GameKind::kLetters ? 9 : 7);
 }
 
-std::optional<lettersModel> readLettersChallengeDay(const TreeSnapshot& day, const Culture& culture) {
+std::optional<lettersModel> readLettersChallengeDay(const TreeSnapshot& day,
+                                                    const Culture& culture) {
   return readChallengeDay<lettersModel>(day, GameKind::kLetters, culture);
 }
-std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day, const Culture& culture) {
+std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day,
+                                                    const Culture& culture) {
   return readChallengeDay<numbersModel>(day, GameKind::kNumbers, culture);
 }
 std::optional<lettersModel> readPostedLettersGame(const TreeSnapshot& game) {

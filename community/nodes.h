@@ -27,8 +27,9 @@ enum class ChallengeKind {
   kAdvancedSupremeNumbers,
 };
 inline constexpr ChallengeKind kChallengeKinds[] = {
-    ChallengeKind::kLetters,        ChallengeKind::kAdvancedLetters,        ChallengeKind::kNumbers,
-    ChallengeKind::kAdvancedNumbers, ChallengeKind::kSupremeNumbers, ChallengeKind::kAdvancedSupremeNumbers};
+    ChallengeKind::kLetters,        ChallengeKind::kAdvancedLetters,
+    ChallengeKind::kNumbers,        ChallengeKind::kAdvancedNumbers,
+    ChallengeKind::kSupremeNumbers, ChallengeKind::kAdvancedSupremeNumbers};
 
 struct ChallengeInfo {
   std::string_view root;        // the day nodes
@@ -62,7 +63,8 @@ class CommunityNodes {
   // `base` is the node the community roots hang from: the database's root in the game.
   explicit CommunityNodes(DatabaseReference base) : base_(std::move(base)) {}
 
-  // Daily challenges: root / day / (LettersToSubmit | NumbersToSubmit), root / day / players / name.
+  // Daily challenges: root / day / (LettersToSubmit | NumbersToSubmit), root / day / players /
+  // name.
   DatabaseReference challengeRoot(ChallengeKind kind) const;
   DatabaseReference challengeDay(ChallengeKind kind, int dayOfYear) const;
   DatabaseReference challengeSubmitted(ChallengeKind kind, int dayOfYear) const;
@@ -79,13 +81,15 @@ class CommunityNodes {
   DatabaseReference comboDay(bool advanced, int dayOfYear) const;
   DatabaseReference comboPlayer(bool advanced, int dayOfYear, std::string_view playerKey) const;
 
-  // Badges: BadgesNew / day / playerKey. Percentages: PercentageNew / day / type / level / playerKey.
+  // Badges: BadgesNew / day / playerKey. Percentages: PercentageNew / day / type / level /
+  // playerKey.
   DatabaseReference badgesRoot() const;
   DatabaseReference badgesDay(int dayOfYear) const;
   DatabaseReference badgesPlayer(int dayOfYear, std::string_view playerKey) const;
   DatabaseReference percentageRoot() const;
   DatabaseReference percentageDay(int dayOfYear) const;
-  DatabaseReference percentagePlayer(int dayOfYear, int type, int levelSlot, std::string_view playerKey) const;
+  DatabaseReference percentagePlayer(int dayOfYear, int type, int levelSlot,
+                                     std::string_view playerKey) const;
 
   // Halls of fame: halloffamenewest / (letters | numbers | conundrum) / playerKey.
   DatabaseReference hallOfFame(HallOfFame kind) const;
@@ -98,7 +102,8 @@ class CommunityNodes {
 // ---- values the posts write ------------------------------------------------------------------
 
 // A posted game: its result lines (best first), its nine letters or seven numbers, its players.
-TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted, const TextList& players);
+TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted,
+                          const TextList& players);
 
 // ---- readers ---------------------------------------------------------------------------------
 // Each takes what a read delivered and keeps only well-formed data: a node without its letters or
@@ -111,8 +116,10 @@ std::optional<TextList> readSubmitted(const TreeSnapshot& node, GameKind kind);
 // child of "players" whose value is a text (players in key order, words ranked best first: by the
 // culture for letters, naturally for numbers). Empty when the day has no well-formed letters or
 // numbers.
-std::optional<lettersModel> readLettersChallengeDay(const TreeSnapshot& day, const Culture& culture);
-std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day, const Culture& culture);
+std::optional<lettersModel> readLettersChallengeDay(const TreeSnapshot& day,
+                                                    const Culture& culture);
+std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day,
+                                                    const Culture& culture);
 
 // One posted game: gameid = its key, its letters or numbers, players "0".."m-1" and as many result
 // lines, in the stored order. Empty when any of them is missing or not a text.

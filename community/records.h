@@ -14,7 +14,8 @@ using TextList = std::vector<std::string>;
 
 struct lettersModel {
   std::string gameid;
-  std::optional<std::vector<std::string>> lettersSubmitted;  // nine letters; absent in a placeholder
+  std::optional<std::vector<std::string>>
+      lettersSubmitted;  // nine letters; absent in a placeholder
   std::vector<std::string> players;
   std::vector<std::string> words;  // result lines, best first
   bool operator==(const lettersModel&) const = default;
@@ -33,7 +34,8 @@ inline constexpr const char* kNoPlayersYetLine = "0 No Players Yet";
 inline constexpr const char* kWeeklyBestPlaceholder = "00 player AU";
 
 // The record that holds a challenge slot before any read has filled it.
-template <class Model> Model placeholderRecord() {
+template <class Model>
+Model placeholderRecord() {
   Model m;
   m.gameid = "0";
   m.players = {kNoPlayersYet};
