@@ -43,7 +43,8 @@ std::string weekOfYearKey(const Culture& culture, UtcTime now);
 
 // The running weekly total of a daily-challenge kind after a result of `yourScore`. It starts
 // again on the culture's first day of the week and when the kind was last finished (a UTC day of
-// the year; 0 = never) outside the current week. A last-played day after today is last year's.
+// the year; 0 = never) outside the current week. Days are UTC days, like the day keys; a
+// last-played day after today is last year's. Clamped to 0 .. INT32_MAX.
 int weeklyChallengeTotal(int previousTotal, int lastPlayedDay, int yourScore,
                          const Culture& culture, UtcTime now);
 
