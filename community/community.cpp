@@ -450,28 +450,54 @@ bool Community::postGameResult(GameKind kind, const std::string& gameid, const T
                                const std::string& line) {
   const Player p = player_();
   if (!canPost(p)) return false;
-  const auto build = [&](const auto& list, TextList& players, TextList& lines) {
-    if (!list) return false;
-    for (const auto& game : *list) {
-      if (game.gameid != gameid) continue;
-      players = game.players;
-      const size_t n = std::min(game.players.size(), game.words.size());
-      lines.assign(game.words.begin(), game.words.begin() + std::ptrdiff_t(n));
-      return true;
-    }
-    return false;
+  // The game's players and its first n lines (n players), from a record.
+  struct Played {
+    TextList players, lines;
   };
-  TextList players, lines;
-  if (!(kind == GameKind::kLetters ? build(caches_.letterData, players, lines)
-                                   : build(caches_.numberData, players, lines)))
-    return false;
-  players.push_back(p.displayname);
-  lines.push_back(line);
-  if (kind == GameKind::kLetters)
-    rankByCulture(lines, services_.culture);
-  else
-    rankNaturally(lines, services_.culture);
-  nodes_.postedGame(kind, gameid).setValue(postedGameValue(kind, lines, submitted, players));
+  const auto played = [](const auto& game) {
+    const size_t n = std::min(game.players.size(), game.words.size());
+    return Played{game.players,
+                  TextList(game.words.begin(), game.words.begin() + std::ptrdiff_t(n))};
+  };
+  const auto cachedCopy = [&](const auto& list) -> std::optional<Played> {
+    if (!list) return std::nullopt;
+    for (const auto& game : *list)
+      if (game.gameid == gameid) return played(game);
+    return std::nullopt;
+  };
+  std::optional<Played> cached =
+      kind == GameKind::kLetters ? cachedCopy(caches_.letterData) : cachedCopy(caches_.numberData);
+  if (!cached) return false;
+
+  // The copy in the list may be minutes old: read the game again just before writing, so results
+  // others posted meanwhile stay in it. Two replays finished within the same moment can still
+  // lose one of the two (the last write wins).
+  ++pending_;
+  nodes_.postedGame(kind, gameid)
+      .read([this, alive = std::weak_ptr<int>(alive_), kind, gameid, submitted, line,
+             name = p.displayname, base = std::move(*cached),
+             played](const ReadResult& result) mutable {
+        if (alive.expired()) return;
+        --pending_;
+        if (result && !result->exists()) return;  // removed meanwhile: nothing to add to
+        if (result) {
+          if (kind == GameKind::kLetters) {
+            if (auto fresh = readPostedLettersGame(*result)) base = played(*fresh);
+          } else if (auto fresh = readPostedNumbersGame(*result)) {
+            base = played(*fresh);
+          }
+        }
+        base.players.push_back(name);
+        base.lines.push_back(line);
+        if (kind == GameKind::kLetters)
+          rankByCulture(base.lines, services_.culture);
+        else
+          rankNaturally(base.lines, services_.culture);
+        nodes_.postedGame(kind, gameid)
+            .setValue(postedGameValue(kind, base.lines, submitted, base.players));
+        // The player's own line reaches the record in the list (the results scene shows it).
+        readPostedGame(kind, gameid);
+      });
   return true;
 }
 

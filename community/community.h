@@ -157,9 +157,11 @@ class Community {
   // A new posted game: reads the kind's games afresh, then pushes the game with the poster's line.
   // Returns its id (empty when nothing was posted).
   std::string postGame(GameKind kind, const TextList& submitted, const std::string& line);
-  // The result of a replayed posted game, found by id in the current list: its players plus this
-  // one, its first n lines (n players) plus this line, ranked; the game node is overwritten.
-  // False (nothing written) when the list does not hold the game.
+  // The result of a replayed posted game, known by id from the current list: the game is read
+  // again, then overwritten with its players plus this one and its first n lines (n players) plus
+  // this line, ranked; then the game's record in the list is read again. A game removed meanwhile
+  // is not written again; when the read fails, the list's copy is used. False (nothing written)
+  // when the list does not hold the game.
   bool postGameResult(GameKind kind, const std::string& gameid, const TextList& submitted,
                       const std::string& line);
   // A daily-challenge result: the day's letters or numbers and the player's line; the weekly

@@ -119,6 +119,45 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
                                                           "7  75*4+100+9+6+2 = 417  Annabel GB"}));
 }
 
+// A replay's result overwrote the game from the copy read when the table opened, so a result that
+// another player posted meanwhile was lost; and a replay of a game removed meanwhile wrote a new,
+// partial game node.
+TYPED_TEST(CommunityTwoDevices, ResultsPostedMeanwhileStayAndRemovedGamesStayRemoved) {
+  CommunityDevice& a = this->add(named("Annabel"));
+  CommunityDevice& b = this->add(named("Bertram"));
+  CommunityDevice& c = this->add(named("Cyrille"));
+  const std::string kept = a.community->postGame(GameKind::kLetters, kLetters,
+                                                 lettersResultLine("TEA", "Annabel", "GB"));
+  const std::string removed = a.community->postGame(GameKind::kLetters, kLetters,
+                                                    lettersResultLine("SEA", "Annabel", "GB"));
+  ASSERT_TRUE(a.deliver());
+  for (CommunityDevice* d : {&b, &c}) {
+    d->community->getCurrentLetterGames();
+    ASSERT_TRUE(d->deliver());
+  }
+  ASSERT_TRUE(c.community->postGameResult(GameKind::kLetters, kept, kLetters,
+                                          lettersResultLine("STEAM", "Cyrille", "GB")));
+  ASSERT_TRUE(c.deliver());
+  a.raw("LettersAndroid/" + removed).removeValue();
+  ASSERT_TRUE(a.deliver());
+  // B's list still holds both games as they were when B opened the table.
+  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, kept, kLetters,
+                                          lettersResultLine("MEATS", "Bertram", "GB")));
+  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, removed, kLetters,
+                                          lettersResultLine("SEAT", "Bertram", "GB")));
+  ASSERT_TRUE(b.deliver());
+  // B's own record already shows the game as it now is.
+  EXPECT_EQ(b.caches.letterData->at(0).players, (TextList{"Annabel", "Cyrille", "Bertram"}));
+
+  a.community->getCurrentLetterGames();
+  ASSERT_TRUE(a.deliver());
+  ASSERT_EQ(a.caches.letterData->size(), 1u);
+  EXPECT_EQ(a.caches.letterData->front().gameid, kept);
+  EXPECT_EQ(a.caches.letterData->front().players, (TextList{"Annabel", "Cyrille", "Bertram"}));
+  EXPECT_EQ(a.caches.letterData->front().words,
+            (TextList{"5  STEAM  Cyrille GB", "5  MEATS  Bertram GB", "3  TEA  Annabel GB"}));
+}
+
 // The re-read of one posted game put its record at the index chosen before the read, in a list that
 // another read had replaced meanwhile: the wrong game's slot was overwritten.
 TYPED_TEST(CommunityTwoDevices, OneGameReReadLandsOnTheGameWithTheSameId) {
