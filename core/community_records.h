@@ -1,39 +1,16 @@
-// The in-memory records of community games: one letters or numbers game of a daily challenge or
-// of the posted games, with its players and result lines. Plain values; built whole by the reads
-// and then published into the shared state in one assignment.
+// The in-memory records of community games, as the shared state holds them. They are the community
+// layer's own records (community/records.h), named here for the code that still says core::.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
+#include "community/records.h"
 
 namespace quorvalle::core {
 
-struct lettersModel {
-  std::string gameid;
-  std::optional<std::vector<std::string>> lettersSubmitted;  // nine letters; absent in a placeholder
-  std::vector<std::string> players;
-  std::vector<std::string> words;  // result lines, best first
-};
-
-struct numbersModel {
-  std::string gameid;
-  std::optional<std::vector<std::string>> numbersSubmitted;  // six numbers then the target
-  std::vector<std::string> players;
-  std::vector<std::string> words;
-};
-
-inline constexpr const char* kNoPlayersYet = "No Players Yet";
-inline constexpr const char* kNoPlayersYetLine = "0 No Players Yet";
-inline constexpr const char* kWeeklyBestPlaceholder = "00 player AU";
-
-// The record that holds a challenge slot before any read has filled it.
-template <class Model> Model placeholderRecord() {
-  Model m;
-  m.gameid = "0";
-  m.players = {kNoPlayersYet};
-  m.words = {kNoPlayersYetLine};
-  return m;
-}
+using community::kNoPlayersYet;
+using community::kNoPlayersYetLine;
+using community::kWeeklyBestPlaceholder;
+using community::lettersModel;
+using community::numbersModel;
+using community::placeholderRecord;
 
 }  // namespace quorvalle::core

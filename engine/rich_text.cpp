@@ -41,6 +41,10 @@ std::vector<TextSpan> parseRichText(std::string_view text) {
             i = close + 1;
             continue;
           }
+        } else if (tag == "lt") {
+          current += '<';
+          i = close + 1;
+          continue;
         } else if (tag == "/color" && !stack.empty()) {
           flush();
           stack.pop_back();
@@ -58,6 +62,18 @@ std::vector<TextSpan> parseRichText(std::string_view text) {
 std::string plainText(std::string_view text) {
   std::string out;
   for (auto& s : parseRichText(text)) out += s.text;
+  return out;
+}
+
+std::string escapeRichText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<')
+      out += "<lt>";
+    else
+      out += c;
+  }
   return out;
 }
 

@@ -18,5 +18,19 @@ TEST(RichText, ColourSpansNestAndOddMarkupStaysLiteral) {
     EXPECT_EQ(plainText(literal), literal) << literal;
 }
 
+// A display name holding mark-up was drawn as mark-up: "<color=red>Bob</color>" showed a red
+// "Bob" on another player's board instead of the name as typed.
+TEST(RichText, EscapedTextShowsAsTyped) {
+  for (const char* typed : {"<color=red>Bob</color>", "</color>Ann", "<lt>", "a<<b", "<color=red", ""}) {
+    const std::string shown = "<color=blue>" + escapeRichText(typed) + "</color>";
+    const auto spans = parseRichText(shown);
+    ASSERT_LE(spans.size(), 1u) << typed;
+    EXPECT_EQ(plainText(shown), typed) << typed;
+    if (!spans.empty()) {
+      EXPECT_EQ(spans[0].colour, (Colour{0, 0, 255, 255})) << typed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvalle::engine

@@ -1,0 +1,574 @@
+#include "community/community.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "community/formats.h"
+
+namespace quorvalle::community {
+
+namespace {
+
+constexpr size_t kChallengeSlots = 14;
+constexpr size_t kKeptPostedGames = 50;
+
+constexpr const char* kAlreadyPlayed[] = {
+    "You have already played today's letters challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced letters challenge. Game resets at 00:00 GMT.",
+    "You have already played today's number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's Supreme number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced Supreme number challenge. Game resets at 00:00 GMT.",
+    "You have already played today's combo challenge. Game resets at 00:00 GMT.",
+    "You have already played today's advanced combo challenge. Game resets at 00:00 GMT.",
+};
+
+constexpr const char* kTopFiveRewarded =
+    "Congratulations you ranked in the top 5 for yesterdays combo challenge and have received 50 "
+    "coins!";
+constexpr const char* kTopFiveRewardedAdvanced =
+    "Congratulations you ranked in the top 5 for yesterdays advanced combo challenge and have "
+    "received 50 coins!";
+constexpr const char* kTopFiveInfo =
+    "If you rank in the top 5 for the previous days' combo challenge you will receive 50 coins "
+    "when you play "
+    "the following day!";
+constexpr int kTopFiveCoins = 50;
+
+bool canPost(const Player& p) {
+  return isNamedPlayer(p.displayname) && !hasForbiddenCharacter(p.displayname);
+}
+
+// How long the queued work of the reads may run in one frame, so the menu keeps its frame rate
+// while a week of boards is ranked. One piece (one day, one board) always runs.
+constexpr auto kWorkPerFrame = std::chrono::milliseconds(4);
+
+}  // namespace
+
+std::string& Caches::bestWeekly(ChallengeKind kind) {
+  return const_cast<std::string&>(std::as_const(*this).bestWeekly(kind));
+}
+
+const std::string& Caches::bestWeekly(ChallengeKind kind) const {
+  switch (kind) {
+    case ChallengeKind::kLetters:
+      return bestWeeklyLetterChallengePlayer;
+    case ChallengeKind::kAdvancedLetters:
+      return bestWeeklyAdvancedLetterChallengePlayer;
+    case ChallengeKind::kNumbers:
+      return bestWeeklyNumberChallengePlayer;
+    case ChallengeKind::kAdvancedNumbers:
+      return bestWeeklyAdvancedNumberChallengePlayer;
+    case ChallengeKind::kSupremeNumbers:
+      return bestWeeklySupremeNumberChallengePlayer;
+    case ChallengeKind::kAdvancedSupremeNumbers:
+      break;
+  }
+  return bestWeeklyAdvancedSupremeNumberChallengePlayer;
+}
+
+SlotLists& Caches::percentages(PercentageType type) {
+  switch (type) {
+    case PercentageType::kLetters:
+      return letterspercentageData;
+    case PercentageType::kNumbers:
+      return numberspercentageData;
+    case PercentageType::kConundrum:
+      return conundrumpercentageData;
+    case PercentageType::kWordmix:
+      return wordmixpercentageData;
+    case PercentageType::kCombo:
+      break;
+  }
+  return combopercentageData;
+}
+
+std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches,
+                                                                ChallengeKind kind) {
+  return kind == ChallengeKind::kAdvancedLetters ? caches.advancedLetterChallengeData
+                                                 : caches.letterChallengeData;
+}
+
+std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches,
+                                                                ChallengeKind kind) {
+  switch (kind) {
+    case ChallengeKind::kAdvancedNumbers:
+      return caches.advancedNumberChallengeData;
+    case ChallengeKind::kSupremeNumbers:
+      return caches.supremeNumberChallengeData;
+    case ChallengeKind::kAdvancedSupremeNumbers:
+      return caches.advancedSupremeNumberChallengeData;
+    default:
+      return caches.numberChallengeData;
+  }
+}
+
+std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear) {
+  if (lastPlayedDay != dayOfYear) return std::nullopt;
+  return std::string(kAlreadyPlayed[size_t(kind)]);
+}
+
+TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::string_view playerKey,
+                                  int lastPlayedDay, int rewardDay, int dayOfYear) {
+  TopFiveOutcome out;
+  out.rewardDay = rewardDay;
+  if (!(advanced ? caches.updatedYesterdaysAdvancedPlayers : caches.updatedYesterdaysPlayers))
+    return out;
+  bool ranked = false;
+  const SlotLists& board = caches.combo(advanced);
+  if (board.size() > 1 && board[1]) {
+    const TextList& yesterday = *board[1];
+    for (size_t i = 0; i < std::min<size_t>(5, yesterday.size()); ++i) {
+      const std::optional<std::string_view> key = comboEntryKey(yesterday[i]);
+      if (key && *key == playerKey) ranked = true;
+    }
+  }
+  if (auto message = alreadyPlayedMessage(advanced ? DailyKind::kAdvancedCombo : DailyKind::kCombo,
+                                          lastPlayedDay, dayOfYear)) {
+    out.step = TopFiveOutcome::Step::kAlreadyPlayed;
+    out.message = std::move(*message);
+    return out;
+  }
+  if (ranked && rewardDay != dayOfYear) {
+    out.step = TopFiveOutcome::Step::kRewarded;
+    out.message = advanced ? kTopFiveRewardedAdvanced : kTopFiveRewarded;
+    out.coins = kTopFiveCoins;
+    out.rewardDay = dayOfYear;
+    return out;
+  }
+  out.step = TopFiveOutcome::Step::kNoReward;
+  out.message = kTopFiveInfo;
+  return out;
+}
+
+// ---- Community -------------------------------------------------------------------------------
+
+Community::Community(CommunityServices services, Caches& caches, std::function<Player()> player)
+    : services_(std::move(services)),
+      nodes_(services_.base),
+      caches_(caches),
+      player_(std::move(player)) {}
+
+Community::~Community() = default;
+
+bool Community::isAdministrator() const {
+  return services_.administratorName && !services_.administratorName->empty() &&
+         *services_.administratorName == player_().displayname;
+}
+
+template <class Continue>
+void Community::issueRead(const DatabaseReference& ref, Continue&& done) {
+  ++pending_;
+  ref.read([this, alive = std::weak_ptr<int>(alive_),
+            done = std::forward<Continue>(done)](const ReadResult& result) {
+    if (alive.expired()) return;
+    --pending_;
+    if (!result) return;  // a failed read changes nothing
+    done(*result);
+  });
+}
+
+void Community::schedule(std::function<void()> work) {
+  work_.push_back(std::move(work));
+  if (pumpPosted_) return;
+  pumpPosted_ = true;
+  services_.queue.post([this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) pump();
+  });
+}
+
+void Community::pump() {
+  pumpPosted_ = false;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    std::function<void()> work = std::move(work_.front());
+    work_.pop_front();
+    work();
+  } while (!work_.empty() && std::chrono::steady_clock::now() - start < kWorkPerFrame);
+  if (!work_.empty() && !pumpPosted_) {
+    pumpPosted_ = true;
+    services_.queue.post([this, alive = std::weak_ptr<int>(alive_)] {
+      if (!alive.expired()) pump();
+    });
+  }
+}
+
+void Community::writePlaceholders() {
+  const auto fill = [](auto& cache, auto record) {
+    if (!cache) cache.emplace(kChallengeSlots, record);
+  };
+  fill(caches_.letterChallengeData, placeholderRecord<lettersModel>());
+  fill(caches_.advancedLetterChallengeData, placeholderRecord<lettersModel>());
+  fill(caches_.numberChallengeData, placeholderRecord<numbersModel>());
+  fill(caches_.advancedNumberChallengeData, placeholderRecord<numbersModel>());
+  fill(caches_.supremeNumberChallengeData, placeholderRecord<numbersModel>());
+  fill(caches_.advancedSupremeNumberChallengeData, placeholderRecord<numbersModel>());
+  caches_.comboData.assign(7, TextList{kNoPlayersYet});
+  caches_.advancedComboData.assign(7, TextList{kNoPlayersYet});
+}
+
+void Community::startUpFetch() {
+  if (player_().displayname == "notoleaderboards") return;
+  getCurrentLetterChallengeGames();
+  getCurrentNumberChallengeGames();
+  getCurrentSupremeNumberChallengeGames();
+  getCurrentComboChallengeGames();
+  getCurrentAdvancedComboChallengeGames();
+  getCurrentBadges();
+  getPercentage();
+  readHallOfFame(HallOfFame::kLetters);
+  readHallOfFame(HallOfFame::kNumbers);
+  readHallOfFame(HallOfFame::kConundrum);
+  getCurrentLetterGames();
+  getCurrentNumberGames();
+}
+
+// ---- daily challenges ------------------------------------------------------------------------
+
+void Community::readChallengeDays(ChallengeKind kind) {
+  issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
+    const int today = player_().dayOfYear;
+    const bool admin = isAdministrator();
+    for (const TreeSnapshot& day : root.children()) {
+      const DayPlace place = placeDay(today, day.key());
+      if (place.age == DayPlace::Age::kOld && admin)
+        nodes_.challengeRoot(kind).child(day.key()).removeValue();
+      if (place.age != DayPlace::Age::kInWindow) continue;
+      // Each day is ranked in a piece of work of its own and placed in its slot whole.
+      schedule([this, kind, day, slot = size_t(place.slot)] {
+        const Culture& culture = services_.culture;
+        if (challengeInfo(kind).letters) {
+          auto& cache = lettersChallengeCache(caches_, kind);
+          if (!cache || slot >= cache->size()) return;  // no arrays yet: nothing to fill
+          if (auto record = readLettersChallengeDay(day, culture))
+            (*cache)[slot] = std::move(*record);
+        } else {
+          auto& cache = numbersChallengeCache(caches_, kind);
+          if (!cache || slot >= cache->size()) return;
+          if (auto record = readNumbersChallengeDay(day, culture))
+            (*cache)[slot] = std::move(*record);
+        }
+      });
+    }
+    schedule([this, kind] { readWeeklyBest(kind); });
+  });
+}
+
+void Community::readWeeklyBest(ChallengeKind kind) {
+  const std::string week = weekOfYearKey(services_.culture, services_.clock.now());
+  issueRead(nodes_.weeklyBest(kind, week), [this, kind, week](const TreeSnapshot& best) {
+    // A week without a best, or one holding something other than a text, has the placeholder.
+    caches_.bestWeekly(kind) =
+        best.exists() && !best.hasChildren() ? best.text() : kWeeklyBestPlaceholder;
+    caches_.bestWeeklyReadForWeek[size_t(kind)] = week;
+  });
+}
+
+// ---- posted games ----------------------------------------------------------------------------
+
+void Community::readPostedGames(GameKind kind) {
+  caches_.retrievedposted = false;
+  issueRead(nodes_.postedRoot(kind), [this, kind](const TreeSnapshot& root) {
+    schedule([this, kind, root] { publishPostedGames(kind, root); });
+  });
+}
+
+void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root) {
+  {
+    const std::vector<TreeSnapshot> games = root.children();
+    TextList toDelete;
+    if (isAdministrator() && games.size() > kKeptPostedGames) {
+      for (size_t i = 0; i < games.size() - kKeptPostedGames; ++i)
+        toDelete.push_back(games[i].key());
+    }
+    const Player p = player_();
+    if (kind == GameKind::kLetters) {
+      std::vector<lettersModel> list;
+      list.reserve(games.size());
+      for (const TreeSnapshot& game : games)
+        if (auto record = readPostedLettersGame(game)) list.push_back(std::move(*record));
+      caches_.gamestoDelete = std::move(toDelete);
+      caches_.letterData = std::move(list);
+      if (p.playingPostedLetterGames) caches_.retrievedposted = true;
+    } else {
+      std::vector<numbersModel> list;
+      list.reserve(games.size());
+      for (const TreeSnapshot& game : games)
+        if (auto record = readPostedNumbersGame(game)) list.push_back(std::move(*record));
+      caches_.numbergamestoDelete = std::move(toDelete);
+      caches_.numberData = std::move(list);
+      if (p.playingPostedNumberGames) caches_.retrievedposted = true;
+    }
+  }
+}
+
+void Community::readPostedGame(GameKind kind, const std::string& gameid) {
+  issueRead(nodes_.postedGame(kind, gameid), [this, kind, gameid](const TreeSnapshot& game) {
+    const auto replace = [&](auto& list, auto record) {
+      if (!record || !list) return;
+      for (auto& held : *list)
+        if (held.gameid == gameid) held = std::move(*record);
+    };
+    if (kind == GameKind::kLetters)
+      replace(caches_.letterData, readPostedLettersGame(game));
+    else
+      replace(caches_.numberData, readPostedNumbersGame(game));
+  });
+}
+
+// ---- boards ----------------------------------------------------------------------------------
+
+void Community::removeOtherDays(const DatabaseReference& root) {
+  issueRead(root, [this, root](const TreeSnapshot& days) {
+    const std::string today = dayKey(player_().dayOfYear);
+    for (const TreeSnapshot& day : days.children())
+      if (day.key() != today) root.child(day.key()).removeValue();
+  });
+}
+
+void Community::getCurrentBadges() {
+  issueRead(nodes_.badgesDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
+    schedule([this, day] { caches_.badgesData = readBoard(day, services_.culture, true); });
+  });
+  if (isAdministrator()) removeOtherDays(nodes_.badgesRoot());
+}
+
+void Community::getPercentage() {
+  issueRead(nodes_.percentageDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
+    for (const TreeSnapshot& typeNode : day.children()) {
+      const std::optional<int> type = parseCount(typeNode.key());
+      if (!type || *type > 4) continue;
+      const size_t levels = caches_.percentages(PercentageType(*type)).size();
+      for (size_t level = 0; level < levels; ++level) {
+        TreeSnapshot levelNode = typeNode.child(std::to_string(level));
+        if (!levelNode.hasChildren()) continue;
+        schedule([this, type = PercentageType(*type), level, levelNode] {
+          caches_.percentages(type)[level] = readBoard(levelNode, services_.culture);
+        });
+      }
+    }
+  });
+  if (isAdministrator()) removeOtherDays(nodes_.percentageRoot());
+}
+
+void Community::readComboBoards(bool advanced) {
+  issueRead(nodes_.comboRoot(advanced), [this, advanced](const TreeSnapshot& root) {
+    const int today = player_().dayOfYear;
+    const bool admin = isAdministrator();
+    for (const TreeSnapshot& day : root.children()) {
+      const DayPlace place = placeDay(today, day.key());
+      if (place.age == DayPlace::Age::kInWindow) {
+        schedule([this, advanced, day, slot = size_t(place.slot)] {
+          SlotLists& board = caches_.combo(advanced);
+          if (slot < board.size()) board[slot] = readBoard(day, services_.culture);
+        });
+      } else if (place.age == DayPlace::Age::kOld && admin)
+        nodes_.comboRoot(advanced).child(day.key()).removeValue();
+    }
+  });
+}
+
+void Community::readYesterdaysComboBoard(bool advanced) {
+  const int yesterday = player_().dayOfYear - 1;
+  const auto publish = [this, advanced](TextList list) {
+    SlotLists& board = caches_.combo(advanced);
+    if (board.size() < 2) board.resize(7);
+    board[1] = std::move(list);
+    (advanced ? caches_.updatedYesterdaysAdvancedPlayers : caches_.updatedYesterdaysPlayers) = true;
+  };
+  if (yesterday < 1) {
+    // The first day of the year: yesterday's board was last year's, which is never shown.
+    publish({});
+    return;
+  }
+  issueRead(nodes_.comboDay(advanced, yesterday), [this, publish](const TreeSnapshot& day) {
+    schedule([this, publish, day] { publish(readBoard(day, services_.culture)); });
+  });
+}
+
+void Community::readHallOfFame(HallOfFame kind) {
+  issueRead(nodes_.hallOfFame(kind), [this, kind](const TreeSnapshot& node) {
+    TextList keys = community::readHallOfFame(node);
+    switch (kind) {
+      case HallOfFame::kLetters:
+        caches_.hallOfFameLetters = std::move(keys);
+        break;
+      case HallOfFame::kNumbers:
+        caches_.hallOfFameNumbers = std::move(keys);
+        break;
+      case HallOfFame::kConundrum:
+        caches_.hallOfFameConundrum = std::move(keys);
+        break;
+    }
+  });
+}
+
+void Community::attachComboListener(bool advanced) {
+  ComboWatch& watch = comboWatch_[advanced ? 1 : 0];
+  const int today = player_().dayOfYear;
+  if (watch.handle.attached() && watch.day == today) return;
+  watch.handle =
+      nodes_.comboDay(advanced, today).onChildAdded([this, advanced](const TreeSnapshot& child) {
+        handleComboChild(advanced, child);
+      });
+  watch.day = today;
+}
+
+void Community::detachComboListener(bool advanced) {
+  comboWatch_[advanced ? 1 : 0].handle.detach();
+}
+
+bool Community::comboListenerAttached(bool advanced) const {
+  return comboWatch_[advanced ? 1 : 0].handle.attached();
+}
+
+void Community::handleComboChild(bool advanced, const TreeSnapshot& child) {
+  if (child.hasChildren()) return;
+  const std::string entry = scoreEntry(child.text(), child.key());
+  SlotLists& board = caches_.combo(advanced);
+  if (board.empty()) board.resize(7);
+  TextList list = board[0].value_or(TextList{});
+  if (std::find(list.begin(), list.end(), entry) != list.end()) return;
+  list.push_back(entry);
+  rankByCulture(list, services_.culture);
+  board[0] = std::move(list);
+}
+
+// ---- posts -----------------------------------------------------------------------------------
+
+std::string Community::postGame(GameKind kind, const TextList& submitted, const std::string& line) {
+  const Player p = player_();
+  if (!canPost(p)) return {};
+  readPostedGames(kind);
+  const DatabaseReference game = nodes_.postedRoot(kind).push();
+  game.setValue(postedGameValue(kind, {line}, submitted, {p.displayname}));
+  return game.key();
+}
+
+bool Community::postGameResult(GameKind kind, const std::string& gameid, const TextList& submitted,
+                               const std::string& line) {
+  const Player p = player_();
+  if (!canPost(p)) return false;
+  // The game's players and its first n lines (n players), from a record.
+  struct Played {
+    TextList players, lines;
+  };
+  const auto played = [](const auto& game) {
+    const size_t n = std::min(game.players.size(), game.words.size());
+    return Played{game.players,
+                  TextList(game.words.begin(), game.words.begin() + std::ptrdiff_t(n))};
+  };
+  const auto cachedCopy = [&](const auto& list) -> std::optional<Played> {
+    if (!list) return std::nullopt;
+    for (const auto& game : *list)
+      if (game.gameid == gameid) return played(game);
+    return std::nullopt;
+  };
+  std::optional<Played> cached =
+      kind == GameKind::kLetters ? cachedCopy(caches_.letterData) : cachedCopy(caches_.numberData);
+  if (!cached) return false;
+
+  // The copy in the list may be minutes old: read the game again just before writing, so results
+  // others posted meanwhile stay in it. Two replays finished within the same moment can still
+  // lose one of the two (the last write wins).
+  ++pending_;
+  nodes_.postedGame(kind, gameid)
+      .read([this, alive = std::weak_ptr<int>(alive_), kind, gameid, submitted, line,
+             name = p.displayname, base = std::move(*cached),
+             played](const ReadResult& result) mutable {
+        if (alive.expired()) return;
+        --pending_;
+        if (result && !result->exists()) return;  // removed meanwhile: nothing to add to
+        if (result) {
+          if (kind == GameKind::kLetters) {
+            if (auto fresh = readPostedLettersGame(*result)) base = played(*fresh);
+          } else if (auto fresh = readPostedNumbersGame(*result)) {
+            base = played(*fresh);
+          }
+        }
+        base.players.push_back(name);
+        base.lines.push_back(line);
+        if (kind == GameKind::kLetters)
+          rankByCulture(base.lines, services_.culture);
+        else
+          rankNaturally(base.lines, services_.culture);
+        nodes_.postedGame(kind, gameid)
+            .setValue(postedGameValue(kind, base.lines, submitted, base.players));
+        // The player's own line reaches the record in the list (the results scene shows it).
+        readPostedGame(kind, gameid);
+      });
+  return true;
+}
+
+int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted,
+                                   const std::string& line, int yourScore, int previousWeeklyTotal,
+                                   int lastPlayedDay) {
+  const Player p = player_();
+  const UtcTime now = services_.clock.now();
+  const int total =
+      weeklyChallengeTotal(previousWeeklyTotal, lastPlayedDay, yourScore, services_.culture, now);
+  if (!canPost(p)) return total;
+  nodes_.challengeSubmitted(kind, p.dayOfYear).setValue(TreeValue::textList(submitted));
+  nodes_.challengePlayer(kind, p.dayOfYear, p.displayname, p.localeVal).setValue(line);
+
+  const std::string week = weekOfYearKey(services_.culture, now);
+  std::string& best = caches_.bestWeekly(kind);
+  const std::optional<int> toBeat = weeklyBestTotal(best);
+  if (caches_.bestWeeklyReadForWeek[size_t(kind)] == week && (!toBeat || *toBeat < total)) {
+    best = weeklyBestText(total, playerKey(p.displayname, p.localeVal));
+    nodes_.weeklyBest(kind, week).setValue(best);
+  }
+
+  if (challengeInfo(kind).letters) {
+    readChallengeDays(ChallengeKind::kLetters);
+    readChallengeDays(ChallengeKind::kAdvancedLetters);
+  } else {
+    readChallengeDays(kind);
+  }
+  return total;
+}
+
+void Community::postBadges(int totalBadges) {
+  const Player p = player_();
+  if (!canPost(p)) return;
+  nodes_.badgesPlayer(p.dayOfYear, playerKey(p.displayname, p.localeVal))
+      .setValue(badgeValue(totalBadges));
+}
+
+void Community::postPercentage(PercentageType type, int level, int64_t yourScore,
+                               int64_t deviceScore, int64_t wordmixSolved) {
+  const Player p = player_();
+  if (!canPost(p)) return;
+  const int64_t percentage = percentageAgainstDevice(type, yourScore, deviceScore, wordmixSolved);
+  nodes_
+      .percentagePlayer(p.dayOfYear, int(type), percentageLevelSlot(type, level),
+                        playerKey(p.displayname, p.localeVal))
+      .setValue(percentageValue(type, percentage));
+}
+
+void Community::postComboScore(bool advanced, int yourComboScore) {
+  const Player p = player_();
+  if (!canPost(p)) return;
+  nodes_.comboPlayer(advanced, p.dayOfYear, playerKey(p.displayname, p.localeVal))
+      .setValue(comboScoreValue(yourComboScore));
+}
+
+int Community::removeOldPostedGames() {
+  if (!isAdministrator()) return 0;
+  int removed = 0;
+  const auto removeAll = [&](GameKind kind, const std::optional<TextList>& keys) {
+    if (!keys || keys->empty()) return;
+    services_.log.debug("number of games to delete" + std::to_string(keys->size()));
+    for (const std::string& key : *keys) {
+      services_.log.debug("removing game " + key);
+      nodes_.postedGame(kind, key).removeValue();
+      ++removed;
+    }
+  };
+  removeAll(GameKind::kLetters, caches_.gamestoDelete);
+  removeAll(GameKind::kNumbers, caches_.numbergamestoDelete);
+  return removed;
+}
+
+}  // namespace quorvalle::community

@@ -1,0 +1,207 @@
+// Community: the shared half of the game — the reads that fill a device's Caches from the tree
+// database, the posts of results, games, boards and weekly bests, the combo boards' live listener,
+// the once-a-day rule, the combo top-five reward and the administrator's maintenance.
+// One per device, owned beside its Caches, which it fills and must not outlive. Main thread only:
+// every read's continuation reaches it there (the database delivers on the main thread); a
+// continuation that arrives after the Community is gone does nothing.
+//
+// A read issues one one-shot read and returns at once. When it delivers, the new values are built
+// whole, each then replacing one field or one slot; a failed read changes nothing (placeholders
+// stay) and starts nothing that depends on it. Ranking a week of boards takes a while, so that
+// work is cut into pieces (a day, a board) that run in later frames through the device's queue,
+// a few milliseconds of them per frame, in the order the reads delivered.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "community/caches.h"
+#include "community/nodes.h"
+#include "platform/clock.h"
+#include "platform/culture.h"
+#include "platform/log.h"
+#include "platform/main_thread_queue.h"
+#include "platform/treedb/tree_database.h"
+
+namespace quorvalle::community {
+
+// What the community needs to know of the player, asked afresh whenever it is needed (a read's
+// continuation takes the day of the year when it runs).
+struct Player {
+  std::string displayname;  // "Anon" until chosen; "notoleaderboards" opted out
+  std::string localeVal;    // two-letter region code
+  int dayOfYear = 1;        // today's UTC day of the year, as the game holds it
+  bool playingPostedLetterGames = false;
+  bool playingPostedNumberGames = false;
+};
+
+struct CommunityServices {
+  DatabaseReference base;  // the database root in the game; a node of its own in a test
+  const Culture& culture;
+  const Clock& clock;
+  Log& log;
+  // The device's main-thread queue: the ranking of what a read delivered is spread over frames.
+  MainThreadQueue& queue;
+  // The administrator's display name from the configuration; none configured: no maintenance.
+  std::optional<std::string> administratorName;
+};
+
+// The outcome of choosing a combo challenge kind.
+struct TopFiveOutcome {
+  enum class Step {
+    kWaiting,        // yesterday's board has not arrived since the panel opened: do nothing
+    kAlreadyPlayed,  // `message` is the already-played text; stop
+    kRewarded,       // `message` congratulates; pay `coins` and store `rewardDay` with them
+    kNoReward,       // `message` explains the reward; go on to the challenge
+  };
+  Step step = Step::kWaiting;
+  std::string message;
+  int coins = 0;
+  int rewardDay = 0;  // the reward day to store (unchanged unless kRewarded)
+};
+
+// The already-played text of a kind when it was last finished today (`lastPlayedDay` equal to
+// `dayOfYear`); empty when it may be played.
+std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear);
+
+// The combo top-five rule on yesterday's board (slot 1 of the kind's combo board): the played test
+// first, then a place among the first five under the player's key pays 50 coins once per UTC day
+// per kind. `rewardDay` is the kind's stored reward day ("received50Coins" or
+// "received50AdvancedCoins"). The caller adds the coins and stores them together with the new
+// reward day, so leaving during the count-up loses nothing.
+TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::string_view playerKey,
+                                  int lastPlayedDay, int rewardDay, int dayOfYear);
+
+class Community {
+ public:
+  Community(CommunityServices services, Caches& caches, std::function<Player()> player);
+  Community(const Community&) = delete;
+  Community& operator=(const Community&) = delete;
+  ~Community();
+
+  const CommunityNodes& nodes() const { return nodes_; }
+  // The reads issued and not yet delivered (a failed one counts as delivered), and the pieces of
+  // their work still waiting for a frame.
+  int pendingReads() const { return pending_ + int(work_.size()); }
+  // The configured administrator is playing: the reads also clear old days.
+  bool isAdministrator() const;
+
+  // ---- the menu's fetch -----------------------------------------------------------------------
+  // After a successful readiness check: the six challenge arrays that do not exist yet get 14
+  // placeholder records each, both combo boards get seven fresh placeholder lists.
+  void writePlaceholders();
+  // Then, unless the player opted out: the twelve start-up reads (letters, numbers and supreme
+  // numbers challenges, both combo boards, badges, percentages, three halls of fame, both kinds
+  // of posted games). Each challenge read is followed by its weekly-best read.
+  void startUpFetch();
+
+  // ---- daily challenges -----------------------------------------------------------------------
+  // The whole root of a kind: days 0..6 back fill their slots (a day without a node keeps its
+  // slot); older days, and last year's, are removed for the administrator; then the week's best
+  // is read. A delivery before the arrays exist fills nothing (the weekly best is still read).
+  void readChallengeDays(ChallengeKind kind);
+  void readWeeklyBest(ChallengeKind kind);
+  void getCurrentLetterChallengeGames() { readChallengeDays(ChallengeKind::kLetters); }
+  void getCurrentAdvancedLetterChallengeGames() {
+    readChallengeDays(ChallengeKind::kAdvancedLetters);
+  }
+  void getCurrentNumberChallengeGames() { readChallengeDays(ChallengeKind::kNumbers); }
+  void getCurrentAdvancedNumberChallengeGames() {
+    readChallengeDays(ChallengeKind::kAdvancedNumbers);
+  }
+  void getCurrentSupremeNumberChallengeGames() {
+    readChallengeDays(ChallengeKind::kSupremeNumbers);
+  }
+  void getCurrentAdvancedSupremeNumberChallengeGames() {
+    readChallengeDays(ChallengeKind::kAdvancedSupremeNumbers);
+  }
+
+  // ---- posted games ---------------------------------------------------------------------------
+  // All games of a kind: clears `retrievedposted` now; the delivery publishes the games (in key
+  // order, malformed ones left out) and the deletion list (the keys beyond the newest 50, for the
+  // administrator), then raises `retrievedposted` when the kind's posted-games mode is on.
+  void readPostedGames(GameKind kind);
+  void getCurrentLetterGames() { readPostedGames(GameKind::kLetters); }
+  void getCurrentNumberGames() { readPostedGames(GameKind::kNumbers); }
+  // One game again, by its id: the delivery replaces the record with that id in the current list
+  // (wherever it now is); nothing when the list no longer holds it or the game is gone.
+  void readPostedGame(GameKind kind, const std::string& gameid);
+
+  // ---- boards ---------------------------------------------------------------------------------
+  void getCurrentBadges();
+  void getPercentage();
+  void readComboBoards(bool advanced);
+  void getCurrentComboChallengeGames() { readComboBoards(false); }
+  void getCurrentAdvancedComboChallengeGames() { readComboBoards(true); }
+  // Yesterday's board into slot 1 (empty when there is none), then the kind's updated flag.
+  void readYesterdaysComboBoard(bool advanced);
+  void getYesterdaysComboChallengeGames() { readYesterdaysComboBoard(false); }
+  void getYesterdaysAdvancedComboChallengeGames() { readYesterdaysComboBoard(true); }
+  void readHallOfFame(HallOfFame kind);
+
+  // Today's combo board kept current while a combo challenge is played: each child of
+  // (Advanced)ComboChallengeNew / today joins slot 0 once, ranked. Attaching again while attached
+  // to the same day does nothing; on another day it moves. Detaching uses the handle it was
+  // attached with, whatever the date is by then.
+  void attachComboListener(bool advanced);
+  void detachComboListener(bool advanced);
+  bool comboListenerAttached(bool advanced) const;
+
+  // ---- posts ----------------------------------------------------------------------------------
+  // Fire and forget. None posts for a name with a character database keys can't hold.
+  //
+  // A new posted game: reads the kind's games afresh, then pushes the game with the poster's line.
+  // Returns its id (empty when nothing was posted).
+  std::string postGame(GameKind kind, const TextList& submitted, const std::string& line);
+  // The result of a replayed posted game, known by id from the current list: the game is read
+  // again, then overwritten with its players plus this one and its first n lines (n players) plus
+  // this line, ranked; then the game's record in the list is read again. A game removed meanwhile
+  // is not written again; when the read fails, the list's copy is used. False (nothing written)
+  // when the list does not hold the game.
+  bool postGameResult(GameKind kind, const std::string& gameid, const TextList& submitted,
+                      const std::string& line);
+  // A daily-challenge result: the day's letters or numbers and the player's line; the weekly
+  // total (returned: the caller stores it under the kind's key) and, when it beats the week's
+  // known best, the new best; then the kind's days are read again (both letters kinds after a
+  // letters result).
+  int postChallengeResult(ChallengeKind kind, const TextList& submitted, const std::string& line,
+                          int yourScore, int previousWeeklyTotal, int lastPlayedDay);
+  void postBadges(int totalBadges);
+  void postPercentage(PercentageType type, int level, int64_t yourScore, int64_t deviceScore,
+                      int64_t wordmixSolved = 0);
+  void postComboScore(bool advanced, int yourComboScore);
+
+  // ---- the administrator's maintenance ---------------------------------------------------------
+  // Only for the configured administrator: the posted games beyond the newest 50 of each kind, as
+  // the last reads listed them, are removed. Returns how many removals were issued.
+  int removeOldPostedGames();
+
+ private:
+  template <class Continue>
+  void issueRead(const DatabaseReference& ref, Continue&& done);
+  void schedule(std::function<void()> work);
+  void pump();
+  void publishPostedGames(GameKind kind, const TreeSnapshot& root);
+  void handleComboChild(bool advanced, const TreeSnapshot& child);
+  void removeOtherDays(const DatabaseReference& root);
+
+  CommunityServices services_;
+  CommunityNodes nodes_;
+  Caches& caches_;
+  std::function<Player()> player_;
+  int pending_ = 0;
+  std::deque<std::function<void()>> work_;
+  bool pumpPosted_ = false;
+  struct ComboWatch {
+    ListenerHandle handle;
+    int day = 0;
+  };
+  ComboWatch comboWatch_[2];
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quorvalle::community

@@ -1,0 +1,218 @@
+#include "community/nodes.h"
+
+#include "community/formats.h"
+
+namespace quorvalle::community {
+
+namespace {
+
+constexpr ChallengeInfo kChallenges[] = {
+    {"LettersChallengeNew", "BestLettersChallengeAndroid", "totalWeeklyLetterChallengeScore", true,
+     false},
+    {"AdvancedLettersChallengeNew", "BestAdvancedLettersChallengeAndroid",
+     "totalWeeklyAdvancedLetterChallengeScore", true, true},
+    {"NumbersChallengeNew", "BestNumbersChallengeAndroid", "totalWeeklyNumberChallengeScore", false,
+     false},
+    {"AdvancedNumbersChallengeNew", "BestAdvancedNumbersChallengeAndroid",
+     "totalWeeklyAdvancedNumberChallengeScore", false, true},
+    {"SupremeNumbersChallengeNew", "BestSupremeNumbersChallengeAndroid",
+     "totalWeeklySupremeNumberChallengeScore", false, false},
+    {"AdvancedSupremeNumbersChallengeNew", "BestAdvancedSupremeNumbersChallengeAndroid",
+     "totalWeeklyAdvancedSupremeNumberChallengeScore", false, true},
+};
+
+constexpr std::string_view kLettersToSubmit = "LettersToSubmit";
+constexpr std::string_view kNumbersToSubmit = "NumbersToSubmit";
+constexpr std::string_view kPlayers = "players";
+
+std::string_view submittedKey(GameKind kind) {
+  return kind == GameKind::kLetters ? kLettersToSubmit : kNumbersToSubmit;
+}
+std::string_view linesKey(GameKind kind) {
+  return kind == GameKind::kLetters ? "playercountryandwords" : "playercountryandcalculations";
+}
+GameKind gameKind(ChallengeKind kind) {
+  return challengeInfo(kind).letters ? GameKind::kLetters : GameKind::kNumbers;
+}
+
+// The texts of the children "0".."count-1"; empty when one is missing or holds children.
+std::optional<TextList> readTextList(const TreeSnapshot& node, size_t count) {
+  TextList texts;
+  texts.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const TreeSnapshot item = node.child(std::to_string(i));
+    if (!item.exists() || item.hasChildren()) return std::nullopt;
+    texts.push_back(item.text());
+  }
+  return texts;
+}
+
+template <class Model>
+std::optional<Model> readChallengeDay(const TreeSnapshot& day, GameKind kind,
+                                      const Culture& culture) {
+  std::optional<TextList> submitted = readSubmitted(day, kind);
+  if (!submitted) return std::nullopt;
+  Model model;
+  model.gameid = day.key();
+  for (const TreeSnapshot& player : day.child(kPlayers).children()) {
+    if (player.hasChildren()) continue;
+    model.players.push_back(player.key());
+    model.words.push_back(player.text());
+  }
+  if (kind == GameKind::kLetters)
+    rankByCulture(model.words, culture);
+  else
+    rankNaturally(model.words, culture);
+  if constexpr (std::is_same_v<Model, lettersModel>)
+    model.lettersSubmitted = std::move(*submitted);
+  else
+    model.numbersSubmitted = std::move(*submitted);
+  return model;
+}
+
+template <class Model>
+std::optional<Model> readPostedGame(const TreeSnapshot& game, GameKind kind) {
+  std::optional<TextList> submitted = readSubmitted(game, kind);
+  if (!submitted) return std::nullopt;
+  const TreeSnapshot players = game.child(kPlayers);
+  const size_t m = players.childCount();
+  std::optional<TextList> names = readTextList(players, m);
+  std::optional<TextList> lines = readTextList(game.child(linesKey(kind)), m);
+  if (m == 0 || !names || !lines) return std::nullopt;
+  Model model;
+  model.gameid = game.key();
+  model.players = std::move(*names);
+  model.words = std::move(*lines);
+  if constexpr (std::is_same_v<Model, lettersModel>)
+    model.lettersSubmitted = std::move(*submitted);
+  else
+    model.numbersSubmitted = std::move(*submitted);
+  return model;
+}
+
+}  // namespace
+
+const ChallengeInfo& challengeInfo(ChallengeKind kind) {
+  return kChallenges[size_t(kind)];
+}
+
+DailyKind dailyKind(ChallengeKind kind) {
+  return DailyKind(int(kind));
+}
+
+DatabaseReference CommunityNodes::challengeRoot(ChallengeKind kind) const {
+  return base_.child(challengeInfo(kind).root);
+}
+DatabaseReference CommunityNodes::challengeDay(ChallengeKind kind, int dayOfYear) const {
+  return challengeRoot(kind).child(dayKey(dayOfYear));
+}
+DatabaseReference CommunityNodes::challengeSubmitted(ChallengeKind kind, int dayOfYear) const {
+  return challengeDay(kind, dayOfYear).child(submittedKey(gameKind(kind)));
+}
+DatabaseReference CommunityNodes::challengePlayer(ChallengeKind kind, int dayOfYear,
+                                                  std::string_view displayname,
+                                                  std::string_view localeVal) const {
+  return challengeDay(kind, dayOfYear)
+      .child(kPlayers)
+      .child(challengePlayerKey(displayname, localeVal));
+}
+DatabaseReference CommunityNodes::weeklyBest(ChallengeKind kind, std::string_view weekKey) const {
+  return base_.child(challengeInfo(kind).weeklyRoot).child(weekKey);
+}
+
+DatabaseReference CommunityNodes::postedRoot(GameKind kind) const {
+  return base_.child(kind == GameKind::kLetters ? "LettersAndroid" : "NumbersAndroid");
+}
+DatabaseReference CommunityNodes::postedGame(GameKind kind, std::string_view gameid) const {
+  return postedRoot(kind).child(gameid);
+}
+
+DatabaseReference CommunityNodes::comboRoot(bool advanced) const {
+  return base_.child(advanced ? "AdvancedComboChallengeNew" : "ComboChallengeNew");
+}
+DatabaseReference CommunityNodes::comboDay(bool advanced, int dayOfYear) const {
+  return comboRoot(advanced).child(dayKey(dayOfYear));
+}
+DatabaseReference CommunityNodes::comboPlayer(bool advanced, int dayOfYear,
+                                              std::string_view playerKey) const {
+  return comboDay(advanced, dayOfYear).child(playerKey);
+}
+
+DatabaseReference CommunityNodes::badgesRoot() const {
+  return base_.child("BadgesNew");
+}
+DatabaseReference CommunityNodes::badgesDay(int dayOfYear) const {
+  return badgesRoot().child(dayKey(dayOfYear));
+}
+DatabaseReference CommunityNodes::badgesPlayer(int dayOfYear, std::string_view playerKey) const {
+  return badgesDay(dayOfYear).child(playerKey);
+}
+DatabaseReference CommunityNodes::percentageRoot() const {
+  return base_.child("PercentageNew");
+}
+DatabaseReference CommunityNodes::percentageDay(int dayOfYear) const {
+  return percentageRoot().child(dayKey(dayOfYear));
+}
+DatabaseReference CommunityNodes::percentagePlayer(int dayOfYear, int type, int levelSlot,
+                                                   std::string_view playerKey) const {
+  return percentageDay(dayOfYear)
+      .child(std::to_string(type))
+      .child(std::to_string(levelSlot))
+      .child(playerKey);
+}
+
+DatabaseReference CommunityNodes::hallOfFame(HallOfFame kind) const {
+  static constexpr std::string_view kKeys[] = {"letters", "numbers", "conundrum"};
+  return base_.child("halloffamenewest").child(kKeys[size_t(kind)]);
+}
+DatabaseReference CommunityNodes::hallOfFamePlayer(HallOfFame kind,
+                                                   std::string_view playerKey) const {
+  return hallOfFame(kind).child(playerKey);
+}
+
+TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted,
+                          const TextList& players) {
+  return TreeValue()
+      .with(std::string(linesKey(kind)), TreeValue::textList(lines))
+      .with(std::string(submittedKey(kind)), TreeValue::textList(submitted))
+      .with(std::string(kPlayers), TreeValue::textList(players));
+}
+
+std::optional<TextList> readSubmitted(const TreeSnapshot& node, GameKind kind) {
+  return readTextList(node.child(submittedKey(kind)), kind == GameKind::kLetters ? 9 : 7);
+}
+
+std::optional<lettersModel> readLettersChallengeDay(const TreeSnapshot& day,
+                                                    const Culture& culture) {
+  return readChallengeDay<lettersModel>(day, GameKind::kLetters, culture);
+}
+std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day,
+                                                    const Culture& culture) {
+  return readChallengeDay<numbersModel>(day, GameKind::kNumbers, culture);
+}
+std::optional<lettersModel> readPostedLettersGame(const TreeSnapshot& game) {
+  return readPostedGame<lettersModel>(game, GameKind::kLetters);
+}
+std::optional<numbersModel> readPostedNumbersGame(const TreeSnapshot& game) {
+  return readPostedGame<numbersModel>(game, GameKind::kNumbers);
+}
+
+TextList readBoard(const TreeSnapshot& node, const Culture& culture, bool badges) {
+  TextList entries;
+  entries.reserve(node.childCount());
+  for (const TreeSnapshot& player : node.children()) {
+    if (player.hasChildren()) continue;
+    entries.push_back(scoreEntry(player.text(), player.key(), badges));
+  }
+  rankByCulture(entries, culture);
+  return entries;
+}
+
+TextList readHallOfFame(const TreeSnapshot& node) {
+  TextList keys;
+  keys.reserve(node.childCount());
+  for (const TreeSnapshot& player : node.children()) keys.push_back(player.key());
+  return keys;
+}
+
+}  // namespace quorvalle::community
