@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/game_services.h"
+#include "boards/boards_scripts.h"
 #include "core/core_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/anagrams/anagram_scripts.h"
@@ -17,6 +18,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   letters::registerLettersScripts(*registry);
   numbers::registerNumbersScripts(*registry);
   anagrams::registerAnagramScripts(*registry);
+  boards::registerBoardsScripts(*registry);
   return registry;
 }
 
