@@ -50,6 +50,8 @@ void Scene::advance(float dt) {
   for (auto& r : roots_)
     forEachObject(*r, [dt](SceneObject& o) {
       if (auto* a = o.get<Animator>()) a->advance(dt);
+      // Lists lay their rows out afresh once a frame, so a row whose height changed moves the rest.
+      if (auto* l = o.get<ListContainer>()) l->relayout();
     });
 }
 
