@@ -94,8 +94,8 @@ void BM_BuildBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildBoard)->Unit(benchmark::kMillisecond);
 
-// The engine's part of a scrolling frame, with no front-end: the frame itself and the layout of
-// the rows a renderer would visit.
+// The engine's part of a scrolling frame, with no front-end: the frame itself and the places of
+// the rows a renderer draws (those inside the list's box).
 void BM_ScrollFrameEngineOnly(benchmark::State& state) {
   Board b;
   b.build();
@@ -104,11 +104,8 @@ void BM_ScrollFrameEngineOnly(benchmark::State& state) {
   for (auto _ : state) {
     b.scrollStep();
     b.device->frame(1.0 / 60);
-    const engine::Rect box = b.list->object().worldRect();
-    for (auto& row : b.list->object().children()) {
-      const engine::Rect r = row->worldRect();
-      if (r.y + r.h >= box.y && r.y <= box.y + box.h) sink += r.y;
-    }
+    const auto rows = b.list->visibleRows();
+    for (size_t i = rows.first; i < rows.last; ++i) sink += b.list->object().children()[i]->worldRect().y;
   }
   benchmark::DoNotOptimize(sink);
 }

@@ -79,6 +79,10 @@ void InputField::submit() {
 
 // ---- ListContainer ----
 
+ListContainer::ListContainer(SceneObject& owner) : Component(owner) { owner.scene().track(this); }
+
+ListContainer::~ListContainer() { object().scene().untrack(this); }
+
 bool ListContainer::hasTemplate(std::string_view name) const {
   return std::any_of(templates.begin(), templates.end(), [&](auto& t) { return t->name() == name; });
 }
@@ -155,6 +159,10 @@ void ListContainer::scrollBy(float delta) {
 }
 
 // ---- Animator ----
+
+Animator::Animator(SceneObject& owner) : Component(owner) { owner.scene().track(this); }
+
+Animator::~Animator() { object().scene().untrack(this); }
 
 void Animator::play(std::string_view state) {
   auto it = states.find(state);

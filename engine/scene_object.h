@@ -111,7 +111,8 @@ class InputField final : public Component {
 // start of every frame (a row whose height a script changes moves its followers from then on).
 class ListContainer final : public Component {
  public:
-  using Component::Component;
+  explicit ListContainer(SceneObject& owner);
+  ~ListContainer() override;
   float spacing = 0;
   float scroll = 0;
 
@@ -137,8 +138,10 @@ class ListContainer final : public Component {
 
  private:
   friend class SceneObject;
+  friend class Scene;
   void layOut() const;
 
+  size_t tracked_ = 0;  // its place in the scene's lists
   mutable bool laidOut_ = false;
   mutable std::vector<float> tops_, bottoms_;  // per child, from the list's top, before scrolling
   mutable float contentHeight_ = 0;
@@ -167,7 +170,8 @@ struct AnimationPose {
 // animator is active and enabled.
 class Animator final : public Component {
  public:
-  using Component::Component;
+  explicit Animator(SceneObject& owner);
+  ~Animator() override;
 
   void play(std::string_view state);  // from its start; asserts on an unknown state
   void setEnabled(bool on);
@@ -186,10 +190,12 @@ class Animator final : public Component {
   std::map<std::string, AnimationState, std::less<>> states;
 
  private:
+  friend class Scene;
   bool enabled_ = true;
   bool playing_ = false;
   std::string current_;
   float time_ = 0;
+  size_t tracked_ = 0;  // its place in the scene's animators
 };
 
 class AudioSink;
