@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_test.h"
+#include "engine/scene.h"
 #include "engine/testing/engine_fixture.h"
 
 namespace quorvalle::engine {
@@ -71,6 +72,37 @@ TEST(ListContainer, RowsMoveWhenRowsAreAddedHiddenShownOrResizedAndOnlyOverlappi
   EXPECT_EQ(visible(), (std::pair<size_t, size_t>{0, 0}));
   EXPECT_EQ(rows->contentHeight(), 0);
   p.driver->frames(1);
+}
+
+// Animators are reached through their scene, not by walking the objects: the copies in a list's
+// rows must run, the template they came from and the rows a cleared list retired must not.
+TEST(Animator, RowsCopiedFromATemplateAnimateAndTheTemplateAndClearedRowsDoNot) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  auto* rows = p.driver->find("rows")->get<ListContainer>();
+  Scene& scene = rows->object().scene();
+  auto spin = std::make_unique<SceneObject>(scene, ObjectKind::kRow, "spinRow");
+  spin->rect = {0, 0, 1080, 100};
+  Animator& templateSpin = spin->add<Animator>();
+  AnimationState state;
+  state.name = "spin";
+  state.length = 10;
+  templateSpin.states["spin"] = state;
+  templateSpin.defaultState = "spin";
+  templateSpin.play("spin");
+  rows->templates.push_back(std::move(spin));
+
+  Animator* first = rows->instantiate("spinRow").get<Animator>();
+  Animator* second = rows->instantiate("spinRow").get<Animator>();
+  p.driver->advance(2);
+  EXPECT_NEAR(first->stateTime(), 2, 0.05);
+  EXPECT_NEAR(second->stateTime(), 2, 0.05);
+  EXPECT_EQ(templateSpin.stateTime(), 0);
+
+  rows->destroyChildren();  // retired now, freed at the frame's end
+  rows->instantiate("spinRow");
+  p.driver->advance(1);
+  EXPECT_NEAR(rows->object().children()[0]->get<Animator>()->stateTime(), 1, 0.05);
 }
 
 TEST(Animator, DisableKeepsOrResetsItsStateAndOnlyRunsWhileActiveAndEnabled) {
