@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <variant>
 #include <vector>
 
 #include "boards/stats_lines.h"
@@ -11,9 +10,18 @@
 namespace quorvalle::boards {
 namespace {
 
-using Value = std::variant<int32_t, std::string>;
+// An integer or a text preference (a plain pair: GCC 12 at -O2 misreads a moved std::variant here).
+struct Value {
+  Value(int32_t n) : number(n) {}
+  Value(const char* t) : isText(true), text(t) {}
+  Value(std::string t) : isText(true), text(std::move(t)) {}
+  bool isText = false;
+  int32_t number = 0;
+  std::string text;
+};
 
 struct ProfileKey {
+  ProfileKey(const char* k, Value s, Value a) : key(k), seeded(std::move(s)), afterReset(std::move(a)) {}
   const char* key;
   Value seeded;
   Value afterReset;  // what "reset all" leaves: the reset value, or the seeded one untouched
@@ -24,10 +32,10 @@ struct ProfileKey {
 std::vector<ProfileKey> everyProfileKey() {
   std::vector<ProfileKey> keys;
   int32_t next = 100;
-  auto kept = [&](const char* key) { keys.push_back({key, next, next}), ++next; };
-  auto cleared = [&](const char* key, int32_t to = 0) { keys.push_back({key, next++, to}); };
-  auto keptText = [&](const char* key, const char* v) { keys.push_back({key, v, v}); };
-  auto clearedText = [&](const char* key, const char* v) { keys.push_back({key, v, std::string()}); };
+  auto kept = [&](const char* key) { keys.emplace_back(key, Value(next), Value(next)), ++next; };
+  auto cleared = [&](const char* key, int32_t to = 0) { keys.emplace_back(key, Value(next++), Value(to)); };
+  auto keptText = [&](const char* key, const char* v) { keys.emplace_back(key, Value(v), Value(v)); };
+  auto clearedText = [&](const char* key, const char* v) { keys.emplace_back(key, Value(v), Value(std::string())); };
 
   keptText("displayname", "Quinn Harper");
   keptText("playerName", "");
@@ -73,18 +81,18 @@ std::vector<ProfileKey> everyProfileKey() {
 
 void seed(PreferenceStore& store, const std::vector<ProfileKey>& keys) {
   for (const auto& k : keys) {
-    if (const auto* i = std::get_if<int32_t>(&k.seeded))
-      store.setInt(k.key, *i);
+    if (k.seeded.isText)
+      store.setString(k.key, k.seeded.text);
     else
-      store.setString(k.key, std::get<std::string>(k.seeded));
+      store.setInt(k.key, k.seeded.number);
   }
 }
 
 void expectStored(const PreferenceStore& store, const ProfileKey& k, const Value& want) {
-  if (const auto* i = std::get_if<int32_t>(&want))
-    EXPECT_EQ(store.getInt(k.key, -999), *i) << k.key;
+  if (want.isText)
+    EXPECT_EQ(store.getString(k.key, "(absent)"), want.text) << k.key;
   else
-    EXPECT_EQ(store.getString(k.key, "(absent)"), std::get<std::string>(want)) << k.key;
+    EXPECT_EQ(store.getInt(k.key, -999), want.number) << k.key;
 }
 
 TEST(ResetAllStatistics, ClearsStatisticsAndLevelsInOneBatchAndKeepsEveryOtherKey) {
