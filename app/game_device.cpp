@@ -5,6 +5,7 @@
 #include "app/game_services.h"
 #include "app/scenario_readings.h"
 #include "frontend/ttf_text_measure.h"
+#include "boards/boards_scripts.h"
 #include "core/core_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/anagrams/anagram_scripts.h"
@@ -19,6 +20,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   letters::registerLettersScripts(*registry);
   numbers::registerNumbersScripts(*registry);
   anagrams::registerAnagramScripts(*registry);
+  boards::registerBoardsScripts(*registry);
   return registry;
 }
 

@@ -42,6 +42,12 @@ bool insideClips(const SceneObject& o, Point p) {
 template <class Pred> void visit(SceneObject& o, Point p, SceneObject*& hit, const Pred& counts) {
   if (!o.activeSelf()) return;
   if (counts(o) && o.worldRect().contains(p) && insideClips(o, p)) hit = &o;
+  if (auto* list = o.get<ListContainer>()) {
+    // Rows outside the list's box cannot be reached: only the ones on screen are looked at.
+    const auto rows = list->visibleRows();
+    for (size_t i = rows.first; i < rows.last; ++i) visit(*o.children()[i], p, hit, counts);
+    return;
+  }
   for (auto& c : o.children()) visit(*c, p, hit, counts);
 }
 

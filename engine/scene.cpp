@@ -1,5 +1,6 @@
 #include "engine/scene.h"
 
+#include <cassert>
 #include <charconv>
 #include <set>
 #include <sstream>
@@ -45,14 +46,49 @@ void Scene::updateScripts(float dt) {
     if (!shutDown_ && s->started_) s->update(dt);
 }
 
+// Each tracked component knows its place, so leaving is a swap with the last: a list of ten
+// thousand rows is cleared in linear time.
+void Scene::track(Animator* a) {
+  a->tracked_ = animators_.size();
+  animators_.push_back(a);
+}
+
+void Scene::untrack(Animator* a) {
+  assert(a->tracked_ < animators_.size() && animators_[a->tracked_] == a && "animator tracked twice?");
+  animators_[a->tracked_] = animators_.back();
+  animators_[a->tracked_]->tracked_ = a->tracked_;
+  animators_.pop_back();
+}
+
+void Scene::track(ListContainer* l) {
+  l->tracked_ = lists_.size();
+  lists_.push_back(l);
+}
+
+void Scene::untrack(ListContainer* l) {
+  assert(l->tracked_ < lists_.size() && lists_[l->tracked_] == l && "list tracked twice?");
+  lists_[l->tracked_] = lists_.back();
+  lists_[l->tracked_]->tracked_ = l->tracked_;
+  lists_.pop_back();
+}
+
+bool Scene::inTree(const SceneObject& o) const {
+  const SceneObject* top = &o;
+  while (top->parent()) top = top->parent();
+  for (auto& r : roots_)
+    if (r.get() == top) return true;
+  return false;
+}
+
 void Scene::advance(float dt) {
   if (shutDown_) return;
   timers_.advance(dt);
   coroutines_.advance(dt);
-  for (auto& r : roots_)
-    forEachObject(*r, [dt](SceneObject& o) {
-      if (auto* a = o.get<Animator>()) a->advance(dt);
-    });
+  // Lists lay their rows out afresh once a frame, so a row whose height changed moves the rest.
+  for (ListContainer* l : lists_) l->relayout();
+  // Advancing creates and destroys nothing, so the list stays as it is while it runs.
+  for (Animator* a : animators_)
+    if (inTree(a->object())) a->advance(dt);
 }
 
 void Scene::endOfFrame() {

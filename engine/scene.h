@@ -57,6 +57,14 @@ class Scene {
   // handler of a row may clear the list it belongs to.
   void retire(std::unique_ptr<SceneObject> object) { retired_.push_back(std::move(object)); }
 
+  // The animators and lists of this scene's objects (row templates and retired rows included),
+  // kept by their constructors and destructors, so a frame reaches them without walking every
+  // object of a long list.
+  void track(Animator* a);
+  void untrack(Animator* a);
+  void track(ListContainer* l);
+  void untrack(ListContainer* l);
+
   // SceneManager's lifecycle calls.
   void awakeScripts();
   void startScripts();
@@ -69,8 +77,14 @@ class Scene {
 
  private:
   friend std::unique_ptr<Scene> buildScene(Device&, const SceneFile&);
+  // True when `o` hangs from one of the scene's roots (not a row template, not a retired row).
+  bool inTree(const SceneObject& o) const;
+
   Device* device_;
   std::string name_;
+  // Before the objects, so they are still there while the objects' components leave them.
+  std::vector<Animator*> animators_;
+  std::vector<ListContainer*> lists_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<std::unique_ptr<Script>> scripts_;
   std::vector<std::string> scriptNames_;

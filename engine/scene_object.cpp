@@ -79,6 +79,10 @@ void InputField::submit() {
 
 // ---- ListContainer ----
 
+ListContainer::ListContainer(SceneObject& owner) : Component(owner) { owner.scene().track(this); }
+
+ListContainer::~ListContainer() { object().scene().untrack(this); }
+
 bool ListContainer::hasTemplate(std::string_view name) const {
   return std::any_of(templates.begin(), templates.end(), [&](auto& t) { return t->name() == name; });
 }
@@ -106,18 +110,47 @@ void ListContainer::destroyChildren() {
   }
   kids.clear();
   scroll = 0;
+  laidOut_ = false;
+}
+
+void ListContainer::layOut() const {
+  if (laidOut_) return;
+  const auto& kids = object().children();
+  tops_.resize(kids.size());
+  bottoms_.resize(kids.size());
+  // Rows stack from the container's top in order; hidden rows take no room.
+  float y = 0;
+  bool first = true;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    SceneObject& c = *kids[i];
+    c.indexInParent_ = i;
+    if (c.activeSelf()) {
+      if (!first) y += spacing;
+      first = false;
+    }
+    tops_[i] = y;
+    if (c.activeSelf()) y += c.rect.h;
+    bottoms_[i] = y;
+  }
+  contentHeight_ = y;
+  laidOut_ = true;
 }
 
 float ListContainer::contentHeight() const {
-  float h = 0;
-  bool first = true;
-  for (auto& c : object().children()) {
-    if (!c->activeSelf()) continue;
-    if (!first) h += spacing;
-    h += c->rect.h;
-    first = false;
-  }
-  return h;
+  layOut();
+  return contentHeight_;
+}
+
+ListContainer::RowRange ListContainer::visibleRows() const {
+  layOut();
+  const float from = scroll, to = scroll + object().rect.h;
+  // Tops and bottoms only grow down the list, so both ends are found by bisection.
+  const auto first = std::upper_bound(bottoms_.begin(), bottoms_.end(), from);
+  const auto last = std::lower_bound(tops_.begin(), tops_.end(), to);
+  RowRange r;
+  r.first = size_t(first - bottoms_.begin());
+  r.last = std::max(r.first, size_t(last - tops_.begin()));
+  return r;
 }
 
 void ListContainer::scrollBy(float delta) {
@@ -126,6 +159,10 @@ void ListContainer::scrollBy(float delta) {
 }
 
 // ---- Animator ----
+
+Animator::Animator(SceneObject& owner) : Component(owner) { owner.scene().track(this); }
+
+Animator::~Animator() { object().scene().untrack(this); }
 
 void Animator::play(std::string_view state) {
   auto it = states.find(state);
@@ -237,6 +274,7 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::setActive(bool on) {
   if (on && !active_) shown_ = scene_->device().nextShowStamp();
+  if (on != active_ && parent_ && parent_->list_) parent_->list_->relayout();  // a row shown or hidden
   active_ = on;
   if (!on) {
     Device& device = scene_->device();
@@ -246,6 +284,7 @@ void SceneObject::setActive(bool on) {
 }
 
 SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
+  if (list_) list_->relayout();
   child->parent_ = this;
   children_.push_back(std::move(child));
   return *children_.back();
@@ -262,14 +301,9 @@ Rect SceneObject::worldRect() const {
   if (!parent_) return rect;
   const Rect p = parent_->worldRect();
   Rect r{p.x + rect.x, p.y + rect.y, rect.w, rect.h};
-  if (auto* list = parent_->get<ListContainer>()) {
-    // Rows stack from the container's top in order; hidden rows take no room.
-    float y = 0;
-    for (auto& sibling : parent_->children_) {
-      if (sibling.get() == this) break;
-      if (sibling->activeSelf()) y += sibling->rect.h + list->spacing;
-    }
-    r.y = p.y + y - list->scroll;
+  if (const ListContainer* list = parent_->list_.get()) {
+    list->layOut();
+    r.y = p.y + list->tops_[indexInParent_] - list->scroll;
   }
   return r;
 }

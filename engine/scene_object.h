@@ -110,9 +110,14 @@ class InputField final : public Component {
 // A vertical list. Its row templates (declared as `row` under it) are never shown; instantiate()
 // copies one under the container, destroyChildren() clears the list. Rows are laid out top to
 // bottom with `spacing` between them, shifted up by `scroll` (canvas units, >= 0).
+//
+// The layout (each row's top) is worked out once and kept, so a long board costs the same per
+// frame as a short one: it is redone after rows are added, cleared, shown or hidden, and at the
+// start of every frame (a row whose height a script changes moves its followers from then on).
 class ListContainer final : public Component {
  public:
-  using Component::Component;
+  explicit ListContainer(SceneObject& owner);
+  ~ListContainer() override;
   float spacing = 0;
   float scroll = 0;
 
@@ -124,7 +129,27 @@ class ListContainer final : public Component {
   float contentHeight() const;
   void scrollBy(float delta);  // clamped to the content
 
+  // The rows (indices into the object's children, [first, last)) whose box overlaps the list's
+  // box at the current scroll: the only ones a front-end needs to draw. Hidden rows inside the
+  // range are included (they draw nothing).
+  struct RowRange {
+    size_t first = 0, last = 0;
+  };
+  RowRange visibleRows() const;
+  // Forgets the layout; the next question about the rows works it out again.
+  void relayout() { laidOut_ = false; }
+
   std::vector<std::unique_ptr<SceneObject>> templates;
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  void layOut() const;
+
+  size_t tracked_ = 0;  // its place in the scene's lists
+  mutable bool laidOut_ = false;
+  mutable std::vector<float> tops_, bottoms_;  // per child, from the list's top, before scrolling
+  mutable float contentHeight_ = 0;
 };
 
 // What an animator state does to its object over its length: moves it by an offset, scales it
@@ -150,7 +175,8 @@ struct AnimationPose {
 // animator is active and enabled.
 class Animator final : public Component {
  public:
-  using Component::Component;
+  explicit Animator(SceneObject& owner);
+  ~Animator() override;
 
   void play(std::string_view state);  // from its start; asserts on an unknown state
   void setEnabled(bool on);
@@ -169,10 +195,12 @@ class Animator final : public Component {
   std::map<std::string, AnimationState, std::less<>> states;
 
  private:
+  friend class Scene;
   bool enabled_ = true;
   bool playing_ = false;
   std::string current_;
   float time_ = 0;
+  size_t tracked_ = 0;  // its place in the scene's animators
 };
 
 class AudioSink;
@@ -250,6 +278,7 @@ class SceneObject {
   bool active_ = true;
   uint64_t shown_ = 0;
   SceneObject* parent_ = nullptr;
+  size_t indexInParent_ = 0;  // set by the parent list's layout
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::unique_ptr<Text> text_;
   std::unique_ptr<Image> image_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_test.h"
+#include "engine/scene.h"
 #include "engine/testing/engine_fixture.h"
 
 namespace quorvalle::engine {
@@ -30,6 +31,78 @@ TEST(ListContainer, RowsCarryTheirNameStackAndMayClearTheirOwnList) {
   EXPECT_EQ(p.events->events.back(), "probe:row 1");
   EXPECT_TRUE(rows->object().children().empty());
   p.driver->frames(1);  // the retired rows are freed at the frame's end
+}
+
+// The rows' layout is kept between questions; every change that moves rows must be seen.
+TEST(ListContainer, RowsMoveWhenRowsAreAddedHiddenShownOrResizedAndOnlyOverlappingRowsAreVisible) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  auto* rows = p.driver->find("rows")->get<ListContainer>();  // 400 high, rows 100 + 10 spacing
+  auto& kids = rows->object().children();
+  for (int i = 0; i < 10; ++i) rows->instantiate("rowTemplate");
+  const float top = rows->object().worldRect().y;
+  auto rowY = [&](size_t i) { return kids[i]->worldRect().y - top; };
+  EXPECT_EQ(rowY(9), 990);
+  EXPECT_EQ(rows->contentHeight(), 1090);
+  auto visible = [&] {
+    const auto r = rows->visibleRows();
+    return std::pair{r.first, r.last};
+  };
+  EXPECT_EQ(visible(), (std::pair<size_t, size_t>{0, 4}));  // 0..400: rows 0-3 (row 3 from 330)
+
+  kids[1]->setActive(false);  // a hidden row takes no room
+  EXPECT_EQ(rowY(2), 110);
+  EXPECT_EQ(rows->contentHeight(), 980);
+  kids[1]->setActive(true);
+  EXPECT_EQ(rowY(2), 220);
+
+  rows->scrollBy(215);  // 215..615: row 1 ends at 210, row 5 starts at 550
+  EXPECT_EQ(visible(), (std::pair<size_t, size_t>{2, 6}));
+  EXPECT_EQ(rowY(2), 5);
+  rows->scrollBy(10000);  // clamped to the content
+  EXPECT_EQ(rows->scroll, 690);
+  EXPECT_EQ(visible(), (std::pair<size_t, size_t>{6, 10}));
+
+  kids[0]->rect.h = 300;  // a script's new height moves the rest from the next frame
+  p.driver->frames(1);
+  EXPECT_EQ(rowY(9) + rows->scroll, 1190);
+  rows->instantiate("rowTemplate");  // added at the end, after the layout was made
+  EXPECT_EQ(rowY(10) + rows->scroll, 1300);
+  rows->destroyChildren();
+  EXPECT_EQ(visible(), (std::pair<size_t, size_t>{0, 0}));
+  EXPECT_EQ(rows->contentHeight(), 0);
+  p.driver->frames(1);
+}
+
+// Animators are reached through their scene, not by walking the objects: the copies in a list's
+// rows must run, the template they came from and the rows a cleared list retired must not.
+TEST(Animator, RowsCopiedFromATemplateAnimateAndTheTemplateAndClearedRowsDoNot) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  auto* rows = p.driver->find("rows")->get<ListContainer>();
+  Scene& scene = rows->object().scene();
+  auto spin = std::make_unique<SceneObject>(scene, ObjectKind::kRow, "spinRow");
+  spin->rect = {0, 0, 1080, 100};
+  Animator& templateSpin = spin->add<Animator>();
+  AnimationState state;
+  state.name = "spin";
+  state.length = 10;
+  templateSpin.states["spin"] = state;
+  templateSpin.defaultState = "spin";
+  templateSpin.play("spin");
+  rows->templates.push_back(std::move(spin));
+
+  Animator* first = rows->instantiate("spinRow").get<Animator>();
+  Animator* second = rows->instantiate("spinRow").get<Animator>();
+  p.driver->advance(2);
+  EXPECT_NEAR(first->stateTime(), 2, 0.05);
+  EXPECT_NEAR(second->stateTime(), 2, 0.05);
+  EXPECT_EQ(templateSpin.stateTime(), 0);
+
+  rows->destroyChildren();  // retired now, freed at the frame's end
+  rows->instantiate("spinRow");
+  p.driver->advance(1);
+  EXPECT_NEAR(rows->object().children()[0]->get<Animator>()->stateTime(), 1, 0.05);
 }
 
 TEST(Animator, DisableKeepsOrResetsItsStateAndOnlyRunsWhileActiveAndEnabled) {

@@ -155,9 +155,13 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
     }
   }
   Clip inner = clip;
-  if (o.get<engine::ListContainer>()) {
-    const SDL_Rect list = roundOut(x.apply(r));
-    if (!SDL_IntersectRect(&clip.rect, &list, &inner.rect)) return;  // rows are clipped to the list
+  if (auto* list = o.get<engine::ListContainer>()) {
+    const SDL_Rect box = roundOut(x.apply(r));
+    if (!SDL_IntersectRect(&clip.rect, &box, &inner.rect)) return;  // rows are clipped to the list
+    // Only the rows inside the list's box: a board of thousands costs what its screenful costs.
+    const auto rows = list->visibleRows();
+    for (size_t i = rows.first; i < rows.last; ++i) drawObject(*o.children()[i], x, inner);
+    return;
   }
   for (auto& child : o.children()) drawObject(*child, x, inner);
 }

@@ -65,4 +65,35 @@ int FakePreferenceStore::writesTo(std::string_view key) const {
   return n;
 }
 
+// ---- Batches ----
+
+namespace {
+void storeOne(PreferenceStore& store, const PreferenceValue& v) {
+  if (const auto* i = std::get_if<int32_t>(&v.value))
+    store.setInt(v.key, *i);
+  else
+    store.setString(v.key, std::get<std::string>(v.value));
+}
+}  // namespace
+
+bool MemoryPreferenceStore::setAll(std::span<const PreferenceValue> values) {
+  for (const auto& v : values) storeOne(*this, v);
+  return true;
+}
+
+bool FakePreferenceStore::setAll(std::span<const PreferenceValue> values) {
+  const int batch = ++batches_;
+  for (const auto& v : values) {
+    Write w{v.key, std::nullopt, std::nullopt, refuseWrites_, batch};
+    if (const auto* i = std::get_if<int32_t>(&v.value))
+      w.intValue = *i;
+    else
+      w.textValue = std::get<std::string>(v.value);
+    writes_.push_back(std::move(w));
+  }
+  if (refuseWrites_) return false;
+  for (const auto& v : values) storeOne(values_, v);
+  return true;
+}
+
 }  // namespace quorvalle

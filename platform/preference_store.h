@@ -10,10 +10,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quorvalle {
+
+// One value of a batch for PreferenceStore::setAll: an integer or a text under a key.
+struct PreferenceValue {
+  std::string key;
+  std::variant<int32_t, std::string> value;
+};
 
 class PreferenceStore {
  public:
@@ -25,6 +33,12 @@ class PreferenceStore {
   virtual void setString(std::string_view key, std::string_view value) = 0;
   virtual bool hasKey(std::string_view key) const = 0;
   virtual void deleteKey(std::string_view key) = 0;
+
+  // Stores every value of the batch or none of them (one transaction): a refused write or a crash
+  // half-way leaves every key as it was. Values are stored in order, so a key listed twice keeps
+  // its last value. True when the whole batch was stored; an empty batch stores nothing and is
+  // true.
+  virtual bool setAll(std::span<const PreferenceValue> values) = 0;
 };
 
 // Kept in memory only; for tests and for a device that must not touch the disk.
@@ -36,8 +50,9 @@ class MemoryPreferenceStore final : public PreferenceStore {
   void setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) const override;
   void deleteKey(std::string_view key) override;
+  bool setAll(std::span<const PreferenceValue> values) override;  // cannot fail
 
-  // How many sets ran; lets a test prove that a value was stored once, not every frame.
+  // How many sets ran (each value of a batch counts); lets a test prove that a value was stored once, not every frame.
   int writes() const { return writes_; }
 
  private:
@@ -55,6 +70,7 @@ class FakePreferenceStore final : public PreferenceStore {
     std::optional<int32_t> intValue;      // set by setInt
     std::optional<std::string> textValue; // set by setString; both empty for deleteKey
     bool refused = false;
+    int batch = 0;  // which setAll call stored it (1 for the first); 0 for a single set or delete
   };
 
   int32_t getInt(std::string_view key, int32_t defaultValue) const override;
@@ -63,6 +79,8 @@ class FakePreferenceStore final : public PreferenceStore {
   void setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) const override;
   void deleteKey(std::string_view key) override;
+  // A refused batch records each of its values as refused and stores none of them.
+  bool setAll(std::span<const PreferenceValue> values) override;
 
   void refuseWrites(bool refuse) { refuseWrites_ = refuse; }
   const std::vector<Write>& writes() const { return writes_; }
@@ -73,6 +91,7 @@ class FakePreferenceStore final : public PreferenceStore {
   MemoryPreferenceStore values_;
   std::vector<Write> writes_;
   bool refuseWrites_ = false;
+  int batches_ = 0;
 };
 
 }  // namespace quorvalle

@@ -163,15 +163,16 @@ bool SqlitePreferenceStore::hasKey(std::string_view key) const {
   return found(*get, key);
 }
 
-void SqlitePreferenceStore::store(std::string_view key, int32_t* intValue, std::string_view textValue) {
+bool SqlitePreferenceStore::store(std::string_view key, const int32_t* intValue, std::string_view textValue) {
   Use set(statements_->set);
   bindKey(*set, key);
   if (intValue)
     sqlite3_bind_int64(*set, 2, *intValue);
   else
     sqlite3_bind_text(*set, 2, textValue.data(), static_cast<int>(textValue.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(*set) != SQLITE_DONE)
-    log_.error("preference store: cannot store \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
+  if (sqlite3_step(*set) == SQLITE_DONE) return true;
+  log_.error("preference store: cannot store \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
+  return false;
 }
 
 void SqlitePreferenceStore::setInt(std::string_view key, int32_t value) { store(key, &value, {}); }
@@ -185,6 +186,33 @@ void SqlitePreferenceStore::deleteKey(std::string_view key) {
   bindKey(*remove, key);
   if (sqlite3_step(*remove) != SQLITE_DONE)
     log_.error("preference store: cannot delete \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
+}
+
+bool SqlitePreferenceStore::exec(const char* sql, std::string_view what) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  log_.error("preference store: cannot " + std::string(what) + ": " +
+             (message ? message : sqlite3_errmsg(db_)));
+  sqlite3_free(message);
+  return false;
+}
+
+bool SqlitePreferenceStore::setAll(std::span<const PreferenceValue> values) {
+  if (values.empty()) return true;
+  // IMMEDIATE takes the write lock up front (waiting out another process's transaction), so the
+  // batch cannot fail half-way for a lock.
+  if (!exec("BEGIN IMMEDIATE", "start a batch")) return false;
+  for (const auto& v : values) {
+    const auto* i = std::get_if<int32_t>(&v.value);
+    if (!store(v.key, i, i ? std::string_view() : std::string_view(std::get<std::string>(v.value)))) {
+      exec("ROLLBACK", "roll a batch back");
+      return false;
+    }
+  }
+  if (exec("COMMIT", "commit a batch")) return true;
+  // A failed COMMIT may leave the transaction open; close it so later sets are not swallowed.
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK", "roll a batch back");
+  return false;
 }
 
 bool SqlitePreferenceStore::checkIntegrity() const {

@@ -36,6 +36,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
   void setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) const override;
   void deleteKey(std::string_view key) override;
+  // One committed transaction for the whole batch; a value the database refuses rolls the batch
+  // back (logged as an error, false).
+  bool setAll(std::span<const PreferenceValue> values) override;
 
   // SQLite's own consistency check of the whole file; true when it reports no damage.
   bool checkIntegrity() const;
@@ -46,7 +49,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
   bool prepare();
   // Steps the lookup of `key`; true when it found a row.
   bool found(sqlite3_stmt* get, std::string_view key) const;
-  void store(std::string_view key, int32_t* intValue, std::string_view textValue);
+  // False, with the reason logged, when the database refuses the value.
+  bool store(std::string_view key, const int32_t* intValue, std::string_view textValue);
+  bool exec(const char* sql, std::string_view what);
 
   sqlite3* db_;
   Log& log_;
