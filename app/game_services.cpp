@@ -48,10 +48,10 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
 
   const std::string locale = gameLocaleName(config.culture.locale, processEnvironment());
   std::unique_ptr<Culture> culture = IcuCulture::create(locale, log);
-  if (!culture) culture = std::make_unique<FakeCulture>();
+  if (!culture) culture = std::make_unique<ByteOrderCulture>();
   device.provide<Culture>(std::move(culture));
   if (o.region)
-    device.provide<Region>(std::make_unique<FakeRegion>(*o.region));
+    device.provide<Region>(std::make_unique<FixedRegion>(*o.region));
   else
     device.provide<Region>(std::make_unique<LocaleRegion>(
         locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(std::string(kDebianFlagFolder)), log));
@@ -90,7 +90,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   if (o.openUrlsForReal)
     device.provide<UrlOpener>(std::make_unique<XdgUrlOpener>(log));
   else
-    device.provide<UrlOpener>(std::make_unique<FakeUrlOpener>());
+    device.provide<UrlOpener>(std::make_unique<RecordingUrlOpener>());
   auto& http = device.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, log));
   const std::string bucket = config.storage.bucket.value_or("");
   if (config.storage.uploadUrl)

@@ -15,7 +15,7 @@ namespace {
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 TEST(AlphanumComparator, Table) {
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   const AlphanumComparatorFast cmp(bytes);
   const struct { const char* x; const char* y; int order; } cases[] = {
       {"7 25*4 Ann AU", "10 100*3 Bob GB", -1},  // 7 before 10
@@ -38,7 +38,7 @@ TEST(AlphanumComparator, Table) {
 }
 
 TEST(AlphanumComparator, ResultLinesReversedPutTheBestFirst) {
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   std::vector<std::string> lines{"7 3+(75*4) AnnAU", "10 100*3 BobGB", "0 No Calculation CyFR",
                                  "5 25*9 DeeUS"};
   std::sort(lines.begin(), lines.end(), AlphanumComparatorFast(bytes));

@@ -366,8 +366,8 @@ ScenarioDevice makeScenarioDevice(const ScenarioDeviceOptions& o, std::shared_pt
   setup.dataDir = o.dataDir;
   setup.seed = o.seed;
   setup.scripts = std::move(scripts);
-  auto clock = std::make_unique<FakeClock>(o.time);
-  FakeClock* clockPtr = clock.get();
+  auto clock = std::make_unique<ManualClock>(o.time);
+  ManualClock* clockPtr = clock.get();
   setup.clock = std::move(clock);
   setup.log = std::make_unique<RecordingLog>();
   ScenarioDevice d;

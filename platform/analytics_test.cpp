@@ -5,14 +5,14 @@
 #include <fstream>
 
 #include "platform/json_reader.h"
-#include "platform/test_support.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {
 
 TEST(FileAnalytics, AppendsOneJsonLinePerEvent) {
   testing::TempFolder folder;
-  FakeClock clock(*parseUtcTime("2026-04-10T12:34:56Z"));
+  ManualClock clock(*parseUtcTime("2026-04-10T12:34:56Z"));
   RecordingLog log;
   const auto file = folder / "analytics.jsonl";
   {
@@ -39,7 +39,7 @@ TEST(FileAnalytics, AppendsOneJsonLinePerEvent) {
 
 TEST(FileAnalytics, AFileItCannotOpenIsReportedAndEventsDropped) {
   testing::TempFolder folder;
-  FakeClock clock(*parseUtcTime("2026-04-10"));
+  ManualClock clock(*parseUtcTime("2026-04-10"));
   RecordingLog log;
   FileAnalytics analytics(folder / "missing" / "analytics.jsonl", clock, log);
   analytics.logSelectContent("freeplay");

@@ -175,10 +175,4 @@ bool LocalDeepLinks::receive(std::string_view link) {
   return true;
 }
 
-std::optional<std::string> FakeDeepLinks::invitationLink(std::string_view playerKey) const {
-  builtFor_.emplace_back(playerKey);
-  if (refuse_) return std::nullopt;
-  return buildInvitationLink(settings_, playerKey);
-}
-
 }  // namespace quorvalle

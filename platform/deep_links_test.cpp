@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/link_hand_over.h"
-#include "platform/test_support.h"
+#include "platform/testing/fake_deep_links.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <fstream>
 
-#include "platform/test_support.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {
 
 TEST(FileLog, WritesOneStampedLinePerCallWithControlsEscaped) {
   testing::TempFolder folder;
-  FakeClock clock(*parseUtcTime("2026-04-10T08:00:00Z"));
+  ManualClock clock(*parseUtcTime("2026-04-10T08:00:00Z"));
   const auto file = folder / "quorvalle.log";
   {
     FileLog log(file, clock, LogLevel::kError);
@@ -29,7 +29,7 @@ TEST(FileLog, WritesOneStampedLinePerCallWithControlsEscaped) {
 
 TEST(FileLog, MovesALargeLogAsideAtStart) {
   testing::TempFolder folder;
-  FakeClock clock(*parseUtcTime("2026-04-10"));
+  ManualClock clock(*parseUtcTime("2026-04-10"));
   const auto file = folder / "quorvalle.log";
   std::ofstream(file) << std::string(FileLog::kRotateBytes + 1, 'x');
   FileLog log(file, clock, LogLevel::kError);

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_support.h"
+#include "platform/testing/fake_preference_store.h"
+#include "platform/testing/test_support.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@ struct ProbeDevice {
   explicit ProbeDevice(uint64_t seed = 1, const std::string& firstScene = "probe");
 
   std::unique_ptr<Device> device;
-  FakeClock* clock = nullptr;
+  ManualClock* clock = nullptr;
   RecordingLog* log = nullptr;
   RecordingAudioSink* audio = nullptr;
   ProbeLog* events = nullptr;
