@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -152,7 +153,7 @@ class Builder {
       while (std::getline(ss, item, ',')) {
         float f = 0;
         auto [p, ec] = std::from_chars(item.data(), item.data() + item.size(), f);
-        if (ec != std::errc() || p != item.data() + item.size() || item.empty()) {
+        if (ec != std::errc() || p != item.data() + item.size() || item.empty() || !std::isfinite(f)) {
           b_.error(l_, key + " has a value that is not a number: '" + item + "'");
           return {};
         }
@@ -326,7 +327,7 @@ class Builder {
       a.pair("scale", st.scaleFrom, st.scaleTo);
       a.pair("fade", st.alphaFrom, st.alphaTo);
       if (st.name.empty()) error(s, "a state needs a name");
-      if (st.length <= 0) error(s, "a state's length must be positive");
+      if (!(st.length > 0)) error(s, "a state's length must be a positive number of seconds");
       an.states[st.name] = st;
     }
     if (!an.defaultState.empty() && !an.states.count(an.defaultState))

@@ -1,4 +1,4 @@
-// A device on the probe scenes with a fake clock, a recorded log and a headless driver; the
+// A device on the probe scenes with a manual clock, a recorded log and a headless driver; the
 // fixture tests of the engine build on it.
 #pragma once
 
