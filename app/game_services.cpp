@@ -6,6 +6,7 @@
 #include "platform/analytics.h"
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
+#include "platform/data_folder.h"
 #include "platform/deep_links.h"
 #include "platform/http_client.h"
 #include "platform/online_services.h"
@@ -72,7 +73,11 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     probe = [redisTree] { return redisTree->online(); };
   } else {
     if (db != "embedded") log.error("unknown database '" + db + "'; using the embedded one");
-    if (!o.embeddedStore) o.embeddedStore = std::make_shared<EmbeddedTreeStore>(data, log);
+    if (!o.embeddedStore) {
+      if (auto problem = preparePrivateDatabase(data / EmbeddedTreeStore::kFileName); !problem.empty())
+        log.warning("tree database: " + problem);
+      o.embeddedStore = std::make_shared<EmbeddedTreeStore>(data, log);
+    }
     auto store = o.embeddedStore;
     device.provide(std::make_unique<std::shared_ptr<EmbeddedTreeStore>>(store));
     device.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, log, device.clock()));

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/headless_driver.h"
+#include "platform/data_folder.h"
 #include "platform/preference_store.h"
 
 namespace quorvalle::engine {
@@ -214,7 +215,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
       o.dataDir = tmpl;
       temporaryFolders_.push_back(o.dataDir);
     }
-    std::filesystem::create_directories(o.dataDir);
+    if (auto problem = ensureFolder(o.dataDir); !problem.empty()) throw Failure{problem};
     Running r;
     r.device = factory_(o);
     if (!r.device.device) throw Failure{"the device could not be made"};

@@ -21,7 +21,8 @@ class Analytics {
 };
 
 // One line per event: {"time":"2026-04-10T12:34:56Z","event":"select_content","content":"..."}.
-// Each line is written whole and flushed, so a crash loses at most the event being written.
+// Each line is written whole and flushed, so a crash loses at most the event being written. The
+// file is readable by this user only.
 class FileAnalytics final : public Analytics {
  public:
   // `clock` and `log` must outlive this object. A file that cannot be opened is logged once, and

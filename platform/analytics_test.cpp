@@ -46,5 +46,19 @@ TEST(FileAnalytics, AFileItCannotOpenIsReportedAndEventsDropped) {
   EXPECT_TRUE(log.contains("analytics: cannot open", LogLevel::kError));
 }
 
+TEST(FileAnalytics, KeepsItsFilePrivate) {
+  // The analytics file was created 0644, readable by every local user.
+  testing::ScopedUmask usual(022);
+  testing::TempFolder folder;
+  ManualClock clock(*parseUtcTime("2026-04-10"));
+  RecordingLog log;
+  FileAnalytics(folder / "new.jsonl", clock, log).logSelectContent("freeplay");
+  EXPECT_EQ(testing::modeOf(folder / "new.jsonl"), 0600u);
+  std::ofstream(folder / "old.jsonl") << "{}\n";
+  std::filesystem::permissions(folder / "old.jsonl", std::filesystem::perms(0644));
+  FileAnalytics(folder / "old.jsonl", clock, log).logSelectContent("freeplay");
+  EXPECT_EQ(testing::modeOf(folder / "old.jsonl"), 0600u);
+}
+
 }  // namespace
 }  // namespace quorvalle

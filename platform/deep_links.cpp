@@ -170,7 +170,7 @@ bool LocalDeepLinks::receive(std::string_view link) {
                  " bytes): too long, unprintable or malformed");
     return false;
   }
-  log_.debug("deep links: received " + *accepted);
+  // Not logged here: the handler that takes the link logs what it does with it, once.
   delivery_.deliver(std::move(*accepted));
   return true;
 }

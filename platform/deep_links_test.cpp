@@ -88,6 +88,20 @@ TEST(LocalDeepLinks, EveryLinkReachesEverySubscriptionOnceOnTheMainThread) {
   EXPECT_TRUE(log.contains("refused a received link", LogLevel::kWarning));
 }
 
+TEST(LocalDeepLinks, AReceivedLinkIsLoggedOnceByWhoeverHandlesIt) {
+  // Every link was logged twice, once here on receipt and once by the handler that took it, so a
+  // flood of handed-over links filled the log twice as fast.
+  MainThreadQueue queue;
+  RecordingLog log;
+  LocalDeepLinks links(queue, log, invitationSettings());
+  Subscription menu = links.subscribe([&](const std::string& l) { log.debug("received link " + l); });
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(links.receive("https://acceptinvite/AnnaGB"));
+  queue.drain();
+  int lines = 0;
+  for (const auto& line : log.lines()) lines += line.text.find("acceptinvite/AnnaGB") != std::string::npos;
+  EXPECT_EQ(lines, 3);
+}
+
 TEST(LocalDeepLinks, ALinkThatStartedTheGameWaitsForTheFirstSubscriber) {
   MainThreadQueue queue;
   RecordingLog log;
