@@ -330,8 +330,10 @@ class Builder {
       if (!(st.length > 0)) error(s, "a state's length must be a positive number of seconds");
       an.states[st.name] = st;
     }
-    if (!an.defaultState.empty() && !an.states.count(an.defaultState))
+    if (!an.defaultState.empty() && !an.states.count(an.defaultState)) {
       error(l, "default state '" + an.defaultState + "' is not one of this animator's states");
+      an.defaultState.clear();  // the load fails; until it does, nothing plays
+    }
     if (!an.defaultState.empty()) an.play(an.defaultState);
     if (!enabled) {
       const bool keep = an.keepStateOnDisable;

@@ -110,6 +110,20 @@ TEST(SceneManager, AStateLengthMustBeAPositiveFiniteNumber) {
                                             "ok.scene")));
 }
 
+TEST(SceneManager, AnUnknownDefaultStateFailsTheLoadWithItsLine) {
+  // An animator whose default state it does not have was reported, then played anyway: the
+  // engine's check for an unknown state aborted the game instead of failing the load.
+  ProbeDevice p(1, "");
+  try {
+    buildScene(*p.device, parseSceneFile("scene bad\nimage dot rect=0,0,10,10\n  animator default=nosuch\n"
+                                         "    state blink length=1\n",
+                                         "bad.scene"));
+    ADD_FAILURE() << "an unknown default state was accepted";
+  } catch (const SceneError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("bad.scene:3: default state 'nosuch' is not one of this animator's states"));
+  }
+}
+
 TEST(SceneManager, EveryTestSceneBuilds) {
   ProbeDevice p(1, "");
   for (auto& entry : std::filesystem::directory_iterator(testing::testAssetsDir() / "scenes")) {
