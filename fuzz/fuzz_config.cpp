@@ -18,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::nullopt;
   };
   ConfigLoad load = parseConfig(text, "fuzz.toml", size % 2 ? secrets : none);
-  // A password spelt QVSECRET... (and nothing else spelt so) never shows up in an error.
+  // A password line "password = \"QVSECRET..." (nothing else spelt so) never shows its value in
+  // an error. Only a line that starts so is one: elsewhere the text may be part of a quoted key.
   const size_t secret = text.find("password = \"QVSECRET");
-  if (!load.config && secret != std::string_view::npos && text.find("QVSECRET", secret + 13) == std::string_view::npos &&
+  const bool startsLine = secret != std::string_view::npos && (secret == 0 || text[secret - 1] == '\n');
+  if (!load.config && startsLine && text.find("QVSECRET", secret + 13) == std::string_view::npos &&
       text.substr(0, secret).find("QVSECRET") == std::string_view::npos &&
       load.error.find("QVSECRET") != std::string::npos)
     std::abort();
