@@ -5,6 +5,7 @@
 #include "app/game_device.h"
 #include "app/game_services.h"
 #include "frontend/sdl_audio_sink.h"
+#include "platform/data_folder.h"
 #include "platform/file_log.h"
 
 namespace quorvalle::app {
@@ -19,10 +20,8 @@ LogLevel desktopLogMinimum() {
 
 std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options, bool sound,
                                                   std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(options.dataDir, ec);
-  if (ec) {
-    error = "cannot make the data folder " + options.dataDir.string() + ": " + ec.message();
+  if (auto problem = ensureFolder(options.dataDir); !problem.empty()) {
+    error = "cannot make the data folder: " + problem;
     return nullptr;
   }
   engine::DeviceSetup setup;
@@ -39,6 +38,9 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   setup.audio = std::make_unique<frontend::SdlAudioSink>(options.assetsDir / "sounds", *log, sound);
   setup.log = std::move(log);
   auto device = std::make_unique<engine::Device>(std::move(setup));
+  if (!isPrivateFolder(options.dataDir))
+    device->log().warning("the data folder " + options.dataDir.string() +
+                          " can be entered by other users; the game's own files in it are private");
   GameServiceOptions services;
   services.config = loadConfigOrEmpty(options.configFile.value_or(defaultConfigFile()), device->log());
   if (options.database.redis)

@@ -14,6 +14,7 @@
 #include "app/game_device.h"
 #include "frontend/desktop_front_end.h"
 #include "frontend/sdl_system.h"
+#include "platform/data_folder.h"
 #include "platform/deep_links.h"
 #include "platform/link_hand_over.h"
 
@@ -54,8 +55,11 @@ int main(int argc, char** argv) {
   auto links = std::make_shared<std::atomic<DeepLinks*>>(nullptr);  // read on the listener's thread
   std::unique_ptr<LinkListener> linkListener;
   if (!offscreen) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.dataDir, ec);
+    // The folder is made private here already: the hand-over socket and lock live in it.
+    if (auto problem = ensureFolder(options.dataDir); !problem.empty()) {
+      std::cerr << "quorvalle: cannot make the data folder: " << problem << "\n";
+      return 1;
+    }
     auto started = LinkListener::start(
         options.dataDir, [links](std::string_view link) {
           DeepLinks* to = links->load();

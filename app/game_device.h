@@ -15,7 +15,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry();
 // The folder the game's assets live in: $QUORVALLE_ASSETS, else the installed or source tree's.
 std::filesystem::path defaultAssetsDir();
 
-// Builds headless game devices for the scenario runner and tests: a FakeClock, a recorded log,
+// Builds headless game devices for the scenario runner and tests: a ManualClock, a recorded log,
 // and the game's services with their on-disk state in the given data folder.
 engine::ScenarioDeviceFactory gameDeviceFactory();
 

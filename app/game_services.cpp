@@ -6,6 +6,7 @@
 #include "platform/analytics.h"
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
+#include "platform/data_folder.h"
 #include "platform/deep_links.h"
 #include "platform/http_client.h"
 #include "platform/online_services.h"
@@ -48,10 +49,10 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
 
   const std::string locale = gameLocaleName(config.culture.locale, processEnvironment());
   std::unique_ptr<Culture> culture = IcuCulture::create(locale, log);
-  if (!culture) culture = std::make_unique<FakeCulture>();
+  if (!culture) culture = std::make_unique<ByteOrderCulture>();
   device.provide<Culture>(std::move(culture));
   if (o.region)
-    device.provide<Region>(std::make_unique<FakeRegion>(*o.region));
+    device.provide<Region>(std::make_unique<FixedRegion>(*o.region));
   else
     device.provide<Region>(std::make_unique<LocaleRegion>(
         locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(std::string(kDebianFlagFolder)), log));
@@ -72,7 +73,11 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     probe = [redisTree] { return redisTree->online(); };
   } else {
     if (db != "embedded") log.error("unknown database '" + db + "'; using the embedded one");
-    if (!o.embeddedStore) o.embeddedStore = std::make_shared<EmbeddedTreeStore>(data, log);
+    if (!o.embeddedStore) {
+      if (auto problem = preparePrivateDatabase(data / EmbeddedTreeStore::kFileName); !problem.empty())
+        log.warning("tree database: " + problem);
+      o.embeddedStore = std::make_shared<EmbeddedTreeStore>(data, log);
+    }
     auto store = o.embeddedStore;
     device.provide(std::make_unique<std::shared_ptr<EmbeddedTreeStore>>(store));
     device.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, log, device.clock()));
@@ -90,7 +95,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   if (o.openUrlsForReal)
     device.provide<UrlOpener>(std::make_unique<XdgUrlOpener>(log));
   else
-    device.provide<UrlOpener>(std::make_unique<FakeUrlOpener>());
+    device.provide<UrlOpener>(std::make_unique<RecordingUrlOpener>());
   auto& http = device.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, log));
   const std::string bucket = config.storage.bucket.value_or("");
   if (config.storage.uploadUrl)

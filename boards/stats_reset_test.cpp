@@ -6,6 +6,7 @@
 
 #include "boards/stats_lines.h"
 #include "core/profile.h"
+#include "platform/testing/fake_preference_store.h"
 
 namespace quorvalle::boards {
 namespace {

@@ -18,7 +18,7 @@ int sign(int v) {
 }
 
 TEST(AlphanumComparator, Table) {
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   const AlphanumComparatorFast cmp(bytes);
   const struct {
     const char* x;
@@ -45,7 +45,7 @@ TEST(AlphanumComparator, Table) {
 }
 
 TEST(AlphanumComparator, ResultLinesReversedPutTheBestFirst) {
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   std::vector<std::string> lines{"7 3+(75*4) AnnAU", "10 100*3 BobGB", "0 No Calculation CyFR",
                                  "5 25*9 DeeUS"};
   std::sort(lines.begin(), lines.end(), AlphanumComparatorFast(bytes));
@@ -67,7 +67,7 @@ TEST(AlphanumComparator, LettersFollowTheCulture) {
 // by length alone), yet "1a" came before "1b", so ties were not transitive; and with an
 // Arabic-Indic digit a digit run could come both before and after the same letters.
 TEST(AlphanumComparator, TiesAndMixedScriptsStayTransitive) {
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   const AlphanumComparatorFast cmp(bytes);
   EXPECT_LT(cmp.Compare("01", "1a"), 0);
   EXPECT_LT(cmp.Compare("01", "1b"), 0);
@@ -85,7 +85,7 @@ TEST(AlphanumComparator, IsAStrictWeakOrderingOnRandomTexts) {
   RecordingLog log;
   const std::unique_ptr<IcuCulture> icu = IcuCulture::create("en_US", log);
   ASSERT_TRUE(icu);
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   const std::vector<std::string> pieces{"0", "1", "7", "10", "00", "9", "\xD9\xA3", "\xD9\xA0", "a",
                                         "B", "b", "x", " ",  ":",  "=", "\xC3\xA9", "Z"};
   std::mt19937 random(20261227);

@@ -45,8 +45,8 @@ struct CommunityDevice {
   std::optional<TreeSnapshot> readRaw(const std::string& below);
 
   quorvalle::testing::TestDevice device;
-  FakeCulture culture{WeekRule{1, 4}};
-  FakeClock clock;
+  ByteOrderCulture culture{WeekRule{1, 4}};
+  ManualClock clock;
   Caches caches;
   Player player;
   std::string base;

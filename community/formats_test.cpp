@@ -42,7 +42,7 @@ TEST(DayPlace, OnlySlotsZeroToSixAndLastYearIsOld) {
 }
 
 TEST(WeeklyTotal, AddsWithinTheWeekAndStartsAgainOtherwise) {
-  const FakeCulture monday(WeekRule{1, 4});
+  const ByteOrderCulture monday(WeekRule{1, 4});
   // 2026-12-30 is a Wednesday (day 364); Monday 2026-12-28 is day 362.
   const UtcTime wednesday = at("2026-12-30T10:00:00Z");
   const struct {
@@ -121,7 +121,7 @@ TEST(Percentages, DefinedForEveryScore) {
 }
 
 TEST(Ranking, BoardsAndResultLines) {
-  const FakeCulture bytes;
+  const ByteOrderCulture bytes;
   TextList badges{"00007 AnnGB", "00012 BobUS", "00003 CyFR"};
   rankByCulture(badges, bytes);
   EXPECT_EQ(badges, (TextList{"00012 BobUS", "00007 AnnGB", "00003 CyFR"}));

@@ -9,7 +9,7 @@
 
 namespace quorvalle::engine {
 
-HeadlessDriver::HeadlessDriver(Device& device, FakeClock* clock, double frameTime)
+HeadlessDriver::HeadlessDriver(Device& device, ManualClock* clock, double frameTime)
     : device_(device), clock_(clock), dt_(frameTime), keyboard_(device) {}
 
 void HeadlessDriver::frames(int n) {

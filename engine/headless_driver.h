@@ -1,5 +1,5 @@
 // HeadlessDriver: plays a device without a window — for tests and the scenario runner. Steps
-// frames of a fixed frame time, advancing the device's FakeClock with them, presses buttons by
+// frames of a fixed frame time, advancing the device's ManualClock with them, presses buttons by
 // object name the way a tap would, types into fields and reads what is on screen.
 // An object name may be "scene/object" to pick a scene; otherwise the most recently loaded scene
 // that has the object wins. Main thread only; the driver does not own the device.
@@ -18,8 +18,8 @@ namespace quorvalle::engine {
 
 class HeadlessDriver {
  public:
-  // `clock` may be null when the device's clock is not a FakeClock (time then is not advanced).
-  HeadlessDriver(Device& device, FakeClock* clock, double frameTime = 1.0 / 60.0);
+  // `clock` may be null when the device's clock is not a ManualClock (time then is not advanced).
+  HeadlessDriver(Device& device, ManualClock* clock, double frameTime = 1.0 / 60.0);
 
   Device& device() { return device_; }
   double frameTime() const { return dt_; }
@@ -53,7 +53,7 @@ class HeadlessDriver {
 
  private:
   Device& device_;
-  FakeClock* clock_;
+  ManualClock* clock_;
   double dt_;
   Keyboard keyboard_;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "engine/layout_check.h"
 #include "engine/rich_text.h"
 #include "engine/text_measure.h"
+#include "platform/data_folder.h"
 #include "platform/preference_store.h"
 
 namespace quorvalle::engine {
@@ -34,6 +36,34 @@ std::optional<double> toNumber(const std::string& s) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
+}
+
+// The longest time a step may name, in seconds (a week of play: far beyond any scenario, and
+// small enough that every frame count and clock step made from it is exact).
+constexpr double kMaxStepSeconds = 7 * 24 * 3600;
+
+// Seconds for wait, limit= and dt=: a finite number from 0 to kMaxStepSeconds.
+std::optional<double> toSeconds(const std::string& s) {
+  auto v = toNumber(s);
+  if (!v || !std::isfinite(*v) || *v < 0 || *v > kMaxStepSeconds) return std::nullopt;
+  return v;
+}
+
+std::optional<uint64_t> toSeed(const std::string& s) {
+  uint64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+// How many frames of `frameTime` make up `seconds` (both checked by toSeconds); a step counts its
+// frames in an int, so a tiny frame time can make an ordinary wait too long to take.
+int framesFor(double seconds, double frameTime, double slack) {
+  const double n = std::ceil(seconds / frameTime - slack);
+  if (!(n <= double(std::numeric_limits<int>::max())))
+    throw Failure{"waiting " + std::to_string(seconds) + " s at frames of " + std::to_string(frameTime) +
+                  " s takes more frames than a step can count"};
+  return n > 0 ? int(n) : 0;
 }
 
 std::optional<int32_t> toInt(const std::string& s) {
@@ -271,9 +301,9 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
       o.time = *t;
     }
     if (auto* v = opt("seed")) {
-      auto n = toNumber(*v);
-      if (!n || *n < 0) throw Failure{"seed must be a whole number"};
-      o.seed = uint64_t(*n);
+      auto n = toSeed(*v);
+      if (!n) throw Failure{"seed must be a whole number from 0 to 18446744073709551615"};
+      o.seed = *n;
     }
     if (o.dataDir.empty()) {
       std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
@@ -281,7 +311,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
       o.dataDir = tmpl;
       temporaryFolders_.push_back(o.dataDir);
     }
-    std::filesystem::create_directories(o.dataDir);
+    if (auto problem = ensureFolder(o.dataDir); !problem.empty()) throw Failure{problem};
     Running r;
     r.device = factory_(o);
     if (!r.device.device) throw Failure{"the device could not be made"};
@@ -309,8 +339,9 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     auto n = toInt(w[1]);
     if (!n || *n < 0) throw Failure{"frames needs a count"};
     if (auto* v = opt("dt")) {
-      auto dt = toNumber(*v);
-      if (!dt || *dt <= 0) throw Failure{"dt must be a positive number of seconds"};
+      auto dt = toSeconds(*v);
+      if (!dt || *dt <= 0)
+        throw Failure{"dt must be a positive number of seconds, at most " + std::to_string(int(kMaxStepSeconds))};
       everyDevice([&](HeadlessDriver& d) { d.setFrameTime(*dt); });
     }
     frames(*n);
@@ -318,22 +349,22 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
   }
   if (cmd == "wait") {
     need(w, 2, "wait SECONDS");
-    auto s = toNumber(w[1]);
-    if (!s || *s < 0) throw Failure{"wait needs seconds"};
-    frames(int(std::ceil(*s / driver().frameTime() - 1e-9)));
+    auto s = toSeconds(w[1]);
+    if (!s) throw Failure{"wait needs seconds, from 0 to " + std::to_string(int(kMaxStepSeconds))};
+    frames(framesFor(*s, driver().frameTime(), 1e-9));
     return;
   }
   if (cmd == "wait-until") {
     if (w.size() < 3) throw Failure{"usage: wait-until CONDITION ... [limit=SECONDS]"};
     double limit = 10;
     if (auto* v = opt("limit")) {
-      auto l = toNumber(*v);
-      if (!l || *l < 0) throw Failure{"limit must be seconds"};
+      auto l = toSeconds(*v);
+      if (!l) throw Failure{"limit must be seconds, from 0 to " + std::to_string(int(kMaxStepSeconds))};
       limit = *l;
     }
     std::vector<std::string> cond = w;  // same shape as expect: wait-until text OBJ VALUE
     std::string found;
-    const int maxFrames = int(std::ceil(limit / driver().frameTime()));
+    const int maxFrames = framesFor(limit, driver().frameTime(), 0);
     for (int i = 0;; ++i) {
       if (check(cond[1], cond, found)) return;
       if (i >= maxFrames) throw Failure{"waited " + w[1] + " for " + std::to_string(limit) + " s: " + found};
@@ -475,8 +506,8 @@ ScenarioDevice makeScenarioDevice(const ScenarioDeviceOptions& o, std::shared_pt
   setup.dataDir = o.dataDir;
   setup.seed = o.seed;
   setup.scripts = std::move(scripts);
-  auto clock = std::make_unique<FakeClock>(o.time);
-  FakeClock* clockPtr = clock.get();
+  auto clock = std::make_unique<ManualClock>(o.time);
+  ManualClock* clockPtr = clock.get();
   setup.clock = std::move(clock);
   setup.log = std::make_unique<RecordingLog>();
   ScenarioDevice d;

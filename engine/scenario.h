@@ -28,7 +28,7 @@ struct ScenarioDeviceOptions {
 
 struct ScenarioDevice {
   std::unique_ptr<Device> device;
-  FakeClock* clock = nullptr;  // owned by the device
+  ManualClock* clock = nullptr;  // owned by the device
 };
 
 using ScenarioDeviceFactory = std::function<ScenarioDevice(const ScenarioDeviceOptions&)>;
@@ -66,12 +66,12 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
                            const ScenarioDeviceFactory& factory,
                            const std::filesystem::path& defaultAssets, const ScenarioOptions& options = {});
 
-// A device as the runner's steps expect it: the options' folders and seed, a FakeClock at the
+// A device as the runner's steps expect it: the options' folders and seed, a ManualClock at the
 // options' time and a RecordingLog (so `expect log` works). Factories add their services to it.
 ScenarioDevice makeScenarioDevice(const ScenarioDeviceOptions& options,
                                   std::shared_ptr<const ScriptRegistry> scripts);
 
-// The runner's own factory for engine-only devices: a FakeClock, a RecordingLog, a
+// The runner's own factory for engine-only devices: a ManualClock, a RecordingLog, a
 // MemoryPreferenceStore and the given scripts.
 ScenarioDeviceFactory plainDeviceFactory(std::shared_ptr<const ScriptRegistry> scripts);
 

@@ -67,6 +67,41 @@ TEST(Scenario, StopsAtTheFirstUnmetExpectationWithItsLine) {
   }
 }
 
+TEST(Scenario, NumbersOutOfRangeAreErrorsOfTheirLine) {
+  // Huge or non-finite numbers (seed=1e300, wait 1e300, limit=1e300) were converted to whole
+  // numbers with undefined results instead of being refused.
+  struct Case {
+    const char* script;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"device a seed=1e300\n", 1, "probe.scenario:1: seed must be a whole number"},
+      {"device a seed=-1\n", 1, "probe.scenario:1: seed must be a whole number"},
+      {"device a seed=18446744073709551616\n", 1, "probe.scenario:1: seed must be a whole number"},
+      {"device a seed=1.5\n", 1, "probe.scenario:1: seed must be a whole number"},
+      {"device a\nstart probe\nwait 1e300\n", 3, "probe.scenario:3: wait needs seconds"},
+      {"device a\nstart probe\nwait nan\n", 3, "probe.scenario:3: wait needs seconds"},
+      {"device a\nstart probe\nwait inf\n", 3, "probe.scenario:3: wait needs seconds"},
+      {"device a\nstart probe\nwait-until scene other limit=1e300\n", 3, "probe.scenario:3: limit must be seconds"},
+      {"device a\nstart probe\nwait-until scene other limit=nan\n", 3, "probe.scenario:3: limit must be seconds"},
+      {"device a\nstart probe\nframes 1 dt=1e300\n", 3, "probe.scenario:3: dt must be"},
+      {"device a\nstart probe\nframes 1 dt=nan\n", 3, "probe.scenario:3: dt must be"},
+      {"device a\nstart probe\nframes 99999999999\n", 3, "probe.scenario:3: frames needs a count"},
+      // A tiny frame time makes an ordinary wait more frames than a step can count.
+      {"device a\nstart probe\nframes 1 dt=1e-300\nwait 1\n", 4, "probe.scenario:4: "},
+      {"device a\nstart probe\nframes 1 dt=1e-300\nwait-until scene other limit=1\n", 4, "probe.scenario:4: "},
+      {"device a\nstart probe\nset-pref coins int 1e300\n", 3, "probe.scenario:3: "},
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.script);
+    EXPECT_FALSE(r.passed) << c.script;
+    EXPECT_EQ(r.line, c.line) << c.script;
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << c.script << " -> " << r.message;
+  }
+  // The largest seed is still a seed.
+  EXPECT_TRUE(run("device a seed=18446744073709551615\nstart probe\nframes 1\n").passed);
+}
+
 }  // namespace
 }  // namespace quorvalle::engine
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -190,7 +191,7 @@ class Builder {
       while (std::getline(ss, item, ',')) {
         float f = 0;
         auto [p, ec] = std::from_chars(item.data(), item.data() + item.size(), f);
-        if (ec != std::errc() || p != item.data() + item.size() || item.empty()) {
+        if (ec != std::errc() || p != item.data() + item.size() || item.empty() || !std::isfinite(f)) {
           b_.error(l_, key + " has a value that is not a number: '" + item + "'");
           return {};
         }
@@ -366,11 +367,13 @@ class Builder {
       a.pair("scale", st.scaleFrom, st.scaleTo);
       a.pair("fade", st.alphaFrom, st.alphaTo);
       if (st.name.empty()) error(s, "a state needs a name");
-      if (st.length <= 0) error(s, "a state's length must be positive");
+      if (!(st.length > 0)) error(s, "a state's length must be a positive number of seconds");
       an.states[st.name] = st;
     }
-    if (!an.defaultState.empty() && !an.states.count(an.defaultState))
+    if (!an.defaultState.empty() && !an.states.count(an.defaultState)) {
       error(l, "default state '" + an.defaultState + "' is not one of this animator's states");
+      an.defaultState.clear();  // the load fails; until it does, nothing plays
+    }
     if (!an.defaultState.empty()) an.play(an.defaultState);
     if (!enabled) {
       const bool keep = an.keepStateOnDisable;

@@ -92,6 +92,40 @@ TEST(SceneManager, MissingHandlerOrObjectFailsTheLoadWithClearMessages) {
   EXPECT_THAT(msg, HasSubstr("script probe needs an object named 'rows'"));
 }
 
+TEST(SceneManager, AStateLengthMustBeAPositiveFiniteNumber) {
+  // A state of infinite or not-a-number length was accepted, and a looping one then never
+  // settled on a time.
+  ProbeDevice p(1, "");
+  for (const char* length : {"0", "-1", "nan", "inf", "-inf", "1e300", "x"}) {
+    const std::string text = std::string("scene bad\nimage dot rect=0,0,10,10\n  animator default=s\n    state s length=") +
+                             length + " loop=true\n";
+    try {
+      buildScene(*p.device, parseSceneFile(text, "bad.scene"));
+      ADD_FAILURE() << "length=" << length << " was accepted";
+    } catch (const SceneError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("bad.scene:4: ")) << length;
+    }
+  }
+  EXPECT_NO_THROW(buildScene(*p.device, parseSceneFile(
+                                            "scene ok\nimage dot rect=0,0,10,10\n  animator default=s\n"
+                                            "    state s length=0.25 loop=true\n",
+                                            "ok.scene")));
+}
+
+TEST(SceneManager, AnUnknownDefaultStateFailsTheLoadWithItsLine) {
+  // An animator whose default state it does not have was reported, then played anyway: the
+  // engine's check for an unknown state aborted the game instead of failing the load.
+  ProbeDevice p(1, "");
+  try {
+    buildScene(*p.device, parseSceneFile("scene bad\nimage dot rect=0,0,10,10\n  animator default=nosuch\n"
+                                         "    state blink length=1\n",
+                                         "bad.scene"));
+    ADD_FAILURE() << "an unknown default state was accepted";
+  } catch (const SceneError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("bad.scene:3: default state 'nosuch' is not one of this animator's states"));
+  }
+}
+
 TEST(SceneManager, EveryTestSceneBuilds) {
   ProbeDevice p(1, "");
   for (auto& entry : std::filesystem::directory_iterator(testing::testAssetsDir() / "scenes")) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/audio.h"
@@ -201,7 +202,8 @@ void Animator::advance(float dt) {
   time_ += dt;
   const auto& s = it->second;
   if (s.loop && s.length > 0) {
-    while (time_ >= s.length) time_ -= s.length;
+    // One remainder, whatever the ratio of the frame to the loop's length.
+    if (time_ >= s.length) time_ = std::fmod(time_, s.length);
   } else if (time_ >= s.length) {
     time_ = s.length;
   }

@@ -136,6 +136,34 @@ TEST(Animator, DisableKeepsOrResetsItsStateAndOnlyRunsWhileActiveAndEnabled) {
   EXPECT_FALSE(anim->isPlaying());  // a state that does not loop ends
 }
 
+TEST(Animator, ALoopMuchShorterThanAFrameWrapsInOneStep) {
+  // A looping state of a tiny length hung the game: each frame subtracted the length from the
+  // state's time until it was below it, and below float precision that never happens.
+  ProbeDevice p(1, "");
+  auto scene = buildScene(*p.device, parseSceneFile("scene tiny\n"
+                                                    "image dot rect=0,0,10,10\n"
+                                                    "  animator default=blink\n"
+                                                    "    state blink length=1e-30 loop=true fade=0,1\n",
+                                                    "tiny.scene"));
+  auto* anim = scene->find("dot")->get<Animator>();
+  ASSERT_TRUE(anim->isPlaying());
+  anim->advance(1.f / 60);
+  anim->advance(1e30f);
+  EXPECT_GE(anim->stateTime(), 0.f);
+  EXPECT_LT(anim->stateTime(), 1e-30f);
+  EXPECT_TRUE(anim->isPlaying());
+
+  // A long loop keeps its phase across many wraps.
+  auto other = buildScene(*p.device, parseSceneFile("scene loop\n"
+                                                    "image dot rect=0,0,10,10\n"
+                                                    "  animator default=spin\n"
+                                                    "    state spin length=2 loop=true\n",
+                                                    "loop.scene"));
+  auto* spin = other->find("dot")->get<Animator>();
+  spin->advance(7.5f);
+  EXPECT_NEAR(spin->stateTime(), 1.5f, 1e-5);
+}
+
 TEST(InputField, LimitCountsCharactersBackspaceRemovesWholeCharactersAndSubmitRuns) {
   ProbeDevice p;
   p.driver->frames(1);

@@ -1,12 +1,23 @@
 #include "platform/analytics.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
+
+#include "platform/data_folder.h"
 
 namespace quorvalle {
 
 FileAnalytics::FileAnalytics(std::filesystem::path file, const Clock& clock, Log& log)
-    : file_(std::move(file)), clock_(clock), log_(log), out_(file_, std::ios::app | std::ios::binary) {
-  if (!out_) log_.error("analytics: cannot open " + file_.string() + "; events are not recorded");
+    : file_(std::move(file)), clock_(clock), log_(log) {
+  // The events are the player's: the file is made private before anything is written to it.
+  std::string error;
+  const int fd = openPrivateFile(file_, error);
+  if (fd >= 0) {
+    ::close(fd);
+    out_.open(file_, std::ios::app | std::ios::binary);
+  }
+  if (!out_.is_open()) log_.error("analytics: cannot open " + file_.string() + "; events are not recorded");
 }
 
 void FileAnalytics::logSelectContent(std::string_view content) {

@@ -1,7 +1,6 @@
 // Analytics: the select-content events the game records when the player picks a mode or a board
 // ("letterspicked", "leaderboards", ...). Main thread only; recording never blocks on the network
-// and never fails the caller. FileAnalytics appends JSON lines to a file in the data folder;
-// FakeAnalytics keeps them for tests and can refuse them.
+// and never fails the caller. FileAnalytics appends JSON lines to a file in the data folder.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +21,8 @@ class Analytics {
 };
 
 // One line per event: {"time":"2026-04-10T12:34:56Z","event":"select_content","content":"..."}.
-// Each line is written whole and flushed, so a crash loses at most the event being written.
+// Each line is written whole and flushed, so a crash loses at most the event being written. The
+// file is readable by this user only.
 class FileAnalytics final : public Analytics {
  public:
   // `clock` and `log` must outlive this object. A file that cannot be opened is logged once, and
@@ -36,20 +36,6 @@ class FileAnalytics final : public Analytics {
   const Clock& clock_;
   Log& log_;
   std::ofstream out_;
-};
-
-class FakeAnalytics final : public Analytics {
- public:
-  void logSelectContent(std::string_view content) override {
-    if (!refuse_) contents_.emplace_back(content);
-  }
-  // Refused events are lost, as with a full disk.
-  void refuse(bool refuse) { refuse_ = refuse; }
-  const std::vector<std::string>& contents() const { return contents_; }
-
- private:
-  std::vector<std::string> contents_;
-  bool refuse_ = false;
 };
 
 }  // namespace quorvalle

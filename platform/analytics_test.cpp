@@ -5,14 +5,14 @@
 #include <fstream>
 
 #include "platform/json_reader.h"
-#include "platform/test_support.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {
 
 TEST(FileAnalytics, AppendsOneJsonLinePerEvent) {
   testing::TempFolder folder;
-  FakeClock clock(*parseUtcTime("2026-04-10T12:34:56Z"));
+  ManualClock clock(*parseUtcTime("2026-04-10T12:34:56Z"));
   RecordingLog log;
   const auto file = folder / "analytics.jsonl";
   {
@@ -39,11 +39,25 @@ TEST(FileAnalytics, AppendsOneJsonLinePerEvent) {
 
 TEST(FileAnalytics, AFileItCannotOpenIsReportedAndEventsDropped) {
   testing::TempFolder folder;
-  FakeClock clock(*parseUtcTime("2026-04-10"));
+  ManualClock clock(*parseUtcTime("2026-04-10"));
   RecordingLog log;
   FileAnalytics analytics(folder / "missing" / "analytics.jsonl", clock, log);
   analytics.logSelectContent("freeplay");
   EXPECT_TRUE(log.contains("analytics: cannot open", LogLevel::kError));
+}
+
+TEST(FileAnalytics, KeepsItsFilePrivate) {
+  // The analytics file was created 0644, readable by every local user.
+  testing::ScopedUmask usual(022);
+  testing::TempFolder folder;
+  ManualClock clock(*parseUtcTime("2026-04-10"));
+  RecordingLog log;
+  FileAnalytics(folder / "new.jsonl", clock, log).logSelectContent("freeplay");
+  EXPECT_EQ(testing::modeOf(folder / "new.jsonl"), 0600u);
+  std::ofstream(folder / "old.jsonl") << "{}\n";
+  std::filesystem::permissions(folder / "old.jsonl", std::filesystem::perms(0644));
+  FileAnalytics(folder / "old.jsonl", clock, log).logSelectContent("freeplay");
+  EXPECT_EQ(testing::modeOf(folder / "old.jsonl"), 0600u);
 }
 
 }  // namespace

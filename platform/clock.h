@@ -1,6 +1,6 @@
 // Clock: the device's idea of "now" in UTC. Injected so tests replay exactly.
-// Thread-safe. SystemClock reads the real time; FakeClock holds a time a test sets and advances
-// (the headless driver advances it with every frame it steps).
+// Thread-safe. SystemClock reads the real time; ManualClock holds a time its owner sets and
+// advances (the headless driver and the scenario runner advance it with every frame they step).
 #pragma once
 
 #include <atomic>
@@ -25,9 +25,9 @@ class SystemClock final : public Clock {
   UtcTime now() const override;
 };
 
-class FakeClock final : public Clock {
+class ManualClock final : public Clock {
  public:
-  explicit FakeClock(UtcTime start) : millis_(start.time_since_epoch().count()) {}
+  explicit ManualClock(UtcTime start) : millis_(start.time_since_epoch().count()) {}
   UtcTime now() const override { return UtcTime(std::chrono::milliseconds(millis_.load())); }
   void set(UtcTime t) { millis_ = t.time_since_epoch().count(); }
   void advance(std::chrono::milliseconds by) { millis_ += by.count(); }

@@ -33,8 +33,8 @@ TEST(UtcTime, ParseRejectsMalformedAndRoundTrips) {
   EXPECT_EQ(formatUtcTime(*t), "2026-04-10T12:34:56Z");
 }
 
-TEST(FakeClock, AdvancesOnlyWhenTold) {
-  FakeClock clock(*parseUtcTime("2026-01-01"));
+TEST(ManualClock, AdvancesOnlyWhenTold) {
+  ManualClock clock(*parseUtcTime("2026-01-01"));
   const auto before = clock.now();
   clock.advance(std::chrono::milliseconds(1500));
   EXPECT_EQ((clock.now() - before).count(), 1500);

@@ -1,7 +1,7 @@
 // CloudStorage: uploads of bytes (result pictures) to a path in the game's storage bucket. Main
 // thread only; the completion runs on the main thread through the MainThreadQueue. Nothing in the
 // game reads uploads back. LocalFolderStorage keeps them in the data folder (the default);
-// HttpStorage PUTs them to a configured base address; FakeCloudStorage records and fails on demand.
+// HttpStorage PUTs them to a configured base address.
 #pragma once
 
 #include <filesystem>
@@ -64,30 +64,6 @@ class HttpStorage final : public CloudStorage {
   std::string baseUrl_;
   std::string bucket_;
   Log& log_;
-};
-
-class FakeCloudStorage final : public CloudStorage {
- public:
-  struct Upload {
-    std::string path;
-    std::string bytes;
-  };
-  explicit FakeCloudStorage(MainThreadQueue& queue) : queue_(queue) {}
-
-  void upload(std::string path, std::string bytes, UploadDone done) override;
-  // Failing uploads complete with this error; empty: they succeed.
-  void failWith(std::string error) { failure_ = std::move(error); }
-  // Held uploads complete only when released, like a connection that hangs.
-  void holdCompletions(bool hold) { hold_ = hold; }
-  void releaseCompletions();
-  const std::vector<Upload>& uploads() const { return uploads_; }
-
- private:
-  MainThreadQueue& queue_;
-  std::vector<Upload> uploads_;
-  std::string failure_;
-  bool hold_ = false;
-  std::vector<std::function<void()>> held_;
 };
 
 }  // namespace quorvalle

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/test_http_server.h"
-#include "platform/test_support.h"
+#include "platform/testing/fake_cloud_storage.h"
+#include "platform/testing/test_http_server.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -179,6 +180,43 @@ std::string where(std::string_view sourceName, const toml::source_region& region
   return out.str();
 }
 
+// True when the malformed text at `errorLine` (1-based) may lie in a secret's value: the key
+// and value line it belongs to (the nearest line at or above it that starts a key or a table)
+// names a secret, or some line from there to the error does. The parser's own description of the
+// fault quotes the characters it choked on, so for a secret only the line is given.
+bool faultMayBeInASecret(std::string_view text, size_t errorLine) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  auto namesSecret = [](std::string_view line) {
+    std::string lower;
+    for (unsigned char c : line) lower += char(std::tolower(c));
+    return lower.find("password") != std::string::npos || lower.find("appkey") != std::string::npos;
+  };
+  auto startsKeyOrTable = [](std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    if (line[first] == '[') return true;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == first) return false;
+    for (size_t i = first; i < eq; ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '"' || c == '\'' || c == ' ' || c == '\t'))
+        return false;
+    }
+    return true;
+  };
+  for (size_t i = std::min(errorLine, lines.size()); i-- > 0;) {
+    if (namesSecret(lines[i])) return true;
+    if (startsKeyOrTable(lines[i])) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 ConfigLoad parseConfig(std::string_view text, std::string_view sourceName, const Environment& environment) {
@@ -187,8 +225,12 @@ ConfigLoad parseConfig(std::string_view text, std::string_view sourceName, const
     root = toml::parse(text, sourceName);
   } catch (const toml::parse_error& e) {
     std::ostringstream out;
-    out << sourceName << ':' << e.source().begin.line << ':' << e.source().begin.column
-        << ": malformed configuration: " << e.description();
+    if (faultMayBeInASecret(text, e.source().begin.line))
+      out << sourceName << ':' << e.source().begin.line << ": malformed configuration in a secret's value"
+          << " (not shown; check its quotes and escapes)";
+    else
+      out << sourceName << ':' << e.source().begin.line << ':' << e.source().begin.column
+          << ": malformed configuration: " << e.description();
     return {std::nullopt, out.str()};
   }
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/test_support.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {
@@ -59,6 +59,34 @@ TEST(Config, BadFilesFailWithTheKeyAndPlaceButNeverTheValue) {
     EXPECT_NE(load.error.find(c.error), std::string::npos) << c.text << "\n  gave: " << load.error;
     EXPECT_EQ(load.error.find("s3cr"), std::string::npos) << load.error;
   }
+}
+
+TEST(Config, AMalformedSecretIsNeverQuoted) {
+  // A secret that did not parse was echoed by the parser's description ("unknown escape sequence
+  // '\q'", "saw 'Z'"), showing characters of it in the error and so in the log.
+  const char* cases[] = {
+      "[database]\npassword = \"s3cr\\qZ\"\n",
+      "[database]\npassword = \"s3cr\" Z\n",
+      "[database]\npassword = s3crZ\n",
+      "[database]\npassword = 's3cr\x01Z'\n",
+      "[database]\npassword = \"s3cr\\u12Z\"\n",
+      "[database]\npassword = \"\"\"s3cr\nZ\\q\nZ\"\n",
+      "[dictionary]\nappKey = \"s3cr\\qZ\"\n",
+      "database = { password = \"s3cr\\qZ\" }\n",
+      "[database]\n\"password\" = \"s3cr\\qZ\"\n",
+  };
+  for (const char* text : cases) {
+    ConfigLoad load = parseConfig(text, "quorvalle.toml", kNoEnvironment);
+    EXPECT_FALSE(load.config) << text;
+    EXPECT_NE(load.error.find("quorvalle.toml:"), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find("secret"), std::string::npos) << load.error;
+    EXPECT_EQ(load.error.find("s3cr"), std::string::npos) << load.error;
+    EXPECT_EQ(load.error.find('Z'), std::string::npos) << text << "\n  gave: " << load.error;
+    EXPECT_EQ(load.error.find("\\q"), std::string::npos) << text << "\n  gave: " << load.error;
+  }
+  // Other settings still say what the parser saw.
+  ConfigLoad plain = parseConfig("[pages]\nsocialPage = \"https://a\\qb\"\n", "quorvalle.toml", kNoEnvironment);
+  EXPECT_NE(plain.error.find("unknown escape sequence"), std::string::npos) << plain.error;
 }
 
 TEST(Config, SecretsFromTheEnvironmentOverrideTheFile) {

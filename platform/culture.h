@@ -1,7 +1,8 @@
 // Culture: the device culture's rules that boards and weekly keys depend on — the order of names
 // and result lines, and how the weeks of a year are numbered — plus the culture-free date and text
-// helpers the scenes use. IcuCulture (ICU data for one locale) is the game's; FakeCulture orders by
-// bytes with a chosen week rule. Every method is const and thread-safe.
+// helpers the scenes use. IcuCulture (ICU data for one locale) is the game's; ByteOrderCulture
+// // orders by bytes with a fixed week rule (the fallback when ICU cannot serve the locale). Every
+// method is const and thread-safe.
 #pragma once
 
 #include <memory>
@@ -78,10 +79,10 @@ class IcuCulture final : public Culture {
   WeekRule rule_;
 };
 
-// Orders by bytes (character codes), with the week rule a test sets.
-class FakeCulture final : public Culture {
+// Orders by bytes (character codes), with a fixed week rule.
+class ByteOrderCulture final : public Culture {
  public:
-  explicit FakeCulture(WeekRule rule = {}) : rule_(rule) {}
+  explicit ByteOrderCulture(WeekRule rule = {}) : rule_(rule) {}
   int compare(std::string_view a, std::string_view b) const override { return a.compare(b); }
   WeekRule weekRule() const override { return rule_; }
 

@@ -65,7 +65,7 @@ TEST(IcuCulture, RanksByTheCulturesOrderNotByBytes) {
   const std::vector<std::string> names{"zebra", "Émile", "apple", "Banana", "Apple", "0012 No Players Yet"};
   EXPECT_EQ(sortedBy(*us, names),
             (std::vector<std::string>{"0012 No Players Yet", "apple", "Apple", "Banana", "Émile", "zebra"}));
-  EXPECT_EQ(sortedBy(FakeCulture(), names),
+  EXPECT_EQ(sortedBy(ByteOrderCulture(), names),
             (std::vector<std::string>{"0012 No Players Yet", "Apple", "Banana", "apple", "zebra", "Émile"}));
   EXPECT_LT(de->compare("Äpfel", "Zebra"), 0);
   EXPECT_GT(std::string_view("Äpfel").compare("Zebra"), 0);

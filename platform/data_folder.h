@@ -18,8 +18,29 @@ std::optional<std::filesystem::path> dataFolderFor(std::string_view xdgDataHome,
 // dataFolderFor() with this process's XDG_DATA_HOME and HOME.
 std::optional<std::filesystem::path> defaultDataFolder();
 
-// Creates the folder (and its parents) when missing, readable by this user only.
-// Returns an error text, or empty on success; an existing folder is left as it is.
+// Creates the folder (and its parents) when missing; the folder itself is created for this user
+// only (0700), with no moment at which others could enter it. Returns an error text, or empty on
+// success. An existing folder is left as it is: it may be one the player chose and shares on
+// purpose (isPrivateFolder() says whether others can enter it; every file the game keeps in it is
+// private anyway).
 std::string ensureFolder(const std::filesystem::path& folder);
+
+// True when `folder` is a folder that only its owner may list or enter.
+bool isPrivateFolder(const std::filesystem::path& folder);
+
+// Opens `file` for appending, creating it when missing, readable and writable by this user only
+// (0600); a file that exists with wider access is narrowed to 0600 first. Returns the descriptor
+// (close-on-exec), or -1 with the reason in `error`.
+int openPrivateFile(const std::filesystem::path& file, std::string& error);
+
+// Narrows `file` to 0600 when it exists with wider access. Returns an error text, or empty (also
+// when there is no such file).
+std::string narrowToPrivate(const std::filesystem::path& file);
+
+// Prepares the SQLite database `file` to be private before SQLite opens it: creates it empty
+// (which SQLite takes as a new database) with 0600 when missing, and narrows it and its side files
+// (-wal, -shm, -journal) when they exist. SQLite gives the side files it creates later the
+// database's own mode. Returns an error text, or empty.
+std::string preparePrivateDatabase(const std::filesystem::path& file);
 
 }  // namespace quorvalle

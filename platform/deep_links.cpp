@@ -170,15 +170,9 @@ bool LocalDeepLinks::receive(std::string_view link) {
                  " bytes): too long, unprintable or malformed");
     return false;
   }
-  log_.debug("deep links: received " + *accepted);
+  // Not logged here: the handler that takes the link logs what it does with it, once.
   delivery_.deliver(std::move(*accepted));
   return true;
-}
-
-std::optional<std::string> FakeDeepLinks::invitationLink(std::string_view playerKey) const {
-  builtFor_.emplace_back(playerKey);
-  if (refuse_) return std::nullopt;
-  return buildInvitationLink(settings_, playerKey);
 }
 
 }  // namespace quorvalle

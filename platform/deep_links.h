@@ -2,7 +2,7 @@
 // game receives (its command line, or a later start's: link_hand_over.h) to every subscribed
 // handler, once per subscription, on the main thread through the MainThreadQueue. subscribe() and
 // invitationLink() are main-thread calls; receive() may come from any thread and checks the link.
-// LocalDeepLinks is the game's; FakeDeepLinks records and can refuse to build links.
+// LocalDeepLinks is the game's.
 //
 // A link received while nobody is subscribed waits for the next subscription, so the link that
 // started the game reaches the menu's handler once the menu subscribes.
@@ -84,35 +84,6 @@ class LocalDeepLinks final : public DeepLinks {
   Log& log_;
   Config::Invitation settings_;
   LinkDelivery delivery_;
-};
-
-class FakeDeepLinks final : public DeepLinks {
- public:
-  FakeDeepLinks(MainThreadQueue& queue, Config::Invitation settings = {})
-      : settings_(std::move(settings)), delivery_(queue) {}
-
-  std::optional<std::string> invitationLink(std::string_view playerKey) const override;
-  Subscription subscribe(LinkHandler handler) override {
-    ++subscriptions_;
-    return delivery_.subscribe(std::move(handler));
-  }
-  // Delivers the link as given, unchecked: a test may send anything.
-  bool receive(std::string_view link) override {
-    delivery_.deliver(std::string(link));
-    return true;
-  }
-
-  // While refusing, invitationLink() is empty, as without configuration.
-  void refuseToBuild(bool refuse) { refuse_ = refuse; }
-  const std::vector<std::string>& builtFor() const { return builtFor_; }  // player keys asked for
-  int subscriptions() const { return subscriptions_; }
-
- private:
-  Config::Invitation settings_;
-  LinkDelivery delivery_;
-  bool refuse_ = false;
-  mutable std::vector<std::string> builtFor_;
-  int subscriptions_ = 0;
 };
 
 }  // namespace quorvalle

@@ -1,9 +1,17 @@
 #include "platform/deep_links.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/link_hand_over.h"
-#include "platform/test_support.h"
+#include "platform/testing/fake_deep_links.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {
@@ -87,6 +95,20 @@ TEST(LocalDeepLinks, EveryLinkReachesEverySubscriptionOnceOnTheMainThread) {
   EXPECT_TRUE(log.contains("refused a received link", LogLevel::kWarning));
 }
 
+TEST(LocalDeepLinks, AReceivedLinkIsLoggedOnceByWhoeverHandlesIt) {
+  // Every link was logged twice, once here on receipt and once by the handler that took it, so a
+  // flood of handed-over links filled the log twice as fast.
+  MainThreadQueue queue;
+  RecordingLog log;
+  LocalDeepLinks links(queue, log, invitationSettings());
+  Subscription menu = links.subscribe([&](const std::string& l) { log.debug("received link " + l); });
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(links.receive("https://acceptinvite/AnnaGB"));
+  queue.drain();
+  int lines = 0;
+  for (const auto& line : log.lines()) lines += line.text.find("acceptinvite/AnnaGB") != std::string::npos;
+  EXPECT_EQ(lines, 3);
+}
+
 TEST(LocalDeepLinks, ALinkThatStartedTheGameWaitsForTheFirstSubscriber) {
   MainThreadQueue queue;
   RecordingLog log;
@@ -148,6 +170,44 @@ TEST(LinkHandOver, ASecondStartHandsItsLinkToTheRunningGame) {
   EXPECT_FALSE(handLinkToRunningGame(dataFolder.path(), link, secondLog, std::chrono::milliseconds(0)));
   auto third = LinkListener::start(dataFolder.path(), [](std::string_view) { return true; }, secondLog);
   EXPECT_EQ(third.outcome, LinkListener::Outcome::kListening) << third.error;
+}
+
+TEST(LinkHandOver, SilentConnectionsNeverHoldUpARealStart) {
+  // Connections were served one at a time, each waited on for two seconds: three that sent
+  // nothing made a real --open-link time out.
+  testing::TempFolder dataFolder;
+  MainThreadQueue queue;
+  RecordingLog log;
+  LocalDeepLinks links(queue, log, invitationSettings());
+  std::vector<std::string> received;
+  Subscription menu = links.subscribe([&](const std::string& l) { received.push_back(l); });
+  auto running = LinkListener::start(dataFolder.path(), [&](std::string_view l) { return links.receive(l); }, log);
+  ASSERT_EQ(running.outcome, LinkListener::Outcome::kListening) << running.error;
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dataFolder / "links.sock").string();
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  // More silent connections than the listener reads at once, too.
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    silent.push_back(fd);
+  }
+  RecordingLog startLog;
+  EXPECT_TRUE(handLinkToRunningGame(dataFolder.path(), *buildInvitationLink(invitationSettings(), "BenUS"), startLog));
+  queue.drain();
+  EXPECT_EQ(received, std::vector<std::string>{"https://acceptinvite/BenUS"});
+
+  // Each silent connection is closed by the game rather than kept for ever.
+  for (int fd : silent) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1);
+    char byte;
+    EXPECT_EQ(::read(fd, &byte, 1), 0);
+    ::close(fd);
+  }
 }
 
 TEST(FakeDeepLinks, RecordsAndRefusesToBuild) {

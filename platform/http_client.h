@@ -2,7 +2,7 @@
 // request has a timeout and ends with a status and body, or a transport error. The blocking form
 // may be called from any thread; the asynchronous form runs the request on the client's worker
 // thread and delivers the response on the main thread through the MainThreadQueue.
-// CurlHttpClient is the game's (libcurl, http and https only); FakeHttpClient answers from a script.
+// CurlHttpClient is the game's (libcurl, http and https only).
 #pragma once
 
 #include <chrono>
@@ -73,36 +73,6 @@ class CurlHttpClient final : public HttpClient {
   Log& log_;
   CurlLibrary library_;
   Worker worker_;  // last: joined first, before the library is released
-};
-
-// Records every request and answers from a script: the first rule whose URL prefix matches gives
-// the response (without a match: a transport error "no route"). While answers are held, an
-// asynchronous request is answered only when the test releases it, like a server that never
-// replies; the blocking form always answers at once.
-class FakeHttpClient final : public HttpClient {
- public:
-  explicit FakeHttpClient(MainThreadQueue& queue) : queue_(queue) {}
-
-  void answer(std::string urlPrefix, HttpResponse response);
-  void failTransport(std::string urlPrefix, std::string error = "connection refused");
-  void holdAnswers(bool hold);
-  // Posts every held asynchronous response.
-  void releaseAnswers();
-
-  HttpResponse perform(const HttpRequest& request) override;
-  void performAsync(HttpRequest request, std::function<void(HttpResponse)> done) override;
-
-  std::vector<HttpRequest> requests() const;
-
- private:
-  HttpResponse respond(const HttpRequest& request);
-
-  MainThreadQueue& queue_;
-  mutable std::mutex mutex_;  // perform() may be called from any thread
-  std::vector<std::pair<std::string, HttpResponse>> rules_;
-  std::vector<HttpRequest> requests_;
-  bool hold_ = false;
-  std::vector<std::pair<HttpRequest, std::function<void(HttpResponse)>>> held_;
 };
 
 }  // namespace quorvalle

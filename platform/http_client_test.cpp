@@ -5,7 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/test_http_server.h"
+#include "platform/testing/fake_http_client.h"
+#include "platform/testing/test_http_server.h"
 
 namespace quorvalle {
 namespace {

@@ -9,8 +9,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "platform/deep_links.h"
 
@@ -20,8 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long the listener waits for a connected start to send its whole link.
-constexpr int kReadTimeoutMs = 2000;
+// How long the listener waits for a connected start to send its whole link. A real start sends
+// it at once; a connection that sends nothing is dropped after this, and never holds up another.
+constexpr int kReadTimeoutMs = 1000;
+
+// Connections read at the same time. When one more arrives, the oldest is dropped to make room:
+// the newest is the one most likely to be a real start.
+constexpr size_t kMaxConnections = 16;
 
 std::string lastError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -101,52 +109,75 @@ LinkListener::~LinkListener() {
 }
 
 void LinkListener::run() {
+  std::deque<Connection> connections;
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    int timeout = -1;
+    for (const auto& c : connections) {
+      fds.push_back({c.fd, POLLIN, 0});
+      const int left = msUntil(c.deadline);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       log_.error(lastError("link listener: poll"));
-      return;
+      break;
     }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    serve(connection);
-    ::close(connection);
+    if (fds[1].revents) break;
+    // Read what arrived; a connection that is done (answered, refused or silent too long) goes.
+    std::vector<bool> done(connections.size(), false);
+    for (size_t i = 0; i < connections.size(); ++i) {
+      if (fds[i + 2].revents) done[i] = readFrom(connections[i]);
+      else if (msUntil(connections[i].deadline) == 0) {
+        log_.warning("link listener: dropped a connection that sent no link in time");
+        done[i] = true;
+      }
+    }
+    std::deque<Connection> open;
+    for (size_t i = 0; i < connections.size(); ++i) {
+      if (done[i]) ::close(connections[i].fd);
+      else open.push_back(std::move(connections[i]));
+    }
+    connections = std::move(open);
+    if (fds[0].revents & POLLIN) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) continue;
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+        log_.warning("link listener: ignored a connection from another user");
+        ::close(fd);
+        continue;
+      }
+      if (connections.size() >= kMaxConnections) {
+        log_.warning("link listener: too many connections at once; dropped the oldest");
+        ::close(connections.front().fd);
+        connections.pop_front();
+      }
+      connections.push_back({fd, {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs)});
+    }
   }
+  for (const auto& c : connections) ::close(c.fd);
 }
 
-void LinkListener::serve(int connection) {
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-    log_.warning("link listener: ignored a connection from another user");
-    return;
-  }
-  std::string link;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+bool LinkListener::readFrom(Connection& c) {
   char buffer[512];
   for (;;) {
-    pollfd fd{connection, POLLIN, 0};
-    if (::poll(&fd, 1, msUntil(deadline)) <= 0) {
-      log_.warning("link listener: a handed-over link did not arrive in time");
-      return;
-    }
-    const ssize_t n = ::read(connection, buffer, sizeof buffer);
+    const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;  // wait for more, unless it failed
     if (n == 0) break;  // the sender has sent everything
-    link.append(buffer, static_cast<size_t>(n));
-    if (link.size() > kMaxLinkLength) {
+    c.link.append(buffer, static_cast<size_t>(n));
+    if (c.link.size() > kMaxLinkLength) {
       log_.warning("link listener: refused a handed-over link longer than " + std::to_string(kMaxLinkLength));
       const char no = 'n';
-      (void)::send(connection, &no, 1, MSG_NOSIGNAL);
-      return;
+      (void)::send(c.fd, &no, 1, MSG_NOSIGNAL);
+      return true;
     }
   }
-  const char answer = sink_(link) ? 'y' : 'n';
-  (void)::send(connection, &answer, 1, MSG_NOSIGNAL);
+  const char answer = sink_(c.link) ? 'y' : 'n';
+  (void)::send(c.fd, &answer, 1, MSG_NOSIGNAL);
+  return true;
 }
 
 bool handLinkToRunningGame(const fs::path& folder, std::string_view link, Log& log, std::chrono::milliseconds timeout) {

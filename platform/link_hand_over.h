@@ -2,7 +2,9 @@
 // were given (`quorvalle --open-link URL`), so an invitation opened while the game runs reaches it.
 // The running game holds <folder>/links.lock and listens on the Unix socket <folder>/links.sock;
 // a later start connects, sends the link and exits once the game has taken it. Only processes of
-// the same user are listened to. The listener's thread calls the sink; DeepLinks::receive is one.
+// the same user are listened to, several at a time: a connection that sends nothing is dropped
+// after a second and never holds up the next. The listener's thread calls the sink;
+// DeepLinks::receive is one.
 //
 // A start of the game, in the app:
 //   auto started = LinkListener::start(dataFolder, [&](auto l) { return deepLinks.receive(l); }, log);
@@ -46,8 +48,15 @@ class LinkListener {
 
  private:
   LinkListener(int lockFd, int listenFd, int stopFd, std::filesystem::path socketPath, LinkSink sink, Log& log);
+  // A start that has connected and is sending its link.
+  struct Connection {
+    int fd;
+    std::string link;  // what has arrived so far
+    std::chrono::steady_clock::time_point deadline;
+  };
   void run();
-  void serve(int connection);
+  // Reads what has arrived; true when the connection is finished with (answered or failed).
+  bool readFrom(Connection& connection);
 
   int lockFd_;
   int listenFd_;

@@ -1,7 +1,7 @@
 // Reachability and the online-services readiness check: whether the game's online services (the
 // tree database, and through it the boards, lobby and invitations) can be used now. Both checks
 // are asynchronous: the main thread starts one, and its answer runs on the main thread from the
-// MainThreadQueue. ServiceProbe is the game's; FakeOnlineServices answers as a test says (or never).
+// MainThreadQueue. ServiceProbe is the game's.
 //
 //   offline (configured or forced) --------------------------> not reachable / kOffline
 //   no probe (embedded database)  --------------------------> reachable / kAvailable
@@ -67,35 +67,6 @@ class ServiceProbe final : public Reachability, public ReadinessCheck {
   bool forcedOffline_ = false;
   std::shared_ptr<Shared> shared_;  // what posted answers update; outlives this object if need be
   Worker worker_;                   // last: joined first
-};
-
-// Answers every check with the status a test sets, at the next drain, or holds the answers until
-// the test releases them (a check that never returns). Records how many checks started.
-class FakeOnlineServices final : public Reachability, public ReadinessCheck {
- public:
-  explicit FakeOnlineServices(MainThreadQueue& queue) : queue_(queue) {}
-
-  bool isReachable() const override { return reachable_; }
-  void checkReachability(std::function<void(bool reachable)> done) override;
-  void checkReadiness(std::function<void(ReadinessStatus)> done) override;
-
-  // Takes effect for isReachable() at once, and for checks answered from now on.
-  void setStatus(ReadinessStatus status);
-  void holdAnswers(bool hold) { hold_ = hold; }
-  // Posts every held answer (with the status at release time).
-  void releaseAnswers();
-
-  int reachabilityChecks() const { return reachabilityChecks_; }
-  int readinessChecks() const { return readinessChecks_; }
-
- private:
-  MainThreadQueue& queue_;
-  ReadinessStatus status_ = ReadinessStatus::kAvailable;
-  bool reachable_ = true;
-  bool hold_ = false;
-  std::vector<std::function<void(ReadinessStatus)>> held_;
-  int reachabilityChecks_ = 0;
-  int readinessChecks_ = 0;
 };
 
 }  // namespace quorvalle

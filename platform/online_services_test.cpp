@@ -1,4 +1,5 @@
 #include "platform/online_services.h"
+#include "platform/testing/fake_online_services.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 
 #include "platform/preference_store.h"
 #include "platform/sqlite_preference_store.h"
-#include "platform/test_support.h"
+#include "platform/testing/test_support.h"
+#include "platform/testing/fake_preference_store.h"
 
 namespace quorvalle {
 namespace {

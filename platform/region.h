@@ -1,12 +1,12 @@
 // Region: the device's two-letter region code (the last two characters of every player key) and
 // the flag picture shown for a region code on the boards. LocaleRegion reads the region from the
-// locale once, at construction, and lists the flag folder once; FakeRegion is set by a test.
+// locale once, at construction, and lists the flag folder once; FixedRegion is a code given at start
+// (the headless game's), with no flags.
 // Every method is const and may be called from any thread.
 #pragma once
 
 #include <filesystem>
 #include <optional>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -53,22 +53,15 @@ class LocaleRegion final : public Region {
   std::set<std::string, std::less<>> flags_;  // lower-case codes that have a picture
 };
 
-class FakeRegion final : public Region {
+// A region code chosen at start (the headless game's region= option); no region has a flag.
+class FixedRegion final : public Region {
  public:
-  explicit FakeRegion(std::string code = "GB") : code_(std::move(code)) {}
-  void setRegionCode(std::string code) { code_ = std::move(code); }
-  // Regions without an entry have no flag.
-  void setFlag(std::string code, std::filesystem::path picture) { flags_[std::move(code)] = std::move(picture); }
-
+  explicit FixedRegion(std::string code) : code_(std::move(code)) {}
   std::string regionCode() const override { return code_; }
-  std::filesystem::path flagPicture(std::string_view code) const override {
-    auto it = flags_.find(code);
-    return it == flags_.end() ? std::filesystem::path() : it->second;
-  }
+  std::filesystem::path flagPicture(std::string_view) const override { return {}; }
 
  private:
   std::string code_;
-  std::map<std::string, std::filesystem::path, std::less<>> flags_;
 };
 
 }  // namespace quorvalle

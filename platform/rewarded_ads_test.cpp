@@ -1,4 +1,5 @@
 #include "platform/rewarded_ads.h"
+#include "platform/testing/fake_rewarded_ads.h"
 
 #include <gtest/gtest.h>
 

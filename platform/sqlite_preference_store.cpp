@@ -6,6 +6,8 @@
 #include <limits>
 #include <thread>
 
+#include "platform/data_folder.h"
+
 namespace quorvalle {
 
 namespace {
@@ -81,6 +83,10 @@ struct SqlitePreferenceStore::Statements {
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::open(const std::filesystem::path& file,
                                                                    Log& log) {
+  // The profile is the player's alone: the file and its side files are private before SQLite
+  // writes a byte.
+  if (auto problem = preparePrivateDatabase(file); !problem.empty())
+    log.warning("preference store: " + problem);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

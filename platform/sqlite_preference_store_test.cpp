@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_support.h"
+#include "platform/testing/fake_preference_store.h"
+#include "platform/testing/test_support.h"
 
 extern char** environ;
 
@@ -53,6 +54,32 @@ TEST(SqlitePreferenceStore, KeepsIntegersAndTextsApartAndAcrossReopen) {
   EXPECT_FALSE(store->hasKey("gone"));
   EXPECT_TRUE(store->hasKey("displayname"));
   EXPECT_TRUE(store->checkIntegrity());
+  EXPECT_FALSE(log.contains("", LogLevel::kWarning));
+}
+
+TEST(SqlitePreferenceStore, KeepsTheProfileAndItsSideFilesPrivate) {
+  // The profile and SQLite's -wal and -shm beside it were created 0644, readable by every local
+  // user.
+  testing::ScopedUmask usual(022);
+  TempFolder folder;
+  RecordingLog log;
+  const auto file = folder / "profile.db";
+  {
+    auto store = SqlitePreferenceStore::open(file, log);
+    ASSERT_TRUE(store);
+    store->setInt("totalCoins", 70);
+    for (const char* name : {"profile.db", "profile.db-wal", "profile.db-shm"}) {
+      ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+      EXPECT_EQ(testing::modeOf(folder / name), 0600u) << name;
+    }
+  }
+  // A profile an older game left readable by others is narrowed when it is opened again.
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  auto store = SqlitePreferenceStore::open(file, log);
+  ASSERT_TRUE(store);
+  store->setInt("totalCoins", 71);
+  EXPECT_EQ(testing::modeOf(file), 0600u);
+  EXPECT_EQ(store->getInt("totalCoins", 0), 71);
   EXPECT_FALSE(log.contains("", LogLevel::kWarning));
 }
 

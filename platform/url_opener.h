@@ -1,6 +1,7 @@
 // UrlOpener: leaves the game for a web page, the e-mail composer or the text-message composer.
 // Main thread only. Only https:, mailto: and sms: addresses are opened; anything else is refused.
-// XdgUrlOpener starts xdg-open directly (no shell) and does not wait for it; FakeUrlOpener records.
+// XdgUrlOpener starts xdg-open directly (no shell) and does not wait for it; RecordingUrlOpener
+// (the headless game's) keeps the addresses it was given and leaves the game for none.
 // Also here: the two ways the game escapes text for an address.
 #pragma once
 
@@ -54,19 +55,19 @@ class XdgUrlOpener final : public UrlOpener {
   std::vector<pid_t> running_;  // started and not yet reaped
 };
 
-class FakeUrlOpener final : public UrlOpener {
+// Leaves the game for nothing: keeps every address it would have opened (refusing those
+// isOpenableUrl() refuses), so a headless game can show what a button would open.
+class RecordingUrlOpener final : public UrlOpener {
  public:
   bool open(std::string_view url) override {
-    if (refuse_ || !isOpenableUrl(url)) return false;
+    if (!isOpenableUrl(url)) return false;
     opened_.emplace_back(url);
     return true;
   }
-  void refuse(bool refuse) { refuse_ = refuse; }
   const std::vector<std::string>& opened() const { return opened_; }
 
  private:
   std::vector<std::string> opened_;
-  bool refuse_ = false;
 };
 
 }  // namespace quorvalle

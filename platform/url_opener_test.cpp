@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/test_support.h"
+#include "platform/testing/fake_url_opener.h"
+#include "platform/testing/test_support.h"
 
 namespace quorvalle {
 namespace {

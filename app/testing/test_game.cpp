@@ -6,6 +6,14 @@
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
 #include "platform/http_client.h"
+#include "platform/testing/fake_analytics.h"
+#include "platform/testing/fake_cloud_storage.h"
+#include "platform/testing/fake_deep_links.h"
+#include "platform/testing/fake_http_client.h"
+#include "platform/testing/fake_online_services.h"
+#include "platform/testing/fake_region.h"
+#include "platform/testing/fake_rewarded_ads.h"
+#include "platform/testing/fake_url_opener.h"
 
 namespace quorvalle::app::testing {
 
@@ -15,7 +23,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   setup.assetsDir = defaultAssetsDir();
   setup.seed = o.seed;
   setup.scripts = gameScriptRegistry();
-  auto c = std::make_unique<FakeClock>(*parseUtcTime(o.time));
+  auto c = std::make_unique<ManualClock>(*parseUtcTime(o.time));
   clock = c.get();
   setup.clock = std::move(c);
   auto l = std::make_unique<RecordingLog>();
@@ -27,7 +35,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   d.provide(std::make_unique<Config>(std::move(o.config)));
   d.provide(std::make_unique<core::SharedState>());
   prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
-  d.provide<Culture>(std::make_unique<FakeCulture>());
+  d.provide<Culture>(std::make_unique<ByteOrderCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));
   d.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, *log, *clock));
   auto services = std::make_unique<FakeOnlineServices>(queue);

@@ -16,6 +16,12 @@
 #include "platform/preference_store.h"
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
+#include "platform/testing/fake_analytics.h"
+#include "platform/testing/fake_deep_links.h"
+#include "platform/testing/fake_online_services.h"
+#include "platform/testing/fake_region.h"
+#include "platform/testing/fake_rewarded_ads.h"
+#include "platform/testing/fake_url_opener.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/url_opener.h"
 
@@ -47,7 +53,7 @@ class TestGame {
   bool visible(const std::string& name) { return driver_->visible(name); }
 
   std::shared_ptr<EmbeddedTreeStore> store;
-  FakeClock* clock = nullptr;
+  ManualClock* clock = nullptr;
   RecordingLog* log = nullptr;
   MemoryPreferenceStore* prefs = nullptr;
   FakeRewardedAds* ads = nullptr;

@@ -17,7 +17,7 @@ ProbeDevice::ProbeDevice(uint64_t seed, const std::string& firstScene) {
   setup.assetsDir = testAssetsDir();
   setup.seed = seed;
   setup.scripts = probeRegistry();
-  auto c = std::make_unique<FakeClock>(*parseUtcTime("2026-04-10T12:00:00Z"));
+  auto c = std::make_unique<ManualClock>(*parseUtcTime("2026-04-10T12:00:00Z"));
   clock = c.get();
   setup.clock = std::move(c);
   auto l = std::make_unique<RecordingLog>();

@@ -1,4 +1,4 @@
-// A device on the probe scenes with a fake clock, a recorded log and a headless driver; the
+// A device on the probe scenes with a manual clock, a recorded log and a headless driver; the
 // fixture tests of the engine build on it.
 #pragma once
 
@@ -16,7 +16,7 @@ struct ProbeDevice {
   explicit ProbeDevice(uint64_t seed = 1, const std::string& firstScene = "probe");
 
   std::unique_ptr<Device> device;
-  FakeClock* clock = nullptr;
+  ManualClock* clock = nullptr;
   RecordingLog* log = nullptr;
   RecordingAudioSink* audio = nullptr;
   ProbeLog* events = nullptr;

@@ -45,7 +45,7 @@ TEST(TreeKeys, PathsSplitOnSlashAndRefuseEmptyOrBadKeys) {
 }
 
 TEST(PushKeyGenerator, KeysGrowWithTimeWithinAMillisecondAndWhenTheClockStepsBack) {
-  FakeClock clock(UtcTime(std::chrono::milliseconds(1'700'000'000'000)));
+  ManualClock clock(UtcTime(std::chrono::milliseconds(1'700'000'000'000)));
   PushKeyGenerator keys(clock);
   std::vector<std::string> made;
   for (int i = 0; i < 500; ++i) made.push_back(keys.next());  // one millisecond
@@ -64,7 +64,7 @@ TEST(PushKeyGenerator, KeysGrowWithTimeWithinAMillisecondAndWhenTheClockStepsBac
 }
 
 TEST(PushKeyGenerator, TwoDevicesDoNotCollide) {
-  FakeClock clock(UtcTime(std::chrono::milliseconds(1'700'000'000'000)));
+  ManualClock clock(UtcTime(std::chrono::milliseconds(1'700'000'000'000)));
   PushKeyGenerator a(clock), b(clock);
   std::vector<std::string> all;
   for (int i = 0; i < 200; ++i) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -31,5 +32,24 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Sets the process's file-creation mask for the life of the object, so a test of file modes sees
+// what a player with the usual mask (022) would get, whatever the test runner's mask is.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// The permission bits of `path` (0 when it does not exist).
+inline unsigned modeOf(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
 
 }  // namespace quorvalle::testing
