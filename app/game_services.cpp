@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "community/caches.h"
+#include "community/community.h"
 #include "core/shared_state.h"
 #include "platform/analytics.h"
 #include "platform/cloud_storage.h"
@@ -82,6 +84,18 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     device.provide(std::make_unique<std::shared_ptr<EmbeddedTreeStore>>(store));
     device.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, log, device.clock()));
   }
+  // The community data (daily challenges, posted games, boards, halls of fame): one cache and the
+  // layer that fills it and posts, for every scene of the device.
+  auto& state = device.get<core::SharedState>();
+  auto& caches = device.provide(std::make_unique<community::Caches>());
+  device.provide(std::make_unique<community::Community>(
+      community::CommunityServices{device.get<TreeDatabase>().root(), device.get<Culture>(), device.clock(), log,
+                                   queue, config.game.administratorName},
+      caches, [&state] {
+        return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
+                                 state.playingPostedLetterGames, state.playingPostedNumberGames};
+      }));
+
   auto services = std::make_shared<ServiceProbe>(queue, log, probe, config.online.offline);
   device.provide<Reachability>(*services);
   device.provide<ReadinessCheck>(*services);
