@@ -78,7 +78,7 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
     deepPlace += "/k";
   }
   auto set = [&](const RedisNodeNames& n, std::vector<std::string> args) {
-    std::vector<std::string> command = {"FCALL", "qv_set", "3", n.values, n.places, n.meta};
+    std::vector<std::string> command = {"FCALL", "qv_set", "2", n.values, n.places};
     command.insert(command.end(), args.begin(), args.end());
     return run(*game_, command);
   };
@@ -106,7 +106,7 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
   }
   EXPECT_TRUE(set(names, many).isError());
 
-  const RedisReply read = run(*game_, {"FCALL_RO", "qv_read", "3", names.values, names.places, names.meta, top});
+  const RedisReply read = run(*game_, {"FCALL_RO", "qv_read", "2", names.values, names.places, top});
   ASSERT_EQ(read.type, RedisReply::Type::kArray);
   EXPECT_EQ(read.elements.size(), 1u) << "nothing was written";
 }

@@ -1,6 +1,7 @@
 #include "platform/treedb/tree_node.h"
 
 #include <charconv>
+#include <set>
 
 namespace quorvalle {
 
@@ -180,9 +181,10 @@ NodePtr TreeBuilder::buildSlot(const Slot& slot) {
 NodePtr TreeBuilder::build() const { return buildSlot(root_); }
 
 NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& leaves,
-                        size_t* skipped) {
+                        size_t* skipped, size_t pathKeys) {
   TreeBuilder builder;
   size_t bad = 0;
+  std::set<std::string_view> seen;
   for (const auto& [place, encoded] : leaves) {
     NodePtr leaf = decodeLeaf(encoded);
     std::optional<TreePath> path;
@@ -190,7 +192,8 @@ NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& 
       path.emplace();
     else if (place.size() > 1 && place[0] == '/')
       path = parsePath(std::string_view(place).substr(1));
-    if (!leaf || !path) {
+    if (!leaf || !path || pathKeys + path->size() > kMaxDepth ||
+        (leaf->kind == TreeNode::Kind::kText && leaf->text.size() > kMaxTextBytes) || !seen.insert(place).second) {
       ++bad;
       continue;
     }

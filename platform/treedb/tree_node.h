@@ -87,9 +87,12 @@ class TreeBuilder {
   Slot root_;
 };
 
-// Builds a node from (place, encoded leaf) pairs as forEachLeaf gives them. Pairs with a bad
-// place or encoding are skipped and counted in `skipped`, so odd stored data never stops a read.
+// Builds a node from (place, encoded leaf) pairs as forEachLeaf gives them, for a node `pathKeys`
+// keys below the root. Pairs a valid write could not have stored are skipped and counted in
+// `skipped`, so odd stored data never stops a read: a bad place or encoding, a text longer than
+// kMaxTextBytes, a place deeper than kMaxDepth keys from the root, and the same place twice
+// (all but the first).
 NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& leaves,
-                        size_t* skipped = nullptr);
+                        size_t* skipped = nullptr, size_t pathKeys = 0);
 
 }  // namespace quorvalle

@@ -135,7 +135,9 @@ std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why)
   server->admin_ = {"default", randomLetters(32)};
   const auto folder = server->folder_.string();
   const std::string config = "port " + std::to_string(port) + "\nbind 127.0.0.1\ndaemonize no\n" +
-                             "dir " + folder + "\ndbfilename dump.rdb\nsave \"\"\nappendonly no\n" +
+                             "dir " + folder + "\ndbfilename dump.rdb\nsave \"\"\n" +
+                             // As deployed: every write is on disk before it is confirmed.
+                             "appendonly yes\nappendfsync always\n" +
                              "aclfile " + folder + "/users.acl\nlogfile " + folder + "/redis.log\n";
   if (!writePrivateFile(server->folder_ / "redis.conf", config) ||
       !writePrivateFile(server->folder_ / "users.acl", "user default on >" + server->admin_.password + " ~* &* +@all\n")) {
@@ -148,7 +150,8 @@ std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why)
 
 RedisServerProcess::~RedisServerProcess() {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);
+    ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
   std::error_code ec;
@@ -191,12 +194,16 @@ std::optional<RedisReply> RedisServerProcess::admin(const std::vector<std::strin
   return connection->command(command, why);
 }
 
-std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::string& user, std::string& why) {
-  RedisCredentials game{user, randomLetters(32)};
-  const int status = runProgram(
+int RedisServerProcess::runSetup(const std::string& user, const std::string& password) {
+  return runProgram(
       {"bash", std::string(QUORVALLE_SOURCE_DIR) + "/scripts/redis-setup.sh", endpoint_.host, std::to_string(endpoint_.port)},
       {"REDIS_ADMIN_USER=" + admin_.user, "REDIS_ADMIN_PASSWORD=" + admin_.password, "QUORVALLE_REDIS_USER=" + user,
-       "QUORVALLE_REDIS_PASSWORD=" + game.password});
+       "QUORVALLE_REDIS_PASSWORD=" + password});
+}
+
+std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::string& user, std::string& why) {
+  RedisCredentials game{user, randomLetters(32)};
+  const int status = runSetup(user, game.password);
   if (status != 0) {
     why = "scripts/redis-setup.sh failed with status " + std::to_string(status);
     return std::nullopt;
@@ -209,12 +216,24 @@ std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::str
   return game;
 }
 
+bool RedisServerProcess::kill() {
+  if (pid_ <= 0) return false;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return true;
+}
+
+bool RedisServerProcess::pause() { return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+
+bool RedisServerProcess::resume() { return pid_ > 0 && ::kill(pid_, SIGCONT) == 0; }
+
 bool RedisServerProcess::stop(std::string& why) {
   if (pid_ <= 0) return true;
   auto connection = RedisConnection::open(endpoint_, admin_, std::chrono::milliseconds(1000),
                                           std::chrono::milliseconds(5000), why);
   if (!connection) return false;
-  connection->command({"SHUTDOWN", "SAVE"}, why);  // the server closes the connection: no reply
+  connection->command({"SHUTDOWN"}, why);  // the server closes the connection: no reply
   int status = 0;
   if (waitpid(pid_, &status, 0) != pid_) {
     why = "the private redis-server did not stop";
