@@ -1,7 +1,8 @@
 // Tree nodes: the immutable values both backends keep, share between threads and hand to readers.
 // A node is a text, an integer, or a branch with at least one child; a missing node is nullptr.
 // Nodes are never changed after they are built, so any thread may read a NodePtr it holds; a
-// change builds new nodes along the changed path and shares the rest (withSubtree).
+// change builds new nodes along the changed path and shares the rest (withSubtree), also within
+// each node's children (TreeChildren), so a change costs by its depth.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/treedb/tree_children.h"
 #include "platform/treedb/tree_keys.h"
 
 namespace quorvalle {
 
-struct TreeNode;
-using NodePtr = std::shared_ptr<const TreeNode>;
-using TreeChildren = std::map<std::string, NodePtr, KeyOrder>;
 
 struct TreeNode {
   enum class Kind { kText, kInteger, kBranch };
