@@ -40,38 +40,73 @@ local REV, BYTES = '#rev', '#bytes'
 
 local function refuse(why) error({qvtree = why}) end
 
-local function check_key(k)
-  local n = #k
-  if n == 0 then refuse('empty key') end
-  if n > MAX_KEY_BYTES then refuse('key longer than ' .. MAX_KEY_BYTES .. ' bytes') end
-  if string.find(k, '[%.%$#%[%]/%c]') then refuse('key holds . $ # [ ] / or a control character') end
-end
-
-local function split_path(path)
-  if path == nil or #path == 0 then refuse('name a top-level node') end
-  local keys, n = {}, 0
-  for k in string.gmatch(path .. '/', '([^/]*)/') do
-    check_key(k)
+-- Checks the keys of `text`, a path ("a/b/c") or, from `from` = 2 on, a place ("/a/b"), and
+-- returns how many there are. One pattern search for refused characters, then plain searches for
+-- the slashes: no tables, no closures, no strings built.
+local function count_keys(text, from)
+  if string.find(text, '[%.%$#%[%]%c]', from) then refuse('key holds . $ # [ ] / or a control character') end
+  local n, start, last = 0, from, #text
+  while true do
+    local slash = string.find(text, '/', start, true)
+    local stop = (slash or last + 1) - 1
+    if stop < start then refuse('empty key') end
+    if stop - start >= MAX_KEY_BYTES then refuse('key longer than ' .. MAX_KEY_BYTES .. ' bytes') end
     n = n + 1
     if n > MAX_DEPTH then refuse('path deeper than ' .. MAX_DEPTH .. ' keys') end
-    keys[n] = k
+    if not slash then return n end
+    start = slash + 1
   end
-  return keys
+end
+
+-- The top-level key of a checked path, the place of its node ("" for the top-level node itself,
+-- else "/a/b") and its depth in keys.
+local function parse_path(path)
+  if path == nil or #path == 0 then refuse('name a top-level node') end
+  local depth = count_keys(path, 1)
+  local slash = string.find(path, '/', 1, true)
+  if not slash then return path, '', depth end
+  return string.sub(path, 1, slash - 1), string.sub(path, slash), depth
 end
 
 local function escape_tag(c) return string.format('%%%02X', string.byte(c)) end
 
-local function check_keys(keys, top)
-  local tag = top
-  if string.find(top, '[%%{}]') then tag = string.gsub(top, '[%%{}]', escape_tag) end
-  local base = 'qv:{' .. tag .. '}:'
-  if #keys ~= 2 or keys[1] ~= base .. 'v' or keys[2] ~= base .. 'p' then refuse('keys do not match the path') end
-  return keys[1], keys[2], base .. 'e'
-end
+-- What a path's calls need, worked out once per path: the game writes the same few paths over
+-- and over (a match's signals, a player's entries). The cache holds checked paths only and is
+-- emptied when it is full, so odd callers cost memory no more than MAX_CACHED entries.
+local MAX_CACHED = 20000
+local path_cache, cached = {}, 0
 
-local function place_of(pkeys)
-  if #pkeys == 1 then return '' end
-  return '/' .. table.concat(pkeys, '/', 2)
+local function path_info(keys, path)
+  local info = path_cache[path]
+  if not info then
+    local top, place, depth = parse_path(path)
+    local tag = top
+    if string.find(top, '[%%{}]') then tag = string.gsub(top, '[%%{}]', escape_tag) end
+    -- the fields a write reads in one HMGET: the node's own value, the places above it ("" the
+    -- top-level node, then "/a", "/a/b", ... short of the node), the revision and the bytes
+    local fields = {place}
+    if #place > 0 then
+      fields[2] = ''
+      local from = 2
+      while true do
+        local slash = string.find(place, '/', from, true)
+        if not slash then break end
+        fields[#fields + 1] = string.sub(place, 1, slash - 1)
+        from = slash + 1
+      end
+    end
+    local nabove = #fields - 1
+    fields[#fields + 1] = REV
+    fields[#fields + 1] = BYTES
+    info = {top = top, place = place, depth = depth, fields = fields, nabove = nabove,
+            v = 'qv:{' .. tag .. '}:v', p = 'qv:{' .. tag .. '}:p', e = 'qv:{' .. tag .. '}:e',
+            head = #path .. ':' .. path}
+    if cached >= MAX_CACHED then path_cache, cached = {}, 0 end
+    path_cache[path] = info
+    cached = cached + 1
+  end
+  if #keys ~= 2 or keys[1] ~= info.v or keys[2] ~= info.p then refuse('keys do not match the path') end
+  return info
 end
 
 -- The largest integer the game reads (64 bits, signed), as digits.
@@ -79,10 +114,12 @@ local INT_MAX_DIGITS = '9223372036854775807'
 local INT_MIN_DIGITS = '9223372036854775808'
 
 local function check_value(enc)
-  local kind = string.sub(enc, 1, 1)
-  if kind == 's' then
+  local kind = string.byte(enc, 1)
+  if kind == 115 then  -- 's'
+
     if #enc - 1 > MAX_TEXT_BYTES then refuse('text longer than ' .. MAX_TEXT_BYTES .. ' bytes') end
-  elseif kind == 'i' then
+  elseif kind == 105 then  -- 'i'
+
     if enc == 'i0' then return end
     local sign, digits = string.match(enc, '^i(%-?)([1-9]%d*)$')
     if not digits or #digits > 19 then refuse('bad integer') end
@@ -121,13 +158,20 @@ local function values_below(v, p, place)
   return out, count
 end
 
-local function netstring(s) return #s .. ':' .. s end
-
-local function message(rev, path, values, count)
-  local parts = {netstring(tostring(rev)), netstring(path), netstring(tostring(count))}
+-- The change message: netstrings of the revision, the path (info.head), the count, then place
+-- and value of each value. Built with one concatenation.
+local function message(rev, info, values, count)
+  local rs = tostring(rev)
+  if count == 1 and values[''] then
+    local enc = values['']
+    return #rs .. ':' .. rs .. info.head .. '1:10:' .. #enc .. ':' .. enc
+  end
+  local cs = tostring(count)
+  local parts, n = {#rs, ':', rs, info.head, #cs, ':', cs}, 7
   for rel, enc in pairs(values) do
-    parts[#parts + 1] = netstring(rel)
-    parts[#parts + 1] = netstring(enc)
+    parts[n + 1], parts[n + 2], parts[n + 3] = #rel, ':', rel
+    parts[n + 4], parts[n + 5], parts[n + 6] = #enc, ':', enc
+    n = n + 6
   end
   return table.concat(parts)
 end
@@ -136,21 +180,11 @@ local function chunked(command, key, list, step)
   for i = 1, #list, step do redis.call(command, key, unpack(list, i, math.min(i + step - 1, #list))) end
 end
 
--- Reads what a write at `pkeys` replaces: the node's values (rel -> value), their count and
+-- Reads what a write at `place` replaces: the node's values (rel -> value), their count and
 -- bytes, the place of a value above the node (a write below a text replaces the text) and its
 -- bytes, and T's revision and bytes. One HMGET, and the values below only for a branch.
-local function before_write(v, p, pkeys, place)
-  local fields = {place}
-  local acc = ''
-  for i = 2, #pkeys - 1 do
-    acc = acc .. '/' .. pkeys[i]
-    fields[#fields + 1] = acc
-  end
-  if #pkeys > 1 then fields[#fields + 1] = '' end
-  local nabove = #fields - 1
-  fields[#fields + 1] = REV
-  fields[#fields + 1] = BYTES
-  local vals = redis.call('HMGET', v, unpack(fields))
+local function before_write(info, vals)
+  local v, p, place, fields, nabove = info.v, info.p, info.place, info.fields, info.nabove
   local rev, total = counter(vals[nabove + 2]), counter(vals[nabove + 3])
   local old, count, oldbytes = {}, 0, 0
   if vals[1] then
@@ -175,33 +209,53 @@ end
 -- values (place "" for a text or integer at path itself, "/a/b" below it). Returns the new
 -- revision, or 0 when the node already held exactly these values (nothing changes, no event).
 local function tree_set(keys, args)
-  local path = args[1]
-  local pkeys = split_path(path)
-  local v, p, e = check_keys(keys, pkeys[1])
-  local place = place_of(pkeys)
+  local info = path_info(keys, args[1])
+  local v, p, e, place, depth = info.v, info.p, info.e, info.place, info.depth
   local nargs = #args
   local npairs = (nargs - 1) / 2
   if npairs < 1 or npairs ~= math.floor(npairs) then refuse('a write needs place and value pairs') end
   if npairs > MAX_LEAVES then refuse('more than ' .. MAX_LEAVES .. ' values') end
   local new, bytes = {}, 0
+  local vals
   if npairs == 1 and args[2] == '' then
     -- A text or integer at the path itself: most of the game's writes.
-    check_value(args[3])
-    new[''] = args[3]
-    bytes = #args[3]
+    local enc = args[3]
+    check_value(enc)
+    vals = redis.call('HMGET', v, unpack(info.fields))
+    local own, nabove = vals[1], info.nabove
+    if own then
+      local above = false
+      for i = 2, nabove + 1 do above = above or vals[i] ~= false end
+      if not above then
+        -- It replaces a text or integer: one HSET, and nothing below or above to look at.
+        if own == enc then return 0 end
+        local total = counter(vals[nabove + 3]) + #enc - #own
+        if total < 0 then total = 0 end
+        if #enc > #own and total > MAX_NODE_BYTES then
+          refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
+        end
+        local rev = counter(vals[nabove + 2]) + 1
+        local rs = tostring(rev)
+        if #enc == #own then
+          redis.call('HSET', v, place, enc, REV, rs)
+        else
+          redis.call('HSET', v, place, enc, REV, rs, BYTES, total)
+        end
+        redis.call('SPUBLISH', e, #rs .. ':' .. rs .. info.head .. '1:10:' .. #enc .. ':' .. enc)
+        return rev
+      end
+    end
+    new[''] = enc
+    bytes = #enc
   else
     for i = 2, nargs, 2 do
       local rel, enc = args[i], args[i + 1]
       if new[rel] then refuse('a place is given twice') end
       if #rel == 0 then refuse('a value and values below it') end
-      if string.sub(rel, 1, 1) ~= '/' then refuse('bad place') end
-      local depth = 0
-      for k in string.gmatch(string.sub(rel, 2) .. '/', '([^/]*)/') do
-        check_key(k)
-        depth = depth + 1
-        bytes = bytes + #k
-      end
-      if #pkeys + depth > MAX_DEPTH then refuse('value deeper than ' .. MAX_DEPTH .. ' keys') end
+      if string.byte(rel, 1) ~= 47 then refuse('bad place') end  -- '/'
+      local below = count_keys(rel, 2)
+      if depth + below > MAX_DEPTH then refuse('value deeper than ' .. MAX_DEPTH .. ' keys') end
+      bytes = bytes + #rel - below  -- the keys, as the client counts them
       check_value(enc)
       bytes = bytes + #enc
       new[rel] = enc
@@ -218,7 +272,8 @@ local function tree_set(keys, args)
   end
   if bytes > MAX_WRITE_BYTES then refuse('value larger than ' .. MAX_WRITE_BYTES .. ' bytes') end
 
-  local old, oldcount, oldbytes, above, abovebytes, rev, total = before_write(v, p, pkeys, place)
+  if not vals then vals = redis.call('HMGET', v, unpack(info.fields)) end
+  local old, oldcount, oldbytes, above, abovebytes, rev, total = before_write(info, vals)
   if not above and oldcount == npairs then
     local same = true
     for rel, enc in pairs(new) do
@@ -236,10 +291,10 @@ local function tree_set(keys, args)
   total = total + newbytes - oldbytes - abovebytes
   if total < 0 then total = 0 end
   if gained > 0 and redis.call('ZCARD', p) + gained > MAX_NODE_LEAVES then
-    refuse('node ' .. pkeys[1] .. ' would hold more than ' .. MAX_NODE_LEAVES .. ' values')
+    refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_LEAVES .. ' values')
   end
   if newbytes > oldbytes + abovebytes and total > MAX_NODE_BYTES then
-    refuse('node ' .. pkeys[1] .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
+    refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
   end
 
   local gone = {}
@@ -263,7 +318,7 @@ local function tree_set(keys, args)
   end
   chunked('HSET', v, fields, 2 * CHUNK)
   if #members > 0 then chunked('ZADD', p, members, 2 * CHUNK) end
-  redis.call('SPUBLISH', e, message(rev, path, new, npairs))
+  redis.call('SPUBLISH', e, message(rev, info, new, npairs))
   return rev
 end
 
@@ -271,9 +326,8 @@ end
 -- nothing to remove.
 local function tree_remove(keys, args)
   if #args ~= 1 then refuse('a removal takes the path only') end
-  local pkeys = split_path(args[1])
-  local v, p, e = check_keys(keys, pkeys[1])
-  local place = place_of(pkeys)
+  local info = path_info(keys, args[1])
+  local v, p, e, place = info.v, info.p, info.e, info.place
   local vals = redis.call('HMGET', v, place, REV, BYTES)
   local old, count, oldbytes = {}, 0, 0
   if vals[1] then
@@ -291,16 +345,15 @@ local function tree_remove(keys, args)
   local total = counter(vals[3]) - oldbytes
   if total < 0 then total = 0 end
   redis.call('HSET', v, REV, rev, BYTES, total)
-  redis.call('SPUBLISH', e, message(rev, args[1], {}, 0))
+  redis.call('SPUBLISH', e, message(rev, info, {}, 0))
   return rev
 end
 
 -- FCALL_RO qv_read 2 v p path: {revision of T, place1, value1, ...} for the node at path.
 local function tree_read(keys, args)
   if #args ~= 1 then refuse('a read takes the path only') end
-  local pkeys = split_path(args[1])
-  local v, p = check_keys(keys, pkeys[1])
-  local place = place_of(pkeys)
+  local info = path_info(keys, args[1])
+  local v, p, place = info.v, info.p, info.place
   local vals = redis.call('HMGET', v, place, REV)
   local out = {tostring(counter(vals[2]))}
   if vals[1] then
