@@ -176,6 +176,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   // ---- the I/O thread ------------------------------------------------------------------------
 
   void run() {
+    blockBrokenPipeSignal();
     nextAttempt_ = SteadyClock::now();
     bool stopping = false;
     while (true) {

@@ -1,6 +1,7 @@
 #include "platform/treedb/tree_test_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,6 +35,8 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
+}  // namespace
+
 uint16_t freeLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -48,6 +51,8 @@ uint16_t freeLoopbackPort() {
   if (s >= 0) close(s);
   return port;
 }
+
+namespace {
 
 bool writePrivateFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path);
@@ -121,7 +126,7 @@ int runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why) {
+std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why, const std::string& extraConfig) {
   std::unique_ptr<RedisServerProcess> server(new RedisServerProcess());
   server->folder_ = std::filesystem::temp_directory_path() / ("quorvalle-redis-" + randomLetters(12));
   std::error_code ec;
@@ -131,14 +136,15 @@ std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why)
     why = "no folder or port for a private redis-server";
     return nullptr;
   }
-  server->endpoint_ = {"127.0.0.1", port};
+  server->endpoint_.host = "127.0.0.1";
+  server->endpoint_.port = port;
   server->admin_ = {"default", randomLetters(32)};
   const auto folder = server->folder_.string();
   const std::string config = "port " + std::to_string(port) + "\nbind 127.0.0.1\ndaemonize no\n" +
                              "dir " + folder + "\ndbfilename dump.rdb\nsave \"\"\n" +
                              // As deployed: every write is on disk before it is confirmed.
                              "appendonly yes\nappendfsync always\n" +
-                             "aclfile " + folder + "/users.acl\nlogfile " + folder + "/redis.log\n";
+                             "aclfile " + folder + "/users.acl\nlogfile " + folder + "/redis.log\n" + extraConfig;
   if (!writePrivateFile(server->folder_ / "redis.conf", config) ||
       !writePrivateFile(server->folder_ / "users.acl", "user default on >" + server->admin_.password + " ~* &* +@all\n")) {
     why = "can't write the private redis-server's files";
@@ -161,7 +167,14 @@ RedisServerProcess::~RedisServerProcess() {
 bool RedisServerProcess::start(std::string& why) {
   const std::string config = (folder_ / "redis.conf").string();
   char* args[] = {const_cast<char*>("redis-server"), const_cast<char*>(config.c_str()), nullptr};
-  if (posix_spawnp(&pid_, "redis-server", nullptr, nullptr, args, environ) != 0) {
+  // Not on the test's output: a server outliving a killed test would hold its pipe open.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&pid_, "redis-server", &files, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
     pid_ = -1;
     why = "redis-server is not installed (scripts/install-deps.sh installs it)";
     return false;

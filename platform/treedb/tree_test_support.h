@@ -64,14 +64,16 @@ RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCred
 // default user with a random password; setUpGameUser() runs scripts/redis-setup.sh.
 class RedisServerProcess {
  public:
-  // Empty with `why` set when redis-server can't be started.
-  static std::unique_ptr<RedisServerProcess> launch(std::string& why);
+  // Empty with `why` set when redis-server can't be started. `extraConfig`: more redis.conf lines.
+  static std::unique_ptr<RedisServerProcess> launch(std::string& why, const std::string& extraConfig = "");
   RedisServerProcess(const RedisServerProcess&) = delete;
   RedisServerProcess& operator=(const RedisServerProcess&) = delete;
   ~RedisServerProcess();
 
   const RedisEndpoint& endpoint() const { return endpoint_; }
   const RedisCredentials& admin() const { return admin_; }
+  // The server's own folder (removed with it), for files a test gives it.
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Loads the tree functions and creates (or updates) the game user `user` with a new random
   // password, which it returns. Empty on failure.
@@ -101,6 +103,9 @@ class RedisServerProcess {
   RedisCredentials admin_;
   pid_t pid_ = -1;
 };
+
+// A loopback port nothing listens on right now.
+uint16_t freeLoopbackPort();
 
 // Runs a program (no shell) with extra environment entries; its exit status, -1 if it could not run.
 int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment);
