@@ -318,6 +318,35 @@ TEST_F(RedisOutage, AKilledServerLosesNoConfirmedOrWaitingWrite) {
   EXPECT_EQ(lostLater, 0);
 }
 
+// The setup bounds the server's memory and never lets it evict the tree; a full server refuses
+// writes (the game logs them) and goes on serving reads.
+TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
+  std::string why;
+  auto policy = server_->admin({"CONFIG", "GET", "maxmemory-policy"}, why);
+  ASSERT_TRUE(policy && policy->elements.size() == 2);
+  EXPECT_EQ(policy->elements[1].text, "noeviction");
+  auto limit = server_->admin({"CONFIG", "GET", "maxmemory"}, why);
+  ASSERT_TRUE(limit && limit->elements.size() == 2);
+  EXPECT_EQ(limit->elements[1].text, std::to_string(1u << 30)) << "1gb where the server had no limit";
+
+  auto a = device();
+  a->db->reference("kept/word").setValue("still here");
+  ASSERT_TRUE(a->settle());
+  auto info = server_->admin({"MEMORY", "STATS"}, why);
+  ASSERT_TRUE(info && info->type == RedisReply::Type::kArray);
+  long long used = 0;
+  for (size_t i = 0; i + 1 < info->elements.size(); i += 2)
+    if (info->elements[i].text == "total.allocated") used = info->elements[i + 1].integer;
+  ASSERT_GT(used, 0);
+  auto lowered = server_->admin({"CONFIG", "SET", "maxmemory", std::to_string(used + (2 << 20))}, why);
+  ASSERT_TRUE(lowered && !lowered->isError());
+  for (int i = 0; i < 400; ++i) a->db->reference("filler/t" + std::to_string(i)).setValue(std::string(kMaxTextBytes, 'f'));
+  EXPECT_TRUE(a->settle());
+  EXPECT_TRUE(a->log.contains("the server refused the write to filler/", LogLevel::kError));
+  EXPECT_TRUE(a->log.contains("OOM", LogLevel::kError));
+  EXPECT_EQ(readNow(*a, "kept/word")->text(), "still here");
+}
+
 TEST_F(RedisOutage, TheSetupRefusesAServerWhoseAdminNeedsNoPasswordAndCanRunAgain) {
   std::string why;
   EXPECT_EQ(server_->runSetup("quorvalle", user_.password), 0) << "a second run changes nothing";

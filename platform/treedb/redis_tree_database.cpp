@@ -119,6 +119,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     NodePtr tree;
     uint64_t revision = 0;
     uint64_t readRevision = 0;        // the revision of the read `tree` was last built from
+    bool lagOver = false;             // every change published before that read has arrived
     uint64_t generation = 0;          // tells the reply of the latest read from older ones
     std::vector<TreeChange> buffered;  // changes that arrived while its read was in flight
     uint64_t attachSeq = 0;            // the attach operation to finish when first synced
@@ -158,6 +159,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     std::shared_ptr<SettleWaiter> waiter;
     bool ok = true;  // what the waiter is told
     SteadyClock::time_point sentAt;
+    uint64_t listener = 0;  // a fence: its answer means `listener` has had every change older than its read
+    uint64_t generation = 0;
   };
 
   void wake() {
@@ -214,7 +217,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   void keepAlive() {
     if (!online_ || !subExpect_.empty() || SteadyClock::now() - lastHeard_ < options_.commandTimeout) return;
     sub_->append({"PING"});
-    subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now()});
+    subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), 0, 0});
     lastHeard_ = SteadyClock::now();
   }
 
@@ -480,7 +483,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       failed_.erase(failed_.begin(), failed_.upper_bound(seq));
       if (online_) {
         sub_->append({"PING"});
-        subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now()});
+        subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now(), 0, 0});
       } else {
         waiter->signal(ok);
       }
@@ -503,7 +506,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     sub_->append({wanted ? "SSUBSCRIBE" : "SUNSUBSCRIBE", channel.name});
     channel.inFlight = true;
     subExpect_.push_back(SubExpect{wanted ? SubExpect::Kind::kSubscribe : SubExpect::Kind::kUnsubscribe, top,
-                                   nullptr, true, SteadyClock::now()});
+                                   nullptr, true, SteadyClock::now(), 0, 0});
   }
 
   void pump() {
@@ -639,7 +642,13 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     listener.tree = node;
     listener.revision = revision;
     listener.readRevision = revision;
+    listener.lagOver = false;
     listener.state = Listener::State::kSynced;
+    // Changes published before the read may still be on their way on the subscription
+    // connection; once this ping is answered they have all arrived.
+    sub_->append({"PING"});
+    subExpect_.push_back(
+        SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), key, listener.generation});
     std::vector<TreeChange> buffered;
     buffered.swap(listener.buffered);
     for (const auto& change : buffered) {
@@ -679,6 +688,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     switch (expected.kind) {
       case SubExpect::Kind::kPing:
         if (expected.waiter) expected.waiter->signal(expected.ok);
+        if (expected.listener) {
+          auto it = listeners_.find(expected.listener);
+          if (it != listeners_.end() && it->second.generation == expected.generation) it->second.lagOver = true;
+        }
         return;
       case SubExpect::Kind::kSubscribe:
       case SubExpect::Kind::kUnsubscribe: {
@@ -717,9 +730,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       case Listener::State::kSynced: break;
     }
     if (change.revision <= listener.revision) {
-      // Changes older than the read may still arrive; a revision after it seen twice means a
-      // message that is not the functions' got in: read the node anew.
-      if (change.revision > listener.readRevision) resync(key, listener);
+      // Changes older than the read may still arrive until its fence is answered; any other
+      // revision seen again, or going back, is not the functions' (their counter was written
+      // around them): read the node anew.
+      if (listener.lagOver || change.revision > listener.readRevision) resync(key, listener);
       return;
     }
     if (change.revision != listener.revision + 1) {
