@@ -258,14 +258,18 @@ void BM_RedisWriteCost(benchmark::State& state) {
     signals.push_back({run + "_" + std::to_string(i / 2), "signal" + std::to_string(i % 2)});
     keys.push_back(run + ":set:" + std::to_string(i));
   }
+  // The two loops take turns, a second each, so a busy machine weighs on both alike.
   double setRate = 0, fcallRate = 0;
+  constexpr int kTurns = 4;
   for (auto _ : state) {
-    setRate = closedLoop(connections, [&](size_t i, uint64_t n) {
-      return std::vector<std::string>{"SET", keys[i], std::to_string(n)};
-    }, std::chrono::seconds(3), why);
-    fcallRate = closedLoop(connections, [&](size_t i, uint64_t n) {
-      return redisWriteCommand(signals[i], makeTextNode(std::to_string(n)));
-    }, std::chrono::seconds(3), why);
+    for (int turn = 0; turn < kTurns; ++turn) {
+      setRate += closedLoop(connections, [&](size_t i, uint64_t n) {
+        return std::vector<std::string>{"SET", keys[i], std::to_string(n)};
+      }, std::chrono::seconds(1), why) / kTurns;
+      fcallRate += closedLoop(connections, [&](size_t i, uint64_t n) {
+        return redisWriteCommand(signals[i], makeTextNode(std::to_string(n)));
+      }, std::chrono::seconds(1), why) / kTurns;
+    }
   }
   if (!why.empty()) state.SkipWithError(why.c_str());
   state.counters["set_per_s"] = setRate;

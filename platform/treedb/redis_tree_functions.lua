@@ -68,6 +68,18 @@ local function parse_path(path)
   return string.sub(path, 1, slash - 1), string.sub(path, slash), depth
 end
 
+-- Lengths as text, worked out once each: turning a number into text is a sprintf in this Lua, and
+-- every message holds a few. At most one entry per length a path or value can have.
+local length_text = {}
+local function digits(n)
+  local text = length_text[n]
+  if not text then
+    text = tostring(n)
+    length_text[n] = text
+  end
+  return text
+end
+
 local function escape_tag(c) return string.format('%%%02X', string.byte(c)) end
 
 -- What a path's calls need, worked out once per path: the game writes the same few paths over
@@ -100,7 +112,7 @@ local function path_info(keys, path)
     fields[#fields + 1] = BYTES
     info = {top = top, place = place, depth = depth, fields = fields, nabove = nabove,
             v = 'qv:{' .. tag .. '}:v', p = 'qv:{' .. tag .. '}:p', e = 'qv:{' .. tag .. '}:e',
-            head = #path .. ':' .. path}
+            head = digits(#path) .. ':' .. path}
     if cached >= MAX_CACHED then path_cache, cached = {}, 0 end
     path_cache[path] = info
     cached = cached + 1
@@ -164,13 +176,13 @@ local function message(rev, info, values, count)
   local rs = tostring(rev)
   if count == 1 and values[''] then
     local enc = values['']
-    return #rs .. ':' .. rs .. info.head .. '1:10:' .. #enc .. ':' .. enc
+    return digits(#rs) .. ':' .. rs .. info.head .. '1:10:' .. digits(#enc) .. ':' .. enc
   end
   local cs = tostring(count)
-  local parts, n = {#rs, ':', rs, info.head, #cs, ':', cs}, 7
+  local parts, n = {digits(#rs), ':', rs, info.head, digits(#cs), ':', cs}, 7
   for rel, enc in pairs(values) do
-    parts[n + 1], parts[n + 2], parts[n + 3] = #rel, ':', rel
-    parts[n + 4], parts[n + 5], parts[n + 6] = #enc, ':', enc
+    parts[n + 1], parts[n + 2], parts[n + 3] = digits(#rel), ':', rel
+    parts[n + 4], parts[n + 5], parts[n + 6] = digits(#enc), ':', enc
     n = n + 6
   end
   return table.concat(parts)
@@ -229,19 +241,19 @@ local function tree_set(keys, args)
       if not above then
         -- It replaces a text or integer: one HSET, and nothing below or above to look at.
         if own == enc then return 0 end
-        local total = counter(vals[nabove + 3]) + #enc - #own
-        if total < 0 then total = 0 end
-        if #enc > #own and total > MAX_NODE_BYTES then
-          refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
-        end
         local rev = counter(vals[nabove + 2]) + 1
         local rs = tostring(rev)
         if #enc == #own then
           redis.call('HSET', v, place, enc, REV, rs)
         else
+          local total = counter(vals[nabove + 3]) + #enc - #own
+          if total < 0 then total = 0 end
+          if #enc > #own and total > MAX_NODE_BYTES then
+            refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
+          end
           redis.call('HSET', v, place, enc, REV, rs, BYTES, total)
         end
-        redis.call('SPUBLISH', e, #rs .. ':' .. rs .. info.head .. '1:10:' .. #enc .. ':' .. enc)
+        redis.call('SPUBLISH', e, digits(#rs) .. ':' .. rs .. info.head .. '1:10:' .. digits(#enc) .. ':' .. enc)
         return rev
       end
     end
