@@ -84,8 +84,9 @@ local function escape_tag(c) return string.format('%%%02X', string.byte(c)) end
 
 -- What a path's calls need, worked out once per path: the game writes the same few paths over
 -- and over (a match's signals, a player's entries). The cache holds checked paths only and is
--- emptied when it is full, so odd callers cost memory no more than MAX_CACHED entries.
-local MAX_CACHED = 20000
+-- emptied when it is full, so odd callers cost memory no more than MAX_CACHED entries (about
+-- 1.7 KB each in the server's Lua memory).
+local MAX_CACHED = 4096
 local path_cache, cached = {}, 0
 
 local function path_info(keys, path)
