@@ -402,7 +402,9 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
             log_.debug("tree database: dropped the write to " + joinPath(op.path) + ": too many writes wait");
           reportedFull_ = true;
           ++droppedWrites_;
-          failed_.insert(op.seq);
+          // Drops between two settles make one range: a long outage costs no memory per drop.
+          if (!failed_.empty() && failed_.back().second > lastSettleSeq_) failed_.back().second = op.seq;
+          else failed_.emplace_back(op.seq, op.seq);
           complete(op.seq);
           return;
         }
@@ -454,6 +456,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
         return;
       }
       case Op::Type::kSettle:
+        lastSettleSeq_ = op.seq;
         settleWaiting_.emplace_back(op.seq, std::move(op.waiter));
         checkSettles();
         return;
@@ -479,8 +482,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       const uint64_t seq = settleWaiting_.front().first;
       auto waiter = std::move(settleWaiting_.front().second);
       settleWaiting_.pop_front();
-      const bool ok = failed_.empty() || *failed_.begin() > seq;
-      failed_.erase(failed_.begin(), failed_.upper_bound(seq));
+      const bool ok = failed_.empty() || failed_.front().first > seq;
+      while (!failed_.empty() && failed_.front().second <= seq) failed_.pop_front();
       if (online_) {
         sub_->append({"PING"});
         subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now(), 0, 0});
@@ -811,7 +814,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   std::deque<InFlight> inFlight_;
   std::deque<SubExpect> subExpect_;
   std::set<uint64_t> outstanding_;
-  std::set<uint64_t> failed_;  // writes dropped, not yet reported by a settle
+  // Writes dropped and not yet reported by a settle, as ranges of issue numbers (none holds a
+  // settle's number, since a settle starts a new range).
+  std::deque<std::pair<uint64_t, uint64_t>> failed_;
+  uint64_t lastSettleSeq_ = 0;
   std::deque<std::pair<uint64_t, std::shared_ptr<SettleWaiter>>> settleWaiting_;
 };
 
