@@ -233,6 +233,7 @@ TEST_F(RedisOutage, WritesPastTheWaitingBoundAreDroppedAndReported) {
   EXPECT_FALSE(bound->hasChild("n5"));
 }
 
+// A game that quit while offline lost its waiting writes without a word in its log.
 TEST_F(RedisOutage, AGameQuittingOfflineSaysWhatWasNotSent) {
   std::string why;
   auto a = device([](RedisTreeOptions& o) { o.quitGrace = std::chrono::milliseconds(100); });
@@ -318,8 +319,9 @@ TEST_F(RedisOutage, AKilledServerLosesNoConfirmedOrWaitingWrite) {
   EXPECT_EQ(lostLater, 0);
 }
 
-// The setup bounds the server's memory and never lets it evict the tree; a full server refuses
-// writes (the game logs them) and goes on serving reads.
+// The setup set no memory limit, so any player could fill the server. It now bounds the memory
+// and never lets the server evict the tree; a full server refuses writes (the game logs them)
+// and goes on serving reads.
 TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
   std::string why;
   auto policy = server_->admin({"CONFIG", "GET", "maxmemory-policy"}, why);
@@ -347,6 +349,7 @@ TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
   EXPECT_EQ(readNow(*a, "kept/word")->text(), "still here");
 }
 
+// The setup said "ready" for a server whose default user needs no password.
 TEST_F(RedisOutage, TheSetupRefusesAServerWhoseAdminNeedsNoPasswordAndCanRunAgain) {
   std::string why;
   EXPECT_EQ(server_->runSetup("quorvalle", user_.password), 0) << "a second run changes nothing";

@@ -185,9 +185,11 @@ bool writableTree(const NodePtr& node, size_t pathKeys, std::string& why) {
 
 class RedisHostileData : public RedisSecurity {};
 
-// The game's user can write the tree's keys and channels without the functions. Whatever it
-// stores or publishes there, a listening device never crashes, never shows a tree no valid write
-// could make, ends up with what the server holds, and the functions keep working on the node.
+// The client trusted what it read: a text over the write limit stored around the functions
+// reached the game, and a revision counter written back froze listeners. The game's user can
+// write the tree's keys and channels without the functions; whatever it stores or publishes
+// there, a listening device never crashes, never shows a tree no valid write could make, ends up
+// with what the server holds, and the functions keep working on the node.
 TEST_F(RedisHostileData, RawWritesOfTheGamesUserNeverMisleadAListener) {
   const std::string top = testing::uniqueKey("hostile");
   const RedisNodeNames names = redisNamesFor(top);
@@ -257,8 +259,9 @@ TEST_F(RedisHostileData, RawWritesOfTheGamesUserNeverMisleadAListener) {
   EXPECT_EQ(fresh->child("last").text(), "done");
 }
 
-// Integers the game can't read, nodes past their limits and requests past the server's bounds
-// are refused, for the game's user as for anyone.
+// Any player could exhaust the server: a node grew without bound, integers the game can't read
+// were stored, and a request of any size was taken. Now integers beyond 64 bits, nodes past their
+// limits and requests past the server's bounds are refused, for the game's user as for anyone.
 TEST_F(RedisHostileData, TheFunctionsRefuseIntegersBeyond64BitsAndNodesPastTheirLimits) {
   const std::string top = testing::uniqueKey("limits");
   const RedisNodeNames names = redisNamesFor(top);

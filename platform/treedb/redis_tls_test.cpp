@@ -49,6 +49,7 @@ class Certificates {
   fs::path folder_;
 };
 
+// Traffic to a server off this machine went in clear, the game's password too.
 TEST(RedisTls, TheGamePlaysOverATlsPortAndRefusesAServerItCanNotVerify) {
   std::string why;
   if (!testing::redisTestServer(why)) GTEST_SKIP() << why;
