@@ -262,7 +262,14 @@ TEST_F(RedisOutage, ASilentServerIsTreatedAsGoneAndListenersResyncWhenItAnswers)
   ASSERT_TRUE(server_->pause());
   a->db->reference("live/turn").setValue("two");
   waitOnline(*a, false);
-  EXPECT_TRUE(a->log.contains("no answer for 400 ms", LogLevel::kWarning));
+  // Usually by the write's missing answer; on a machine slow enough an earlier reply may have
+  // been late already, and the reconnection then fails on the frozen server.
+  EXPECT_TRUE(a->log.contains("no answer for 400 ms", LogLevel::kWarning) ||
+              a->log.contains("can't reach the Redis server", LogLevel::kWarning)) << [&] {
+    std::string lines;
+    for (const auto& line : a->log.lines()) lines += line.text + "\n";
+    return lines;
+  }();
   waitOnline(*b, false);  // idle, it notices by its own ping
   EXPECT_FALSE(a->db->settle(std::chrono::milliseconds(200)));
 
