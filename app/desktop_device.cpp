@@ -44,7 +44,8 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   GameServiceOptions services;
   services.config = loadConfigOrEmpty(options.configFile.value_or(defaultConfigFile()), device->log());
   if (options.database.redis)
-    services.db = "redis://" + options.database.host + ":" + std::to_string(options.database.port);
+    services.db = (options.database.tls ? "rediss://" : "redis://") + options.database.host + ":" +
+                  std::to_string(options.database.port);
   provideGameServices(*device, std::move(services));
   return device;
 }

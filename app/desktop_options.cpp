@@ -36,8 +36,10 @@ std::filesystem::path defaultDataDir(const GetEnv& env) {
 std::optional<DatabaseChoice> parseDatabase(std::string_view text) {
   if (text == "embedded") return DatabaseChoice{};
   constexpr std::string_view kScheme = "redis://";
-  if (text.substr(0, kScheme.size()) != kScheme) return std::nullopt;
-  const auto rest = text.substr(kScheme.size());
+  constexpr std::string_view kTlsScheme = "rediss://";
+  const bool tls = text.substr(0, kTlsScheme.size()) == kTlsScheme;
+  if (!tls && text.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  const auto rest = text.substr(tls ? kTlsScheme.size() : kScheme.size());
   const auto colon = rest.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto host = rest.substr(0, colon);
@@ -47,7 +49,7 @@ std::optional<DatabaseChoice> parseDatabase(std::string_view text) {
                         return std::isalnum(c) || c == '.' || c == '-';
                       });
   if (!hostOk || !port) return std::nullopt;
-  return DatabaseChoice{true, std::string(host), *port};
+  return DatabaseChoice{true, std::string(host), *port, tls};
 }
 
 std::variant<DesktopOptions, std::string> parseDesktopOptions(

@@ -20,6 +20,7 @@ struct DatabaseChoice {
   bool redis = false;
   std::string host;  // redis only
   int port = 0;      // redis only, 1..65535
+  bool tls = false;  // redis only: "rediss://", the server's TLS port
 };
 
 struct DesktopOptions {

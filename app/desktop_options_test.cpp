@@ -43,8 +43,13 @@ TEST(DesktopOptions, EveryOptionIsKept) {
   EXPECT_TRUE(o.database.redis);
   EXPECT_EQ(o.database.host, "127.0.0.1");
   EXPECT_EQ(o.database.port, 6390);
+  EXPECT_FALSE(o.database.tls);
   EXPECT_EQ(o.screenshot, "out.png");
   EXPECT_EQ(o.frames, 30);
+  const auto tls = parsed({"--db", "rediss://redis.example.org:6380"});
+  EXPECT_TRUE(tls.database.redis && tls.database.tls);
+  EXPECT_EQ(tls.database.host, "redis.example.org");
+  EXPECT_EQ(tls.database.port, 6380);
 }
 
 TEST(DesktopOptions, TheDataFolderFollowsXdg) {

@@ -61,13 +61,15 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
 
   // The tree database: embedded unless a Redis server is named.
   std::string db = o.db.empty() ? (config.database.backend == DatabaseBackend::kRedis
-                                       ? "redis://" + config.database.address.value_or("")
+                                       ? (config.database.tls ? "rediss://" : "redis://") +
+                                             config.database.address.value_or("")
                                        : std::string("embedded"))
                                 : o.db;
   std::function<bool()> probe;
   if (db != "embedded" && parseRedisUrl(db)) {
     RedisTreeOptions options;
     options.endpoint = *parseRedisUrl(db);
+    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
     options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<RedisTreeDatabase>(options, queue, log, device.clock()));

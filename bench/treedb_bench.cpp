@@ -1,10 +1,17 @@
-// Live-match signals at scale: 200 devices in 100 pairs, each pair on its own match node, every
-// device watching its partner's signal with a value-changed listener. Measures how many writes
-// per second go through and how long a signal takes from the writer's set to the partner's
-// listener (on the partner's main thread, drained by a few frame threads).
+// Live-match signals at scale: devices in pairs (200 or 5,000 devices), each pair on its own match
+// node, every device watching its partner's signal with a value-changed listener. Measures how
+// many writes per second go through and how long a signal takes from the writer's set to the
+// partner's listener (on the partner's main thread, drained by a few frame threads).
 //
-//   paced/2000   writes issued at 2,000 per second in all (10 per device) — goal: p99 < 5 ms
-//   pingpong     each pair answers every signal at once: the most the backend carries
+//   paced/2000/N   writes issued at 2,000 per second in all by N devices — goal: p99 < 5 ms on
+//                  Redis, < 0.1 ms embedded at 200 devices
+//   pingpong/0/N   each pair answers every signal at once: the most the backend carries — goal
+//                  embedded: at 5,000 devices within 20 % of the figure at 200 (a write costs by
+//                  its depth, not by how many match nodes there are)
+//   RedisWriteCost 200 connections in a closed loop (each sends its next command when the last is
+//                  answered), first with plain SETs, then with the game's signal write: the
+//                  server's time per write in the tree functions against its plain SET rate, both
+//                  in one run — goal: fcall_per_s at least 0.6 × set_per_s
 //
 // The Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they are
 // skipped with a message.
@@ -13,17 +20,18 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <poll.h>
 #include <thread>
 
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/redis_wire.h"
 #include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-constexpr int kPairs = 100;
 constexpr int kFrameThreads = 4;
 constexpr auto kRunFor = std::chrono::seconds(5);
 
@@ -51,10 +59,10 @@ struct BenchDevice {
 
 using Connect = std::function<std::unique_ptr<TreeDatabase>(BenchDevice&)>;
 
-void runExchange(benchmark::State& state, const Connect& connect, bool pingPong, int writesPerSecond) {
+void runExchange(benchmark::State& state, const Connect& connect, bool pingPong, int writesPerSecond, int pairs) {
   std::vector<std::unique_ptr<BenchDevice>> devices;
   const std::string run = testing::uniqueKey("bench");
-  for (int pair = 0; pair < kPairs; ++pair) {
+  for (int pair = 0; pair < pairs; ++pair) {
     for (int role = 0; role < 2; ++role) {
       auto d = std::make_unique<BenchDevice>();
       d->db = connect(*d);
@@ -156,7 +164,7 @@ void BM_RedisSignals(benchmark::State& state, bool pingPong) {
   }
   runExchange(state, [&](BenchDevice& d) {
     return std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(server->endpoint, server->game), d.queue, d.log, d.clock);
-  }, pingPong, int(state.range(0)));
+  }, pingPong, int(state.range(0)), int(state.range(1)) / 2);
 }
 
 void BM_EmbeddedSignals(benchmark::State& state, bool pingPong) {
@@ -165,16 +173,120 @@ void BM_EmbeddedSignals(benchmark::State& state, bool pingPong) {
   {
     CountingLog log;
     EmbeddedTreeStore store(folder, log);
-    runExchange(state, embedded(store), pingPong, int(state.range(0)));
+    runExchange(state, embedded(store), pingPong, int(state.range(0)), int(state.range(1)) / 2);
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
 
-BENCHMARK_CAPTURE(BM_RedisSignals, paced, false)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RedisSignals, pingpong, true)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EmbeddedSignals, paced, false)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EmbeddedSignals, pingpong, true)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One closed loop per connection: every connection has one command in flight; each thread
+// serves its share of the connections. Returns the commands answered per second.
+double closedLoop(const std::vector<std::unique_ptr<RedisConnection>>& connections,
+                  const std::function<std::vector<std::string>(size_t connection, uint64_t n)>& command,
+                  std::chrono::seconds runFor, std::string& error) {
+  constexpr size_t kThreads = 8;
+  std::atomic<uint64_t> answered{0};
+  std::atomic<bool> failed{false};
+  const auto until = SteadyClock::now() + runFor;
+  std::vector<std::thread> threads;
+  const auto start = SteadyClock::now();
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<size_t> mine;
+      for (size_t i = t; i < connections.size(); i += kThreads) mine.push_back(i);
+      uint64_t n = 0;
+      std::string why;
+      std::vector<RedisReply> replies;
+      for (size_t i : mine) {
+        connections[i]->append(command(i, n++));
+        if (!connections[i]->flush(why)) failed = true;
+      }
+      std::vector<pollfd> fds;
+      for (size_t i : mine) fds.push_back({connections[i]->fd(), POLLIN, 0});
+      uint64_t done = 0;
+      while (!failed && SteadyClock::now() < until) {
+        if (poll(fds.data(), fds.size(), 100) < 0) break;
+        for (size_t k = 0; k < mine.size(); ++k) {
+          if (!fds[k].revents) continue;
+          replies.clear();
+          if (!connections[mine[k]]->receive(replies, why)) failed = true;
+          for (const auto& reply : replies) {
+            if (reply.isError()) failed = true;
+            ++done;
+            connections[mine[k]]->append(command(mine[k], n++));
+          }
+          if (!replies.empty() && !connections[mine[k]]->flush(why)) failed = true;
+        }
+      }
+      answered += done;
+      // Take the last answers, so the next loop starts on quiet connections.
+      for (size_t i : mine) {
+        replies.clear();
+        while (replies.empty() && !failed) {
+          pollfd fd{connections[i]->fd(), POLLIN, 0};
+          if (poll(&fd, 1, 5000) <= 0 || !connections[i]->receive(replies, why)) failed = true;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  if (failed) error = "a command failed or a connection broke";
+  return double(answered.load()) / std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+void BM_RedisWriteCost(benchmark::State& state) {
+  std::string why;
+  const auto server = testing::redisTestServer(why);
+  std::vector<std::unique_ptr<RedisConnection>> connections;
+  // As the admin: the game's user may not run SET. The functions cost the same for either.
+  for (int i = 0; server && i < state.range(0); ++i) {
+    auto c = RedisConnection::open(server->endpoint, server->admin, std::chrono::milliseconds(2000),
+                                   std::chrono::milliseconds(10000), why);
+    if (!c) break;
+    connections.push_back(std::move(c));
+  }
+  if (!server || connections.size() != size_t(state.range(0))) {
+    state.SkipWithError(why.c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  const std::string run = testing::uniqueKey("cost");
+  std::vector<TreePath> signals;
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < connections.size(); ++i) {
+    signals.push_back({run + "_" + std::to_string(i / 2), "signal" + std::to_string(i % 2)});
+    keys.push_back(run + ":set:" + std::to_string(i));
+  }
+  // The two loops take turns, a second each, so a busy machine weighs on both alike.
+  double setRate = 0, fcallRate = 0;
+  constexpr int kTurns = 4;
+  for (auto _ : state) {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      setRate += closedLoop(connections, [&](size_t i, uint64_t n) {
+        return std::vector<std::string>{"SET", keys[i], std::to_string(n)};
+      }, std::chrono::seconds(1), why) / kTurns;
+      fcallRate += closedLoop(connections, [&](size_t i, uint64_t n) {
+        return redisWriteCommand(signals[i], makeTextNode(std::to_string(n)));
+      }, std::chrono::seconds(1), why) / kTurns;
+    }
+  }
+  if (!why.empty()) state.SkipWithError(why.c_str());
+  state.counters["set_per_s"] = setRate;
+  state.counters["fcall_per_s"] = fcallRate;
+  state.counters["fcall_vs_set"] = setRate > 0 ? fcallRate / setRate : 0;
+  std::string error;
+  for (size_t i = 0; i < connections.size(); ++i) {
+    connections[i]->command({"DEL", keys[i]}, error);
+    if (i % 2 == 0) connections[i]->command(redisWriteCommand({signals[i].front()}, nullptr), error);
+  }
+}
+
+BENCHMARK_CAPTURE(BM_RedisSignals, paced, false)->Args({2000, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RedisSignals, pingpong, true)->Args({0, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedisWriteCost)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EmbeddedSignals, paced, false)->Args({2000, 200})->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EmbeddedSignals, pingpong, true)->Args({0, 200})->Args({0, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvalle

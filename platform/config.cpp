@@ -158,6 +158,7 @@ std::vector<TextSetting> textSettings(Config& c) {
       {"database", "address", &c.database.address, hostAndPort},
       {"database", "user", &c.database.user, plainText},
       {"database", "password", &c.database.password, plainText, true},
+      {"database", "tlsCaFile", &c.database.tlsCaFile, absolutePath},
       {"culture", "locale", &c.culture.locale, localeName},
       {"culture", "fallbackRegion", &c.culture.fallbackRegion, regionCode},
       {"culture", "flagFolder", &c.culture.flagFolder, absolutePath},
@@ -167,7 +168,8 @@ std::vector<TextSetting> textSettings(Config& c) {
 std::vector<FlagSetting> flagSettings(Config& c) {
   return {{"ads", "loadFails", &c.ads.loadFails},
           {"ads", "showFails", &c.ads.showFails},
-          {"online", "offline", &c.online.offline}};
+          {"online", "offline", &c.online.offline},
+          {"database", "tls", &c.database.tls}};
 }
 
 std::vector<SecondsSetting> secondsSettings(Config& c) {

@@ -74,6 +74,8 @@ struct Config {
     std::optional<std::string> address;  // "host:port" of the Redis server
     std::optional<std::string> user;
     std::optional<std::string> password;  // secret; QUORVALLE_DATABASE_PASSWORD overrides
+    bool tls = false;                       // address is the server's TLS port
+    std::optional<std::string> tlsCaFile;   // the CA of its certificate; unset: the system's CAs
   } database;
 
   struct Online {

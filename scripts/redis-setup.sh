@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Prepares a Redis 7 server for the game's tree database: loads the tree functions
-# (platform/treedb/redis_tree_functions.lua) and creates or updates the game's restricted user.
-# Run it again after changing the functions; it replaces the library and the user's rules.
+# (platform/treedb/redis_tree_functions.lua), creates or updates the game's restricted user, bounds
+# the server's memory and the size of one request, and saves the users so they survive a restart.
+# Safe to run again at any time (after changing the functions, to change the game's password): it
+# replaces the library and the user's rules and changes nothing else.
 #
 #   scripts/redis-setup.sh HOST PORT
 #
 # Environment (passwords only from here, never on a command line):
 #   REDIS_ADMIN_USER          a user that may load functions and manage users (default: default)
-#   REDIS_ADMIN_PASSWORD      its password (empty: the server has none)
+#   REDIS_ADMIN_PASSWORD      its password (required: a server whose default user needs no
+#                             password is refused, since anyone reaching it would be its admin)
 #   QUORVALLE_REDIS_USER      the game's user (default: quorvalle)
 #   QUORVALLE_REDIS_PASSWORD  the game's password (required)
+#   QUORVALLE_REDIS_MAXMEMORY the server's memory limit (default: 1gb, set when the server has
+#                             none; given explicitly, it replaces the server's limit)
+#   QUORVALLE_REDIS_TLS_CA    with a TLS port: the CA file that signed the server's certificate
+#                             (redis-cli then speaks TLS; needs redis-cli built with TLS)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 functions="$here/../platform/treedb/redis_tree_functions.lua"
@@ -29,32 +36,75 @@ fi
 case "$game_user" in
   *[!A-Za-z0-9_-]*|"") echo "$0: the game user's name may hold letters, digits, - and _ only" >&2; exit 2 ;;
 esac
+case "${QUORVALLE_REDIS_MAXMEMORY:-1gb}" in
+  *[!0-9kKmMgGbB]*|"") echo "$0: QUORVALLE_REDIS_MAXMEMORY is a size such as 512mb or 2gb" >&2; exit 2 ;;
+esac
 
-cli=(redis-cli -h "$host" -p "$port" --no-auth-warning)
-if [ -n "${REDIS_ADMIN_PASSWORD:-}" ]; then
-  export REDISCLI_AUTH="$REDIS_ADMIN_PASSWORD"
-  cli+=(--user "$admin_user")
+base=(redis-cli -h "$host" -p "$port" --no-auth-warning)
+if [ -n "${QUORVALLE_REDIS_TLS_CA:-}" ]; then
+  base+=(--tls --cacert "$QUORVALLE_REDIS_TLS_CA")
 fi
+
+fail() { echo "$0: $*" >&2; exit 1; }
+
+# A server that answers without a password gives the whole server to whoever reaches its port,
+# and every player holds the game's password anyway: refuse to set the game up on it.
+unauthenticated="$(env -u REDISCLI_AUTH "${base[@]}" PING 2>&1 || true)"
+case "$unauthenticated" in
+  PONG*) fail "the server at $host:$port answers without a password: its default user needs one
+  (requirepass in redis.conf, or an ACL file) before the game's user is created; nothing was changed" ;;
+  "Could not connect"*|*"Connection refused"*) fail "can't reach $host:$port: $unauthenticated" ;;
+esac
+if [ -z "${REDIS_ADMIN_PASSWORD:-}" ]; then
+  fail "set REDIS_ADMIN_PASSWORD to the password of $admin_user"
+fi
+export REDISCLI_AUTH="$REDIS_ADMIN_PASSWORD"
+cli=("${base[@]}" --user "$admin_user")
 
 # redis-cli reports a refused command on its output, not always in its exit status.
 run() {
   local out
-  out="$("$@" 2>&1)" || { echo "$0: $out" >&2; exit 1; }
+  out="$("$@" 2>&1)" || fail "$out"
   case "$out" in
-    ERR*|NOPERM*|WRONGPASS*|NOAUTH*|*"(error)"*|"Could not connect"*) echo "$0: $out" >&2; exit 1 ;;
+    ERR*|NOPERM*|WRONGPASS*|NOAUTH*|*"(error)"*|"Could not connect"*) fail "$out" ;;
   esac
+  printf '%s' "$out"
 }
+config_value() { run "${cli[@]}" CONFIG GET "$1" | sed -n 2p; }
 
-run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$functions"
+run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$functions" >/dev/null
 
 # The game may call the tree functions and listen to change channels. Redis checks the commands a
 # function runs against its caller's rules, so the user also holds the few data commands the
 # functions use, limited to the tree's keys (qv:*); it holds no other command: no SET or GET, no
-# EVAL, no key listing, no FLUSHALL, CONFIG, ACL or FUNCTION.
-run "${cli[@]}" ACL SETUSER "$game_user" reset resetchannels resetkeys \
+# EVAL, no key listing, no FLUSHALL, CONFIG, ACL or FUNCTION. One command, so a game logging in
+# meanwhile sees either the old rules or the new ones; the password comes last, from stdin.
+printf '>%s' "$QUORVALLE_REDIS_PASSWORD" | run "${cli[@]}" -x ACL SETUSER "$game_user" reset resetchannels resetkeys \
   -@all +fcall +fcall_ro +ssubscribe +sunsubscribe +ping \
-  +hget +hmget +hset +hdel +hincrby +zadd +zrem +zrange +spublish \
-  '~qv:*' '&qv:*'
-printf '>%s' "$QUORVALLE_REDIS_PASSWORD" | run "${cli[@]}" -x ACL SETUSER "$game_user" on
+  +hget +hmget +hset +hdel +zadd +zrem +zrange +zcard +spublish \
+  '~qv:*' '&qv:*' on >/dev/null
 
-echo "redis at $host:$port: tree functions loaded, user $game_user ready" >&2
+# Bounded memory: past the limit the server refuses writes (the game logs them) and never evicts
+# the tree's keys. One request stays small: the largest the game sends is well under 1 MB.
+memory="${QUORVALLE_REDIS_MAXMEMORY:-}"
+if [ -z "$memory" ] && [ "$(config_value maxmemory)" = "0" ]; then memory=1gb; fi
+if [ -n "$memory" ]; then run "${cli[@]}" CONFIG SET maxmemory "$memory" >/dev/null; fi
+run "${cli[@]}" CONFIG SET maxmemory-policy noeviction >/dev/null
+run "${cli[@]}" CONFIG SET proto-max-bulk-len 1mb >/dev/null
+run "${cli[@]}" CONFIG SET client-query-buffer-limit 4mb >/dev/null
+
+# Keep the users and settings across a restart: in the ACL file when the server has one,
+# otherwise in its configuration file.
+saved=""
+if out="$("${cli[@]}" ACL SAVE 2>&1)" && [ "$out" = "OK" ]; then saved="the ACL file"; fi
+if out="$("${cli[@]}" CONFIG REWRITE 2>&1)" && [ "$out" = "OK" ]; then saved="${saved:+$saved and }redis.conf"; fi
+if [ -z "$saved" ]; then
+  echo "$0: WARNING: the server has neither an ACL file nor a configuration file to save to:" \
+    "the game's user and the memory limit are lost when it restarts; run this script again then" >&2
+fi
+if [ "$(config_value appendonly)" != "yes" ]; then
+  echo "$0: WARNING: the server keeps no append-only file (appendonly no): a restart loses" \
+    "the writes since its last snapshot; see docs/redis.md" >&2
+fi
+
+echo "redis at $host:$port: tree functions loaded, user $game_user ready${saved:+ (saved in $saved)}" >&2

@@ -38,17 +38,19 @@ void EmbeddedTreeStore::write(const TreePath& path, const NodePtr& value, Log& l
   const NodePtr before = root_;
   const NodePtr after = withSubtree(before, path, value);
   if (after == before) return;  // an equal write (withSubtree keeps the pointer): no event
+  root_ = after;
+  // The events go out first, so listeners on other threads need not wait for the disk; all of it
+  // happens under the lock, before the call returns, and in the same order for every device.
+  if (auto it = listeners_.find(path.front()); it != listeners_.end()) {
+    for (const auto& entry : it->second) {
+      const TreePath& at = entry.registration->path;
+      postChangeEvents(entry.registration, subtree(before, at), subtree(after, at));
+    }
+  }
   std::string error;
   if (file_ && !file_->store(path, value, error))
     log.error("tree database: the write to " + joinPath(path) + " was not stored on disk (" + error +
               "); it holds until the game quits");
-  root_ = after;
-  auto it = listeners_.find(path.front());
-  if (it == listeners_.end()) return;
-  for (const auto& entry : it->second) {
-    const TreePath& at = entry.registration->path;
-    postChangeEvents(entry.registration, subtree(before, at), subtree(after, at));
-  }
 }
 
 NodePtr EmbeddedTreeStore::read(const TreePath& path) {

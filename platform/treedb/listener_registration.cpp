@@ -40,19 +40,18 @@ void postChangeEvents(const std::shared_ptr<ListenerRegistration>& registration,
   }
   const TreeChildren* now = childrenOf(after);
   if (!now) return;
+  static const TreeChildren kNone;
   const TreeChildren* old = childrenOf(before);
-  for (const auto& [key, child] : *now) {
-    const NodePtr* previous = nullptr;
-    if (old) {
-      auto it = old->find(key);
-      if (it != old->end()) previous = &it->second;
-    }
-    const bool changed = previous && !sameTree(*previous, child);
+  // Only the children that differ are visited: a write to one child of a wide node costs little.
+  TreeChildren::forEachDifference(old ? *old : kNone, *now,
+                                  [&](const std::string& key, const NodePtr* previous, const NodePtr* child) {
+    if (!child) return;  // removed: no child event
     const bool added = !previous;
+    const bool changed = previous && !sameTree(*previous, *child);
     if ((registration->kind == ListenerKind::kChildChanged && changed) ||
         (registration->kind == ListenerKind::kChildAdded && added))
-      post(registration, TreeSnapshot(key, child));
-  }
+      post(registration, TreeSnapshot(key, *child));
+  });
 }
 
 }  // namespace quorvalle

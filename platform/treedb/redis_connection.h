@@ -2,6 +2,11 @@
 // user. Owned and used by one thread only (the Redis backend's I/O thread, or a test). Blocking
 // socket with timeouts; the owner polls fd() and calls receive() when it is readable, so one
 // thread can serve several connections. Passwords are only sent, never kept or logged.
+//
+// To a server's TLS port ("rediss://") the connection is encrypted with OpenSSL and the server's
+// certificate is checked against the given CA (or the system's) and the host name or address.
+// hiredis then speaks to one end of a local socket pair and a thread of the connection's own
+// carries the bytes through TLS; it ends with the connection.
 #pragma once
 
 #include <chrono>
@@ -17,12 +22,21 @@ struct redisContext;
 
 namespace quorvalle {
 
+class TlsTunnel;
+
 struct RedisEndpoint {
   std::string host;
   uint16_t port = 6379;
+  bool tls = false;    // the server's TLS port: encrypted, the server's certificate checked
+  std::string caFile;  // TLS: the CA file that signed the server's certificate; empty: the system's
 };
 
-// "redis://HOST:PORT" (also "HOST:PORT"); empty when it is not that form.
+// For a thread that writes to connections: a peer that closed its end makes the write fail
+// (EPIPE) instead of raising SIGPIPE, which would end the game.
+void blockBrokenPipeSignal();
+
+// "redis://HOST:PORT" (also "HOST:PORT") or, for TLS, "rediss://HOST:PORT"; empty when it is not
+// that form.
 std::optional<RedisEndpoint> parseRedisUrl(std::string_view url);
 
 // Supplied by the caller from configuration or the environment; never built into the code.
@@ -56,8 +70,9 @@ class RedisConnection {
   bool receive(std::vector<RedisReply>& out, std::string& error);
 
  private:
-  explicit RedisConnection(redisContext* context) : context_(context) {}
+  RedisConnection(redisContext* context, std::unique_ptr<TlsTunnel> tunnel);
   redisContext* context_;
+  std::unique_ptr<TlsTunnel> tunnel_;
 };
 
 }  // namespace quorvalle

@@ -3,6 +3,9 @@
 // environment like every Redis test (QUORVALLE_TEST_REDIS, see scripts/ci-redis.sh).
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
+
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
@@ -52,20 +55,21 @@ TEST(RedisFaults, ListenersResynchroniseAfterTheServerRestartsAndReceiveWhatThey
   ASSERT_TRUE(saved && !saved->isError());
   ASSERT_TRUE(server->stop(why)) << why;
 
-  // Offline, the game goes on: writes are dropped with a log line and reads fail.
+  // Offline, the game goes on: writes wait for the server, reads fail, and settle() says the
+  // writes have not arrived.
   auto* redisA = static_cast<RedisTreeDatabase*>(a->db.get());
   ASSERT_TRUE(testing::drainUntil(a->queue, [&] { return !redisA->online(); }));
-  a->db->reference(signal).setValue("written offline");
+  const std::string note = "P1GBP2US/nextRound/offlineNote";
+  a->db->reference(note).setValue("written offline");
   bool readCalled = false;
   ReadResult offlineRead = TreeSnapshot();
   a->db->reference(signal).read([&](const ReadResult& r) {
     readCalled = true;
     offlineRead = r;
   });
-  ASSERT_TRUE(a->settle());
+  EXPECT_FALSE(a->db->settle(std::chrono::milliseconds(300)));
+  ASSERT_TRUE(testing::drainUntil(a->queue, [&] { return readCalled; }));
   EXPECT_TRUE(a->log.contains("lost the connection", LogLevel::kWarning));
-  EXPECT_TRUE(a->log.contains("dropped the write to " + signal, LogLevel::kWarning));
-  EXPECT_TRUE(readCalled);
   EXPECT_FALSE(offlineRead.has_value());
 
   ASSERT_TRUE(server->start(why)) << why;
@@ -76,7 +80,8 @@ TEST(RedisFaults, ListenersResynchroniseAfterTheServerRestartsAndReceiveWhatThey
   ASSERT_TRUE(c->settle());
   EXPECT_FALSE(c->log.contains("", LogLevel::kWarning));
   ASSERT_TRUE(testing::drainUntil(b->queue, [&] { return seenB.lastIs("yes"); }));
-  ASSERT_TRUE(a->settle());
+  EXPECT_FALSE(a->db->settle(std::chrono::milliseconds(300))) << "A's write waits";
+  a->queue.drain();
   EXPECT_TRUE(seenA.lastIs("No")) << "A is still offline";
 
   // A is let in again: its listener reads the node anew and gets the change it missed.
@@ -84,6 +89,12 @@ TEST(RedisFaults, ListenersResynchroniseAfterTheServerRestartsAndReceiveWhatThey
   ASSERT_TRUE(on && !on->isError());
   ASSERT_TRUE(testing::drainUntil(a->queue, [&] { return seenA.lastIs("yes"); }));
   EXPECT_EQ(seenA.seen, (std::vector<std::string>{"", "No", "yes"}));
+  ASSERT_TRUE(a->settle());
+  ReadResult noteRead;
+  c->db->reference(note).read([&](const ReadResult& r) { noteRead = r; });
+  ASSERT_TRUE(c->settle());
+  ASSERT_TRUE(noteRead);
+  EXPECT_EQ(noteRead->text(), "written offline") << "the write made offline arrived once A was back";
 
   // And afterwards both receive new changes, from either side.
   a->db->reference(signal).setValue("No");
@@ -95,6 +106,269 @@ TEST(RedisFaults, ListenersResynchroniseAfterTheServerRestartsAndReceiveWhatThey
   EXPECT_TRUE(seenA.lastIs("again"));
   EXPECT_TRUE(seenB.lastIs("again"));
   EXPECT_EQ(seenB.seen, (std::vector<std::string>{"", "No", "yes", "No", "again"}));
+}
+
+}  // namespace
+}  // namespace quorvalle
+
+namespace quorvalle {
+namespace {
+
+using testing::TestDevice;
+
+// A private server with one game user, for the tests that stop, freeze or kill it.
+class RedisOutage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!testing::redisTestServer(why)) GTEST_SKIP() << why;
+    server_ = testing::RedisServerProcess::launch(why);
+    ASSERT_TRUE(server_) << why;
+    auto user = server_->setUpGameUser("quorvalle", why);
+    ASSERT_TRUE(user) << why;
+    user_ = *user;
+  }
+
+  std::unique_ptr<TestDevice> device(const std::function<void(RedisTreeOptions&)>& adjust = {}) {
+    auto d = std::make_unique<TestDevice>();
+    RedisTreeOptions options = testing::redisTestOptions(server_->endpoint(), user_);
+    if (adjust) adjust(options);
+    d->db = std::make_unique<RedisTreeDatabase>(options, d->queue, d->log, d->clock);
+    return d;
+  }
+
+  static RedisTreeDatabase& redis(TestDevice& d) { return static_cast<RedisTreeDatabase&>(*d.db); }
+
+  static void waitOnline(TestDevice& d, bool online) {
+    ASSERT_TRUE(testing::drainUntil(d.queue, [&] { return redis(d).online() == online; }))
+        << (online ? "never came back" : "never noticed the server was gone");
+  }
+
+  static ReadResult readNow(TestDevice& d, const std::string& path) {
+    ReadResult out;
+    d.db->reference(path).read([&](const ReadResult& r) { out = r; });
+    EXPECT_TRUE(d.settle());
+    return out;
+  }
+
+  std::unique_ptr<testing::RedisServerProcess> server_;
+  RedisCredentials user_;
+};
+
+// Detaching a listener while offline crashed the client when it reconnected: the reconnection
+// walked the channels and forgot the emptied one in the same loop.
+TEST_F(RedisOutage, ListenersDetachedWhileOfflineAreForgottenWhenTheServerIsBack) {
+  std::string why;
+  auto a = device();
+  std::map<std::string, std::vector<std::string>> seen;
+  std::vector<ListenerHandle> handles;
+  const std::vector<std::string> nodes = {"matchA/signal", "matchB/signal", "matchC/signal", "matchD/signal"};
+  for (const auto& node : nodes)
+    handles.push_back(a->db->reference(node).onValueChanged([&, node](const TreeSnapshot& s) { seen[node].push_back(s.text()); }));
+  ASSERT_TRUE(a->settle());
+
+  ASSERT_TRUE(server_->stop(why)) << why;
+  waitOnline(*a, false);
+  handles[0].detach();  // first, middle and last channels: each is forgotten on reconnection
+  handles[2].detach();
+  handles[3].detach();
+  ASSERT_TRUE(server_->start(why)) << why;
+  waitOnline(*a, true);
+
+  for (const auto& node : nodes) a->db->reference(node).setValue("after");
+  ASSERT_TRUE(a->settle());
+  EXPECT_EQ(seen["matchB/signal"], (std::vector<std::string>{"", "after"}));
+  for (const char* gone : {"matchA/signal", "matchC/signal", "matchD/signal"})
+    EXPECT_EQ(seen[gone], (std::vector<std::string>{""})) << gone;
+}
+
+// Writes made while the server was away were dropped, and settle() still said they had arrived.
+TEST_F(RedisOutage, WritesMadeOfflineWaitAndArriveInTheirOrder) {
+  std::string why;
+  auto a = device();
+  std::vector<std::string> seen;
+  ListenerHandle listener = a->db->reference("room/word").onValueChanged([&](const TreeSnapshot& s) { seen.push_back(s.text()); });
+  ASSERT_TRUE(a->settle());
+  ASSERT_TRUE(server_->stop(why)) << why;
+  waitOnline(*a, false);
+
+  for (int i = 0; i < 20; ++i) a->db->reference("room/word").setValue("word" + std::to_string(i));
+  a->db->reference("room/list").setValue(TreeValue::textList({"A", "B", "C"}));
+  a->db->reference("room/list/1").removeValue();
+  a->db->reference("room/gone").setValue("x");
+  a->db->reference("room/gone").removeValue();
+  EXPECT_FALSE(a->db->settle(std::chrono::milliseconds(300))) << "nothing reached the server yet";
+
+  ASSERT_TRUE(server_->start(why)) << why;
+  EXPECT_TRUE(a->settle());
+  auto b = device();
+  const ReadResult room = readNow(*b, "room");
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->child("word").text(), "word19");
+  EXPECT_EQ(room->child("list").childCount(), 2u);
+  EXPECT_EQ(room->child("list").child("2").text(), "C");
+  EXPECT_FALSE(room->hasChild("gone"));
+  // The listener reads its node anew after the writes went out.
+  EXPECT_TRUE(testing::drainUntil(a->queue, [&] { return !seen.empty() && seen.back() == "word19"; }));
+}
+
+TEST_F(RedisOutage, WritesPastTheWaitingBoundAreDroppedAndReported) {
+  std::string why;
+  auto a = device([](RedisTreeOptions& o) { o.maxWaitingWrites = 5; });
+  ASSERT_TRUE(a->settle());
+  ASSERT_TRUE(server_->stop(why)) << why;
+  waitOnline(*a, false);
+  for (int i = 0; i < 8; ++i) a->db->reference("bound/n" + std::to_string(i)).setValue(int64_t(i));
+  ASSERT_TRUE(server_->start(why)) << why;
+  EXPECT_FALSE(a->settle()) << "three writes never reached the server";
+  EXPECT_TRUE(a->log.contains("5 writes already wait for the server", LogLevel::kError));
+  EXPECT_TRUE(a->log.contains("3 writes made while the server was away were dropped", LogLevel::kError));
+  EXPECT_TRUE(a->settle()) << "each drop is reported once";
+
+  auto b = device();
+  const ReadResult bound = readNow(*b, "bound");
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->childCount(), 5u);
+  EXPECT_TRUE(bound->hasChild("n4"));
+  EXPECT_FALSE(bound->hasChild("n5"));
+}
+
+// A game that quit while offline lost its waiting writes without a word in its log.
+TEST_F(RedisOutage, AGameQuittingOfflineSaysWhatWasNotSent) {
+  std::string why;
+  auto a = device([](RedisTreeOptions& o) { o.quitGrace = std::chrono::milliseconds(100); });
+  ASSERT_TRUE(a->settle());
+  ASSERT_TRUE(server_->stop(why)) << why;
+  waitOnline(*a, false);
+  a->db->reference("LettersChallengeNew/300/Wordsmith GB").setValue(int64_t(42));
+  a->db->reference("halloffamenewest/letters/Wordsmith GB").setValue("");
+  a->db.reset();
+  EXPECT_TRUE(a->log.contains("the game quit with 2 writes", LogLevel::kWarning));
+  EXPECT_TRUE(a->log.contains("not confirmed: LettersChallengeNew/300/Wordsmith GB", LogLevel::kWarning));
+  EXPECT_TRUE(a->log.contains("not confirmed: halloffamenewest/letters/Wordsmith GB", LogLevel::kWarning));
+}
+
+// A server that stopped answering (frozen with SIGSTOP) was never noticed: the client stayed
+// online and every settle() timed out, also after the server answered again.
+TEST_F(RedisOutage, ASilentServerIsTreatedAsGoneAndListenersResyncWhenItAnswers) {
+  auto quick = [](RedisTreeOptions& o) { o.commandTimeout = std::chrono::milliseconds(400); };
+  auto a = device(quick);
+  auto b = device(quick);
+  std::vector<std::string> seenA;
+  ListenerHandle listener = a->db->reference("live/turn").onValueChanged([&](const TreeSnapshot& s) { seenA.push_back(s.text()); });
+  a->db->reference("live/turn").setValue("one");
+  ASSERT_TRUE(a->settle() && b->settle());
+
+  ASSERT_TRUE(server_->pause());
+  a->db->reference("live/turn").setValue("two");
+  waitOnline(*a, false);
+  // Usually by the write's missing answer; on a machine slow enough an earlier reply may have
+  // been late already, and the reconnection then fails on the frozen server.
+  EXPECT_TRUE(a->log.contains("no answer for 400 ms", LogLevel::kWarning) ||
+              a->log.contains("can't reach the Redis server", LogLevel::kWarning)) << [&] {
+    std::string lines;
+    for (const auto& line : a->log.lines()) lines += line.text + "\n";
+    return lines;
+  }();
+  waitOnline(*b, false);  // idle, it notices by its own ping
+  EXPECT_FALSE(a->db->settle(std::chrono::milliseconds(200)));
+
+  ASSERT_TRUE(server_->resume());
+  waitOnline(*a, true);
+  waitOnline(*b, true);
+  ASSERT_TRUE(a->settle());
+  EXPECT_EQ(readNow(*b, "live/turn")->text(), "two");
+  b->db->reference("live/turn").setValue("three");
+  ASSERT_TRUE(b->settle());
+  ASSERT_TRUE(testing::drainUntil(a->queue, [&] { return !seenA.empty() && seenA.back() == "three"; }));
+}
+
+// With the deployment's persistence (append-only file, synced on every write), a server killed
+// without warning loses no write it confirmed, and the writes made while it was down arrive.
+TEST_F(RedisOutage, AKilledServerLosesNoConfirmedOrWaitingWrite) {
+  std::string why;
+  auto a = device();
+  constexpr int kConfirmed = 2000, kAroundTheKill = 1000, kWhileDown = 1000;
+  constexpr int kTotal = kConfirmed + kAroundTheKill + kWhileDown;
+  auto write = [&](int i) {
+    a->db->reference("scores" + std::to_string(i % 4) + "/p" + std::to_string(i)).setValue("v" + std::to_string(i));
+  };
+  int i = 0;
+  for (; i < kConfirmed; ++i) write(i);
+  ASSERT_TRUE(a->settle()) << "all confirmed before the kill";
+  for (; i < kConfirmed + kAroundTheKill; ++i) {
+    write(i);
+    if (i == kConfirmed + kAroundTheKill / 2) {
+      ASSERT_TRUE(server_->kill());
+    }
+  }
+  waitOnline(*a, false);
+  for (; i < kTotal; ++i) write(i);
+  ASSERT_TRUE(server_->start(why)) << why;
+  ASSERT_TRUE(a->settle());
+
+  auto b = device();
+  int found = 0, lostConfirmed = 0, lostLater = 0;
+  for (int top = 0; top < 4; ++top) {
+    const ReadResult scores = readNow(*b, "scores" + std::to_string(top));
+    ASSERT_TRUE(scores);
+    for (int k = top; k < kTotal; k += 4) {
+      if (scores->child("p" + std::to_string(k)).text() == "v" + std::to_string(k)) ++found;
+      else if (k < kConfirmed) ++lostConfirmed;
+      else ++lostLater;
+    }
+  }
+  std::cout << "[ figures  ] " << kTotal << " writes: " << kConfirmed << " confirmed before the kill, " << kAroundTheKill
+            << " issued around it, " << kWhileDown << " while down; found after the restart " << found
+            << ", lost confirmed " << lostConfirmed << ", lost later " << lostLater << "\n";
+  EXPECT_EQ(found, kTotal);
+  EXPECT_EQ(lostConfirmed, 0);
+  EXPECT_EQ(lostLater, 0);
+}
+
+// The setup set no memory limit, so any player could fill the server. It now bounds the memory
+// and never lets the server evict the tree; a full server refuses writes (the game logs them)
+// and goes on serving reads.
+TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
+  std::string why;
+  auto policy = server_->admin({"CONFIG", "GET", "maxmemory-policy"}, why);
+  ASSERT_TRUE(policy && policy->elements.size() == 2);
+  EXPECT_EQ(policy->elements[1].text, "noeviction");
+  auto limit = server_->admin({"CONFIG", "GET", "maxmemory"}, why);
+  ASSERT_TRUE(limit && limit->elements.size() == 2);
+  EXPECT_EQ(limit->elements[1].text, std::to_string(1u << 30)) << "1gb where the server had no limit";
+
+  auto a = device();
+  a->db->reference("kept/word").setValue("still here");
+  ASSERT_TRUE(a->settle());
+  auto info = server_->admin({"MEMORY", "STATS"}, why);
+  ASSERT_TRUE(info && info->type == RedisReply::Type::kArray);
+  long long used = 0;
+  for (size_t i = 0; i + 1 < info->elements.size(); i += 2)
+    if (info->elements[i].text == "total.allocated") used = info->elements[i + 1].integer;
+  ASSERT_GT(used, 0);
+  auto lowered = server_->admin({"CONFIG", "SET", "maxmemory", std::to_string(used + (2 << 20))}, why);
+  ASSERT_TRUE(lowered && !lowered->isError());
+  for (int i = 0; i < 400; ++i) a->db->reference("filler/t" + std::to_string(i)).setValue(std::string(kMaxTextBytes, 'f'));
+  EXPECT_TRUE(a->settle());
+  EXPECT_TRUE(a->log.contains("the server refused the write to filler/", LogLevel::kError));
+  EXPECT_TRUE(a->log.contains("OOM", LogLevel::kError));
+  EXPECT_EQ(readNow(*a, "kept/word")->text(), "still here");
+}
+
+// The setup said "ready" for a server whose default user needs no password.
+TEST_F(RedisOutage, TheSetupRefusesAServerWhoseAdminNeedsNoPasswordAndCanRunAgain) {
+  std::string why;
+  EXPECT_EQ(server_->runSetup("quorvalle", user_.password), 0) << "a second run changes nothing";
+  auto a = device();
+  a->db->reference("setup/again").setValue("yes");
+  EXPECT_TRUE(a->settle());
+
+  auto open = server_->admin({"ACL", "SETUSER", "default", "nopass"}, why);
+  ASSERT_TRUE(open && !open->isError());
+  EXPECT_NE(server_->runSetup("quorvalle", user_.password), 0);
+  auto closed = server_->admin({"ACL", "SETUSER", "default", "resetpass", ">" + server_->admin().password}, why);
+  ASSERT_TRUE(closed && !closed->isError());
 }
 
 }  // namespace

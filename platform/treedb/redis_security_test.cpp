@@ -2,6 +2,8 @@
 // scripts/ci-redis.sh starts (QUORVALLE_TEST_REDIS...); skipped without it.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/redis_wire.h"
@@ -78,7 +80,7 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
     deepPlace += "/k";
   }
   auto set = [&](const RedisNodeNames& n, std::vector<std::string> args) {
-    std::vector<std::string> command = {"FCALL", "qv_set", "3", n.values, n.places, n.meta};
+    std::vector<std::string> command = {"FCALL", "qv_set", "2", n.values, n.places};
     command.insert(command.end(), args.begin(), args.end());
     return run(*game_, command);
   };
@@ -106,7 +108,7 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
   }
   EXPECT_TRUE(set(names, many).isError());
 
-  const RedisReply read = run(*game_, {"FCALL_RO", "qv_read", "3", names.values, names.places, names.meta, top});
+  const RedisReply read = run(*game_, {"FCALL_RO", "qv_read", "2", names.values, names.places, top});
   ASSERT_EQ(read.type, RedisReply::Type::kArray);
   EXPECT_EQ(read.elements.size(), 1u) << "nothing was written";
 }
@@ -151,6 +153,175 @@ TEST_F(RedisSecurity, OddDataAroundTheFunctionsNeverStopsAReader) {
   EXPECT_TRUE(device.log.contains("unreadable values", LogLevel::kWarning));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), "good=yes later=still listening ");
+}
+
+}  // namespace
+}  // namespace quorvalle
+
+namespace quorvalle {
+namespace {
+
+// True when `node` is a tree a valid write could have made `pathKeys` keys below the root.
+bool writableTree(const NodePtr& node, size_t pathKeys, std::string& why) {
+  if (!node) return true;
+  if (node->kind == TreeNode::Kind::kText && node->text.size() > kMaxTextBytes) {
+    why = "a text of " + std::to_string(node->text.size()) + " bytes";
+    return false;
+  }
+  if (node->kind != TreeNode::Kind::kBranch) return true;
+  if (pathKeys >= kMaxDepth) {
+    why = "deeper than " + std::to_string(kMaxDepth);
+    return false;
+  }
+  for (const auto& [key, child] : node->children) {
+    if (!isValidKey(key)) {
+      why = "key " + key;
+      return false;
+    }
+    if (!writableTree(child, pathKeys + 1, why)) return false;
+  }
+  return true;
+}
+
+class RedisHostileData : public RedisSecurity {};
+
+// The client trusted what it read: a text over the write limit stored around the functions
+// reached the game, and a revision counter written back froze listeners. The game's user can
+// write the tree's keys and channels without the functions; whatever it stores or publishes
+// there, a listening device never crashes, never shows a tree no valid write could make, ends up
+// with what the server holds, and the functions keep working on the node.
+TEST_F(RedisHostileData, RawWritesOfTheGamesUserNeverMisleadAListener) {
+  const std::string top = testing::uniqueKey("hostile");
+  const RedisNodeNames names = redisNamesFor(top);
+  testing::TestDevice device;
+  device.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(server_->endpoint, server_->game),
+                                                  device.queue, device.log, device.clock);
+  std::vector<NodePtr> seen;
+  ListenerHandle listener = device.db->reference(top).onValueChanged([&](const TreeSnapshot& s) { seen.push_back(s.node()); });
+  ListenerHandle below = device.db->reference(top + "/a").onChildAdded([&](const TreeSnapshot&) {});
+
+  std::string deep;
+  for (size_t i = 0; i < kMaxDepth + 5; ++i) deep += "/d";
+  const std::vector<std::string> places = {"", "/a", "/a/b", "/a/b/c", "//", "/", "a", "/a.b", "/a/\x01", "/#",
+                                           "#rev", "#bytes", "/" + std::string(kMaxKeyBytes + 1, 'k'), deep, "/a//b"};
+  const std::vector<std::string> values = {"sx", "sy", "i12", "i-7", "i9223372036854775807", "i9223372036854775808",
+                                           "i-9223372036854775809", "i99999999999999999999999", "i", "s", "",
+                                           "z", "i1e5", "s" + std::string(kMaxTextBytes + 1, 'q'), "\xff\xfe"};
+  const std::vector<std::string> counters = {"abc", "-5", "1e308", "99999999999999999999", "", "3", "0"};
+  std::mt19937 random(12);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 40; ++round) {
+    for (int n = 0; n < 6; ++n) {
+      switch (random() % 6) {
+        case 0:
+        case 1: {
+          const std::string place = pick(places);
+          run(*game_, {"HSET", names.values, place, pick(values)});
+          run(*game_, {"ZADD", names.places, "0", place});
+          break;
+        }
+        case 2: run(*game_, {"HSET", names.values, random() % 2 ? "#rev" : "#bytes", pick(counters)}); break;
+        case 3: run(*game_, {"ZADD", names.places, "0", pick(places)}); break;
+        case 4: {
+          // Messages that look like the functions' own, with revisions near the real one.
+          const std::string rev = std::to_string(random() % 60);
+          const std::string path = random() % 3 ? top + "/a" : "someone_else/a";
+          run(*game_, {"SPUBLISH", names.channel,
+                       netstring(rev) + netstring(path) + netstring("1") + netstring(pick(places)) + netstring(pick(values))});
+          break;
+        }
+        case 5: run(*game_, {"SPUBLISH", names.channel, pick(values) + pick(places)}); break;
+      }
+    }
+    // The game writes on meanwhile, through the functions.
+    device.db->reference(top + "/a/b").setValue("round " + std::to_string(round));
+    device.db->reference(top + "/n").setValue(int64_t(round));
+    ASSERT_TRUE(device.settle());
+    const RedisReply accepted = run(*game_, redisWriteCommand({top, "check"}, makeIntegerNode(round)));
+    EXPECT_FALSE(accepted.isError() && accepted.text.find("QVTREE") == std::string::npos)
+        << "the functions broke on the node: " << accepted.text;
+  }
+  ASSERT_TRUE(device.settle());
+  for (const auto& node : seen) {
+    std::string why;
+    ASSERT_TRUE(writableTree(node, 1, why)) << why;
+  }
+
+  // After a last valid write the listener holds what a fresh read gets.
+  device.db->reference(top + "/last").setValue("done");
+  ASSERT_TRUE(device.settle());
+  ReadResult fresh;
+  device.db->reference(top).read([&](const ReadResult& r) { fresh = r; });
+  ASSERT_TRUE(device.settle());
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(testing::drainUntil(device.queue, [&] { return !seen.empty() && sameTree(seen.back(), fresh->node()); }))
+      << "the listener's copy differs from the server's node";
+  EXPECT_EQ(fresh->child("last").text(), "done");
+}
+
+// Any player could exhaust the server: a node grew without bound, integers the game can't read
+// were stored, and a request of any size was taken. Now integers beyond 64 bits, nodes past their
+// limits and requests past the server's bounds are refused, for the game's user as for anyone.
+TEST_F(RedisHostileData, TheFunctionsRefuseIntegersBeyond64BitsAndNodesPastTheirLimits) {
+  const std::string top = testing::uniqueKey("limits");
+  const RedisNodeNames names = redisNamesFor(top);
+  auto set = [&](const std::string& path, std::vector<std::string> pairs) {
+    std::vector<std::string> command = {"FCALL", "qv_set", "2", names.values, names.places, path};
+    command.insert(command.end(), pairs.begin(), pairs.end());
+    return run(*game_, command);
+  };
+  const struct {
+    const char* value;
+    bool accepted;
+  } integers[] = {
+      {"i9223372036854775807", true},   {"i-9223372036854775808", true}, {"i0", true},
+      {"i9223372036854775808", false},  {"i-9223372036854775809", false}, {"i10000000000000000000", false},
+      {"i-0", false},                   {"i007", false},                  {"i+1", false},
+  };
+  for (const auto& c : integers) {
+    const RedisReply reply = set(top + "/int", {"", c.value});
+    EXPECT_EQ(!reply.isError(), c.accepted) << c.value << ": " << reply.text;
+  }
+  run(*game_, redisWriteCommand({top, "int"}, nullptr));
+
+  // Leaves: 100 writes of 1,000 fill a node; one more leaf is refused, a change in place is not.
+  for (size_t w = 0; w * kMaxLeavesPerWrite < kMaxNodeLeaves - 1; ++w) {
+    std::vector<std::string> pairs;
+    for (size_t i = 0; i < kMaxLeavesPerWrite && w * kMaxLeavesPerWrite + i < kMaxNodeLeaves - 1; ++i) {
+      pairs.push_back("/" + std::to_string(i));
+      pairs.push_back("sv");
+    }
+    ASSERT_FALSE(set(top + "/w" + std::to_string(w), pairs).isError()) << "write " << w;
+  }
+  EXPECT_TRUE(set(top + "/one", {"", "sx"}).isError() == false) << "the last leaf fits";
+  const RedisReply full = set(top + "/two", {"", "sx"});
+  EXPECT_TRUE(full.isError() && full.text.find("would hold more than") != std::string::npos) << full.text;
+  EXPECT_FALSE(set(top + "/one", {"", "sy"}).isError()) << "a change in place adds no leaf";
+  const RedisReply read = run(*game_, redisReadCommand({top}));
+  EXPECT_TRUE(read.type == RedisReply::Type::kArray) << read.text;
+
+  // Bytes: 16 KiB texts until the node holds 16 MiB.
+  const std::string big = testing::uniqueKey("bytes");
+  const RedisNodeNames bigNames = redisNamesFor(big);
+  const std::string text = "s" + std::string(kMaxTextBytes, 'b');
+  RedisReply last;
+  size_t written = 0;
+  for (; written < kMaxNodeBytes / kMaxTextBytes + 10; ++written) {
+    last = run(*game_, {"FCALL", "qv_set", "2", bigNames.values, bigNames.places, big + "/t" + std::to_string(written), "", text});
+    if (last.isError()) break;
+  }
+  EXPECT_TRUE(last.isError() && last.text.find("bytes") != std::string::npos) << last.text;
+  EXPECT_GE(written * kMaxTextBytes, kMaxNodeBytes - 2 * kMaxTextBytes);
+  EXPECT_LE(written * kMaxTextBytes, kMaxNodeBytes);
+  run(*game_, redisWriteCommand({big}, nullptr));
+  run(*game_, redisWriteCommand({top}, nullptr));
+
+  // One request of several megabytes is refused by the server itself.
+  std::string error;
+  auto raw = connectAs(server_->game);
+  ASSERT_TRUE(raw);
+  auto huge = raw->command({"HSET", names.values, "/huge", std::string(3u << 20, 'h')}, error);
+  EXPECT_TRUE(!huge || huge->isError()) << "a 3 MB value was stored";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -19,23 +21,35 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // A settle() call waiting on its own thread for the I/O thread.
+// `ok` is false when a write it waited for did not reach the server.
 class SettleWaiter {
  public:
-  void signal() {
+  void signal(bool ok) {
     std::lock_guard lock(mutex_);
+    if (done_) return;
     done_ = true;
+    ok_ = ok;
     cv_.notify_all();
   }
   bool wait(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [&] { return done_; });
+    return cv_.wait_for(lock, timeout, [&] { return done_; }) && ok_;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable cv_;
   bool done_ = false;
+  bool ok_ = false;
 };
+
+// Roughly what a write costs to keep while it waits: its path and its leaves.
+size_t writeBytes(const TreePath& path, const NodePtr& value) {
+  size_t bytes = 64;
+  for (const auto& key : path) bytes += key.size() + 1;
+  const TreeMeasure m = measureTree(value);
+  return bytes + m.bytes + 16 * m.leaves;
+}
 
 // One operation handed from a device thread to the I/O thread.
 struct Op {
@@ -47,6 +61,7 @@ struct Op {
   ReadContinuation done;
   std::shared_ptr<ListenerRegistration> registration;
   std::shared_ptr<SettleWaiter> waiter;
+  size_t bytes = 0;  // kWrite: what it costs to keep while it waits
 };
 
 }  // namespace
@@ -103,6 +118,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     bool known = false;  // `tree` is what the listener last saw (false until the first read)
     NodePtr tree;
     uint64_t revision = 0;
+    uint64_t readRevision = 0;        // the revision of the read `tree` was last built from
+    bool lagOver = false;             // every change published before that read has arrived
     uint64_t generation = 0;          // tells the reply of the latest read from older ones
     std::vector<TreeChange> buffered;  // changes that arrived while its read was in flight
     uint64_t attachSeq = 0;            // the attach operation to finish when first synced
@@ -116,7 +133,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   };
 
   // Commands in issue order; a listener's read waits at the head until its channel is subscribed,
-  // so it sees every write this device issued before the attach and none after.
+  // so it sees every write this device issued before the attach and none after. Writes stay here
+  // while the server is away and are sent, in order, when it is back.
   struct Queued {
     enum class Kind { kWrite, kRead, kSync } kind;
     Op op;                  // kWrite, kRead
@@ -126,10 +144,12 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   struct InFlight {
     enum class Kind { kWrite, kRead, kSync } kind;
     uint64_t seq = 0;
+    Op op;  // kWrite: kept until the server confirms it, to send again after a lost connection
     std::string path;
     ReadContinuation done;
     uint64_t listener = 0;
     uint64_t generation = 0;
+    SteadyClock::time_point sentAt;
   };
 
   // What the subscription connection owes us, in order.
@@ -137,6 +157,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     enum class Kind { kSubscribe, kUnsubscribe, kPing } kind;
     std::string top;
     std::shared_ptr<SettleWaiter> waiter;
+    bool ok = true;  // what the waiter is told
+    SteadyClock::time_point sentAt;
+    uint64_t listener = 0;  // a fence: its answer means `listener` has had every change older than its read
+    uint64_t generation = 0;
   };
 
   void wake() {
@@ -155,29 +179,62 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   // ---- the I/O thread ------------------------------------------------------------------------
 
   void run() {
+    blockBrokenPipeSignal();
     nextAttempt_ = SteadyClock::now();
     bool stopping = false;
     while (true) {
       if (!online_ && !stopping && SteadyClock::now() >= nextAttempt_) tryConnect();
       for (Op& op : takeInbox(stopping)) accept(std::move(op));
       pump();
+      keepAlive();
       flushAll();
       if (stopping) break;
       waitForWork();
+      checkSilence();
     }
     finishOnQuit();
   }
 
+  // The oldest reply either connection still owes; time_point::max() when none.
+  SteadyClock::time_point oldestOwed() const {
+    auto oldest = SteadyClock::time_point::max();
+    if (!inFlight_.empty()) oldest = std::min(oldest, inFlight_.front().sentAt);
+    if (!subExpect_.empty()) oldest = std::min(oldest, subExpect_.front().sentAt);
+    return oldest;
+  }
+
+  // A server that holds a reply longer than the command time-out is treated as gone: it may be
+  // stopped or cut off, and only a new connection tells.
+  void checkSilence() {
+    if (!online_) return;
+    const auto oldest = oldestOwed();
+    if (oldest != SteadyClock::time_point::max() && SteadyClock::now() - oldest >= options_.commandTimeout)
+      disconnect("no answer for " + std::to_string(options_.commandTimeout.count()) + " ms");
+  }
+
+  // An idle client pings now and then, so a server that went silent is noticed before the game
+  // next needs it, and its listeners read their nodes anew once it answers.
+  void keepAlive() {
+    if (!online_ || !subExpect_.empty() || SteadyClock::now() - lastHeard_ < options_.commandTimeout) return;
+    sub_->append({"PING"});
+    subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), 0, 0});
+    lastHeard_ = SteadyClock::now();
+  }
+
   void waitForWork() {
     pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
-    int timeout = -1;
+    auto until = SteadyClock::time_point::max();
     if (online_) {
       fds[1].fd = cmd_->fd();
       fds[2].fd = sub_->fd();
+      const auto oldest = oldestOwed();
+      until = oldest == SteadyClock::time_point::max() ? lastHeard_ + options_.commandTimeout
+                                                        : oldest + options_.commandTimeout;
     } else {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt_ - SteadyClock::now());
-      timeout = int(std::max<int64_t>(0, wait.count()));
+      until = nextAttempt_;
     }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+    const int timeout = int(std::clamp<int64_t>(wait.count() + 1, 0, 60'000));
     if (poll(fds, 3, timeout) < 0) return;
     if (fds[0].revents) {
       uint64_t count = 0;
@@ -197,7 +254,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       if (version && (version->isError() || version->text != kTreeFunctionsVersion)) {
         error = version->isError() ? "the tree functions are missing (" + version->text +
                                          "); load them with scripts/redis-setup.sh"
-                                   : "the server's tree functions are version " + version->text +
+                                   : "the server's tree functions are version " + printableReply(version->text) +
                                          ", this game speaks " + std::string(kTreeFunctionsVersion);
         version.reset();
       }
@@ -218,12 +275,23 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     cmd_ = std::move(cmd);
     sub_ = std::move(sub);
     online_ = true;
+    lastHeard_ = SteadyClock::now();
     onlineFlag_.store(true, std::memory_order_release);
     if (reportedOutage_)
-      log_.info("tree database: connected to " + where_ + " again; reading " + std::to_string(listeners_.size()) +
-                " listened nodes anew");
+      log_.info("tree database: connected to " + where_ + " again; sending " + std::to_string(unsentWrites_) +
+                " waiting writes and reading " + std::to_string(listeners_.size()) + " listened nodes anew");
+    if (droppedWrites_)
+      log_.error("tree database: " + std::to_string(droppedWrites_) +
+                 " writes made while the server was away were dropped: too many were waiting");
     reportedOutage_ = false;
-    for (auto& [top, channel] : channels_) reconcile(top);
+    reportedFull_ = false;
+    droppedWrites_ = 0;
+    // reconcile() may forget a channel nobody listens to any more: walk a copy of the names.
+    std::vector<std::string> tops;
+    tops.reserve(channels_.size());
+    for (const auto& entry : channels_) tops.push_back(entry.first);
+    for (const auto& top : tops) reconcile(top);
+    // The waiting writes stay ahead, so each listener's read includes them.
     for (auto& [key, listener] : listeners_) {
       listener.state = Listener::State::kWaiting;
       outbox_.push_back(Queued{Queued::Kind::kSync, Op{}, key});
@@ -232,32 +300,39 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
 
   void disconnect(const std::string& reason) {
     if (!online_) return;
-    log_.warning("tree database: lost the connection to " + where_ + " (" + reason +
-                 "); the game goes on offline and tries again every " +
-                 std::to_string(options_.reconnectDelay.count()) + " ms");
-    reportedOutage_ = true;
     online_ = false;
     onlineFlag_.store(false, std::memory_order_release);
     cmd_.reset();
     sub_.reset();
+    // Writes the server has not confirmed go back to the head of the queue, in their order, and
+    // are sent again when it is back (a write applied twice changes nothing the second time).
     std::deque<InFlight> lost;
     lost.swap(inFlight_);
+    std::deque<Queued> again;
     for (auto& f : lost) {
-      if (f.kind == InFlight::Kind::kWrite)
-        log_.error("tree database: the write to " + f.path + " was lost with the connection");
-      if (f.kind == InFlight::Kind::kRead) failRead(std::move(f.done));
-      if (f.seq) complete(f.seq);
+      if (f.kind == InFlight::Kind::kWrite) again.push_back(Queued{Queued::Kind::kWrite, std::move(f.op), 0});
+      if (f.kind == InFlight::Kind::kRead) {
+        failRead(std::move(f.done));
+        complete(f.seq);
+      }
     }
-    std::deque<Queued> queued;
-    queued.swap(outbox_);
-    for (auto& q : queued) {
-      if (q.kind == Queued::Kind::kSync) continue;
-      dropOffline(std::move(q.op));
+    for (auto& q : outbox_) {
+      if (q.kind == Queued::Kind::kWrite) {
+        again.push_back(std::move(q));
+      } else if (q.kind == Queued::Kind::kRead) {
+        failRead(std::move(q.op.done));
+        complete(q.op.seq);
+      }
     }
+    outbox_.swap(again);
+    log_.warning("tree database: lost the connection to " + where_ + " (" + reason +
+                 "); the game goes on offline, keeps " + std::to_string(unsentWrites_) +
+                 " writes to send and tries again every " + std::to_string(options_.reconnectDelay.count()) + " ms");
+    reportedOutage_ = true;
     std::deque<SubExpect> owed;
     owed.swap(subExpect_);
     for (auto& e : owed)
-      if (e.waiter) e.waiter->signal();
+      if (e.waiter) e.waiter->signal(false);
     for (auto it = channels_.begin(); it != channels_.end();) {
       it->second.subscribed = false;
       it->second.inFlight = false;
@@ -272,22 +347,41 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   }
 
   void finishOnQuit() {
-    // Writes still in flight are the quit step's last words: give them a moment to land.
+    // Writes still waiting are the quit step's last words: give them a moment to land.
     const auto deadline = SteadyClock::now() + options_.quitGrace;
-    while (online_ && !inFlight_.empty() && SteadyClock::now() < deadline) {
-      pollfd fd{cmd_->fd(), POLLIN, 0};
+    while (online_ && unsentWrites_ > 0 && SteadyClock::now() < deadline) {
+      pollfd fds[2] = {{cmd_->fd(), POLLIN, 0}, {sub_->fd(), POLLIN, 0}};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-      if (poll(&fd, 1, int(std::max<int64_t>(1, left.count()))) <= 0) break;
-      readCommands();
+      if (poll(fds, 2, int(std::max<int64_t>(1, left.count()))) <= 0) break;
+      if (online_ && fds[0].revents) readCommands();
+      if (online_ && fds[1].revents) readSubscriptions();
+      pump();
+      flushAll();
     }
-    std::deque<InFlight> left;
-    left.swap(inFlight_);
-    for (auto& f : left)
-      if (f.kind == InFlight::Kind::kWrite)
-        log_.warning("tree database: the game quit before the write to " + f.path + " was confirmed");
+    // Say what never reached the server, so a player's lost moves are at least in the log.
+    std::vector<std::string> unsent;
+    size_t unconfirmed = 0;
+    for (const auto& f : inFlight_)
+      if (f.kind == InFlight::Kind::kWrite) {
+        unsent.push_back(f.path);
+        ++unconfirmed;
+      }
+    for (const auto& q : outbox_)
+      if (q.kind == Queued::Kind::kWrite) unsent.push_back(joinPath(q.op.path));
+    if (!unsent.empty()) {
+      log_.warning("tree database: the game quit with " + std::to_string(unsent.size()) +
+                   " writes the server has not confirmed (" + std::to_string(unsent.size() - unconfirmed) +
+                   (online_ ? " not sent yet)" : " not sent: the server was away)"));
+      constexpr size_t kListed = 50;
+      for (size_t i = 0; i < unsent.size() && i < kListed; ++i) log_.warning("tree database: not confirmed: " + unsent[i]);
+      if (unsent.size() > kListed)
+        log_.warning("tree database: and " + std::to_string(unsent.size() - kListed) + " more");
+    }
+    inFlight_.clear();
+    outbox_.clear();
     for (auto& e : subExpect_)
-      if (e.waiter) e.waiter->signal();
-    for (auto& w : settleWaiting_) w.second->signal();
+      if (e.waiter) e.waiter->signal(false);
+    for (auto& w : settleWaiting_) w.second->signal(false);
     cmd_.reset();
     sub_.reset();
   }
@@ -296,15 +390,38 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
 
   void accept(Op op) {
     switch (op.type) {
-      case Op::Type::kWrite:
+      case Op::Type::kWrite: {
+        outstanding_.insert(op.seq);
+        const size_t bytes = writeBytes(op.path, op.value);
+        if (unsentWrites_ >= options_.maxWaitingWrites || unsentBytes_ + bytes > options_.maxWaitingBytes) {
+          if (!reportedFull_)
+            log_.error("tree database: " + std::to_string(unsentWrites_) +
+                       " writes already wait for the server, as many as the game keeps; further writes are "
+                       "dropped until it answers (the first: " + joinPath(op.path) + ")");
+          else
+            log_.debug("tree database: dropped the write to " + joinPath(op.path) + ": too many writes wait");
+          reportedFull_ = true;
+          ++droppedWrites_;
+          // Drops between two settles make one range: a long outage costs no memory per drop.
+          if (!failed_.empty() && failed_.back().second > lastSettleSeq_) failed_.back().second = op.seq;
+          else failed_.emplace_back(op.seq, op.seq);
+          complete(op.seq);
+          return;
+        }
+        op.bytes = bytes;
+        ++unsentWrites_;
+        unsentBytes_ += bytes;
+        outbox_.push_back(Queued{Queued::Kind::kWrite, std::move(op), 0});
+        return;
+      }
       case Op::Type::kRead:
         outstanding_.insert(op.seq);
         if (!online_) {
-          dropOffline(std::move(op));
+          failRead(std::move(op.done));
+          complete(op.seq);
           return;
         }
-        outbox_.push_back(Queued{op.type == Op::Type::kWrite ? Queued::Kind::kWrite : Queued::Kind::kRead,
-                                 std::move(op), 0});
+        outbox_.push_back(Queued{Queued::Kind::kRead, std::move(op), 0});
         return;
       case Op::Type::kAttach: {
         const uint64_t key = op.seq;
@@ -339,17 +456,11 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
         return;
       }
       case Op::Type::kSettle:
+        lastSettleSeq_ = op.seq;
         settleWaiting_.emplace_back(op.seq, std::move(op.waiter));
         checkSettles();
         return;
     }
-  }
-
-  void dropOffline(Op op) {
-    if (op.type == Op::Type::kWrite)
-      log_.warning("tree database: offline, dropped the write to " + joinPath(op.path));
-    if (op.type == Op::Type::kRead) failRead(std::move(op.done));
-    complete(op.seq);
   }
 
   void failRead(ReadContinuation done) {
@@ -361,18 +472,23 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     checkSettles();
   }
 
-  // A settle is done once every operation issued before it is; then one PING on the
-  // subscription connection makes sure the changes of those writes have arrived too.
+  // A settle is done once every operation issued before it is (a write is done when the server
+  // confirmed it, or when it was dropped); then one PING on the subscription connection makes
+  // sure the changes of those writes have arrived too. It says false when a write issued before
+  // it was dropped (and no earlier settle said so already).
   void checkSettles() {
     while (!settleWaiting_.empty() &&
            (outstanding_.empty() || *outstanding_.begin() > settleWaiting_.front().first)) {
+      const uint64_t seq = settleWaiting_.front().first;
       auto waiter = std::move(settleWaiting_.front().second);
       settleWaiting_.pop_front();
+      const bool ok = failed_.empty() || failed_.front().first > seq;
+      while (!failed_.empty() && failed_.front().second <= seq) failed_.pop_front();
       if (online_) {
         sub_->append({"PING"});
-        subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter)});
+        subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now(), 0, 0});
       } else {
-        waiter->signal();
+        waiter->signal(ok);
       }
     }
   }
@@ -384,13 +500,16 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     const bool wanted = channel.listeners > 0;
     if (!online_ || channel.inFlight) return;
     if (wanted == channel.subscribed) {
-      if (!wanted) channels_.erase(it);
+      if (!wanted) {
+        channelTops_.erase(channel.name);
+        channels_.erase(it);
+      }
       return;
     }
     sub_->append({wanted ? "SSUBSCRIBE" : "SUNSUBSCRIBE", channel.name});
     channel.inFlight = true;
-    subExpect_.push_back(
-        SubExpect{wanted ? SubExpect::Kind::kSubscribe : SubExpect::Kind::kUnsubscribe, top, nullptr});
+    subExpect_.push_back(SubExpect{wanted ? SubExpect::Kind::kSubscribe : SubExpect::Kind::kUnsubscribe, top,
+                                   nullptr, true, SteadyClock::now(), 0, 0});
   }
 
   void pump() {
@@ -412,13 +531,20 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       Op op = std::move(head.op);
       const bool isWrite = head.kind == Queued::Kind::kWrite;
       outbox_.pop_front();
+      InFlight f;
+      f.seq = op.seq;
+      f.path = joinPath(op.path);
+      f.sentAt = SteadyClock::now();
       if (isWrite) {
         cmd_->append(redisWriteCommand(op.path, op.value));
-        inFlight_.push_back(InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), {}, 0, 0});
+        f.kind = InFlight::Kind::kWrite;
+        f.op = std::move(op);
       } else {
         cmd_->append(redisReadCommand(op.path));
-        inFlight_.push_back(InFlight{InFlight::Kind::kRead, op.seq, joinPath(op.path), std::move(op.done), 0, 0});
+        f.kind = InFlight::Kind::kRead;
+        f.done = std::move(op.done);
       }
+      inFlight_.push_back(std::move(f));
     }
   }
 
@@ -427,7 +553,12 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     listener.buffered.clear();
     ++listener.generation;
     cmd_->append(redisReadCommand(listener.registration->path));
-    inFlight_.push_back(InFlight{InFlight::Kind::kSync, 0, {}, {}, key, listener.generation});
+    InFlight f;
+    f.kind = InFlight::Kind::kSync;
+    f.listener = key;
+    f.generation = listener.generation;
+    f.sentAt = SteadyClock::now();
+    inFlight_.push_back(std::move(f));
   }
 
   void flushAll() {
@@ -443,7 +574,11 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     std::string error;
     const bool ok = cmd_->receive(replies, error);
     for (auto& reply : replies) {
-      if (!online_ || inFlight_.empty()) break;
+      if (!online_) break;
+      if (inFlight_.empty()) {
+        disconnect("the server sent a reply nobody asked for");
+        break;
+      }
       InFlight f = std::move(inFlight_.front());
       inFlight_.pop_front();
       onCommandReply(f, reply);
@@ -454,14 +589,17 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   void onCommandReply(InFlight& f, const RedisReply& reply) {
     switch (f.kind) {
       case InFlight::Kind::kWrite:
-        if (reply.isError()) log_.error("tree database: the server refused the write to " + f.path + ": " + reply.text);
+        if (reply.isError())
+          log_.error("tree database: the server refused the write to " + f.path + ": " + printableReply(reply.text));
+        --unsentWrites_;
+        unsentBytes_ -= std::min(unsentBytes_, f.op.bytes);
         complete(f.seq);
         return;
       case InFlight::Kind::kRead: {
-        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply);
+        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply, f.op.path.size());
         if (!result) {
           log_.error("tree database: the read of " + f.path + " failed: " +
-                     (reply.isError() ? reply.text : std::string("unreadable reply")));
+                     (reply.isError() ? printableReply(reply.text) : std::string("unreadable reply")));
           failRead(std::move(f.done));
         } else {
           noteSkipped(result->skipped, f.path);
@@ -474,12 +612,19 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       case InFlight::Kind::kSync: {
         auto it = listeners_.find(f.listener);
         if (it == listeners_.end() || it->second.generation != f.generation) return;
-        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply);
+        const TreePath& at = it->second.registration->path;
+        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply, at.size());
         if (!result) {
-          disconnect("reading a listened node failed: " + (reply.isError() ? reply.text : std::string("unreadable reply")));
+          // The node can't be read now (refused, too large, odd data): the listener keeps what it
+          // saw and tries again with the next change or reconnection.
+          log_.error("tree database: reading the listened node " + joinPath(at) + " failed: " +
+                     (reply.isError() ? printableReply(reply.text) : std::string("unreadable reply")));
+          it->second.state = Listener::State::kSynced;
+          it->second.buffered.clear();
+          if (it->second.attachSeq) complete(std::exchange(it->second.attachSeq, 0));
           return;
         }
-        noteSkipped(result->skipped, joinPath(it->second.registration->path));
+        noteSkipped(result->skipped, joinPath(at));
         synced(it->first, it->second, result->revision, result->node);
         return;
       }
@@ -499,7 +644,14 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     listener.known = true;
     listener.tree = node;
     listener.revision = revision;
+    listener.readRevision = revision;
+    listener.lagOver = false;
     listener.state = Listener::State::kSynced;
+    // Changes published before the read may still be on their way on the subscription
+    // connection; once this ping is answered they have all arrived.
+    sub_->append({"PING"});
+    subExpect_.push_back(
+        SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), key, listener.generation});
     std::vector<TreeChange> buffered;
     buffered.swap(listener.buffered);
     for (const auto& change : buffered) {
@@ -513,6 +665,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     std::vector<RedisReply> replies;
     std::string error;
     const bool ok = sub_->receive(replies, error);
+    if (!replies.empty()) lastHeard_ = SteadyClock::now();
     for (auto& reply : replies) {
       if (!online_) break;
       onSubscriptionReply(reply);
@@ -523,19 +676,25 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   void onSubscriptionReply(const RedisReply& reply) {
     const bool isArray = reply.type == RedisReply::Type::kArray && !reply.elements.empty();
     const std::string& kind = isArray ? reply.elements[0].text : reply.text;
-    if (isArray && kind == "smessage" && reply.elements.size() == 3) {
-      onMessage(reply.elements[1].text, reply.elements[2].text);
+    if (isArray && kind == "smessage") {
+      if (reply.elements.size() == 3 && reply.elements[1].type == RedisReply::Type::kString &&
+          reply.elements[2].type == RedisReply::Type::kString)
+        onMessage(reply.elements[1].text, reply.elements[2].text);
       return;
     }
     if (reply.isError() || subExpect_.empty()) {
-      disconnect("the subscription connection answered " + (reply.isError() ? reply.text : kind));
+      disconnect("the subscription connection answered " + printableReply(reply.isError() ? reply.text : kind));
       return;
     }
     SubExpect expected = std::move(subExpect_.front());
     subExpect_.pop_front();
     switch (expected.kind) {
       case SubExpect::Kind::kPing:
-        if (expected.waiter) expected.waiter->signal();
+        if (expected.waiter) expected.waiter->signal(expected.ok);
+        if (expected.listener) {
+          auto it = listeners_.find(expected.listener);
+          if (it != listeners_.end() && it->second.generation == expected.generation) it->second.lagOver = true;
+        }
         return;
       case SubExpect::Kind::kSubscribe:
       case SubExpect::Kind::kUnsubscribe: {
@@ -554,6 +713,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     auto top = channelTops_.find(channelName);
     if (top == channelTops_.end()) return;
     auto change = parseTreeChange(payload);
+    // A change of another node on this node's channel is not the functions' either.
+    if (change && change->path.front() != top->second) change.reset();
     for (auto& [key, listener] : listeners_) {
       if (listener.registration->path.front() != top->second) continue;
       if (!change) {
@@ -571,7 +732,13 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       case Listener::State::kSyncing: listener.buffered.push_back(change); return;
       case Listener::State::kSynced: break;
     }
-    if (change.revision <= listener.revision) return;  // already in the copy
+    if (change.revision <= listener.revision) {
+      // Changes older than the read may still arrive until its fence is answered; any other
+      // revision seen again, or going back, is not the functions' (their counter was written
+      // around them): read the node anew.
+      if (listener.lagOver || change.revision > listener.readRevision) resync(key, listener);
+      return;
+    }
     if (change.revision != listener.revision + 1) {
       resync(key, listener);  // a change went missing
       return;
@@ -583,7 +750,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   }
 
   void resync(uint64_t key, Listener& listener) {
-    if (listener.state == Listener::State::kSynced) {
+    if (listener.state == Listener::State::kSynced && online_) {
       listener.state = Listener::State::kWaiting;
       sendSync(key, listener);
     }
@@ -595,6 +762,22 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     if (isAtOrBelow(at, change.path))
       return subtree(change.value, std::span<const std::string>(at).subspan(change.path.size()));
     return tree;
+  }
+
+  // Server texts go to the log with their control characters spelled out and their length capped.
+  static std::string printableReply(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 200)) {
+      if (c < 0x20 || c == 0x7F) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        out += buf;
+      } else {
+        out += char(c);
+      }
+    }
+    if (text.size() > 200) out += "...";
+    return out;
   }
 
   // ---- state ---------------------------------------------------------------------------------
@@ -617,7 +800,12 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   std::unique_ptr<RedisConnection> sub_;
   bool online_ = false;
   bool reportedOutage_ = false;
+  bool reportedFull_ = false;
   SteadyClock::time_point nextAttempt_;
+  SteadyClock::time_point lastHeard_;  // the subscription connection last said something
+  size_t unsentWrites_ = 0;            // writes not confirmed by the server (queued or in flight)
+  size_t unsentBytes_ = 0;
+  size_t droppedWrites_ = 0;           // dropped at the bound during this outage
   std::map<uint64_t, Listener> listeners_;  // by attach order
   std::map<const ListenerRegistration*, uint64_t> byRegistration_;
   std::map<std::string, Channel> channels_;  // by top-level key
@@ -626,6 +814,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   std::deque<InFlight> inFlight_;
   std::deque<SubExpect> subExpect_;
   std::set<uint64_t> outstanding_;
+  // Writes dropped and not yet reported by a settle, as ranges of issue numbers (none holds a
+  // settle's number, since a settle starts a new range).
+  std::deque<std::pair<uint64_t, uint64_t>> failed_;
+  uint64_t lastSettleSeq_ = 0;
   std::deque<std::pair<uint64_t, std::shared_ptr<SettleWaiter>>> settleWaiting_;
 };
 

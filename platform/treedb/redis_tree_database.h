@@ -10,17 +10,21 @@
 //
 // Connection, with the step that makes each move (all on the I/O thread):
 //
-//     start ──> [connecting] ──tryConnect() ok──> [online] ──I/O error, server gone──┐
-//                   ^  │ fails                      │ (disconnect(): in-flight writes  │
-//                   │  v                            │  logged as lost, reads fail)     │
-//                   └─[offline]<────────────────────┴──────────────────────────────────┘
-//              every reconnectDelay       on reaching online again every listened node is
-//                                         read anew and what changed meanwhile is delivered
+//     start ──> [connecting] ──tryConnect() ok──> [online] ──I/O error, or no reply──────┐
+//                   ^  │ fails                      │ within commandTimeout (disconnect(): │
+//                   │  v                            │ unconfirmed writes queue again,      │
+//                   └─[offline]<────────────────────┴─ reads fail) ────────────────────────┘
+//              every reconnectDelay       on reaching online again the waiting writes are sent
+//                                         in order, every listened node is read anew and what
+//                                         changed meanwhile is delivered
 //
-// Offline the game keeps running: each write is dropped with a log line, each read gets
-// std::nullopt (its continuation is called), listeners stay attached and go quiet until the
-// server is back; changes made meanwhile then arrive as events (several changes of one node
-// made while offline arrive as one).
+// Offline the game keeps running: writes wait (up to maxWaitingWrites / maxWaitingBytes; past
+// that they are dropped with a log line) and are sent in their order when the server is back,
+// each read gets std::nullopt (its continuation is called), listeners stay attached and go
+// quiet until the server is back; changes made meanwhile then arrive as events (several changes
+// of one node made while offline arrive as one). A write the server may have applied before the
+// connection broke is sent again; writing the same value twice changes nothing. An idle client
+// pings the server every commandTimeout, so a server that stops answering is noticed.
 #pragma once
 
 #include <atomic>
@@ -38,7 +42,10 @@ struct RedisTreeOptions {
   std::chrono::milliseconds connectTimeout{2000};
   std::chrono::milliseconds commandTimeout{5000};  // a server that stops answering this long is gone
   std::chrono::milliseconds reconnectDelay{1000};
-  std::chrono::milliseconds quitGrace{2000};       // destruction waits this long for writes in flight
+  std::chrono::milliseconds quitGrace{2000};       // destruction waits this long for waiting writes
+  // Writes kept while the server is away (or has not confirmed them yet).
+  size_t maxWaitingWrites = 10'000;
+  size_t maxWaitingBytes = 32u << 20;
 };
 
 class RedisTreeDatabase final : public TreeDatabase {
@@ -46,10 +53,14 @@ class RedisTreeDatabase final : public TreeDatabase {
   // Starts the I/O thread, which connects at once; operations issued before the connection is
   // made wait for it (and fail if the first attempt fails).
   RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
-  // Sends what is still queued and waits up to quitGrace for writes in flight; continuations of
-  // reads still in flight are not called.
+  // Sends what is still queued and waits up to quitGrace for the server to confirm the waiting
+  // writes; the ones it did not confirm are listed in the log. Continuations of reads still in
+  // flight are not called.
   ~RedisTreeDatabase() override;
 
+  // True when every write issued before the call reached the server (offline it waits for the
+  // server to come back, so it is false when `timeout` runs out first) and was not dropped at
+  // the waiting bound. A dropped write is reported by the first settle issued after it.
   bool settle(std::chrono::milliseconds timeout) override;
 
   // Whether the I/O thread was online when it last looked. Any thread.

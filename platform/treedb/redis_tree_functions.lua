@@ -4,82 +4,159 @@
 -- this library. Every check the client makes is made again here, since any holder of the game's
 -- credentials can call these functions with arguments of its own.
 --
--- One top-level node T lives in three keys that share one hash tag (so a Redis Cluster keeps them
+-- One top-level node T lives in two keys that share one hash tag (so a Redis Cluster keeps them
 -- in one slot and these functions run there unchanged), plus one shard channel:
 --   qv:{T}:v  hash  place -> value; place "" is T itself, "/a/b" is T/a/b;
---                   value "s" .. text or "i" .. decimal integer
+--                   value "s" .. text or "i" .. decimal integer. Two more fields, which are no
+--                   place (a place is "" or starts with "/"): "#rev", T's revision, counted up by
+--                   each write that changes T, and "#bytes", the bytes of T's places and values.
 --   qv:{T}:p  zset  every place of qv:{T}:v with score 0, for the places below a node (BYLEX)
---   qv:{T}:m  hash  rev -> T's revision, counted up by each write that changes T
 --   qv:{T}:e  shard channel: one message per change, the netstrings (length ":" bytes) of the new
 --                   revision, the written path, the number of values, then place and value of
 --                   each value below the path (none when the node was removed)
 -- In the tag, the characters % { } of T are written %25 %7B %7D.
+--
+-- A write costs a few calls into the keyspace: one HMGET for the node's own value, the values
+-- above it and T's counters; a ZRANGE (and HMGET) of the values below it only when the node is
+-- not a text or integer already; then one HSET, a ZADD for new places, an HDEL and ZREM for
+-- places that go, and the SPUBLISH.
+--
+-- The game's user can also write these keys without the functions (Redis checks the commands a
+-- function runs against its caller), so nothing read here is trusted: a counter that is not a
+-- number counts as 0, and a node read or replaced never yields more than MAX_NODE_LEAVES values.
 
-local VERSION = '1'
+local VERSION = '2'
 local MAX_KEY_BYTES = 768
 local MAX_DEPTH = 32
 local MAX_TEXT_BYTES = 16384
 local MAX_LEAVES = 1000
 local MAX_WRITE_BYTES = 262144
+-- What one top-level node may hold in all: well above the game's largest node (docs/redis.md).
+local MAX_NODE_LEAVES = 100000
+local MAX_NODE_BYTES = 16777216
 local CHUNK = 400
+local REV, BYTES = '#rev', '#bytes'
+
 
 local function refuse(why) error({qvtree = why}) end
 
-local function check_key(k)
-  if #k == 0 then refuse('empty key') end
-  if #k > MAX_KEY_BYTES then refuse('key longer than ' .. MAX_KEY_BYTES .. ' bytes') end
-  if string.find(k, '[%.%$#%[%]/%c]') then refuse('key holds . $ # [ ] / or a control character') end
-end
-
-local function split_path(path)
-  if path == nil or #path == 0 then refuse('name a top-level node') end
-  local keys = {}
-  for k in string.gmatch(path .. '/', '([^/]*)/') do
-    check_key(k)
-    keys[#keys + 1] = k
+-- Checks the keys of `text`, a path ("a/b/c") or, from `from` = 2 on, a place ("/a/b"), and
+-- returns how many there are. One pattern search for refused characters, then plain searches for
+-- the slashes: no tables, no closures, no strings built.
+local function count_keys(text, from)
+  if string.find(text, '[%.%$#%[%]%c]', from) then refuse('key holds . $ # [ ] / or a control character') end
+  local n, start, last = 0, from, #text
+  while true do
+    local slash = string.find(text, '/', start, true)
+    local stop = (slash or last + 1) - 1
+    if stop < start then refuse('empty key') end
+    if stop - start >= MAX_KEY_BYTES then refuse('key longer than ' .. MAX_KEY_BYTES .. ' bytes') end
+    n = n + 1
+    if n > MAX_DEPTH then refuse('path deeper than ' .. MAX_DEPTH .. ' keys') end
+    if not slash then return n end
+    start = slash + 1
   end
-  if #keys > MAX_DEPTH then refuse('path deeper than ' .. MAX_DEPTH .. ' keys') end
-  return keys
 end
 
-local function names(top)
-  local tag = string.gsub(top, '[%%{}]', function(c) return string.format('%%%02X', string.byte(c)) end)
-  local base = 'qv:{' .. tag .. '}:'
-  return base .. 'v', base .. 'p', base .. 'm', base .. 'e'
+-- The top-level key of a checked path, the place of its node ("" for the top-level node itself,
+-- else "/a/b") and its depth in keys.
+local function parse_path(path)
+  if path == nil or #path == 0 then refuse('name a top-level node') end
+  local depth = count_keys(path, 1)
+  local slash = string.find(path, '/', 1, true)
+  if not slash then return path, '', depth end
+  return string.sub(path, 1, slash - 1), string.sub(path, slash), depth
 end
 
-local function check_keys(keys, top)
-  local v, p, m, e = names(top)
-  if keys[1] ~= v or keys[2] ~= p or keys[3] ~= m or #keys ~= 3 then refuse('keys do not match the path') end
-  return v, p, m, e
+-- Lengths as text, worked out once each: turning a number into text is a sprintf in this Lua, and
+-- every message holds a few. At most one entry per length a path or value can have.
+local length_text = {}
+local function digits(n)
+  local text = length_text[n]
+  if not text then
+    text = tostring(n)
+    length_text[n] = text
+  end
+  return text
 end
 
-local function place_of(pkeys)
-  if #pkeys == 1 then return '' end
-  return '/' .. table.concat(pkeys, '/', 2)
+local function escape_tag(c) return string.format('%%%02X', string.byte(c)) end
+
+-- What a path's calls need, worked out once per path: the game writes the same few paths over
+-- and over (a match's signals, a player's entries). The cache holds checked paths only and is
+-- emptied when it is full, so odd callers cost memory no more than MAX_CACHED entries (about
+-- 1.7 KB each in the server's Lua memory).
+local MAX_CACHED = 4096
+local path_cache, cached = {}, 0
+
+local function path_info(keys, path)
+  local info = path_cache[path]
+  if not info then
+    local top, place, depth = parse_path(path)
+    local tag = top
+    if string.find(top, '[%%{}]') then tag = string.gsub(top, '[%%{}]', escape_tag) end
+    -- the fields a write reads in one HMGET: the node's own value, the places above it ("" the
+    -- top-level node, then "/a", "/a/b", ... short of the node), the revision and the bytes
+    local fields = {place}
+    if #place > 0 then
+      fields[2] = ''
+      local from = 2
+      while true do
+        local slash = string.find(place, '/', from, true)
+        if not slash then break end
+        fields[#fields + 1] = string.sub(place, 1, slash - 1)
+        from = slash + 1
+      end
+    end
+    local nabove = #fields - 1
+    fields[#fields + 1] = REV
+    fields[#fields + 1] = BYTES
+    info = {top = top, place = place, depth = depth, fields = fields, nabove = nabove,
+            v = 'qv:{' .. tag .. '}:v', p = 'qv:{' .. tag .. '}:p', e = 'qv:{' .. tag .. '}:e',
+            head = digits(#path) .. ':' .. path}
+    if cached >= MAX_CACHED then path_cache, cached = {}, 0 end
+    path_cache[path] = info
+    cached = cached + 1
+  end
+  if #keys ~= 2 or keys[1] ~= info.v or keys[2] ~= info.p then refuse('keys do not match the path') end
+  return info
 end
+
+-- The largest integer the game reads (64 bits, signed), as digits.
+local INT_MAX_DIGITS = '9223372036854775807'
+local INT_MIN_DIGITS = '9223372036854775808'
 
 local function check_value(enc)
-  local kind = string.sub(enc, 1, 1)
-  if kind == 's' then
+  local kind = string.byte(enc, 1)
+  if kind == 115 then  -- 's'
+
     if #enc - 1 > MAX_TEXT_BYTES then refuse('text longer than ' .. MAX_TEXT_BYTES .. ' bytes') end
-  elseif kind == 'i' then
-    local digits = string.sub(enc, 2)
-    if #digits > 20 or not (digits == '0' or string.find(digits, '^%-?[1-9]%d*$')) then refuse('bad integer') end
+  elseif kind == 105 then  -- 'i'
+
+    if enc == 'i0' then return end
+    local sign, digits = string.match(enc, '^i(%-?)([1-9]%d*)$')
+    if not digits or #digits > 19 then refuse('bad integer') end
+    if #digits == 19 and digits > (sign == '-' and INT_MIN_DIGITS or INT_MAX_DIGITS) then
+      refuse('integer beyond 64 bits')
+    end
   else
     refuse('bad value')
   end
 end
 
--- place below `place` -> value, for the node at `place` and everything below it
-local function values_at(v, p, place)
+-- A stored counter; anything that is not a whole number from 0 up counts as 0.
+local function counter(value)
+  local n = tonumber(value)
+  if not n or n < 0 or n ~= math.floor(n) or n > 9007199254740991 then return 0 end
+  return n
+end
+
+-- The values strictly below `place`: place -> value and how many. Refuses a node that holds more
+-- than any node may (it can only come from writes around these functions).
+local function values_below(v, p, place)
   local out, count = {}, 0
-  local own = redis.call('HGET', v, place)
-  if own then
-    out[''] = own
-    return out, 1
-  end
-  local members = redis.call('ZRANGE', p, '[' .. place .. '/', '(' .. place .. '0', 'BYLEX')
+  local members = redis.call('ZRANGE', p, '[' .. place .. '/', '(' .. place .. '0', 'BYLEX', 'LIMIT', 0, MAX_NODE_LEAVES + 1)
+  if #members > MAX_NODE_LEAVES then refuse('node holds more than ' .. MAX_NODE_LEAVES .. ' values') end
   for i = 1, #members, CHUNK do
     local last = math.min(i + CHUNK - 1, #members)
     local vals = redis.call('HMGET', v, unpack(members, i, last))
@@ -94,85 +171,122 @@ local function values_at(v, p, place)
   return out, count
 end
 
--- the place of a value above the node, if one is stored there (a write below it replaces it)
-local function value_above(v, pkeys)
-  if #pkeys == 1 then return nil end
-  local places, acc = {''}, ''
-  for i = 2, #pkeys - 1 do
-    acc = acc .. '/' .. pkeys[i]
-    places[#places + 1] = acc
+-- The change message: netstrings of the revision, the path (info.head), the count, then place
+-- and value of each value. Built with one concatenation.
+local function message(rev, info, values, count)
+  local rs = tostring(rev)
+  if count == 1 and values[''] then
+    local enc = values['']
+    return digits(#rs) .. ':' .. rs .. info.head .. '1:10:' .. digits(#enc) .. ':' .. enc
   end
-  local vals = redis.call('HMGET', v, unpack(places))
-  for i = 1, #places do
-    if vals[i] then return places[i] end
-  end
-  return nil
-end
-
-local function delete_places(v, p, list)
-  for i = 1, #list, CHUNK do
-    local last = math.min(i + CHUNK - 1, #list)
-    redis.call('HDEL', v, unpack(list, i, last))
-    redis.call('ZREM', p, unpack(list, i, last))
-  end
-end
-
-local function netstring(s) return #s .. ':' .. s end
-
-local function publish(m, e, path, values, count)
-  local rev = redis.call('HINCRBY', m, 'rev', 1)
-  local parts = {netstring(tostring(rev)), netstring(path), netstring(tostring(count))}
+  local cs = tostring(count)
+  local parts, n = {digits(#rs), ':', rs, info.head, digits(#cs), ':', cs}, 7
   for rel, enc in pairs(values) do
-    parts[#parts + 1] = netstring(rel)
-    parts[#parts + 1] = netstring(enc)
+    parts[n + 1], parts[n + 2], parts[n + 3] = digits(#rel), ':', rel
+    parts[n + 4], parts[n + 5], parts[n + 6] = digits(#enc), ':', enc
+    n = n + 6
   end
-  redis.call('SPUBLISH', e, table.concat(parts))
-  return rev
+  return table.concat(parts)
 end
 
--- FCALL qv_set 3 v p m path place1 value1 [place2 value2 ...]: the node at path becomes the
--- given values (place "" for a text or integer at path itself, "/a/b" below it). Returns the new
+local function chunked(command, key, list, step)
+  for i = 1, #list, step do redis.call(command, key, unpack(list, i, math.min(i + step - 1, #list))) end
+end
+
+-- Reads what a write at `place` replaces: the node's values (rel -> value), their count and
+-- bytes, the place of a value above the node (a write below a text replaces the text) and its
+-- bytes, and T's revision and bytes. One HMGET, and the values below only for a branch.
+local function before_write(info, vals)
+  local v, p, place, fields, nabove = info.v, info.p, info.place, info.fields, info.nabove
+  local rev, total = counter(vals[nabove + 2]), counter(vals[nabove + 3])
+  local old, count, oldbytes = {}, 0, 0
+  if vals[1] then
+    old[''] = vals[1]
+    count, oldbytes = 1, #place + #vals[1]
+  else
+    old, count = values_below(v, p, place)
+    for rel, enc in pairs(old) do oldbytes = oldbytes + #place + #rel + #enc end
+  end
+  local above, abovebytes = nil, 0
+  for i = 2, nabove + 1 do
+    if vals[i] then
+      above = fields[i]
+      abovebytes = #above + #vals[i]
+      break
+    end
+  end
+  return old, count, oldbytes, above, abovebytes, rev, total
+end
+
+-- FCALL qv_set 2 v p path place1 value1 [place2 value2 ...]: the node at path becomes the given
+-- values (place "" for a text or integer at path itself, "/a/b" below it). Returns the new
 -- revision, or 0 when the node already held exactly these values (nothing changes, no event).
 local function tree_set(keys, args)
-  local path = args[1]
-  local pkeys = split_path(path)
-  local v, p, m, e = check_keys(keys, pkeys[1])
-  local place = place_of(pkeys)
-  local npairs = (#args - 1) / 2
+  local info = path_info(keys, args[1])
+  local v, p, e, place, depth = info.v, info.p, info.e, info.place, info.depth
+  local nargs = #args
+  local npairs = (nargs - 1) / 2
   if npairs < 1 or npairs ~= math.floor(npairs) then refuse('a write needs place and value pairs') end
   if npairs > MAX_LEAVES then refuse('more than ' .. MAX_LEAVES .. ' values') end
   local new, bytes = {}, 0
-  for i = 2, #args, 2 do
-    local rel, enc = args[i], args[i + 1]
-    if new[rel] then refuse('a place is given twice') end
-    local depth = 0
-    if #rel > 0 then
-      if string.sub(rel, 1, 1) ~= '/' then refuse('bad place') end
-      for k in string.gmatch(string.sub(rel, 2) .. '/', '([^/]*)/') do
-        check_key(k)
-        depth = depth + 1
-        bytes = bytes + #k
+  local vals
+  if npairs == 1 and args[2] == '' then
+    -- A text or integer at the path itself: most of the game's writes.
+    local enc = args[3]
+    check_value(enc)
+    vals = redis.call('HMGET', v, unpack(info.fields))
+    local own, nabove = vals[1], info.nabove
+    if own then
+      local above = false
+      for i = 2, nabove + 1 do above = above or vals[i] ~= false end
+      if not above then
+        -- It replaces a text or integer: one HSET, and nothing below or above to look at.
+        if own == enc then return 0 end
+        local rev = counter(vals[nabove + 2]) + 1
+        local rs = tostring(rev)
+        if #enc == #own then
+          redis.call('HSET', v, place, enc, REV, rs)
+        else
+          local total = counter(vals[nabove + 3]) + #enc - #own
+          if total < 0 then total = 0 end
+          if #enc > #own and total > MAX_NODE_BYTES then
+            refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
+          end
+          redis.call('HSET', v, place, enc, REV, rs, BYTES, total)
+        end
+        redis.call('SPUBLISH', e, digits(#rs) .. ':' .. rs .. info.head .. '1:10:' .. digits(#enc) .. ':' .. enc)
+        return rev
       end
     end
-    if #pkeys + depth > MAX_DEPTH then refuse('value deeper than ' .. MAX_DEPTH .. ' keys') end
-    check_value(enc)
-    bytes = bytes + #enc
-    new[rel] = enc
-  end
-  if bytes > MAX_WRITE_BYTES then refuse('value larger than ' .. MAX_WRITE_BYTES .. ' bytes') end
-  for rel in pairs(new) do
-    if #rel > 0 and new[''] then refuse('a value and values below it') end
-    local from = 2
-    while true do
-      local s = string.find(rel, '/', from, true)
-      if not s then break end
-      if new[string.sub(rel, 1, s - 1)] then refuse('a value and values below it') end
-      from = s + 1
+    new[''] = enc
+    bytes = #enc
+  else
+    for i = 2, nargs, 2 do
+      local rel, enc = args[i], args[i + 1]
+      if new[rel] then refuse('a place is given twice') end
+      if #rel == 0 then refuse('a value and values below it') end
+      if string.byte(rel, 1) ~= 47 then refuse('bad place') end  -- '/'
+      local below = count_keys(rel, 2)
+      if depth + below > MAX_DEPTH then refuse('value deeper than ' .. MAX_DEPTH .. ' keys') end
+      bytes = bytes + #rel - below  -- the keys, as the client counts them
+      check_value(enc)
+      bytes = bytes + #enc
+      new[rel] = enc
+    end
+    for rel in pairs(new) do
+      local from = 2
+      while true do
+        local s = string.find(rel, '/', from, true)
+        if not s then break end
+        if new[string.sub(rel, 1, s - 1)] then refuse('a value and values below it') end
+        from = s + 1
+      end
     end
   end
+  if bytes > MAX_WRITE_BYTES then refuse('value larger than ' .. MAX_WRITE_BYTES .. ' bytes') end
 
-  local old, oldcount = values_at(v, p, place)
-  local above = value_above(v, pkeys)
+  if not vals then vals = redis.call('HMGET', v, unpack(info.fields)) end
+  local old, oldcount, oldbytes, above, abovebytes, rev, total = before_write(info, vals)
   if not above and oldcount == npairs then
     local same = true
     for rel, enc in pairs(new) do
@@ -183,46 +297,83 @@ local function tree_set(keys, args)
     end
     if same then return 0 end
   end
+
+  local newbytes = 0
+  for rel, enc in pairs(new) do newbytes = newbytes + #place + #rel + #enc end
+  local gained = npairs - oldcount - (above and 1 or 0)
+  total = total + newbytes - oldbytes - abovebytes
+  if total < 0 then total = 0 end
+  if gained > 0 and redis.call('ZCARD', p) + gained > MAX_NODE_LEAVES then
+    refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_LEAVES .. ' values')
+  end
+  if newbytes > oldbytes + abovebytes and total > MAX_NODE_BYTES then
+    refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
+  end
+
   local gone = {}
-  if above then gone[#gone + 1] = above end
-  for rel in pairs(old) do gone[#gone + 1] = place .. rel end
-  delete_places(v, p, gone)
-  local fields, members = {}, {}
+  if above then gone[1] = above end
+  for rel in pairs(old) do
+    if not new[rel] then gone[#gone + 1] = place .. rel end
+  end
+  if #gone > 0 then
+    chunked('HDEL', v, gone, CHUNK)
+    chunked('ZREM', p, gone, CHUNK)
+  end
+  rev = rev + 1
+  local fields, members = {REV, rev, BYTES, total}, {}
   for rel, enc in pairs(new) do
     fields[#fields + 1] = place .. rel
     fields[#fields + 1] = enc
-    members[#members + 1] = 0
-    members[#members + 1] = place .. rel
+    if not old[rel] then
+      members[#members + 1] = 0
+      members[#members + 1] = place .. rel
+    end
   end
-  for i = 1, #fields, 2 * CHUNK do
-    redis.call('HSET', v, unpack(fields, i, math.min(i + 2 * CHUNK - 1, #fields)))
-    redis.call('ZADD', p, unpack(members, i, math.min(i + 2 * CHUNK - 1, #members)))
-  end
-  return publish(m, e, path, new, npairs)
+  chunked('HSET', v, fields, 2 * CHUNK)
+  if #members > 0 then chunked('ZADD', p, members, 2 * CHUNK) end
+  redis.call('SPUBLISH', e, message(rev, info, new, npairs))
+  return rev
 end
 
--- FCALL qv_remove 3 v p m path: removes the node. Returns the new revision, or 0 when there was
+-- FCALL qv_remove 2 v p path: removes the node. Returns the new revision, or 0 when there was
 -- nothing to remove.
 local function tree_remove(keys, args)
   if #args ~= 1 then refuse('a removal takes the path only') end
-  local pkeys = split_path(args[1])
-  local v, p, m, e = check_keys(keys, pkeys[1])
-  local place = place_of(pkeys)
-  local old, count = values_at(v, p, place)
+  local info = path_info(keys, args[1])
+  local v, p, e, place = info.v, info.p, info.e, info.place
+  local vals = redis.call('HMGET', v, place, REV, BYTES)
+  local old, count, oldbytes = {}, 0, 0
+  if vals[1] then
+    old[''], count, oldbytes = vals[1], 1, #place + #vals[1]
+  else
+    old, count = values_below(v, p, place)
+    for rel, enc in pairs(old) do oldbytes = oldbytes + #place + #rel + #enc end
+  end
   if count == 0 then return 0 end
   local gone = {}
   for rel in pairs(old) do gone[#gone + 1] = place .. rel end
-  delete_places(v, p, gone)
-  return publish(m, e, args[1], {}, 0)
+  chunked('HDEL', v, gone, CHUNK)
+  chunked('ZREM', p, gone, CHUNK)
+  local rev = counter(vals[2]) + 1
+  local total = counter(vals[3]) - oldbytes
+  if total < 0 then total = 0 end
+  redis.call('HSET', v, REV, rev, BYTES, total)
+  redis.call('SPUBLISH', e, message(rev, info, {}, 0))
+  return rev
 end
 
--- FCALL_RO qv_read 3 v p m path: {revision of T, place1, value1, ...} for the node at path.
+-- FCALL_RO qv_read 2 v p path: {revision of T, place1, value1, ...} for the node at path.
 local function tree_read(keys, args)
   if #args ~= 1 then refuse('a read takes the path only') end
-  local pkeys = split_path(args[1])
-  local v, p, m = check_keys(keys, pkeys[1])
-  local values = values_at(v, p, place_of(pkeys))
-  local out = {redis.call('HGET', m, 'rev') or '0'}
+  local info = path_info(keys, args[1])
+  local v, p, place = info.v, info.p, info.place
+  local vals = redis.call('HMGET', v, place, REV)
+  local out = {tostring(counter(vals[2]))}
+  if vals[1] then
+    out[2], out[3] = '', vals[1]
+    return out
+  end
+  local values = values_below(v, p, place)
   for rel, enc in pairs(values) do
     out[#out + 1] = rel
     out[#out + 1] = enc

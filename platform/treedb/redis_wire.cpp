@@ -19,7 +19,7 @@ std::string tagOf(std::string_view top) {
 
 std::vector<std::string> commandFor(std::string_view fcall, std::string_view function, const TreePath& path) {
   const RedisNodeNames names = redisNamesFor(path.front());
-  return {std::string(fcall), std::string(function), "3", names.values, names.places, names.meta, joinPath(path)};
+  return {std::string(fcall), std::string(function), "2", names.values, names.places, joinPath(path)};
 }
 
 bool parseUnsigned(std::string_view text, uint64_t& out) {
@@ -43,7 +43,7 @@ std::optional<std::string_view> takeNetstring(std::string_view& rest) {
 
 RedisNodeNames redisNamesFor(std::string_view top) {
   const std::string base = "qv:{" + tagOf(top) + "}:";
-  return {base + "v", base + "p", base + "m", base + "e"};
+  return {base + "v", base + "p", base + "e"};
 }
 
 std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value) {
@@ -60,8 +60,11 @@ std::vector<std::string> redisReadCommand(const TreePath& path) { return command
 
 std::vector<std::string> redisVersionCommand() { return {"FCALL_RO", "qv_version", "0"}; }
 
-std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply) {
-  if (reply.type != RedisReply::Type::kArray || reply.elements.empty() || reply.elements.size() % 2 != 1)
+std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply) { return parseRedisRead(reply, 1); }
+
+std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply, size_t pathKeys) {
+  if (reply.type != RedisReply::Type::kArray || reply.elements.empty() || reply.elements.size() % 2 != 1 ||
+      reply.elements.size() / 2 > kMaxNodeLeaves)
     return std::nullopt;
   RedisReadResult result;
   if (reply.elements[0].type != RedisReply::Type::kString || !parseUnsigned(reply.elements[0].text, result.revision))
@@ -78,7 +81,7 @@ std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply) {
     leaves.emplace_back(place.text, value.text);
   }
   size_t skipped = 0;
-  result.node = buildFromLeaves(leaves, &skipped);
+  result.node = buildFromLeaves(leaves, &skipped, pathKeys);
   result.skipped += skipped;
   return result;
 }
@@ -104,7 +107,7 @@ std::optional<TreeChange> parseTreeChange(std::string_view message) {
   }
   if (!message.empty()) return std::nullopt;
   size_t skipped = 0;
-  change.value = buildFromLeaves(leaves, &skipped);
+  change.value = buildFromLeaves(leaves, &skipped, change.path.size());
   if (skipped) return std::nullopt;  // the functions never publish such values
   return change;
 }

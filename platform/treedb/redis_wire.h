@@ -27,15 +27,14 @@ struct RedisReply {
 
 // The keys and channel of top-level node `top`; all share one hash tag.
 struct RedisNodeNames {
-  std::string values;   // hash: place -> value
+  std::string values;   // hash: place -> value, and the node's revision and size
   std::string places;   // sorted set of places
-  std::string meta;     // hash: rev
   std::string channel;  // shard channel of changes
 };
 RedisNodeNames redisNamesFor(std::string_view top);
 
 // The version of the function library this client speaks.
-inline constexpr std::string_view kTreeFunctionsVersion = "1";
+inline constexpr std::string_view kTreeFunctionsVersion = "2";
 
 std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value);  // nullptr removes
 std::vector<std::string> redisReadCommand(const TreePath& path);
@@ -47,7 +46,12 @@ struct RedisReadResult {
   NodePtr node;
   size_t skipped = 0;  // stored values that could not be read (odd data written around the functions)
 };
-std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply);
+// Stored data is untrusted (the game's user can write the keys around the functions): values a
+// valid write could not have stored (a bad place or encoding, a text over kMaxTextBytes, deeper
+// than kMaxDepth below a path of `pathKeys` keys) are skipped and counted; a reply with more
+// values than a node may hold is refused.
+std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply, size_t pathKeys);
+std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply);  // a top-level node
 
 // One change message of a top-level node's channel.
 struct TreeChange {

@@ -14,14 +14,14 @@ TEST(RedisWire, AllKeysOfATopLevelNodeShareOneHashTag) {
   // Braces would end the tag early (or empty it): they are written as %7B %7D, and % as %25.
   const RedisNodeNames braces = redisNamesFor("}a{%");
   EXPECT_EQ(braces.places, "qv:{%7Da%7B%25}:p");
-  EXPECT_NE(redisNamesFor("%7D").meta, redisNamesFor("}").meta);
+  EXPECT_NE(redisNamesFor("%7D").places, redisNamesFor("}").places);
 }
 
 TEST(RedisWire, WriteCommandsCarryThePathAndEachValueWithItsPlace) {
   NodePtr value = withSubtree(nullptr, TreePath{"numbers", "0"}, makeTextNode("25"));
   value = withSubtree(value, TreePath{"numbers", "6"}, makeIntegerNode(512));
   EXPECT_EQ(redisWriteCommand({"m", "selectedNumbers"}, value),
-            (std::vector<std::string>{"FCALL", "qv_set", "3", "qv:{m}:v", "qv:{m}:p", "qv:{m}:m", "m/selectedNumbers",
+            (std::vector<std::string>{"FCALL", "qv_set", "2", "qv:{m}:v", "qv:{m}:p", "m/selectedNumbers",
                                       "/numbers/0", "s25", "/numbers/6", "i512"}));
   EXPECT_EQ(redisWriteCommand({"m"}, makeTextNode("x")).back(), "sx");
   EXPECT_EQ(redisWriteCommand({"m", "a"}, nullptr)[1], "qv_remove");

@@ -5,8 +5,9 @@
 // posted to the MainThreadQueue and so runs on the main thread, at the next drain.
 //
 // Writes are fire-and-forget: nothing waits for them, and a write that is refused (a bad key,
-// a value over the limits of tree_keys.h) or that fails (offline, server error) is reported to
-// the log and changes nothing. The root itself can't be written, read or listened to: every
+// a value over the limits of tree_keys.h, a server error) is reported to the log and changes
+// nothing. A backend that can lose its store (Redis) keeps writes while it is away and sends them
+// when it is back; settle() tells whether they arrived. The root itself can't be written, read or listened to: every
 // operation names at least a top-level node.
 #pragma once
 
@@ -118,7 +119,8 @@ class TreeDatabase {
   // everything it delivers (events of this device's listeners, read continuations, also for
   // writes other devices made before theirs settled) has been posted to the MainThreadQueue;
   // the caller then drains. For the quit step, which must not leave before its last write, and
-  // for tests. Offline, operations finish at once (they fail). False when `timeout` ran out.
+  // for tests. Offline, reads finish at once (they fail) and writes wait for the server. False
+  // when `timeout` ran out or a write issued before the call did not reach the store.
   virtual bool settle(std::chrono::milliseconds timeout) = 0;
 
  protected:

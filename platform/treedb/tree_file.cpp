@@ -48,6 +48,8 @@ TreeFile::~TreeFile() {
   sqlite3_finalize(deleteNode_);
   sqlite3_finalize(deleteLeaf_);
   sqlite3_finalize(insertLeaf_);
+  sqlite3_finalize(begin_);
+  sqlite3_finalize(commit_);
   sqlite3_close(db_);
 }
 
@@ -59,9 +61,11 @@ bool TreeFile::prepare(std::string& error) {
       "DELETE FROM leaves WHERE path = ?1 OR (path > ?2 AND path < ?3)",
       "DELETE FROM leaves WHERE path = ?1",
       "INSERT OR REPLACE INTO leaves(path, value) VALUES(?1, ?2)",
+      "BEGIN IMMEDIATE",
+      "COMMIT",
   };
-  sqlite3_stmt** out[] = {&deleteNode_, &deleteLeaf_, &insertLeaf_};
-  for (size_t i = 0; i < 3; ++i) {
+  sqlite3_stmt** out[] = {&deleteNode_, &deleteLeaf_, &insertLeaf_, &begin_, &commit_};
+  for (size_t i = 0; i < 5; ++i) {
     if (sqlite3_prepare_v2(db_, sql[i], -1, out[i], nullptr) != SQLITE_OK) {
       error = lastError();
       return false;
@@ -99,7 +103,7 @@ NodePtr TreeFile::load(size_t& skipped, std::string& error) {
 
 bool TreeFile::store(const TreePath& path, const NodePtr& value, std::string& error) {
   const std::string full = joinPath(path);
-  bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool ok = runStatement(begin_);
   if (ok && value) {
     std::string ancestor;
     for (size_t i = 0; ok && i + 1 < path.size(); ++i) {
@@ -116,7 +120,7 @@ bool TreeFile::store(const TreePath& path, const NodePtr& value, std::string& er
            runStatement(insertLeaf_);
     });
   }
-  if (ok) ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (ok) ok = runStatement(commit_);
   if (!ok) {
     error = lastError();
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -41,6 +41,8 @@ class TreeFile {
   sqlite3_stmt* deleteNode_ = nullptr;   // the node itself and everything below it
   sqlite3_stmt* deleteLeaf_ = nullptr;   // one row
   sqlite3_stmt* insertLeaf_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;        // prepared once: every write is a transaction
+  sqlite3_stmt* commit_ = nullptr;
 };
 
 }  // namespace quorvalle

@@ -23,6 +23,10 @@ inline constexpr size_t kMaxDepth = 32;                // keys from the root to 
 inline constexpr size_t kMaxTextBytes = 16 * 1024;     // one text value
 inline constexpr size_t kMaxLeavesPerWrite = 1000;     // texts and integers in one write
 inline constexpr size_t kMaxWriteBytes = 256 * 1024;   // keys and values of one write together
+// What one top-level node may hold in all (the Redis functions refuse a write that would pass
+// these; docs/redis.md says how they were chosen). Reads refuse a node holding more.
+inline constexpr size_t kMaxNodeLeaves = 100'000;
+inline constexpr size_t kMaxNodeBytes = 16u << 20;
 
 // A key names one child. Refused: empty keys, keys longer than kMaxKeyBytes, and keys holding
 // . $ # [ ] / or a control character (0x00-0x1F, 0x7F). Other bytes, blanks and UTF-8 included,

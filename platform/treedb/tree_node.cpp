@@ -1,6 +1,7 @@
 #include "platform/treedb/tree_node.h"
 
 #include <charconv>
+#include <set>
 
 namespace quorvalle {
 
@@ -53,7 +54,7 @@ NodePtr withSubtree(const NodePtr& root, std::span<const std::string> path, cons
   NodePtr newChild = withSubtree(oldChild, path.subspan(1), value);
   if (isBranch && newChild == oldChild) return root;
   if (newChild)
-    children[path.front()] = std::move(newChild);
+    children.set(path.front(), std::move(newChild));
   else
     children.erase(path.front());
   return makeBranchNode(std::move(children));
@@ -65,14 +66,7 @@ bool sameTree(const NodePtr& a, const NodePtr& b) {
   switch (a->kind) {
     case TreeNode::Kind::kText: return a->text == b->text;
     case TreeNode::Kind::kInteger: return a->integer == b->integer;
-    case TreeNode::Kind::kBranch: {
-      if (a->children.size() != b->children.size()) return false;
-      auto ia = a->children.begin();
-      auto ib = b->children.begin();
-      for (; ia != a->children.end(); ++ia, ++ib)
-        if (ia->first != ib->first || !sameTree(ia->second, ib->second)) return false;
-      return true;
-    }
+    case TreeNode::Kind::kBranch: return a->children.equals(b->children, sameTree);
   }
   return false;
 }
@@ -173,16 +167,17 @@ NodePtr TreeBuilder::buildSlot(const Slot& slot) {
   if (slot.leaf) return slot.leaf;
   TreeChildren children;
   for (const auto& [key, child] : slot.children)
-    if (NodePtr node = buildSlot(child)) children.emplace_hint(children.end(), key, std::move(node));
+    if (NodePtr node = buildSlot(child)) children.set(key, std::move(node));
   return makeBranchNode(std::move(children));
 }
 
 NodePtr TreeBuilder::build() const { return buildSlot(root_); }
 
 NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& leaves,
-                        size_t* skipped) {
+                        size_t* skipped, size_t pathKeys) {
   TreeBuilder builder;
   size_t bad = 0;
+  std::set<std::string_view> seen;
   for (const auto& [place, encoded] : leaves) {
     NodePtr leaf = decodeLeaf(encoded);
     std::optional<TreePath> path;
@@ -190,7 +185,8 @@ NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& 
       path.emplace();
     else if (place.size() > 1 && place[0] == '/')
       path = parsePath(std::string_view(place).substr(1));
-    if (!leaf || !path) {
+    if (!leaf || !path || pathKeys + path->size() > kMaxDepth ||
+        (leaf->kind == TreeNode::Kind::kText && leaf->text.size() > kMaxTextBytes) || !seen.insert(place).second) {
       ++bad;
       continue;
     }

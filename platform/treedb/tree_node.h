@@ -1,7 +1,8 @@
 // Tree nodes: the immutable values both backends keep, share between threads and hand to readers.
 // A node is a text, an integer, or a branch with at least one child; a missing node is nullptr.
 // Nodes are never changed after they are built, so any thread may read a NodePtr it holds; a
-// change builds new nodes along the changed path and shares the rest (withSubtree).
+// change builds new nodes along the changed path and shares the rest (withSubtree), also within
+// each node's children (TreeChildren), so a change costs by its depth.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/treedb/tree_children.h"
 #include "platform/treedb/tree_keys.h"
 
 namespace quorvalle {
 
-struct TreeNode;
-using NodePtr = std::shared_ptr<const TreeNode>;
-using TreeChildren = std::map<std::string, NodePtr, KeyOrder>;
 
 struct TreeNode {
   enum class Kind { kText, kInteger, kBranch };
@@ -87,9 +86,12 @@ class TreeBuilder {
   Slot root_;
 };
 
-// Builds a node from (place, encoded leaf) pairs as forEachLeaf gives them. Pairs with a bad
-// place or encoding are skipped and counted in `skipped`, so odd stored data never stops a read.
+// Builds a node from (place, encoded leaf) pairs as forEachLeaf gives them, for a node `pathKeys`
+// keys below the root. Pairs a valid write could not have stored are skipped and counted in
+// `skipped`, so odd stored data never stops a read: a bad place or encoding, a text longer than
+// kMaxTextBytes, a place deeper than kMaxDepth keys from the root, and the same place twice
+// (all but the first).
 NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& leaves,
-                        size_t* skipped = nullptr);
+                        size_t* skipped = nullptr, size_t pathKeys = 0);
 
 }  // namespace quorvalle

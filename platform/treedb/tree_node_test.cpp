@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 #include "platform/treedb/tree_snapshot.h"
@@ -85,6 +87,75 @@ TEST(TreeSnapshot, ReadsEveryShapeAsTextWithoutFailing) {
   EXPECT_FALSE(none.exists());
   EXPECT_EQ(none.children().size(), 0u);
   EXPECT_EQ(TreeSnapshot("i", makeIntegerNode(10)).text(), "10");
+}
+
+}  // namespace
+}  // namespace quorvalle
+
+namespace quorvalle {
+namespace {
+
+// The children map against std::map under random changes: order, lookups, sizes, equality and
+// the differences between a map and the one a change made from it.
+TEST(TreeChildren, BehavesLikeASortedMapAndDiffsOnlyWhatChanged) {
+  std::mt19937 random(7);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 60; ++i) keys.push_back(i % 3 ? "k" + std::to_string(i) : std::to_string(i * 7));
+  std::vector<NodePtr> values;
+  for (int i = 0; i < 5; ++i) values.push_back(makeIntegerNode(i));
+  TreeChildren map;
+  std::map<std::string, NodePtr, KeyOrder> model;
+  for (int step = 0; step < 3000; ++step) {
+    const TreeChildren before = map;
+    const auto modelBefore = model;
+    const std::string& key = keys[random() % keys.size()];
+    if (random() % 3 == 0) {
+      map.erase(key);
+      model.erase(key);
+    } else {
+      const NodePtr& value = values[random() % values.size()];
+      map.set(key, value);
+      model[key] = value;
+    }
+    ASSERT_EQ(map.size(), model.size());
+    auto it = map.begin();
+    for (const auto& [k, v] : model) {
+      ASSERT_NE(it, map.end());
+      ASSERT_EQ(it->first, k);
+      ASSERT_EQ(it->second, v);
+      ++it;
+    }
+    ASSERT_EQ(it, map.end());
+    auto found = map.find(key);
+    ASSERT_EQ(found != map.end(), model.count(key) == 1);
+    if (found != map.end()) {
+      // An iterator from find() walks on in order.
+      auto next = model.upper_bound(key);
+      ++found;
+      ASSERT_EQ(found == map.end(), next == model.end());
+      if (next != model.end()) {
+        ASSERT_EQ(found->first, next->first);
+      }
+    }
+    std::vector<std::string> diff, expected;
+    TreeChildren::forEachDifference(before, map, [&](const std::string& k, const NodePtr* b, const NodePtr* a) {
+      diff.push_back(k + (b ? "b" : "") + (a ? "a" : ""));
+    });
+    for (const auto& k : keys) {
+      const auto b = modelBefore.find(k);
+      const auto a = model.find(k);
+      const bool inB = b != modelBefore.end(), inA = a != model.end();
+      if (inB != inA || (inB && b->second != a->second)) expected.push_back(k);
+    }
+    std::sort(expected.begin(), expected.end(), KeyOrder());
+    ASSERT_EQ(diff.size(), expected.size());
+    for (size_t i = 0; i < diff.size(); ++i) ASSERT_EQ(diff[i].substr(0, expected[i].size()), expected[i]);
+    ASSERT_EQ(map.equals(before, [](const NodePtr& x, const NodePtr& y) { return x == y; }), modelBefore == model);
+  }
+  // The same keys set in another order make an equal map.
+  TreeChildren other;
+  for (auto it = model.rbegin(); it != model.rend(); ++it) other.set(it->first, it->second);
+  EXPECT_TRUE(other.equals(map, [](const NodePtr& x, const NodePtr& y) { return x == y; }));
 }
 
 }  // namespace

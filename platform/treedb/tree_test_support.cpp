@@ -1,6 +1,7 @@
 #include "platform/treedb/tree_test_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,6 +35,8 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
+}  // namespace
+
 uint16_t freeLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -48,6 +51,8 @@ uint16_t freeLoopbackPort() {
   if (s >= 0) close(s);
   return port;
 }
+
+namespace {
 
 bool writePrivateFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path);
@@ -121,7 +126,7 @@ int runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why) {
+std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why, const std::string& extraConfig) {
   std::unique_ptr<RedisServerProcess> server(new RedisServerProcess());
   server->folder_ = std::filesystem::temp_directory_path() / ("quorvalle-redis-" + randomLetters(12));
   std::error_code ec;
@@ -131,12 +136,15 @@ std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why)
     why = "no folder or port for a private redis-server";
     return nullptr;
   }
-  server->endpoint_ = {"127.0.0.1", port};
+  server->endpoint_.host = "127.0.0.1";
+  server->endpoint_.port = port;
   server->admin_ = {"default", randomLetters(32)};
   const auto folder = server->folder_.string();
   const std::string config = "port " + std::to_string(port) + "\nbind 127.0.0.1\ndaemonize no\n" +
-                             "dir " + folder + "\ndbfilename dump.rdb\nsave \"\"\nappendonly no\n" +
-                             "aclfile " + folder + "/users.acl\nlogfile " + folder + "/redis.log\n";
+                             "dir " + folder + "\ndbfilename dump.rdb\nsave \"\"\n" +
+                             // As deployed: every write is on disk before it is confirmed.
+                             "appendonly yes\nappendfsync always\n" +
+                             "aclfile " + folder + "/users.acl\nlogfile " + folder + "/redis.log\n" + extraConfig;
   if (!writePrivateFile(server->folder_ / "redis.conf", config) ||
       !writePrivateFile(server->folder_ / "users.acl", "user default on >" + server->admin_.password + " ~* &* +@all\n")) {
     why = "can't write the private redis-server's files";
@@ -148,7 +156,8 @@ std::unique_ptr<RedisServerProcess> RedisServerProcess::launch(std::string& why)
 
 RedisServerProcess::~RedisServerProcess() {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);
+    ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
   std::error_code ec;
@@ -158,7 +167,14 @@ RedisServerProcess::~RedisServerProcess() {
 bool RedisServerProcess::start(std::string& why) {
   const std::string config = (folder_ / "redis.conf").string();
   char* args[] = {const_cast<char*>("redis-server"), const_cast<char*>(config.c_str()), nullptr};
-  if (posix_spawnp(&pid_, "redis-server", nullptr, nullptr, args, environ) != 0) {
+  // Not on the test's output: a server outliving a killed test would hold its pipe open.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&pid_, "redis-server", &files, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
     pid_ = -1;
     why = "redis-server is not installed (scripts/install-deps.sh installs it)";
     return false;
@@ -191,12 +207,16 @@ std::optional<RedisReply> RedisServerProcess::admin(const std::vector<std::strin
   return connection->command(command, why);
 }
 
-std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::string& user, std::string& why) {
-  RedisCredentials game{user, randomLetters(32)};
-  const int status = runProgram(
+int RedisServerProcess::runSetup(const std::string& user, const std::string& password) {
+  return runProgram(
       {"bash", std::string(QUORVALLE_SOURCE_DIR) + "/scripts/redis-setup.sh", endpoint_.host, std::to_string(endpoint_.port)},
       {"REDIS_ADMIN_USER=" + admin_.user, "REDIS_ADMIN_PASSWORD=" + admin_.password, "QUORVALLE_REDIS_USER=" + user,
-       "QUORVALLE_REDIS_PASSWORD=" + game.password});
+       "QUORVALLE_REDIS_PASSWORD=" + password});
+}
+
+std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::string& user, std::string& why) {
+  RedisCredentials game{user, randomLetters(32)};
+  const int status = runSetup(user, game.password);
   if (status != 0) {
     why = "scripts/redis-setup.sh failed with status " + std::to_string(status);
     return std::nullopt;
@@ -209,12 +229,24 @@ std::optional<RedisCredentials> RedisServerProcess::setUpGameUser(const std::str
   return game;
 }
 
+bool RedisServerProcess::kill() {
+  if (pid_ <= 0) return false;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return true;
+}
+
+bool RedisServerProcess::pause() { return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+
+bool RedisServerProcess::resume() { return pid_ > 0 && ::kill(pid_, SIGCONT) == 0; }
+
 bool RedisServerProcess::stop(std::string& why) {
   if (pid_ <= 0) return true;
   auto connection = RedisConnection::open(endpoint_, admin_, std::chrono::milliseconds(1000),
                                           std::chrono::milliseconds(5000), why);
   if (!connection) return false;
-  connection->command({"SHUTDOWN", "SAVE"}, why);  // the server closes the connection: no reply
+  connection->command({"SHUTDOWN"}, why);  // the server closes the connection: no reply
   int status = 0;
   if (waitpid(pid_, &status, 0) != pid_) {
     why = "the private redis-server did not stop";

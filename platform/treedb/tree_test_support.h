@@ -59,18 +59,21 @@ std::optional<RedisTestServer> redisTestServer(std::string& why);
 RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials);
 
 // A redis-server of the test's own, on a free loopback port in a folder of its own, keeping its
-// data and users across a stop and a start (a restart of the server). The admin is Redis's
+// data and users across a stop and a start (a restart of the server), on disk as the deployment
+// keeps them (append-only file, synced on every write). The admin is Redis's
 // default user with a random password; setUpGameUser() runs scripts/redis-setup.sh.
 class RedisServerProcess {
  public:
-  // Empty with `why` set when redis-server can't be started.
-  static std::unique_ptr<RedisServerProcess> launch(std::string& why);
+  // Empty with `why` set when redis-server can't be started. `extraConfig`: more redis.conf lines.
+  static std::unique_ptr<RedisServerProcess> launch(std::string& why, const std::string& extraConfig = "");
   RedisServerProcess(const RedisServerProcess&) = delete;
   RedisServerProcess& operator=(const RedisServerProcess&) = delete;
   ~RedisServerProcess();
 
   const RedisEndpoint& endpoint() const { return endpoint_; }
   const RedisCredentials& admin() const { return admin_; }
+  // The server's own folder (removed with it), for files a test gives it.
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Loads the tree functions and creates (or updates) the game user `user` with a new random
   // password, which it returns. Empty on failure.
@@ -79,9 +82,17 @@ class RedisServerProcess {
   // Runs one command as the admin. Empty when the server can't be reached.
   std::optional<RedisReply> admin(const std::vector<std::string>& command, std::string& why);
 
-  // Saves data and users and stops the server; start() brings it back with them on the same port.
+  // Stops the server (its data is on disk: append-only file, every write synced) and its users
+  // (saved by setUpGameUser); start() brings it back with them on the same port.
   bool stop(std::string& why);
   bool start(std::string& why);
+  // Kills it without warning (SIGKILL); start() brings it back from what was on disk.
+  bool kill();
+  // Freezes it (SIGSTOP): connections stay open and nothing answers; resume() thaws it.
+  bool pause();
+  bool resume();
+  // Runs scripts/redis-setup.sh against it as the admin; its exit status.
+  int runSetup(const std::string& user, const std::string& password);
 
  private:
   RedisServerProcess() = default;
@@ -92,6 +103,9 @@ class RedisServerProcess {
   RedisCredentials admin_;
   pid_t pid_ = -1;
 };
+
+// A loopback port nothing listens on right now.
+uint16_t freeLoopbackPort();
 
 // Runs a program (no shell) with extra environment entries; its exit status, -1 if it could not run.
 int runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment);

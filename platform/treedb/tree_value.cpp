@@ -40,7 +40,7 @@ NodePtr TreeValue::toNode() const {
   if (const auto* m = std::get_if<std::map<std::string, TreeValue>>(&value_)) {
     TreeChildren children;
     for (const auto& [key, child] : *m)
-      if (NodePtr node = child.toNode()) children.emplace(key, std::move(node));
+      if (NodePtr node = child.toNode()) children.set(key, std::move(node));
     return makeBranchNode(std::move(children));
   }
   return nullptr;
