@@ -16,6 +16,7 @@
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/url_opener.h"
+#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
 
@@ -38,6 +39,8 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   const Config& config = device.provide(std::make_unique<Config>(std::move(o.config)));
 
   device.provide(std::make_unique<core::SharedState>());
+  // What the rounds hand on: nothing is built behind it yet (each feature says so once in the log).
+  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(log));
 
   std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);
   if (!prefs) {

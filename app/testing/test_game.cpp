@@ -6,6 +6,7 @@
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
 #include "platform/http_client.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::app::testing {
 
@@ -41,6 +42,8 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   urls = &static_cast<FakeUrlOpener&>(d.provide<UrlOpener>(std::make_unique<FakeUrlOpener>()));
   d.provide<HttpClient>(std::make_unique<FakeHttpClient>(queue));
   d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue));
+  handOff = &static_cast<rounds::testing::RecordingRoundHandOff&>(
+      d.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>()));
   driver_ = std::make_unique<engine::HeadlessDriver>(d, clock);
 }
 

@@ -98,6 +98,7 @@ void ConundrumScene::bind(engine::Binder& b) {
   doublecoins_ = &b.object("doublecoins");
   levelInstructions_ = &b.text("levelInstructions");
 
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
@@ -137,11 +138,12 @@ void ConundrumScene::start() {
   if (s.playingMultiplayer) {
     show(playAgain_, false);
     show(menu_, false);
-    liveRoundStart();
+    handOff_->liveRoundStart(rounds::GameType::conundrum);
   }
   timer_->string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum)) postConundrumHallOfFame();
+  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum))
+    handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/true);
   timeCounter_ = double(s.timeLimit);
   rewards_.showBalance();
   device().screen().multiTouchEnabled = false;
@@ -154,7 +156,8 @@ void ConundrumScene::start() {
                         ? dailyConundrumIndex(k, s.dayOfYear, s.comboRound, size)
                         : randomWordIndex(size, DrawMoment::sceneStart,
                                           [this](int a, int b) { return device().random().range(a, b); });
-  if (s.playingMultiplayer && s.playerOne) signalOpponent("randomNumberSelection");
+  if (s.playingMultiplayer && s.playerOne)
+    handOff_->sendSelection({.game = rounds::GameType::conundrum, .tiles = {}, .wordIndex = index});
   putWord(index);
   showClockForReveal();
   startReveal();
@@ -407,7 +410,7 @@ void ConundrumScene::playAgainClicked() {
   showClockForReveal();
   if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
   title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::conundrum, rounds::LiveSignal::playAgain);
   const int size = int(s.wordLists->words().size());
   putWord(randomWordIndex(size, DrawMoment::playAgain,
                           [this](int a, int b) { return device().random().range(a, b); }));
@@ -418,9 +421,9 @@ void ConundrumScene::menuClicked() {
   auto& s = state();
   if (s.playingMultiplayer) {
     s.comboMatch = false;
-    signalOpponent("menu");
+    handOff_->signal(rounds::GameType::conundrum, rounds::LiveSignal::menu);
   }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
+  rounds::leaveForMenu(device(), namePrompt_);
 }
 
 // ---- Scoring ----
@@ -479,7 +482,7 @@ void ConundrumScene::setScores() {
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
     show(levelImage_, true);
     if (s.comboMatch) show(playAgain_, false);
-    sendAnswerToOpponent();
+    handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
     return;
   }
   device_->string = out.deviceLabel;
@@ -552,12 +555,14 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
   if (out.post == ConundrumPost::comboChallengeScore && posting) {
     if (auto post = comboChallengePost(kind(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
-      postComboScore(*post);
+      handOff_->postComboScore({.advanced = post->root.starts_with("Advanced"),
+                                .yourComboScore = s.yourComboScore,
+                                .dayOfYear = s.dayOfYear});
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else {
-      postConundrumPercentage();
+      postPercentage(rounds::GameType::conundrum);
     }
   }
   if (kind() == AnagramRoundKind::freePlay && out.comboDialog) displayComboScore();
@@ -611,7 +616,8 @@ void ConundrumScene::checkLevels() {
     return;
   }
   if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut) postConundrumHallOfFame();
+    if (s.displayname.value_or(kAnon) != core::kOptedOut)
+      handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/false);
     s.conundrumHallOfFameReached = "true";
     prefs.setString("conundrumHallOfFameReached", "true");
     prefs.setInt("conundrumLevel", s.conundrumLevel);
@@ -630,7 +636,8 @@ void ConundrumScene::displayComboBadges() {
       badgeText_->colour = engine::Colour{255, 255, 255, 255};
       show(badgeAlert_, true);
       const std::string name = state().displayname.value_or(kAnon);
-      if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
+      if (name != core::kOptedOut && device().get<Reachability>().isReachable())
+        rounds::postBadges(device());
     }
   }
   displayComboScore();
@@ -680,35 +687,26 @@ void ConundrumScene::closeComboScore() {
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else {
-      postComboPercentage();
+      postPercentage(rounds::GameType::combo);
     }
   }
   if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
   if (close.deviceComboScoreReset) s.deviceComboScore = 0;
-  if (close.toResults) showComboChallengeResults();
+  if (close.toResults) handOff_->showComboChallengeResults();
 }
 
-// ---- Hand-offs to later parts of the game ----
+// ---- What the round hands on ----
 
-// FIXME(badge and percentage posts): the conundrum percentage goes to its board.
-void ConundrumScene::postConundrumPercentage() {}
-// FIXME(combo challenge board): the final combo score is written under the day and player key.
-void ConundrumScene::postComboScore(const ComboChallengePost& /*post*/) {}
-// FIXME(badge and percentage posts): the lifetime combo percentage goes to its board.
-void ConundrumScene::postComboPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board.
-void ConundrumScene::postBadges() {}
-// FIXME(hall of fame): the conundrum hall-of-fame entry is posted (and its listener attached).
-void ConundrumScene::postConundrumHallOfFame() {}
-// FIXME(results scene): after a daily combo challenge the results scene shows today's board.
-void ConundrumScene::showComboChallengeResults() {}
-// FIXME(online play): the chat and answer listeners of a live round are attached and player two
-// waits for player one's word index.
-void ConundrumScene::liveRoundStart() {}
-// FIXME(online play): the player's score goes to the match node for the opponent.
-void ConundrumScene::sendAnswerToOpponent() {}
-// FIXME(online play): player one signals the word index, play again or the menu to player two.
-void ConundrumScene::signalOpponent(const char* /*signal*/) {}
+void ConundrumScene::postPercentage(rounds::GameType game) {
+  const auto& s = state();
+  const bool combo = game == rounds::GameType::combo;
+  handOff_->postPercentage({.game = game,
+                            .level = combo ? 1 : s.conundrumLevel,
+                            .yourScore = combo ? s.yourTotalComboScore : s.yourConundrumScore,
+                            .deviceScore = combo ? s.deviceTotalComboScore : s.deviceConundrumScore,
+                            .solved = 0,
+                            .dayOfYear = s.dayOfYear});
+}
 
 void ConundrumScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

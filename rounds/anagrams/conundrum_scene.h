@@ -21,6 +21,7 @@
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/conundrum_scoring.h"
+#include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_rewards.h"
 
 namespace quorvalle::core {
@@ -86,20 +87,13 @@ class ConundrumScene final : public engine::Script {
   void displayComboBadges();
   void displayComboScore();
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
-  void postConundrumPercentage();
-  void postComboScore(const ComboChallengePost& post);
-  void postComboPercentage();
-  void postBadges();
-  void postConundrumHallOfFame();
-  void showComboChallengeResults();
-  void liveRoundStart();
-  void sendAnswerToOpponent();
-  void signalOpponent(const char* signal);
+  // Today's conundrum or lifetime combo percentage, handed on to its board.
+  void postPercentage(rounds::GameType game);
 
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
   // ---- The round ----

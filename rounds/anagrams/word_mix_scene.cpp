@@ -86,6 +86,7 @@ void WordMixScene::bind(engine::Binder& b) {
   coinsAlert_ = &b.object("coinsAlert");
 
   // No levels: no level check after the coin notice, and the fifth win pays at once.
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = nullptr,
@@ -121,7 +122,7 @@ void WordMixScene::start() {
   if (s.playingMultiplayer) {
     show(playAgain_, false);
     show(menu_, false);
-    liveRoundStart();
+    handOff_->liveRoundStart(rounds::GameType::wordMix);
   }
   timer_->string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
@@ -139,7 +140,8 @@ void WordMixScene::start() {
                         ? dailyWordMixIndex(k, s.dayOfYear, s.comboRound, size)
                         : randomWordIndex(size, DrawMoment::sceneStart,
                                           [this](int a, int b) { return device().random().range(a, b); });
-  if (s.playingMultiplayer && s.playerOne) signalOpponent("randomNumberSelection");
+  if (s.playingMultiplayer && s.playerOne)
+    handOff_->sendSelection({.game = rounds::GameType::wordMix, .tiles = {}, .wordIndex = index});
   putWord(index);
   startReveal();
 }
@@ -354,7 +356,7 @@ void WordMixScene::playAgainClicked() {
   gameStarted_ = false;
   showClockForReveal();
   if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::playAgain);
   const int size = int(s.wordMixWords->words().size());
   putWord(randomWordIndex(size, DrawMoment::playAgain,
                           [this](int a, int b) { return device().random().range(a, b); }));
@@ -368,7 +370,7 @@ void WordMixScene::nextRoundClicked() {
   s.comboRound = next.comboRound;
   s.yourComboScore = next.yourComboScore;
   s.deviceComboScore = next.deviceComboScore;
-  if (s.playingMultiplayer) signalOpponent("nextRound");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::nextRound);
   device().scenes().load(std::string(rounds::comboRoundScene(s.comboRound)));
 }
 
@@ -376,9 +378,9 @@ void WordMixScene::menuClicked() {
   auto& s = state();
   if (s.playingMultiplayer) {
     if (s.playerOne) s.comboMatch = false;
-    signalOpponent("menu");
+    handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::menu);
   }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
+  rounds::leaveForMenu(device(), namePrompt_);
 }
 
 void WordMixScene::exitComboClicked() {
@@ -434,7 +436,7 @@ void WordMixScene::setScores() {
     show(leaderboard_, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    sendAnswerToOpponent();
+    handOff_->sendAnswer({.game = rounds::GameType::wordMix, .text = {}, .score = s.yourScore});
     return;
   }
   device_->string = out.deviceLabel;
@@ -488,7 +490,12 @@ void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else {
-      postWordmixPercentage();
+      handOff_->postPercentage({.game = rounds::GameType::wordMix,
+                                .level = 1,
+                                .yourScore = s.yourWordmixScore,
+                                .deviceScore = s.deviceWordmixScore,
+                                .solved = s.wordmixSolved,
+                                .dayOfYear = s.dayOfYear});
     }
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());
@@ -511,20 +518,6 @@ void WordMixScene::checkForBadges() {
   playSound("hint");
   rewards_.addCoins();  // the fifth win in a row pays 20 coins at once
 }
-
-// ---- Hand-offs to later parts of the game ----
-
-// FIXME(badge and percentage posts): the word mix percentage goes to its board.
-void WordMixScene::postWordmixPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board.
-void WordMixScene::postBadges() {}
-// FIXME(online play): the chat and answer listeners of a live round are attached and player two
-// waits for player one's word index.
-void WordMixScene::liveRoundStart() {}
-// FIXME(online play): the player's score goes to the match node for the opponent.
-void WordMixScene::sendAnswerToOpponent() {}
-// FIXME(online play): player one signals the word index, play again, the next round or the menu.
-void WordMixScene::signalOpponent(const char* /*signal*/) {}
 
 void WordMixScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

@@ -21,6 +21,7 @@
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/word_mix_scoring.h"
+#include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_rewards.h"
 
 namespace quorvalle::core {
@@ -78,16 +79,10 @@ class WordMixScene final : public engine::Script {
   void displayGreatJob();
   void checkForBadges();
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
-  void postWordmixPercentage();
-  void postBadges();
-  void liveRoundStart();
-  void sendAnswerToOpponent();
-  void signalOpponent(const char* signal);
-
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
   // ---- The round ----

@@ -7,6 +7,7 @@
 #include "engine/device.h"
 #include "platform/online_services.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::rounds {
 
@@ -39,13 +40,18 @@ bool hallOfFameRepairDue(const core::SharedState& s, const core::Text& reached,
   return std::find(hallOfFame.begin(), hallOfFame.end(), key) == hallOfFame.end();
 }
 
-void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt, const std::function<void()>& postBadges) {
+void postBadges(engine::Device& device) {
+  const auto& s = device.get<core::SharedState>();
+  device.get<RoundHandOff>().postBadges({.totalBadges = s.totalBadges, .dayOfYear = s.dayOfYear});
+}
+
+void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt) {
   const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
   if (name == core::kNoName) {
     if (namePrompt) namePrompt->show();
     return;
   }
-  if (name != core::kOptedOut && device.get<Reachability>().isReachable()) postBadges();
+  if (name != core::kOptedOut && device.get<Reachability>().isReachable()) postBadges(device);
   device.scenes().load("menu");
 }
 

@@ -31,10 +31,13 @@ void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::
 bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reached,
                          const core::TextList& hallOfFame);
 
+// Hands today's badge total on to its board (the device's RoundHandOff).
+void postBadges(engine::Device& device);
+
 // The rest of a round's menu button once any live-match signal is sent: a player still named
 // "Anon" gets the name prompt and stays; anyone else leaves for the menu, posting today's badge
-// total on the way (`postBadges`) unless opted out of the boards or offline.
-void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt, const std::function<void()>& postBadges);
+// total on the way unless opted out of the boards or offline.
+void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt);
 
 // The exit-combo buttons: the combo match and both combo challenges end, back to round 0.
 void endComboMatch(core::SharedState& state);

@@ -152,6 +152,7 @@ void LettersScene::bind(engine::Binder& b) {
   coinsAnimator_ = &b.animator("coins");
   sounds_ = &b.audio("sounds");
 
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
@@ -201,11 +202,12 @@ void LettersScene::start() {
     show(pickMyOwnButton_, false);
     show(playAgain_, false);
     show(menuButton_, false);
-    liveRoundStart();
+    handOff_->liveRoundStart(rounds::GameType::letters);
   }
   timer_->string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters)) postLettersHallOfFame();
+  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters))
+    handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
   device().screen().multiTouchEnabled = false;
   refreshBoard();
   instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
@@ -288,7 +290,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
     if (s.playerOne) {
       show(playAgain_, false);
       show(menuButton_, false);
-      sendLettersToOpponent();
+      handOff_->sendSelection({.game = rounds::GameType::letters, .tiles = tiles(), .wordIndex = {}});
     }
   } else {
     startSearch();
@@ -787,7 +789,7 @@ void LettersScene::playAgainClicked() {
   show(showInstructionsButton_, true);
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }
 
@@ -795,7 +797,7 @@ void LettersScene::nextRoundClicked() {
   auto& s = state();
   s.comboRound += 1;
   const std::string_view next = rounds::comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) signalOpponent("nextRound");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::nextRound);
   if (next == "letters") {
     playAgainClicked();
     return;
@@ -807,9 +809,9 @@ void LettersScene::menuClicked() {
   auto& s = state();
   if (s.playingMultiplayer) {
     s.comboMatch = false;
-    signalOpponent("menu");
+    handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::menu);
   }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
+  rounds::leaveForMenu(device(), namePrompt_);
 }
 
 void LettersScene::exitComboClicked() {
@@ -862,7 +864,7 @@ void LettersScene::setScores() {
   playerWord_->string = out.yourWordLabel;
   s.yourScore = out.yourScore;
   if (out.dictionaryChallengeOffered) {
-    offerDictionaryChallenge();
+    handOff_->offerDictionaryChallenge(answer_);
     show(yourDefinition_, false);
   }
   if (in.kind == LettersRoundKind::liveMatch) {
@@ -871,7 +873,7 @@ void LettersScene::setScores() {
     playerScore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     deviceScore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
     show(levelPanel_, true);
-    sendAnswerToOpponent();
+    handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
     return;
   }
   bestWordSoFar_ = out.deviceWord;
@@ -973,7 +975,11 @@ void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
   playerWordAnimator_->setEnabled(true);
   playerWordAnimator_->play("pulse");
   playSound("pop");
-  if (state().asktoshare == "true" && out.yourScore >= 8) offerShare();
+  if (state().asktoshare == "true" && out.yourScore >= 8) {
+    handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
+                         [this, out] { checkForBadges(out); });
+    return;
+  }
   checkForBadges(out);
 }
 
@@ -1018,38 +1024,50 @@ void LettersScene::checkLevels() {
     percentageText_->string = "0%";
   }
   if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut) postLettersHallOfFame();
+    if (s.displayname.value_or(kAnon) != core::kOptedOut)
+      handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/false);
     s.lettersHallOfFameReached = "true";
     prefs.setString("lettersHallOfFameReached", "true");
   }
 }
 
-// ---- Hand-offs to later parts of the game ----
+// ---- What the round hands on ----
 
-// FIXME(posting results): a posted game's or a letters daily challenge's result is posted here and
-// the results scene loaded.
-void LettersScene::postResult() {}
-// FIXME(badge and percentage posts): today's letters percentage goes to its board.
-void LettersScene::postLettersPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board on the way to the menu.
-void LettersScene::postBadges() {}
-// FIXME(hall of fame): the letters hall-of-fame entry is posted (and its listener attached).
-void LettersScene::postLettersHallOfFame() {}
-// FIXME(dictionary challenge): the challenge-the-dictionary button is offered for this answer.
-void LettersScene::offerDictionaryChallenge() {}
-// FIXME(posting games): the post button is offered after the round.
-void LettersScene::offerPostButton() {}
-// FIXME(sharing results): the share offer opens first and its answers continue with the badges.
-void LettersScene::offerShare() {}
-// FIXME(online play): the player's answer goes to the match node for the opponent.
-void LettersScene::sendAnswerToOpponent() {}
-// FIXME(online play): the chat and answer listeners of a live round are attached and player two
-// waits for player one's letters.
-void LettersScene::liveRoundStart() {}
-// FIXME(online play): player one's letters go to the match node's letterSelection.
-void LettersScene::sendLettersToOpponent() {}
-// FIXME(online play): player one signals play again, the next round or the menu to player two.
-void LettersScene::signalOpponent(const char* /*signal*/) {}
+std::vector<std::string> LettersScene::tiles() const {
+  std::vector<std::string> t;
+  for (char c : selectedLetters_) t.emplace_back(1, c);
+  return t;
+}
+
+rounds::RoundAnswer LettersScene::roundAnswer() const {
+  return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
+}
+
+void LettersScene::postResult() {
+  const auto& s = state();
+  handOff_->postResult({.game = rounds::GameType::letters,
+                        .kind = s.playingPostedLetterGames ? rounds::ResultKind::postedGame
+                                : s.playingAdvancedChallengeLetterGames ? rounds::ResultKind::advancedChallenge
+                                                                        : rounds::ResultKind::challenge,
+                        .tiles = tiles(),
+                        .answer = roundAnswer(),
+                        .dayOfYear = s.dayOfYear,
+                        .postedGameIndex = s.gameNumber});
+}
+
+void LettersScene::postLettersPercentage() {
+  const auto& s = state();
+  handOff_->postPercentage({.game = rounds::GameType::letters,
+                            .level = s.letterLevel,
+                            .yourScore = s.yourLetterScore,
+                            .deviceScore = s.deviceLetterScore,
+                            .solved = 0,
+                            .dayOfYear = s.dayOfYear});
+}
+
+void LettersScene::offerPostButton() {
+  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = roundAnswer()});
+}
 
 void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_scoring.h"
@@ -128,22 +129,17 @@ class LettersScene final : public engine::Script {
   void checkLevels();
   void storeProgress(const LettersProgress& before, const LettersProgress& after);
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
+  // What the round hands on (the device's RoundHandOff).
+  std::vector<std::string> tiles() const;
+  rounds::RoundAnswer roundAnswer() const;
   void postResult();
   void postLettersPercentage();
-  void postBadges();
-  void postLettersHallOfFame();
-  void offerDictionaryChallenge();
   void offerPostButton();
-  void offerShare();
-  void sendAnswerToOpponent();
-  void liveRoundStart();
-  void sendLettersToOpponent();
-  void signalOpponent(const char* signal);
 
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
 

@@ -165,6 +165,7 @@ void NumbersScene::bind(engine::Binder& b) {
   bodmasButton_ = &b.object("BodmasButton");
   coinsAnimator_ = &b.animator("coins");
 
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
@@ -212,12 +213,13 @@ void NumbersScene::start() {
     show(pickMyOwnButton_, false);
     show(playAgain_, false);
     show(menuButton_, false);
-    liveRoundStart();
+    handOff_->liveRoundStart(rounds::GameType::numbers);
   }
   awayFromTarget_ = kNothingSaved;
   timer_->string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers)) postNumbersHallOfFame();
+  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers))
+    handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
   instructionsText_->string = kInstructions;
@@ -306,7 +308,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     if (s.playerOne) {
       show(playAgain_, false);
       show(menuButton_, false);
-      sendNumbersToOpponent();
+      handOff_->sendSelection({.game = rounds::GameType::numbers, .tiles = tiles(), .wordIndex = {}});
     }
     return;
   }
@@ -765,7 +767,7 @@ void NumbersScene::playAgainClicked() {
   show(smallNumberButton_, false);
   show(menuButton_, !s.comboMatch);
   show(exitCombo_, s.comboMatch);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }
 
@@ -773,7 +775,7 @@ void NumbersScene::nextRoundClicked() {
   auto& s = state();
   s.comboRound += 1;
   const std::string_view next = rounds::comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) signalOpponent("nextRound");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::nextRound);
   if (next == "numbers") {
     playAgainClicked();
     return;
@@ -785,9 +787,9 @@ void NumbersScene::menuClicked() {
   auto& s = state();
   if (s.playingMultiplayer) {
     s.comboMatch = false;
-    signalOpponent("menu");
+    handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::menu);
   }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
+  rounds::leaveForMenu(device(), namePrompt_);
 }
 
 void NumbersScene::exitComboClicked() {
@@ -852,7 +854,7 @@ void NumbersScene::setScores() {
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
     show(levelPanel_, true);
-    sendAnswerToOpponent();
+    handOff_->sendAnswer({.game = rounds::GameType::numbers, .text = yourcalculation_->string, .score = 0});
     return;
   }
   devicecalculation_->string = out.device.panel;
@@ -960,8 +962,11 @@ void NumbersScene::displayGreatJob(const NumbersRoundOutcome& out) {
   yourcalculationAnimator_->play("pulse");
   playSound("pop");
   if (state().asktoshare == "true" && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
-      !swapHasBeenClicked_)
-    offerShare();
+      !swapHasBeenClicked_) {
+    handOff_->offerShare({.game = rounds::GameType::numbers, .dayOfYear = state().dayOfYear},
+                         [this, out] { checkForBadges(out); });
+    return;
+  }
   checkForBadges(out);
 }
 
@@ -1008,36 +1013,55 @@ void NumbersScene::checkLevels() {
     percentageText_->string = "0%";
   }
   if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut) postNumbersHallOfFame();
+    if (s.displayname.value_or(kAnon) != core::kOptedOut)
+      handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/false);
     s.numbersHallOfFameReached = "true";
     prefs.setString("numbersHallOfFameReached", "true");
   }
 }
 
-// ---- Hand-offs to later parts of the game ----
+// ---- What the round hands on ----
 
-// FIXME(posting results): a posted game's or a numbers daily challenge's result is posted here and
-// the results scene loaded.
-void NumbersScene::postResult() {}
-// FIXME(badge and percentage posts): today's numbers percentage goes to its board.
-void NumbersScene::postNumbersPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board on the way to the menu.
-void NumbersScene::postBadges() {}
-// FIXME(hall of fame): the numbers hall-of-fame entry is posted (and its listener attached).
-void NumbersScene::postNumbersHallOfFame() {}
-// FIXME(posting games): the post button is offered after the round.
-void NumbersScene::offerPostButton() {}
-// FIXME(sharing results): the share offer opens first and its answers continue with the badges.
-void NumbersScene::offerShare() {}
-// FIXME(online play): the player's calculation goes to the match node for the opponent.
-void NumbersScene::sendAnswerToOpponent() {}
-// FIXME(online play): the chat and calculation listeners of a live round are attached and player
-// two waits for player one's numbers.
-void NumbersScene::liveRoundStart() {}
-// FIXME(online play): player one's numbers and target go to the match node's selectedNumbers.
-void NumbersScene::sendNumbersToOpponent() {}
-// FIXME(online play): player one signals play again, the next round or the menu to player two.
-void NumbersScene::signalOpponent(const char* /*signal*/) {}
+std::vector<std::string> NumbersScene::tiles() const {
+  std::vector<std::string> t;
+  for (auto* o : answers_) t.push_back(rounds::board::label(o));
+  t.push_back(std::to_string(target_));
+  return t;
+}
+
+rounds::RoundAnswer NumbersScene::roundAnswer() const {
+  return {.score = state().yourScore, .word = {}, .calculation = calculations_->string, .result = answer_->string};
+}
+
+void NumbersScene::postResult() {
+  const auto& s = state();
+  using rounds::ResultKind;
+  const ResultKind kind = s.playingPostedNumberGames                ? ResultKind::postedGame
+                          : s.playingAdvancedChallengeNumberGames   ? ResultKind::advancedChallenge
+                          : s.playingSupremeNumberChallenge         ? ResultKind::supremeChallenge
+                          : s.playingAdvancedSupremeNumberChallenge ? ResultKind::advancedSupremeChallenge
+                                                                    : ResultKind::challenge;
+  handOff_->postResult({.game = rounds::GameType::numbers,
+                        .kind = kind,
+                        .tiles = tiles(),
+                        .answer = roundAnswer(),
+                        .dayOfYear = s.dayOfYear,
+                        .postedGameIndex = s.gameNumber});
+}
+
+void NumbersScene::postNumbersPercentage() {
+  const auto& s = state();
+  handOff_->postPercentage({.game = rounds::GameType::numbers,
+                            .level = s.numberLevel,
+                            .yourScore = s.yourNumberScore,
+                            .deviceScore = s.deviceNumberScore,
+                            .solved = 0,
+                            .dayOfYear = s.dayOfYear});
+}
+
+void NumbersScene::offerPostButton() {
+  handOff_->offerPostButton({.game = rounds::GameType::numbers, .tiles = tiles(), .answer = roundAnswer()});
+}
 
 void NumbersScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

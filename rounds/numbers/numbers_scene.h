@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/numbers/calculation_entry.h"
 #include "rounds/numbers/calculation_search.h"
@@ -113,21 +114,17 @@ class NumbersScene final : public engine::Script {
   void checkForBadges(const NumbersRoundOutcome& outcome);
   void checkLevels();
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
+  // What the round hands on (the device's RoundHandOff).
+  std::vector<std::string> tiles() const;
+  rounds::RoundAnswer roundAnswer() const;
   void postResult();
   void postNumbersPercentage();
-  void postBadges();
-  void postNumbersHallOfFame();
   void offerPostButton();
-  void offerShare();
-  void sendAnswerToOpponent();
-  void liveRoundStart();
-  void sendNumbersToOpponent();
-  void signalOpponent(const char* signal);
 
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;
 
