@@ -16,6 +16,7 @@
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/url_opener.h"
+#include "online/match_session.h"
 #include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
@@ -39,6 +40,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   const Config& config = device.provide(std::make_unique<Config>(std::move(o.config)));
 
   device.provide(std::make_unique<core::SharedState>());
+  device.provide(std::make_unique<online::MatchSession>());
   // What the rounds hand on: nothing is built behind it yet (each feature says so once in the log).
   device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(log));
 

@@ -16,6 +16,7 @@
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
 #include "platform/treedb/tree_database.h"
+#include "online/match_session.h"
 
 namespace quorvalle::core {
 
@@ -221,8 +222,7 @@ void MenuScript::pickGame(const char* game, const char* selectionPath, const cha
       node.child("gamePicked").setValue(game);
       db.reference(*s.gameReference + "/" + selectionPath).setValue("none");
     }
-    s.matchedGameListener.detach();
-    s.invitedGameListener.detach();
+    device().get<online::MatchSession>().gamePicked();
   }
   device().scenes().load(sceneName);
 }

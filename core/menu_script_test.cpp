@@ -6,6 +6,7 @@
 #include "app/testing/test_game.h"
 #include "core/coins.h"
 #include "core/display_name.h"
+#include "online/match_session.h"
 
 namespace quorvalle::core {
 namespace {
@@ -283,7 +284,7 @@ TEST(MenuLiveMatch, PlayerOnesGameButtonsWriteThePickAndResetTheSelection) {
   auto& db = one.device().get<TreeDatabase>();
   db.reference("AliceGBBobbyFR/letterSelection/letters").setValue("ABCDEFGHI");
   bool matchedFired = false;
-  one.state().matchedGameListener = db.reference("matchedGame").onValueChanged([&](const auto&) { matchedFired = true; });
+  one.device().get<online::MatchSession>().matchedGameListener = db.reference("matchedGame").onValueChanged([&](const auto&) { matchedFired = true; });
 
   one.press("numbersButton");
   two.press("lettersButton");
@@ -299,7 +300,7 @@ TEST(MenuLiveMatch, PlayerOnesGameButtonsWriteThePickAndResetTheSelection) {
   EXPECT_EQ(picked->text(), "numbers");
   EXPECT_EQ(numbers->text(), "none");
   EXPECT_EQ(letters->text(), "ABCDEFGHI");  // player two's letters press wrote nothing
-  EXPECT_FALSE(one.state().matchedGameListener.attached());
+  EXPECT_FALSE(one.device().get<online::MatchSession>().matchedGameListener.attached());
   matchedFired = false;
   db.reference("matchedGame/player1").setValue("someone");
   one.driver().frames(1);

@@ -6,6 +6,7 @@
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
 #include "platform/http_client.h"
+#include "online/match_session.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::app::testing {
@@ -27,6 +28,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   auto& queue = d.mainThread();
   d.provide(std::make_unique<Config>(std::move(o.config)));
   d.provide(std::make_unique<core::SharedState>());
+  d.provide(std::make_unique<online::MatchSession>());
   prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
   d.provide<Culture>(std::make_unique<FakeCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));

@@ -36,11 +36,7 @@ constexpr const char* kNoDefinition = "No Definition Found";
 core::SharedState& ConundrumScene::state() const { return device().get<core::SharedState>(); }
 
 AnagramRoundKind ConundrumScene::kind() const {
-  const auto& s = state();
-  return anagramRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return anagramRoundKind(state());  // the mode flags, as one group
 }
 
 // ---- Binding ----
@@ -55,7 +51,7 @@ void ConundrumScene::bind(engine::Binder& b) {
   place_ = &b.object("place");
   answersObject_ = &b.object("answersObject");
   answersAnimator_ = &b.animator("answersObject");
-  title_ = &b.text("title");
+  title_ = &b.text("level");
   videoPlay_ = &b.object("videoPlay");
   clockAnimator_ = &b.animator("videoPlay");
   clockTick_ = &b.audio("videoPlay");
@@ -77,28 +73,24 @@ void ConundrumScene::bind(engine::Binder& b) {
   answerWord_ = &b.text("answerWord");
   devicedefinition_ = &b.object("devicedefinition");
   playAgain_ = &b.object("playAgain");
-  menu_ = &b.object("menu");
-  leaderboard_ = &b.object("leaderboard");
+  menu_ = &b.object("menuButton");
+  leaderboard_ = &b.object("leaderboardsButton");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   definitionAlert_ = &b.object("definitionAlert");
   definitionText_ = &b.text("definitionText");
   exitDefinitionButton_ = &b.object("exitDefinitionButton");
   closeComboScoreButton_ = &b.object("closeComboScoreButton");
-  levelImage_ = &b.object("levelImage");
+  levelImage_ = &b.object("levelPanel");
   levelText_ = &b.text("levelText");
   rateButton_ = &b.object("rateButton");
   wordLoverButton_ = &b.object("wordLoverButton");
-  badgeAlert_ = &b.object("badgeAlert");
-  badgeText_ = &b.text("badgeText");
   coinsAlert_ = &b.object("coinsAlert");
-  levelUpAlert_ = &b.object("levelUpAlert");
-  levelUpText_ = &b.text("levelUpText");
-  level5Picture_ = &b.object("level5Picture");
-  claimcoins_ = &b.object("claimcoins");
-  doublecoins_ = &b.object("doublecoins");
-  levelInstructions_ = &b.text("levelInstructions");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  // The level notice's close: in a combo match the combo dialog opens again (no new badges).
+  notices_.bind(b, [this] {
+    if (state().comboMatch) displayComboBadges();
+  });
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
@@ -114,8 +106,6 @@ void ConundrumScene::bind(engine::Binder& b) {
   b.handler("hintsClicked", [this] { hintsClicked(); });
   b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
   b.handler("exitDefinition", [this] { exitDefinition(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
   b.handler("closeComboScore", [this] { closeComboScore(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
@@ -344,14 +334,6 @@ void ConundrumScene::exitDefinition() {
   show(wordLoverButton_, panel.wordLoverButton);
 }
 
-void ConundrumScene::closeBadgeNotice() { show(badgeAlert_, false); }
-
-// The level notice's close: in a combo match the combo dialog opens again (no new badges).
-void ConundrumScene::closeLevelUp() {
-  show(levelUpAlert_, false);
-  if (state().comboMatch) displayComboBadges();
-}
-
 // ---- Round flow ----
 
 void ConundrumScene::stopClock() {
@@ -394,7 +376,7 @@ void ConundrumScene::submitClicked() {
 void ConundrumScene::playAgainClicked() {
   const auto& s = state();
   reveal_.cancel();
-  for (auto* o : {levelImage_, badgeAlert_, coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
+  for (auto* o : {levelImage_, notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
   answersAnimator_->setEnabled(false);
   for (auto* a : answers_) show(a, false);
   for (auto* o : {leaderboard_, playAgain_, menu_, exitMultiplayerButton_}) show(o, false);
@@ -580,8 +562,7 @@ void ConundrumScene::displayGreatJob() {
 }
 
 void ConundrumScene::displayConundrumBadges() {
-  badgeText_->string = std::string(kConundrumBadgeNotice);
-  show(badgeAlert_, true);
+  notices_.showBadge(std::string(kConundrumBadgeNotice));
   show(coins_, true);
   rewards_.addCoins();  // runs checkLevels unless its own notice shows (then its OK does)
 }
@@ -603,12 +584,7 @@ void ConundrumScene::checkLevels() {
   if (level.levelUp) {
     playSound("level");
     show(levelImage_, false);
-    levelUpText_->string = conundrumLevelUpNotice(*level.levelUp);
-    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
-    show(claimcoins_, true);
-    show(doublecoins_, false);
-    levelInstructions_->string = "";
-    show(levelUpAlert_, true);
+    notices_.showLevelUp(conundrumLevelUpNotice(*level.levelUp), *level.levelUp);
     yourscore_->string = "Your Conundrum \n Total 0";
     devicescore_->string = "Device Conundrum \n Total 0";
     percentage_->string = "0%";
@@ -632,9 +608,7 @@ void ConundrumScene::displayComboBadges() {
   if (!comboAwarded_) {
     comboAwarded_ = true;
     if (outcome_->comboBadges != ComboBadges::none) {
-      badgeText_->string = std::string(comboBadgeNotice(outcome_->comboBadges));
-      badgeText_->colour = engine::Colour{255, 255, 255, 255};
-      show(badgeAlert_, true);
+      notices_.showBadge(std::string(comboBadgeNotice(outcome_->comboBadges)), engine::Colour{255, 255, 255, 255});
       const std::string name = state().displayname.value_or(kAnon);
       if (name != core::kOptedOut && device().get<Reachability>().isReachable())
         rounds::postBadges(device());

@@ -22,6 +22,7 @@
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/conundrum_scoring.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 
 namespace quorvalle::core {
@@ -51,8 +52,6 @@ class ConundrumScene final : public engine::Script {
   // ---- After the round ----
   void getDefinition(engine::Button& pressed);
   void exitDefinition();
-  void closeBadgeNotice();
-  void closeLevelUp();
   void closeComboScore();
   // ---- Round flow ----
   void submitClicked();
@@ -93,6 +92,7 @@ class ConundrumScene final : public engine::Script {
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
@@ -151,15 +151,7 @@ class ConundrumScene final : public engine::Script {
   engine::Text* levelText_ = nullptr;
   engine::SceneObject* rateButton_ = nullptr;
   engine::SceneObject* wordLoverButton_ = nullptr;
-  engine::SceneObject* badgeAlert_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
-  engine::SceneObject* levelUpAlert_ = nullptr;
-  engine::Text* levelUpText_ = nullptr;
-  engine::SceneObject* level5Picture_ = nullptr;
-  engine::SceneObject* claimcoins_ = nullptr;
-  engine::SceneObject* doublecoins_ = nullptr;
-  engine::Text* levelInstructions_ = nullptr;
 };
 
 }  // namespace quorvalle::anagrams

@@ -35,11 +35,7 @@ constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 core::SharedState& WordMixScene::state() const { return device().get<core::SharedState>(); }
 
 AnagramRoundKind WordMixScene::kind() const {
-  const auto& s = state();
-  return anagramRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return anagramRoundKind(state());  // the mode flags, as one group
 }
 
 // ---- Binding ----
@@ -54,7 +50,7 @@ void WordMixScene::bind(engine::Binder& b) {
   place_ = &b.object("place");
   answersObject_ = &b.object("answersObject");
   answersAnimator_ = &b.animator("answersObject");
-  title_ = &b.text("title");
+  title_ = &b.text("level");
   videoPlay_ = &b.object("videoPlay");
   clockAnimator_ = &b.animator("videoPlay");
   clockTick_ = &b.audio("videoPlay");
@@ -75,18 +71,17 @@ void WordMixScene::bind(engine::Binder& b) {
   percentage_ = &b.text("percentage");
   answerWord_ = &b.text("answerWord");
   playAgain_ = &b.object("playAgain");
-  menu_ = &b.object("menu");
-  leaderboard_ = &b.object("leaderboard");
+  menu_ = &b.object("menuButton");
+  leaderboard_ = &b.object("leaderboardsButton");
   nextRound_ = &b.object("nextRound");
   exitCombo_ = &b.object("exitCombo");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
-  levelImage_ = &b.object("levelImage");
-  badgeAlert_ = &b.object("badgeAlert");
-  badgeText_ = &b.text("badgeText");
+  levelImage_ = &b.object("levelPanel");
   coinsAlert_ = &b.object("coinsAlert");
 
   // No levels: no level check after the coin notice, and the fifth win pays at once.
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = nullptr,
@@ -98,7 +93,6 @@ void WordMixScene::bind(engine::Binder& b) {
   b.handler("backspaceClicked", [this] { backspaceClicked(); });
   b.handler("clearClicked", [this] { clearClicked(); });
   b.handler("hintClicked", [this] { hintClicked(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
   b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
@@ -183,7 +177,7 @@ void WordMixScene::putWord(int index) {
   show(instructions_, true);
   show(instructionsImage_, true);
   for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
-  for (auto* o : {badgeAlert_, menu_, leaderboard_, playAgain_}) show(o, false);
+  for (auto* o : {notices_.badgeNotice(), menu_, leaderboard_, playAgain_}) show(o, false);
 }
 
 void WordMixScene::showClockForReveal() {
@@ -294,7 +288,6 @@ void WordMixScene::hintClicked() {
   refreshBoard();
 }
 
-void WordMixScene::closeBadgeNotice() { show(badgeAlert_, false); }
 
 // ---- Round flow ----
 
@@ -346,7 +339,7 @@ void WordMixScene::submitClicked() {
 void WordMixScene::playAgainClicked() {
   const auto& s = state();
   reveal_.cancel();
-  for (auto* o : {coinsAlert_, levelImage_, answersObject_, badgeAlert_}) show(o, false);
+  for (auto* o : {coinsAlert_, levelImage_, answersObject_, notices_.badgeNotice()}) show(o, false);
   answersAnimator_->setEnabled(false);
   for (auto* o : {exitMultiplayerButton_, menu_, leaderboard_, playAgain_}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
@@ -512,9 +505,7 @@ void WordMixScene::displayGreatJob() {
 }
 
 void WordMixScene::checkForBadges() {
-  badgeText_->string = std::string(kWordMixBadgeNotice);
-  badgeText_->colour = engine::Colour{255, 255, 255, 255};
-  show(badgeAlert_, true);
+  notices_.showBadge(std::string(kWordMixBadgeNotice), engine::Colour{255, 255, 255, 255});
   playSound("hint");
   rewards_.addCoins();  // the fifth win in a row pays 20 coins at once
 }

@@ -22,6 +22,7 @@
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/word_mix_scoring.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 
 namespace quorvalle::core {
@@ -48,7 +49,6 @@ class WordMixScene final : public engine::Script {
   void clearClicked();
   void hintClicked();
   // ---- After the round ----
-  void closeBadgeNotice();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -82,6 +82,7 @@ class WordMixScene final : public engine::Script {
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
@@ -131,8 +132,6 @@ class WordMixScene final : public engine::Script {
   engine::SceneObject* exitCombo_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* levelImage_ = nullptr;
-  engine::SceneObject* badgeAlert_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
 };
 

@@ -64,14 +64,7 @@ LettersProcessState& LettersScene::process() {
 }
 
 LettersRoundKind LettersScene::kind() const {
-  const auto& s = state();
-  return lettersRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingPostedLetterGames = s.playingPostedLetterGames,
-                           .playingChallengeLetterGames = s.playingChallengeLetterGames,
-                           .playingAdvancedChallengeLetterGames = s.playingAdvancedChallengeLetterGames,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return lettersRoundKind(state());  // the mode flags, as one group
 }
 
 bool LettersScene::dailyMode() const { return letters::dailyMode(kind()); }
@@ -118,8 +111,8 @@ void LettersScene::bind(engine::Binder& b) {
   playerWord_ = &b.text("playerWord");
   playerWordAnimator_ = &b.animator("playerWord");
   deviceWord_ = &b.text("deviceWord");
-  playerScore_ = &b.text("playerScore");
-  deviceScore_ = &b.text("deviceScore");
+  playerScore_ = &b.text("yourscore");
+  deviceScore_ = &b.text("devicescore");
   percentagePanel_ = &b.object("percentagePanel");
   percentageText_ = &b.text("percentageText");
   bestDefinition_ = &b.object("bestDefinition");
@@ -135,14 +128,6 @@ void LettersScene::bind(engine::Binder& b) {
   menuButton_ = &b.object("menuButton");
   exitCombo_ = &b.object("exitCombo");
   leaderboardsButton_ = &b.object("leaderboardsButton");
-  badgeNotice_ = &b.object("badgeNotice");
-  badgeText_ = &b.text("badgeText");
-  levelUpAlert_ = &b.object("levelUpAlert");
-  claimcoins_ = &b.object("claimcoins");
-  doublecoins_ = &b.object("doublecoins");
-  levelInstructions_ = &b.text("levelInstructions");
-  levelUpText_ = &b.text("levelUpText");
-  level5Picture_ = &b.object("level5Picture");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructionsPanel_ = &b.object("instructionsPanel");
@@ -153,6 +138,7 @@ void LettersScene::bind(engine::Binder& b) {
   sounds_ = &b.audio("sounds");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
@@ -172,8 +158,6 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
   b.handler("resetLetterLevel", [this] { resetLetterLevel(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
   b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
@@ -595,7 +579,7 @@ void LettersScene::showTheLetters() {
   show(showLetters_, false);
   show(hideLetters_, true);
   show(bestDefinition_, true);
-  show(badgeNotice_, false);
+  show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(place_, true);
   for (auto* t : places_) show(t, true);
@@ -652,8 +636,6 @@ void LettersScene::resetLetterLevel() {
   percentageText_->string = "0%";
 }
 
-void LettersScene::closeLevelUp() { show(levelUpAlert_, false); }
-void LettersScene::closeBadgeNotice() { show(badgeNotice_, false); }
 
 // ---- Round flow ----
 
@@ -747,7 +729,7 @@ void LettersScene::playAgainClicked() {
   show(answerArea_, false);
   answerAnimator_->setEnabled(false);
   for (auto* a : answers_) show(a, false);
-  show(badgeNotice_, false);
+  show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(&bestWordObject_->object(), false);
   bestWordSoFar_.clear();
@@ -985,8 +967,7 @@ void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
 
 void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
   if (out.badges.any()) {
-    badgeText_->string = std::string(out.badges.notice());
-    show(badgeNotice_, true);
+    notices_.showBadge(std::string(out.badges.notice()));
   } else if (out.result == rounds::RoundResult::win) {
     // A draw or loss runs its level check after the totals (setScores).
     checkLevels();
@@ -1013,12 +994,7 @@ void LettersScene::checkLevels() {
   if (level.levelUp) {
     playSound("level");
     show(levelPanel_, false);
-    levelUpText_->string = levelUpNotice(*level.levelUp);
-    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
-    show(claimcoins_, true);
-    show(doublecoins_, false);
-    levelInstructions_->string = "";
-    show(levelUpAlert_, true);
+    notices_.showLevelUp(levelUpNotice(*level.levelUp), *level.levelUp);
     playerScore_->string = "Your Letter \n Total 0";
     deviceScore_->string = "Device Letter \n Total 0";
     percentageText_->string = "0%";

@@ -24,6 +24,7 @@
 
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_scoring.h"
@@ -81,8 +82,6 @@ class LettersScene final : public engine::Script {
   void hideTheLetters();
   void showInstructions();
   void resetLetterLevel();
-  void closeLevelUp();
-  void closeBadgeNotice();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -139,6 +138,7 @@ class LettersScene final : public engine::Script {
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
@@ -212,14 +212,6 @@ class LettersScene final : public engine::Script {
   engine::SceneObject* menuButton_ = nullptr;
   engine::SceneObject* exitCombo_ = nullptr;
   engine::SceneObject* leaderboardsButton_ = nullptr;
-  engine::SceneObject* badgeNotice_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
-  engine::SceneObject* levelUpAlert_ = nullptr;
-  engine::Text* levelUpText_ = nullptr;
-  engine::SceneObject* claimcoins_ = nullptr;
-  engine::SceneObject* doublecoins_ = nullptr;
-  engine::Text* levelInstructions_ = nullptr;
-  engine::SceneObject* level5Picture_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructionsPanel_ = nullptr;

@@ -143,7 +143,7 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_THAT(g.text("deviceWord"), HasSubstr(" : "));
   EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), score);
   EXPECT_EQ(g.prefs->getInt("yourScore", -1), score);
-  EXPECT_EQ(g.text("playerScore"), "Your Letters \n Total " + std::to_string(score));
+  EXPECT_EQ(g.text("yourscore"), "Your Letters \n Total " + std::to_string(score));
   EXPECT_EQ(g.state().yourScore, score);
   const int deviceScore = g.state().deviceScore;
   EXPECT_EQ(g.prefs->getInt("deviceLetterScore", -1), deviceScore);
@@ -291,7 +291,7 @@ TEST_F(FreePlayWithoutLimit, ShowsPracticeAndNeverSubmitsByTime) {
   EXPECT_TRUE(pressable("submit"));
   EXPECT_TRUE(pressable("place0"));
   g.press("submit");
-  EXPECT_THAT(g.text("playerScore"), HasSubstr("Free Play \n Your Total "));
+  EXPECT_THAT(g.text("yourscore"), HasSubstr("Free Play \n Your Total "));
 }
 
 class ReturningPlayer : public LettersRound {

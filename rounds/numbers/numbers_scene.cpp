@@ -72,16 +72,7 @@ NumbersScene::~NumbersScene() = default;
 core::SharedState& NumbersScene::state() const { return device().get<core::SharedState>(); }
 
 NumbersRoundKind NumbersScene::kind() const {
-  const auto& s = state();
-  return numbersRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingPostedNumberGames = s.playingPostedNumberGames,
-                           .playingChallengeNumberGames = s.playingChallengeNumberGames,
-                           .playingAdvancedChallengeNumberGames = s.playingAdvancedChallengeNumberGames,
-                           .playingSupremeNumberChallenge = s.playingSupremeNumberChallenge,
-                           .playingAdvancedSupremeNumberChallenge = s.playingAdvancedSupremeNumberChallenge,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return numbersRoundKind(state());  // the mode flags, as one group
 }
 
 bool NumbersScene::postedOrDaily() const {
@@ -107,7 +98,7 @@ void NumbersScene::bind(engine::Binder& b) {
     for (const char* prefix : {"answer", "place", "partNumber", "swapNumber"}) b.button(prefix + std::to_string(i));
   }
   for (const char* name : {"zerosix", "onefive", "twofour", "threethree", "fourtwo"}) presets_.push_back(&b.object(name));
-  place_ = &b.object("Place");
+  place_ = &b.object("place");
   pickMyOwnButton_ = &b.object("pickMyOwnButton");
   bigNumberButton_ = &b.object("bigNumberButton");
   smallNumberButton_ = &b.object("smallNumberButton");
@@ -147,14 +138,6 @@ void NumbersScene::bind(engine::Binder& b) {
   menuButton_ = &b.object("menuButton");
   exitCombo_ = &b.object("exitCombo");
   leaderboardsButton_ = &b.object("leaderboardsButton");
-  badgeNotice_ = &b.object("badgeNotice");
-  badgeText_ = &b.text("badgeText");
-  levelUpAlert_ = &b.object("levelUpAlert");
-  levelUpText_ = &b.text("levelUpText");
-  claimcoins_ = &b.object("claimcoins");
-  doublecoins_ = &b.object("doublecoins");
-  levelInstructions_ = &b.text("levelInstructions");
-  level5Picture_ = &b.object("level5Picture");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructionsPanel_ = &b.object("instructionsPanel");
@@ -166,6 +149,7 @@ void NumbersScene::bind(engine::Binder& b) {
   coinsAnimator_ = &b.animator("coins");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
@@ -189,8 +173,6 @@ void NumbersScene::bind(engine::Binder& b) {
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
   b.handler("resetNumberLevel", [this] { resetNumberLevel(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
   b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
@@ -618,7 +600,7 @@ void NumbersScene::showTheNumbers() {
   for (auto* p : partCalculations_) show(p, false);
   show(showNumbers_, false);
   show(hideNumbers_, true);
-  for (auto* o : {badgeNotice_, leaderboardsButton_, levelPanel_}) show(o, false);
+  for (auto* o : {notices_.badgeNotice(), leaderboardsButton_, levelPanel_}) show(o, false);
   if (state().comboMatch) {
     show(nextRound_, false);
     show(exitCombo_, false);
@@ -663,8 +645,6 @@ void NumbersScene::resetNumberLevel() {
   percentageText_->string = "0%";
 }
 
-void NumbersScene::closeLevelUp() { show(levelUpAlert_, false); }
-void NumbersScene::closeBadgeNotice() { show(badgeNotice_, false); }
 
 // ---- Round flow ----
 
@@ -725,7 +705,7 @@ void NumbersScene::playAgainClicked() {
   search_.stop();
   reveal_.cancel();
   awayFromTarget_ = kNothingSaved;
-  for (auto* o : {levelPanel_, badgeNotice_, coinsAlert_}) show(o, false);
+  for (auto* o : {levelPanel_, notices_.badgeNotice(), coinsAlert_}) show(o, false);
   yourcalculationAnimator_->stopPlayback();
   yourcalculationAnimator_->keepStateOnDisable = false;
   yourcalculationAnimator_->rebind();
@@ -973,8 +953,7 @@ void NumbersScene::displayGreatJob(const NumbersRoundOutcome& out) {
 void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
   const bool win = out.result == rounds::RoundResult::win;
   if (out.badge) {
-    badgeText_->string = std::string(kBadgeNoticeText);
-    show(badgeNotice_, true);
+    notices_.showBadge(std::string(kBadgeNoticeText));
     show(showNumbers_, true);
     if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
   } else if (!win) {
@@ -1002,12 +981,7 @@ void NumbersScene::checkLevels() {
   if (level.levelUp) {
     playSound("level");
     show(levelPanel_, false);
-    levelUpText_->string = levelUpNotice(*level.levelUp);
-    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
-    show(claimcoins_, true);
-    show(doublecoins_, false);
-    levelInstructions_->string = "";
-    show(levelUpAlert_, true);
+    notices_.showLevelUp(levelUpNotice(*level.levelUp), *level.levelUp);
     yourscore_->string = "Your Number \n Total 0";
     devicescore_->string = "Device Number \n Total 0";
     percentageText_->string = "0%";

@@ -23,6 +23,7 @@
 
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/numbers/calculation_entry.h"
 #include "rounds/numbers/calculation_search.h"
@@ -70,8 +71,6 @@ class NumbersScene final : public engine::Script {
   void hideTheLetters();
   void showInstructions();
   void resetNumberLevel();
-  void closeLevelUp();
-  void closeBadgeNotice();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -124,6 +123,7 @@ class NumbersScene final : public engine::Script {
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;
@@ -195,14 +195,6 @@ class NumbersScene final : public engine::Script {
   engine::SceneObject* menuButton_ = nullptr;
   engine::SceneObject* exitCombo_ = nullptr;
   engine::SceneObject* leaderboardsButton_ = nullptr;
-  engine::SceneObject* badgeNotice_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
-  engine::SceneObject* levelUpAlert_ = nullptr;
-  engine::Text* levelUpText_ = nullptr;
-  engine::SceneObject* claimcoins_ = nullptr;
-  engine::SceneObject* doublecoins_ = nullptr;
-  engine::Text* levelInstructions_ = nullptr;
-  engine::SceneObject* level5Picture_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructionsPanel_ = nullptr;
