@@ -183,10 +183,10 @@ void MenuScript::checkOnlineServices() {
     auto& s = dev.get<SharedState>();
     if (status != ReadinessStatus::kAvailable) {
       dev.log().error("Could not resolve all online dependencies: " + std::string(readinessStatusName(status)));
-      s.onlineServicesReady = "false";
+      s.onlineServicesReady = flagText(false);
       return;
     }
-    s.onlineServicesReady = "true";
+    s.onlineServicesReady = flagText(true);
     // Links are handled once each: one subscription for the whole process.
     if (!s.receivedLinks.active())
       s.receivedLinks = dev.get<DeepLinks>().subscribe(
@@ -203,7 +203,7 @@ void MenuScript::checkOnlineServices() {
     s.comboData.assign(7, TextList{kNoPlayersYet});
     s.advancedComboData.assign(7, TextList{kNoPlayersYet});
     if (s.displayname != kOptedOut) {
-      s.onlineServicesReady = "true";
+      s.onlineServicesReady = flagText(true);
       // FIXME(community data): the start-up reads of the community caches are issued here.
     }
   });
@@ -356,7 +356,7 @@ void MenuScript::closeApplication() { device().quit(); }
 void MenuScript::showCoins() { coinsText_->string = std::to_string(state().totalCoins); }
 
 void MenuScript::recordEvent(const char* content) {
-  if (state().onlineServicesReady == "true") device().get<Analytics>().logSelectContent(content);
+  if (isOn(state().onlineServicesReady)) device().get<Analytics>().logSelectContent(content);
 }
 
 }  // namespace quorvalle::core

@@ -230,7 +230,7 @@ void ConundrumScene::startGame() {
   auto& s = state();
   show(returningCoins_, false);
   coinsAnimator_->setEnabled(false);
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("conundrumpicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("conundrumpicked");
   show(hint_, hintOffered(kind()));
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     show(o, o != hint_ || hintOffered(kind()));
@@ -300,7 +300,7 @@ void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
   auto& s = state();
   if (paid->totalCoins != s.totalCoins) {
     s.totalCoins = paid->totalCoins;
-    device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+    core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
     coinsAnimator_->setEnabled(true);
     playSound("hint");
   }
@@ -327,8 +327,8 @@ void ConundrumScene::exitDefinition() {
   show(definitionAlert_, false);
   if (!s.freePlay) show(levelImage_, true);
   if (s.playingMultiplayer) return;
-  const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, s.conundrumHallOfFameReached == "true",
-                                               s.apphasbeenrated == "true", LevelPanelMoment::definitionClosed);
+  const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, core::isOn(s.conundrumHallOfFameReached),
+                                               core::isOn(s.apphasbeenrated), LevelPanelMoment::definitionClosed);
   levelText_->string = panel.text;
   show(rateButton_, panel.rateButton);
   show(wordLoverButton_, panel.wordLoverButton);
@@ -445,7 +445,7 @@ void ConundrumScene::setScores() {
                                   .lastPlayedAdvancedComboChallenge = s.lastPlayedAdvancedComboChallenge,
                                   .streak = s.streak,
                                   .yourGameScore = s.yourGameScore,
-                                  .conundrumHallOfFameReached = s.conundrumHallOfFameReached == "true"};
+                                  .conundrumHallOfFameReached = core::isOn(s.conundrumHallOfFameReached)};
   in.dayOfYear = s.dayOfYear;
   const ConundrumProgress before = in.progress;
   outcome_ = scoreConundrumRound(in);
@@ -499,31 +499,29 @@ void ConundrumScene::storeProgress(const ConundrumProgress& before, const Conund
   s.deviceTotalScore = after.deviceTotalScore;
   s.freePlayYourTotalScore = after.freePlayYourTotalScore;
   s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
+  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
+    core::setAndStoreIfChanged(s, prefs, field, value, old);
   };
-  storeInt("conundrumLevel", s.conundrumLevel, after.conundrumLevel, before.conundrumLevel);
-  storeInt("yourConundrumScore", s.yourConundrumScore, after.yourConundrumScore, before.yourConundrumScore);
-  storeInt("deviceConundrumScore", s.deviceConundrumScore, after.deviceConundrumScore, before.deviceConundrumScore);
-  storeInt("conundrumsSolved", s.conundrumsSolved, after.conundrumsSolved, before.conundrumsSolved);
-  storeInt("conundrumsNotSolved", s.conundrumsNotSolved, after.conundrumsNotSolved, before.conundrumsNotSolved);
-  storeInt("conundrumFastestTime", s.conundrumFastestTime, after.conundrumFastestTime, before.conundrumFastestTime);
-  storeInt("conundrumBadges", s.conundrumBadges, after.conundrumBadges, before.conundrumBadges);
-  storeInt("comboBadges", s.comboBadges, after.comboBadges, before.comboBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  storeInt("noOfPerfectScores", s.noOfPerfectScores, after.noOfPerfectScores, before.noOfPerfectScores);
-  storeInt("yourTotalComboScore", s.yourTotalComboScore, after.yourTotalComboScore, before.yourTotalComboScore);
-  storeInt("deviceTotalComboScore", s.deviceTotalComboScore, after.deviceTotalComboScore,
+  storeInt(&core::SharedState::conundrumLevel, after.conundrumLevel, before.conundrumLevel);
+  storeInt(&core::SharedState::yourConundrumScore, after.yourConundrumScore, before.yourConundrumScore);
+  storeInt(&core::SharedState::deviceConundrumScore, after.deviceConundrumScore, before.deviceConundrumScore);
+  storeInt(&core::SharedState::conundrumsSolved, after.conundrumsSolved, before.conundrumsSolved);
+  storeInt(&core::SharedState::conundrumsNotSolved, after.conundrumsNotSolved, before.conundrumsNotSolved);
+  storeInt(&core::SharedState::conundrumFastestTime, after.conundrumFastestTime, before.conundrumFastestTime);
+  storeInt(&core::SharedState::conundrumBadges, after.conundrumBadges, before.conundrumBadges);
+  storeInt(&core::SharedState::comboBadges, after.comboBadges, before.comboBadges);
+  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
+  storeInt(&core::SharedState::noOfPerfectScores, after.noOfPerfectScores, before.noOfPerfectScores);
+  storeInt(&core::SharedState::yourTotalComboScore, after.yourTotalComboScore, before.yourTotalComboScore);
+  storeInt(&core::SharedState::deviceTotalComboScore, after.deviceTotalComboScore,
            before.deviceTotalComboScore);
-  storeInt("bestComboMatchScore", s.bestComboMatchScore, after.bestComboMatchScore, before.bestComboMatchScore);
-  storeInt("lastPlayedComboChallenge", s.lastPlayedComboChallenge, after.lastPlayedComboChallenge,
+  storeInt(&core::SharedState::bestComboMatchScore, after.bestComboMatchScore, before.bestComboMatchScore);
+  storeInt(&core::SharedState::lastPlayedComboChallenge, after.lastPlayedComboChallenge,
            before.lastPlayedComboChallenge);
-  storeInt("lastPlayedAdvancedComboChallenge", s.lastPlayedAdvancedComboChallenge,
+  storeInt(&core::SharedState::lastPlayedAdvancedComboChallenge,
            after.lastPlayedAdvancedComboChallenge, before.lastPlayedAdvancedComboChallenge);
   if (after.conundrumFastestWord != before.conundrumFastestWord) {
-    s.conundrumFastestWord = after.conundrumFastestWord;
-    prefs.setString("conundrumFastestWord", after.conundrumFastestWord);
+    core::set(s, prefs, &core::SharedState::conundrumFastestWord, after.conundrumFastestWord);
   }
   // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
 }
@@ -576,8 +574,8 @@ void ConundrumScene::checkLevels() {
   const ConundrumLevelCheck level = *pendingLevel_;
   pendingLevel_.reset();
   const int shownLevel = level.levelUp ? *level.levelUp - 1 : s.conundrumLevel;
-  const LevelPanel panel = conundrumLevelPanel(shownLevel, s.conundrumHallOfFameReached == "true",
-                                               s.apphasbeenrated == "true", LevelPanelMoment::afterRound);
+  const LevelPanel panel = conundrumLevelPanel(shownLevel, core::isOn(s.conundrumHallOfFameReached),
+                                               core::isOn(s.apphasbeenrated), LevelPanelMoment::afterRound);
   levelText_->string = panel.text;
   show(rateButton_, panel.rateButton);
   show(wordLoverButton_, panel.wordLoverButton);
@@ -594,9 +592,8 @@ void ConundrumScene::checkLevels() {
   if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
     if (s.displayname.value_or(kAnon) != core::kOptedOut)
       handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/false);
-    s.conundrumHallOfFameReached = "true";
-    prefs.setString("conundrumHallOfFameReached", "true");
-    prefs.setInt("conundrumLevel", s.conundrumLevel);
+    core::setFlag(s, prefs, &core::SharedState::conundrumHallOfFameReached, true);
+    core::store(s, prefs, &core::SharedState::conundrumLevel);
     return;
   }
   if (s.comboMatch) displayComboBadges();

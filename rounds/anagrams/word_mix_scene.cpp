@@ -216,7 +216,7 @@ void WordMixScene::addTiles() {
 
 void WordMixScene::startGame() {
   auto& s = state();
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("wordmixpicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("wordmixpicked");
   show(returningCoins_, false);
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     show(o, o != hint_ || hintOffered(kind()));
@@ -279,7 +279,7 @@ void WordMixScene::hintClicked() {
   }
   if (paid->totalCoins != s.totalCoins) {
     s.totalCoins = paid->totalCoins;
-    device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+    core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
     coinsAnimator_->setEnabled(true);
     playSound("hint");
   }
@@ -453,22 +453,19 @@ void WordMixScene::storeProgress(const WordMixProgress& before, const WordMixPro
   s.deviceTotalScore = after.deviceTotalScore;
   s.freePlayYourTotalScore = after.freePlayYourTotalScore;
   s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
+  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
+    core::setAndStoreIfChanged(s, prefs, field, value, old);
   };
-  storeInt("yourWordmixScore", s.yourWordmixScore, after.yourWordmixScore, before.yourWordmixScore);
-  storeInt("deviceWordmixScore", s.deviceWordmixScore, after.deviceWordmixScore, before.deviceWordmixScore);
-  storeInt("wordmixSolved", s.wordmixSolved, after.wordmixSolved, before.wordmixSolved);
-  storeInt("wordmixNotSolved", s.wordmixNotSolved, after.wordmixNotSolved, before.wordmixNotSolved);
-  storeInt("wordmixBadges", s.wordmixBadges, after.wordmixBadges, before.wordmixBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
+  storeInt(&core::SharedState::yourWordmixScore, after.yourWordmixScore, before.yourWordmixScore);
+  storeInt(&core::SharedState::deviceWordmixScore, after.deviceWordmixScore, before.deviceWordmixScore);
+  storeInt(&core::SharedState::wordmixSolved, after.wordmixSolved, before.wordmixSolved);
+  storeInt(&core::SharedState::wordmixNotSolved, after.wordmixNotSolved, before.wordmixNotSolved);
+  storeInt(&core::SharedState::wordmixBadges, after.wordmixBadges, before.wordmixBadges);
+  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
   // The fastest solve is stored after every round outside free play, changed or not.
   if (kind() != AnagramRoundKind::freePlay) {
-    s.wordmixFastestTime = after.wordmixFastestTime;
-    s.wordmixFastestWord = after.wordmixFastestWord;
-    prefs.setInt("wordmixFastestTime", after.wordmixFastestTime);
-    prefs.setString("wordmixFastestWord", after.wordmixFastestWord);
+    core::set(s, prefs, &core::SharedState::wordmixFastestTime, after.wordmixFastestTime);
+    core::set(s, prefs, &core::SharedState::wordmixFastestWord, after.wordmixFastestWord);
   }
   // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
 }

@@ -3,6 +3,7 @@
 #include "core/coins.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
+#include "core/profile.h"
 #include "engine/device.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_rules.h"
@@ -46,7 +47,7 @@ void RoundRewards::bind(engine::Script& owner, engine::Binder& b, RoundRewardSet
 }
 
 void RoundRewards::playSound(const char* clip) {
-  if (state().soundsMuted == "false") sounds_->playOneShot(clip);
+  if (core::isOff(state().soundsMuted)) sounds_->playOneShot(clip);
 }
 
 void RoundRewards::showBalance() { coinsText_->string = std::to_string(state().totalCoins); }
@@ -69,7 +70,7 @@ void RoundRewards::addCoins() {
         s.totalCoins += step.coins;
         coinsAlertText_->string = std::string(kStreakRewardAtOnceText);
         coinsAlert_->setActive(true);
-        prefs.setInt("totalCoins", s.totalCoins);
+        core::store(s, prefs, &core::SharedState::totalCoins);
         showBalance();
         playSound("coin");
         break;
@@ -78,14 +79,14 @@ void RoundRewards::addCoins() {
       coinsAlertText_->string = std::string(kStreakRewardText);
       coinsAnimator_->setEnabled(true);
       coinsAlert_->setActive(true);
-      prefs.setInt("totalCoins", s.totalCoins);
+      core::store(s, prefs, &core::SharedState::totalCoins);
       playSound("fifty");
       break;
     case StreakEvent::none:
       if (settings_.checkLevels) settings_.checkLevels();
       break;
   }
-  prefs.setInt("totalCoins", s.totalCoins);
+  core::store(s, prefs, &core::SharedState::totalCoins);
 }
 
 void RoundRewards::coinAlertOKClicked() {
@@ -105,7 +106,7 @@ void RoundRewards::claimCoins() {
   coins_->setActive(true);
   coinsAnimator_->rebind();
   coinsAnimator_->play("count");
-  if (settings_.claimStoresBalance) owner_->device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  if (settings_.claimStoresBalance) core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void RoundRewards::doubleCoins() {
@@ -120,7 +121,7 @@ void RoundRewards::doubleCoins() {
 void RoundRewards::playRewardedVideo() { core::showRewardedAd(owner_->device()); }
 
 void RoundRewards::buyCoins() {
-  if (state().soundsMuted == "false") clockTick_->pause();
+  if (core::isOff(state().soundsMuted)) clockTick_->pause();
   clockAnimator_->keepStateOnDisable = true;
   clockAnimator_->setEnabled(false);
   watchAdButton_->setActive(true);
@@ -136,10 +137,10 @@ void RoundRewards::buyCoins() {
 void RoundRewards::cancelCoinsPurchase() {
   auto& s = state();
   buyCoinsAlert_->setActive(false);
-  if (s.clockMuted == "false") clockTick_->unPause();
+  if (core::isOff(s.clockMuted)) clockTick_->unPause();
   clockAnimator_->setEnabled(true);
   showBalance();
-  owner_->device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void RoundRewards::welcomeBack(engine::SceneObject& notice) {
@@ -148,12 +149,12 @@ void RoundRewards::welcomeBack(engine::SceneObject& notice) {
   if (dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
     startStreakCountUp(kReturningPlayerCoins);
     coinsAnimator_->setEnabled(true);
-    prefs.setInt("totalCoins", s.totalCoins);
+    core::store(s, prefs, &core::SharedState::totalCoins);
     playSound("fifty");
     notice.setActive(true);
   }
   s.dateLastPlayed = s.dayOfYear;
-  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  core::store(s, prefs, &core::SharedState::dateLastPlayed);
 }
 
 void RoundRewards::startStreakCountUp(int coins) {
@@ -173,7 +174,7 @@ void RoundRewards::update() {
     coinsAnimator_->setEnabled(true);
     playSound("fifty");
     if (s.coinCounter <= 0) {
-      prefs.setInt("totalCoins", s.totalCoins);
+      core::store(s, prefs, &core::SharedState::totalCoins);
       s.gettingCoins = false;
       cancelbuycoins_->setActive(true);
     }
@@ -183,7 +184,7 @@ void RoundRewards::update() {
     s.totalCoins += 1;
     showBalance();
     if (s.coinCounter <= 0) {
-      prefs.setInt("totalCoins", s.totalCoins);
+      core::store(s, prefs, &core::SharedState::totalCoins);
       gettingStreakCoins_ = false;
     }
   }

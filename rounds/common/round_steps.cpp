@@ -4,6 +4,7 @@
 
 #include "core/display_name.h"
 #include "core/name_prompt.h"
+#include "core/profile.h"
 #include "engine/device.h"
 #include "platform/online_services.h"
 #include "rounds/common/round_clock.h"
@@ -20,7 +21,7 @@ bool startRoundClock(const core::SharedState& s, engine::Text& timer, engine::An
   }
   if (s.freePlay) timer.string = s.timerText.value_or("");
   clock.play(*animation);
-  if (s.clockMuted != "true") tick.play();
+  if (!core::isOn(s.clockMuted)) tick.play();
   return true;
 }
 
@@ -35,7 +36,7 @@ void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::
 bool hallOfFameRepairDue(const core::SharedState& s, const core::Text& reached,
                          const core::TextList& hallOfFame) {
   const std::string name = s.displayname.value_or(core::kNoName);
-  if (reached != "true" || name == core::kOptedOut || name == core::kNoName) return false;
+  if (!core::isOn(reached) || name == core::kOptedOut || name == core::kNoName) return false;
   const std::string key = name + s.localeVal.value_or("");
   return std::find(hallOfFame.begin(), hallOfFame.end(), key) == hallOfFame.end();
 }

@@ -399,7 +399,7 @@ void LettersScene::addTiles() {
 
 void LettersScene::startGame() {
   auto& s = state();
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("letterspicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("letterspicked");
   if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), kind())) show(hint_, true);
   show(shuffleButton_, true);
   show(logWordButton_, true);
@@ -533,7 +533,7 @@ void LettersScene::shuffle() {
   coinsAnimator_->play("count");
   playSound("shuffle");
   rewards_.showBalance();
-  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void LettersScene::hintClicked() {
@@ -549,7 +549,7 @@ void LettersScene::hintClicked() {
   hintedWord_ = word;
   s.totalCoins = paid->totalCoins;
   rewards_.showBalance();
-  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
   refreshBoard();
   if (paid->step.placedTile) playSound("hint");
   if (paid->step.complete) show(hint_, false);
@@ -627,10 +627,8 @@ void LettersScene::showInstructions() {
 void LettersScene::resetLetterLevel() {
   auto& s = state();
   auto& prefs = device().get<PreferenceStore>();
-  s.yourLetterScore = 0;
-  s.deviceLetterScore = 0;
-  prefs.setInt("yourLetterScore", 0);
-  prefs.setInt("deviceLetterScore", 0);
+  core::set(s, prefs, &core::SharedState::yourLetterScore, 0);
+  core::set(s, prefs, &core::SharedState::deviceLetterScore, 0);
   playerScore_->string = "Your Letter \n Total 0";
   deviceScore_->string = "Device Letter \n Total 0";
   percentageText_->string = "0%";
@@ -836,8 +834,8 @@ void LettersScene::setScores() {
                                 .totalCoins = s.totalCoins,
                                 .lastPlayedLetterChallenge = s.lastPlayedLetterChallenge,
                                 .lastPlayedAdvancedLetterChallenge = s.lastPlayedAdvancedLetterChallenge,
-                                .level1TipsShown = s.level1TipsShown == "true",
-                                .lettersHallOfFameReached = s.lettersHallOfFameReached == "true"};
+                                .level1TipsShown = core::isOn(s.level1TipsShown),
+                                .lettersHallOfFameReached = core::isOn(s.lettersHallOfFameReached)};
   in.dayOfYear = s.dayOfYear;
   const LettersProgress before = in.progress;
   const LettersRoundOutcome out = scoreLettersRound(in);
@@ -892,28 +890,25 @@ void LettersScene::storeProgress(const LettersProgress& before, const LettersPro
   s.freePlayYourTotalScore = after.freePlayYourTotalScore;
   s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
   dpercentage_ = after.dpercentage;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
+  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
+    core::setAndStoreIfChanged(s, prefs, field, value, old);
   };
   // The letter totals are stored after every round, the rest when they changed.
-  storeInt("yourLetterScore", s.yourLetterScore, after.yourLetterScore, after.yourLetterScore + 1);
-  storeInt("deviceLetterScore", s.deviceLetterScore, after.deviceLetterScore, after.deviceLetterScore + 1);
-  storeInt("letterLevel", s.letterLevel, after.letterLevel, before.letterLevel);
-  storeInt("letterBadges", s.letterBadges, after.letterBadges, before.letterBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  storeInt("lastPlayedLetterChallenge", s.lastPlayedLetterChallenge, after.lastPlayedLetterChallenge,
+  storeInt(&core::SharedState::yourLetterScore, after.yourLetterScore, after.yourLetterScore + 1);
+  storeInt(&core::SharedState::deviceLetterScore, after.deviceLetterScore, after.deviceLetterScore + 1);
+  storeInt(&core::SharedState::letterLevel, after.letterLevel, before.letterLevel);
+  storeInt(&core::SharedState::letterBadges, after.letterBadges, before.letterBadges);
+  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
+  storeInt(&core::SharedState::lastPlayedLetterChallenge, after.lastPlayedLetterChallenge,
            before.lastPlayedLetterChallenge);
-  storeInt("lastPlayedAdvancedLetterChallenge", s.lastPlayedAdvancedLetterChallenge,
+  storeInt(&core::SharedState::lastPlayedAdvancedLetterChallenge,
            after.lastPlayedAdvancedLetterChallenge, before.lastPlayedAdvancedLetterChallenge);
-  storeInt("totalCoins", s.totalCoins, after.totalCoins, before.totalCoins);
+  storeInt(&core::SharedState::totalCoins, after.totalCoins, before.totalCoins);
   if (after.longestWordSoFar != before.longestWordSoFar) {
-    s.longestWordSoFar = after.longestWordSoFar;
-    prefs.setString("longestWordSoFar", after.longestWordSoFar);
+    core::set(s, prefs, &core::SharedState::longestWordSoFar, after.longestWordSoFar);
   }
   if (after.level1TipsShown && !before.level1TipsShown) {
-    s.level1TipsShown = "true";
-    prefs.setString("level1TipsShown", "true");
+    core::setFlag(s, prefs, &core::SharedState::level1TipsShown, true);
   }
   // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
 }
@@ -957,7 +952,7 @@ void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
   playerWordAnimator_->setEnabled(true);
   playerWordAnimator_->play("pulse");
   playSound("pop");
-  if (state().asktoshare == "true" && out.yourScore >= 8) {
+  if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
     handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
                          [this, out] { checkForBadges(out); });
     return;
@@ -983,8 +978,8 @@ void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
 void LettersScene::checkLevels() {
   auto& s = state();
   auto& prefs = device().get<PreferenceStore>();
-  if (s.letterLevel == rounds::kTopLevel && s.lettersHallOfFameReached == "true")
-    levelText_->string = s.apphasbeenrated == "false"
+  if (s.letterLevel == rounds::kTopLevel && core::isOn(s.lettersHallOfFameReached))
+    levelText_->string = core::isOff(s.apphasbeenrated)
                              ? "You are a Letters Hall Of Fame genius, Please give this app a review"
                              : "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!";
   if (!pendingLevel_) return;
@@ -1002,8 +997,7 @@ void LettersScene::checkLevels() {
   if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
     if (s.displayname.value_or(kAnon) != core::kOptedOut)
       handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/false);
-    s.lettersHallOfFameReached = "true";
-    prefs.setString("lettersHallOfFameReached", "true");
+    core::setFlag(s, prefs, &core::SharedState::lettersHallOfFameReached, true);
   }
 }
 

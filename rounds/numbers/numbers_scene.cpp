@@ -399,7 +399,7 @@ void NumbersScene::addTiles() {
 void NumbersScene::startGame() {
   auto& s = state();
   for (auto* o : {hint_, submit_, backspace_, clear_}) setPressable(o, true);
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("numberspicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("numberspicked");
   tilesLive_ = true;
   refreshBoard();
   gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
@@ -571,7 +571,7 @@ void NumbersScene::swapANumber(engine::Button& pressed) {
   coinsAnimator_->setEnabled(true);
   coinsAnimator_->play("count");
   rewards_.showBalance();
-  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
   exitSwapClicked();
 }
 
@@ -636,10 +636,8 @@ void NumbersScene::showInstructions() {
 void NumbersScene::resetNumberLevel() {
   auto& s = state();
   auto& prefs = device().get<PreferenceStore>();
-  s.yourNumberScore = 0;
-  s.deviceNumberScore = 0;
-  prefs.setInt("yourNumberScore", 0);
-  prefs.setInt("deviceNumberScore", 0);
+  core::set(s, prefs, &core::SharedState::yourNumberScore, 0);
+  core::set(s, prefs, &core::SharedState::deviceNumberScore, 0);
   yourscore_->string = "Your Number \n Total 0";
   devicescore_->string = "Device Number \n Total 0";
   percentageText_->string = "0%";
@@ -797,7 +795,7 @@ void NumbersScene::setScores() {
   in.search = searchResult_;
   in.draw = [this](int a, int b) { return device().random().range(a, b); };
   in.networkReachable = device().get<Reachability>().isReachable();
-  in.appHasBeenRated = s.apphasbeenrated == "true";
+  in.appHasBeenRated = core::isOn(s.apphasbeenrated);
   in.dayOfYear = s.dayOfYear;
   in.progress = NumbersProgress{
       .numberLevel = s.numberLevel,
@@ -821,8 +819,8 @@ void NumbersScene::setScores() {
       .lastPlayedAdvancedNumberChallenge = s.lastPlayedAdvancedNumberChallenge,
       .lastPlayedSupremeNumberChallenge = s.lastPlayedSupremeNumberChallenge,
       .lastPlayedAdvancedSupremeNumberChallenge = s.lastPlayedAdvancedSupremeNumberChallenge,
-      .level1TipsShown = s.level1TipsShown == "true",
-      .numbersHallOfFameReached = s.numbersHallOfFameReached == "true"};
+      .level1TipsShown = core::isOn(s.level1TipsShown),
+      .numbersHallOfFameReached = core::isOn(s.numbersHallOfFameReached)};
   const NumbersProgress before = in.progress;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
 
@@ -870,35 +868,33 @@ void NumbersScene::storeProgress(const NumbersProgress& before, const NumbersPro
   s.freePlayYourTotalScore = after.freePlayYourTotalScore;
   s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
   dpercentage_ = after.dpercentage;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
+  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
+    core::setAndStoreIfChanged(s, prefs, field, value, old);
   };
   // The solved counts and the number totals are stored after every round, the rest when changed.
-  storeInt("numbersSolved", s.numbersSolved, after.numbersSolved, after.numbersSolved + 1);
-  storeInt("numbersNotSolved", s.numbersNotSolved, after.numbersNotSolved, after.numbersNotSolved + 1);
+  storeInt(&core::SharedState::numbersSolved, after.numbersSolved, after.numbersSolved + 1);
+  storeInt(&core::SharedState::numbersNotSolved, after.numbersNotSolved, after.numbersNotSolved + 1);
   if (s.freePlay) {
-    storeInt("yourNumberScore", s.yourNumberScore, after.yourNumberScore, before.yourNumberScore);
-    storeInt("deviceNumberScore", s.deviceNumberScore, after.deviceNumberScore, before.deviceNumberScore);
+    storeInt(&core::SharedState::yourNumberScore, after.yourNumberScore, before.yourNumberScore);
+    storeInt(&core::SharedState::deviceNumberScore, after.deviceNumberScore, before.deviceNumberScore);
   } else {
-    storeInt("yourNumberScore", s.yourNumberScore, after.yourNumberScore, after.yourNumberScore + 1);
-    storeInt("deviceNumberScore", s.deviceNumberScore, after.deviceNumberScore, after.deviceNumberScore + 1);
+    storeInt(&core::SharedState::yourNumberScore, after.yourNumberScore, after.yourNumberScore + 1);
+    storeInt(&core::SharedState::deviceNumberScore, after.deviceNumberScore, after.deviceNumberScore + 1);
   }
-  storeInt("numberLevel", s.numberLevel, after.numberLevel, before.numberLevel);
-  storeInt("numberBadges", s.numberBadges, after.numberBadges, before.numberBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  storeInt("lastPlayedNumberChallenge", s.lastPlayedNumberChallenge, after.lastPlayedNumberChallenge,
+  storeInt(&core::SharedState::numberLevel, after.numberLevel, before.numberLevel);
+  storeInt(&core::SharedState::numberBadges, after.numberBadges, before.numberBadges);
+  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
+  storeInt(&core::SharedState::lastPlayedNumberChallenge, after.lastPlayedNumberChallenge,
            before.lastPlayedNumberChallenge);
-  storeInt("lastPlayedAdvancedNumberChallenge", s.lastPlayedAdvancedNumberChallenge,
+  storeInt(&core::SharedState::lastPlayedAdvancedNumberChallenge,
            after.lastPlayedAdvancedNumberChallenge, before.lastPlayedAdvancedNumberChallenge);
-  storeInt("lastPlayedSupremeNumberChallenge", s.lastPlayedSupremeNumberChallenge,
+  storeInt(&core::SharedState::lastPlayedSupremeNumberChallenge,
            after.lastPlayedSupremeNumberChallenge, before.lastPlayedSupremeNumberChallenge);
-  storeInt("lastPlayedAdvancedSupremeNumberChallenge", s.lastPlayedAdvancedSupremeNumberChallenge,
+  storeInt(&core::SharedState::lastPlayedAdvancedSupremeNumberChallenge,
            after.lastPlayedAdvancedSupremeNumberChallenge, before.lastPlayedAdvancedSupremeNumberChallenge);
-  storeInt("totalCoins", s.totalCoins, after.totalCoins, before.totalCoins);
+  storeInt(&core::SharedState::totalCoins, after.totalCoins, before.totalCoins);
   if (after.level1TipsShown && !before.level1TipsShown) {
-    s.level1TipsShown = "true";
-    prefs.setString("level1TipsShown", "true");
+    core::setFlag(s, prefs, &core::SharedState::level1TipsShown, true);
   }
   // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
 }
@@ -941,7 +937,7 @@ void NumbersScene::displayGreatJob(const NumbersRoundOutcome& out) {
   yourcalculationAnimator_->setEnabled(true);
   yourcalculationAnimator_->play("pulse");
   playSound("pop");
-  if (state().asktoshare == "true" && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
+  if (core::isOn(state().asktoshare) && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
       !swapHasBeenClicked_) {
     handOff_->offerShare({.game = rounds::GameType::numbers, .dayOfYear = state().dayOfYear},
                          [this, out] { checkForBadges(out); });
@@ -970,8 +966,8 @@ void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
 void NumbersScene::checkLevels() {
   auto& s = state();
   auto& prefs = device().get<PreferenceStore>();
-  if (s.numberLevel == rounds::kTopLevel && s.numbersHallOfFameReached == "true")
-    levelText_->string = s.apphasbeenrated == "false"
+  if (s.numberLevel == rounds::kTopLevel && core::isOn(s.numbersHallOfFameReached))
+    levelText_->string = core::isOff(s.apphasbeenrated)
                              ? "You are a Numbers Hall Of Fame genius, Please give this app a review"
                              : "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!";
   if (!pendingLevel_) return;
@@ -989,8 +985,7 @@ void NumbersScene::checkLevels() {
   if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
     if (s.displayname.value_or(kAnon) != core::kOptedOut)
       handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/false);
-    s.numbersHallOfFameReached = "true";
-    prefs.setString("numbersHallOfFameReached", "true");
+    core::setFlag(s, prefs, &core::SharedState::numbersHallOfFameReached, true);
   }
 }
 
