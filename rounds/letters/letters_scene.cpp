@@ -20,6 +20,7 @@
 #include "rounds/letters/device_answer.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/letters/round_flow.h"
 
@@ -73,12 +74,8 @@ bool LettersScene::postedOrDaily() const { return postedGameOrDaily(kind()); }
 // ---- Binding ----
 
 void LettersScene::bind(engine::Binder& b) {
-  for (int i = 0; i < kRoundLetters; ++i) {
-    places_.push_back(&b.object("place" + std::to_string(i)));
-    answers_.push_back(&b.object("answer" + std::to_string(i)));
-    b.button("place" + std::to_string(i));
-    b.button("answer" + std::to_string(i));
-  }
+  board_.bind(b, "place", kRoundLetters, "answer", kRoundLetters);
+  clock_.bind(b);
   for (int i = 0; i < LoggedWords::kMost; ++i) {
     loggedWordsButtons_.push_back(&b.object("loggedWord" + std::to_string(i)));
     b.button("loggedWord" + std::to_string(i));
@@ -100,14 +97,7 @@ void LettersScene::bind(engine::Binder& b) {
   pleaseSelectWord_ = &b.object("pleaseSelectWord");
   hint_ = &b.object("hint");
   shuffleButton_ = &b.object("shuffleButton");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
   level_ = &b.text("level");
-  levelPanel_ = &b.object("levelPanel");
-  levelText_ = &b.text("levelText");
-  resetLevelButton_ = &b.object("resetLevelButton");
   playerWord_ = &b.text("playerWord");
   playerWordAnimator_ = &b.animator("playerWord");
   deviceWord_ = &b.text("deviceWord");
@@ -123,11 +113,6 @@ void LettersScene::bind(engine::Binder& b) {
   showLetters_ = &b.object("showLetters");
   hideLetters_ = &b.object("hideLetters");
   bestWordObject_ = &b.text("bestWordObject");
-  playAgain_ = &b.object("playAgain");
-  nextRound_ = &b.object("nextRound");
-  menuButton_ = &b.object("menuButton");
-  exitCombo_ = &b.object("exitCombo");
-  leaderboardsButton_ = &b.object("leaderboardsButton");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructionsPanel_ = &b.object("instructionsPanel");
@@ -140,6 +125,18 @@ void LettersScene::bind(engine::Binder& b) {
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
+  results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
+  levels_.bind(*this, b,
+               {.game = rounds::GameType::letters,
+                .totalsWord = "Letter",
+                .yourScore = &core::SharedState::yourLetterScore,
+                .deviceScore = &core::SharedState::deviceLetterScore,
+                .level = &core::SharedState::letterLevel,
+                .hallOfFameReached = &core::SharedState::lettersHallOfFameReached,
+                .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
+                .hallOfFameTextRated = "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
+                .resetHandler = "resetLetterLevel"},
+               notices_, *playerScore_, *deviceScore_, *percentageText_);
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -157,12 +154,8 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("showTheLetters", [this] { showTheLetters(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
-  b.handler("resetLetterLevel", [this] { resetLetterLevel(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
-  b.handler("exitComboClicked", [this] { exitComboClicked(); });
 }
 
 // ---- Lifecycle ----
@@ -184,11 +177,11 @@ void LettersScene::start() {
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(pickMyOwnButton_, false);
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
     handOff_->liveRoundStart(rounds::GameType::letters);
   }
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters))
     handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
@@ -197,8 +190,8 @@ void LettersScene::start() {
   instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
   level_->string = "Level " + std::to_string(s.letterLevel);
   if (s.comboMatch) {
-    show(menuButton_, false);
-    show(exitCombo_, true);
+    show(results_.menu, false);
+    show(results_.exitCombo, true);
     level_->string = "Round " + std::to_string(s.comboRound + 1);
     if (s.comboRound > 0) {
       show(showInstructionsButton_, true);
@@ -212,8 +205,8 @@ void LettersScene::start() {
     pressDailyPreset();
   }
   if (s.playingMultiplayer) {
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
   }
 }
 
@@ -227,9 +220,7 @@ void LettersScene::update(float dt) {
   if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), kind(), hintHasBeenClicked_))
     show(hint_, true);
   auto& timeCounter = process().timeCounter;
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter = timeCounter - double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter);
+  timeCounter = clock_.tick(s, timeCounter, dt);
   if (!clockRunning(timeCounter)) submitClicked();
 }
 
@@ -245,7 +236,7 @@ void LettersScene::onDisable() {
 
 void LettersScene::onDestroy() {
   if (search_) search_->stop();
-  reveal_.cancel();
+  board_.stopReveal();
   // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
   rewards_.handOver();
 }
@@ -272,14 +263,14 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
   }
   if (s.playingMultiplayer) {
     if (s.playerOne) {
-      show(playAgain_, false);
-      show(menuButton_, false);
+      show(results_.playAgain, false);
+      show(results_.menu, false);
       handOff_->sendSelection({.game = rounds::GameType::letters, .tiles = tiles(), .wordIndex = {}});
     }
   } else {
     startSearch();
   }
-  showClockForChoice();
+  clock_.arrive(state(), /*showLimit=*/true);
   tileCounter_ = 1;
   if (presetFromTag(tag)) {
     startReveal();
@@ -288,7 +279,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
   // Pick my own: the tiles are already on the board.
   show(answerArea_, true);
   answerAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
+  for (auto* a : board_.slots()) show(a, true);
   show(returningCoins_, false);
   for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
   revealed_ = kRoundLetters;
@@ -304,10 +295,10 @@ void LettersScene::pickMyOwn() {
     show(o, false);
   show(showInstructionsButton_, true);
   show(place_, true);
-  for (auto* t : places_) {
+  for (auto* t : board_.tiles()) {
     show(t, true);
     setLabel(t, "");
-    setTileLook(*t, false);
+    setLook(*t, false);
     setPressable(t, false);
   }
 }
@@ -322,8 +313,8 @@ void LettersScene::pickLetter(bool vowel) {
   const auto letter = vowel ? pick_->vowelSelected(process().pools, draw)
                             : pick_->consonantSelected(process().pools, draw);
   if (letter) {
-    setLabel(places_[size_t(at)], std::string(1, *letter));
-    setTileLook(*places_[size_t(at)], true);
+    setLabel(&board_.tile(at), std::string(1, *letter));
+    setLook(board_.tile(at), true);
     playSound("pop");
   }
   show(vowelButton_, pick_->vowelAvailable());
@@ -332,14 +323,14 @@ void LettersScene::pickLetter(bool vowel) {
 }
 
 void LettersScene::prepareBoard() {
-  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), menuButton_, exitCombo_, threesix_,
+  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo, threesix_,
                   fourfive_, fivefour_, pickMyOwnButton_, instructionsPanel_, showInstructionsButton_,
                   vowelButton_, consonantButton_})
     show(o, false);
   show(instructionsImage_, true);
   show(place_, true);
-  for (auto* t : places_) show(t, true);
-  for (auto* a : answers_) show(a, true);
+  for (auto* t : board_.tiles()) show(t, true);
+  for (auto* a : board_.slots()) show(a, true);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setEnabled(o, true);
@@ -361,28 +352,15 @@ void LettersScene::putLetters(std::string letters) {
 
 void LettersScene::startSearch() { search_->start(selectedLetters_, process().timeCounter); }
 
-void LettersScene::showClockForChoice() {
-  auto& s = state();
-  show(&timer_->object(), true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  timer_->string = s.timerText.value_or("30");
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void LettersScene::startReveal() {
-  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+  board_.startReveal(*this, [this] { addTiles(); });
 }
 
 void LettersScene::addTiles() {
   show(answerArea_, true);
   answerAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
+  for (auto* a : board_.slots()) show(a, true);
   if (tileCounter_ < 1) return;
   revealed_ = tileCounter_;
   refreshBoard();
@@ -391,7 +369,7 @@ void LettersScene::addTiles() {
   if (tileCounter_ == kRoundLetters + 1) {
     show(returningCoins_, false);
     for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
-    reveal_.cancel();
+    board_.stopReveal();
     startGame();
     tileCounter_ = 0;
   }
@@ -406,7 +384,7 @@ void LettersScene::startGame() {
   rewards_.showBalance();
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 void LettersScene::playPostedGame() {
@@ -417,11 +395,8 @@ void LettersScene::playPostedGame() {
     return;
   }
   auto& p = process();
-  show(videoPlay_, true);
-  show(&timer_->object(), true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-  for (auto* o : {playAgain_, menuButton_, leaderboardsButton_, threesix_, fourfive_, fivefour_, pickMyOwnButton_,
+  clock_.flyIn();
+  for (auto* o : {results_.playAgain, results_.menu, results_.boards, threesix_, fourfive_, fivefour_, pickMyOwnButton_,
                   instructionsPanel_, static_cast<engine::SceneObject*>(&level_->object()),
                   showInstructionsButton_, hint_})
     show(o, false);
@@ -448,30 +423,20 @@ void LettersScene::pressDailyPreset() {
 
 // ---- The board ----
 
-void LettersScene::setTileLook(engine::SceneObject& tile, bool available) { setLook(tile, available); }
 
-void LettersScene::setSlotLook(int slot, char letter) {
-  engine::SceneObject& o = *answers_[size_t(slot)];
-  setTileLook(o, letter != 0);
-  setLabel(&o, letter ? std::string(1, letter) : std::string());
-}
 
 void LettersScene::refreshBoard() {
   for (int i = 0; i < kRoundLetters; ++i) {
-    engine::SceneObject& tile = *places_[size_t(i)];
     if (!entry_ || i >= entry_->tiles()) {
-      setLabel(&tile, "");
-      setTileLook(tile, false);
-      setPressable(&tile, false);
+      board_.setTile(i, "", false, false);
       continue;
     }
     const bool free = entry_->pressable(i);
-    setLabel(&tile, std::string(1, entry_->tileLetters()[size_t(i)]));
-    setTileLook(tile, free && i < revealed_);
-    setPressable(&tile, tilesLive_ && free);
+    board_.setTile(i, std::string(1, entry_->tileLetters()[size_t(i)]), free && i < revealed_, tilesLive_ && free);
   }
   const std::string word = chosenWord_ ? *chosenWord_ : entry_ ? entry_->word() : std::string();
-  for (int k = 0; k < kRoundLetters; ++k) setSlotLook(k, size_t(k) < word.size() ? word[size_t(k)] : 0);
+  for (int k = 0; k < kRoundLetters; ++k)
+    board_.setSlot(k, size_t(k) < word.size() ? std::optional<char>(word[size_t(k)]) : std::nullopt);
 }
 
 // ---- Word entry ----
@@ -567,12 +532,12 @@ void LettersScene::getDefinition(engine::Button& pressed) {
   if (!text) return;
   definitionText_->string = *text;
   show(definitionAlert_, true);
-  show(levelPanel_, false);
+  show(&levels_.panel(), false);
 }
 
 void LettersScene::exitDefinition() {
   show(definitionAlert_, false);
-  if (!state().freePlay && !gameStarted_) show(levelPanel_, true);
+  if (!state().freePlay && !gameStarted_) show(&levels_.panel(), true);
 }
 
 void LettersScene::showTheLetters() {
@@ -582,7 +547,7 @@ void LettersScene::showTheLetters() {
   show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(place_, true);
-  for (auto* t : places_) show(t, true);
+  for (auto* t : board_.tiles()) show(t, true);
   tilesLive_ = false;
   if (entry_) entry_->clear();
   chosenWord_.reset();
@@ -591,13 +556,13 @@ void LettersScene::showTheLetters() {
   bestWord_ = bestWordAfterRound(searchResult_, bestWordSoFar_);
   bestWordObject_->string = bestWordLabel(bestWord_);
   show(&bestWordObject_->object(), true);
-  show(leaderboardsButton_, false);
+  show(results_.boards, false);
   if (state().comboMatch) {
-    show(nextRound_, false);
-    show(exitCombo_, false);
+    show(results_.nextRound, false);
+    show(results_.exitCombo, false);
   } else {
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
   }
 }
 
@@ -610,12 +575,12 @@ void LettersScene::hideTheLetters() {
   show(place_, false);
   rewards_.showBalance();
   if (state().comboMatch) {
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   } else {
-    show(playAgain_, true);
-    show(leaderboardsButton_, true);
-    show(menuButton_, true);
+    show(results_.playAgain, true);
+    show(results_.boards, true);
+    show(results_.menu, true);
   }
 }
 
@@ -624,37 +589,25 @@ void LettersScene::showInstructions() {
   show(showInstructionsButton_, false);
 }
 
-void LettersScene::resetLetterLevel() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  core::set(s, prefs, &core::SharedState::yourLetterScore, 0);
-  core::set(s, prefs, &core::SharedState::deviceLetterScore, 0);
-  playerScore_->string = "Your Letter \n Total 0";
-  deviceScore_->string = "Device Letter \n Total 0";
-  percentageText_->string = "0%";
-}
 
 
 // ---- Round flow ----
 
-void LettersScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void LettersScene::submitClicked() {
   auto& s = state();
-  timer_->string = s.timerText.value_or("30");
-  stopClock();
+  clock_.timer().string = s.timerText.value_or("30");
+  clock_.stop();
   show(shuffleButton_, false);
   show(logWordButton_, false);
   gameStarted_ = false;
-  show(&timer_->object(), false);
+  show(&clock_.timer().object(), false);
   // The clock at 0 ends the search at its next test; the search is joined before its results are
   // read, so they are final.
   process().timeCounter = 0.0;
   search_->stop();
   searchResult_ = search_->results();
-  reveal_.cancel();
+  board_.stopReveal();
   tileCounter_ = 0;
   tilesLive_ = false;
   for (auto* o : {submit_, backspace_, clear_}) {
@@ -674,12 +627,12 @@ void LettersScene::submitClicked() {
     for (int i = 0; i < logged_.count(); ++i) setPressable(loggedWordsButtons_[size_t(i)], true);
     return;
   }
-  for (auto* a : answers_) show(a, false);
+  for (auto* a : board_.slots()) show(a, false);
   show(answerArea_, false);
   if (!s.playingMultiplayer) {
-    show(playAgain_, true);
-    show(menuButton_, true);
-    show(leaderboardsButton_, true);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
   }
   show(percentagePanel_, true);
   show(yourDefinition_, true);
@@ -693,16 +646,16 @@ void LettersScene::submitClicked() {
   show(deviceDefinition_, true);
   if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
   if (s.comboMatch) {
-    show(playAgain_, false);
-    show(leaderboardsButton_, false);
-    show(menuButton_, false);
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    show(results_.playAgain, false);
+    show(results_.boards, false);
+    show(results_.menu, false);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   } else {
-    show(playAgain_, true);
-    show(menuButton_, true);
-    show(leaderboardsButton_, true);
-    show(exitCombo_, false);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
+    show(results_.exitCombo, false);
   }
 }
 
@@ -710,7 +663,7 @@ void LettersScene::playAgainClicked() {
   auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_->stop();
-  reveal_.cancel();
+  board_.stopReveal();
   for (auto* b : loggedWordsButtons_) {
     setPressable(b, false);
     setLabel(b, "");
@@ -718,7 +671,7 @@ void LettersScene::playAgainClicked() {
   show(loggedWords_, false);
   show(pleaseSelectWord_, false);
   show(coinsAlert_, false);
-  show(levelPanel_, false);
+  show(&levels_.panel(), false);
   playerWordAnimator_->stopPlayback();
   playerWordAnimator_->keepStateOnDisable = false;
   playerWordAnimator_->rebind();
@@ -726,7 +679,7 @@ void LettersScene::playAgainClicked() {
   hintHasBeenClicked_ = false;
   show(answerArea_, false);
   answerAnimator_->setEnabled(false);
-  for (auto* a : answers_) show(a, false);
+  for (auto* a : board_.slots()) show(a, false);
   show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(&bestWordObject_->object(), false);
@@ -752,11 +705,11 @@ void LettersScene::playAgainClicked() {
   process().timeCounter = double(s.timeLimit);
   show(showLetters_, false);
   show(hideLetters_, false);
-  show(playAgain_, false);
-  show(menuButton_, !s.comboMatch);
-  show(exitCombo_, s.comboMatch);
-  show(leaderboardsButton_, false);
-  show(nextRound_, false);
+  show(results_.playAgain, false);
+  show(results_.menu, !s.comboMatch);
+  show(results_.exitCombo, s.comboMatch);
+  show(results_.boards, false);
+  show(results_.nextRound, false);
   for (auto* o : {submit_, backspace_, clear_}) setEnabled(o, true);
   for (auto* o : {threesix_, fourfive_, fivefour_}) show(o, true);
   show(pickMyOwnButton_, !s.playingMultiplayer);
@@ -773,36 +726,8 @@ void LettersScene::playAgainClicked() {
   if (dailyMode()) pressDailyPreset();
 }
 
-void LettersScene::nextRoundClicked() {
-  auto& s = state();
-  s.comboRound += 1;
-  const std::string_view next = rounds::comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::nextRound);
-  if (next == "letters") {
-    playAgainClicked();
-    return;
-  }
-  device().scenes().load(std::string(next));
-}
 
-void LettersScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    s.comboMatch = false;
-    handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::menu);
-  }
-  rounds::leaveForMenu(device(), namePrompt_);
-}
 
-void LettersScene::exitComboClicked() {
-  auto& s = state();
-  rounds::endComboMatch(s);
-  if (s.playingMultiplayer) {
-    menuClicked();
-    return;
-  }
-  device().scenes().load("menu");
-}
 
 // ---- Scoring ----
 
@@ -849,10 +774,10 @@ void LettersScene::setScores() {
   }
   if (in.kind == LettersRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {percentagePanel_, showLetters_, leaderboardsButton_}) show(o, false);
+    for (auto* o : {percentagePanel_, showLetters_, results_.boards}) show(o, false);
     playerScore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     deviceScore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(levelPanel_, true);
+    show(&levels_.panel(), true);
     handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
     return;
   }
@@ -935,12 +860,12 @@ void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersPro
     } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
       postLettersPercentage();
     }
-    show(levelPanel_, true);
-    show(resetLevelButton_, false);
-    levelText_->string = levelPanelText(s.letterLevel - (up ? 1 : 0));
+    show(&levels_.panel(), true);
+    show(levels_.resetButton(), false);
+    levels_.text().string = levelPanelText(s.letterLevel - (up ? 1 : 0));
     if (out.showTips) {
-      levelText_->string = kTipsText;
-      show(resetLevelButton_, true);
+      levels_.text().string = kTipsText;
+      show(levels_.resetButton(), true);
       show(showLetters_, false);
     }
   }
@@ -976,29 +901,16 @@ void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
 }
 
 void LettersScene::checkLevels() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  if (s.letterLevel == rounds::kTopLevel && core::isOn(s.lettersHallOfFameReached))
-    levelText_->string = core::isOff(s.apphasbeenrated)
-                             ? "You are a Letters Hall Of Fame genius, Please give this app a review"
-                             : "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!";
+  levels_.showHallOfFameText();
   if (!pendingLevel_) return;
   // What scoring found is shown once, however many of the round's steps ask.
   const LevelCheck level = *pendingLevel_;
   pendingLevel_.reset();
   if (level.levelUp) {
     playSound("level");
-    show(levelPanel_, false);
-    notices_.showLevelUp(levelUpNotice(*level.levelUp), *level.levelUp);
-    playerScore_->string = "Your Letter \n Total 0";
-    deviceScore_->string = "Device Letter \n Total 0";
-    percentageText_->string = "0%";
+    levels_.levelUp(*level.levelUp, levelUpNotice(*level.levelUp));
   }
-  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut)
-      handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/false);
-    core::setFlag(s, prefs, &core::SharedState::lettersHallOfFameReached, true);
-  }
+  if (level.hallOfFameDue) levels_.enterHallOfFame();
 }
 
 // ---- What the round hands on ----

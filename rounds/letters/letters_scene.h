@@ -26,6 +26,7 @@
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_scoring.h"
 #include "rounds/letters/round_kind.h"
@@ -81,13 +82,9 @@ class LettersScene final : public engine::Script {
   void showTheLetters();
   void hideTheLetters();
   void showInstructions();
-  void resetLetterLevel();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void nextRoundClicked();
-  void menuClicked();
-  void exitComboClicked();
 
   // For tests: the round's letters in tile order, and whether a round is running.
   const std::string& selectedLetters() const { return selectedLetters_; }
@@ -106,7 +103,6 @@ class LettersScene final : public engine::Script {
   void prepareBoard();
   void putLetters(std::string letters);
   void startSearch();
-  void showClockForChoice();
   void startReveal();
   void addTiles();
   void startGame();
@@ -116,9 +112,6 @@ class LettersScene final : public engine::Script {
   // Mirrors the word being built onto the tiles and answer slots: a tile is pressable exactly
   // when the round runs and the tile is not part of the word.
   void refreshBoard();
-  void setTileLook(engine::SceneObject& tile, bool available);
-  void setSlotLook(int slot, char letter);
-  void stopClock();
 
   // Scoring and what follows it.
   void setScores();
@@ -139,6 +132,10 @@ class LettersScene final : public engine::Script {
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::TileBoard board_;
+  rounds::ResultButtons results_;
+  rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
@@ -156,7 +153,6 @@ class LettersScene final : public engine::Script {
   std::string bestWord_;
   std::optional<LevelCheck> pendingLevel_;
   double dpercentage_ = 0;
-  engine::TimerHandle reveal_;
   int tileCounter_ = 0;
   int revealed_ = 0;  // tiles shown with their available look
   bool tilesLive_ = false;
@@ -164,8 +160,6 @@ class LettersScene final : public engine::Script {
   bool hintHasBeenClicked_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> places_;
-  std::vector<engine::SceneObject*> answers_;
   std::vector<engine::SceneObject*> loggedWordsButtons_;
   engine::SceneObject* place_ = nullptr;
   engine::SceneObject* answerArea_ = nullptr;
@@ -184,14 +178,7 @@ class LettersScene final : public engine::Script {
   engine::SceneObject* pleaseSelectWord_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
   engine::SceneObject* shuffleButton_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::Text* level_ = nullptr;
-  engine::SceneObject* levelPanel_ = nullptr;
-  engine::Text* levelText_ = nullptr;
-  engine::SceneObject* resetLevelButton_ = nullptr;
   engine::Text* playerWord_ = nullptr;
   engine::Animator* playerWordAnimator_ = nullptr;
   engine::Text* deviceWord_ = nullptr;
@@ -207,11 +194,6 @@ class LettersScene final : public engine::Script {
   engine::SceneObject* showLetters_ = nullptr;
   engine::SceneObject* hideLetters_ = nullptr;
   engine::Text* bestWordObject_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* nextRound_ = nullptr;
-  engine::SceneObject* menuButton_ = nullptr;
-  engine::SceneObject* exitCombo_ = nullptr;
-  engine::SceneObject* leaderboardsButton_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructionsPanel_ = nullptr;
