@@ -16,6 +16,7 @@
 #include "platform/preference_store.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_clock.h"
@@ -52,10 +53,6 @@ void ConundrumScene::bind(engine::Binder& b) {
   answersObject_ = &b.object("answersObject");
   answersAnimator_ = &b.animator("answersObject");
   title_ = &b.text("level");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
   returningCoins_ = &b.object("returningCoins");
@@ -72,9 +69,6 @@ void ConundrumScene::bind(engine::Binder& b) {
   percentage_ = &b.text("percentage");
   answerWord_ = &b.text("answerWord");
   devicedefinition_ = &b.object("devicedefinition");
-  playAgain_ = &b.object("playAgain");
-  menu_ = &b.object("menuButton");
-  leaderboard_ = &b.object("leaderboardsButton");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   definitionAlert_ = &b.object("definitionAlert");
   definitionText_ = &b.text("definitionText");
@@ -88,6 +82,12 @@ void ConundrumScene::bind(engine::Binder& b) {
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   // The level notice's close: in a combo match the combo dialog opens again (no new badges).
+  clock_.bind(b);
+  results_.bind(*this, b,
+                          {.game = rounds::GameType::conundrum,
+                           .scene = "conundrum",
+                           .playAgain = [this] { playAgainClicked(); },
+                           .comboButtons = false});
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
@@ -109,7 +109,6 @@ void ConundrumScene::bind(engine::Binder& b) {
   b.handler("closeComboScore", [this] { closeComboScore(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
 }
 
 // ---- Lifecycle ----
@@ -126,11 +125,11 @@ void ConundrumScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
-    show(playAgain_, false);
-    show(menu_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
     handOff_->liveRoundStart(rounds::GameType::conundrum);
   }
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum))
     handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/true);
@@ -149,7 +148,7 @@ void ConundrumScene::start() {
   if (s.playingMultiplayer && s.playerOne)
     handOff_->sendSelection({.game = rounds::GameType::conundrum, .tiles = {}, .wordIndex = index});
   putWord(index);
-  showClockForReveal();
+  clock_.arrive(state(), /*showLimit=*/false);
   startReveal();
 }
 
@@ -158,11 +157,9 @@ void ConundrumScene::update(float dt) {
   rewards_.update();
   rewards_.showBalance();
   if (!gameStarted_) return;
-  show(playAgain_, false);
-  show(menu_, false);
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  show(results_.playAgain, false);
+  show(results_.menu, false);
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (timeCounter_ <= 0) submitClicked();
 }
 
@@ -192,18 +189,6 @@ void ConundrumScene::putWord(int index) {
   show(instructionsImage_, true);
 }
 
-void ConundrumScene::showClockForReveal() {
-  const auto& s = state();
-  show(timer_, true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void ConundrumScene::startReveal() {
   tileCounter_ = 1;
@@ -240,7 +225,7 @@ void ConundrumScene::startGame() {
   entry_.emplace(word_, shuffledWord_, freeLettersForLevel(s.conundrumLevel));
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
@@ -336,24 +321,21 @@ void ConundrumScene::exitDefinition() {
 
 // ---- Round flow ----
 
-void ConundrumScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void ConundrumScene::submitClicked() {
   auto& s = state();
   gameStarted_ = false;
   fastestTime_ = timeCounter_;
-  show(timer_, false);
+  show(&clock_.timer(), false);
   show(coins_, true);
   timeCounter_ = double(s.timeLimit);
-  stopClock();
+  clock_.stop();
   reveal_.cancel();
   tileCounter_ = 0;
   if (!s.playingMultiplayer) {
-    show(playAgain_, true);
-    show(menu_, true);
-    show(leaderboard_, true);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
   }
   show(place_, false);
   show(answersObject_, false);
@@ -369,7 +351,7 @@ void ConundrumScene::submitClicked() {
   }
   if (s.playingMultiplayer) {
     show(exitMultiplayerButton_, true);
-    if (!s.playerOne) show(menu_, false);
+    if (!s.playerOne) show(results_.menu, false);
   }
 }
 
@@ -379,7 +361,7 @@ void ConundrumScene::playAgainClicked() {
   for (auto* o : {levelImage_, notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
   answersAnimator_->setEnabled(false);
   for (auto* a : answers_) show(a, false);
-  for (auto* o : {leaderboard_, playAgain_, menu_, exitMultiplayerButton_}) show(o, false);
+  for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setPressable(o, false);
@@ -389,8 +371,8 @@ void ConundrumScene::playAgainClicked() {
   outcome_.reset();
   pendingLevel_.reset();
   gameStarted_ = false;
-  showClockForReveal();
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  clock_.arrive(state(), /*showLimit=*/false);
+  if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
   title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::conundrum, rounds::LiveSignal::playAgain);
   const int size = int(s.wordLists->words().size());
@@ -399,14 +381,6 @@ void ConundrumScene::playAgainClicked() {
   startReveal();
 }
 
-void ConundrumScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    s.comboMatch = false;
-    handOff_->signal(rounds::GameType::conundrum, rounds::LiveSignal::menu);
-  }
-  rounds::leaveForMenu(device(), namePrompt_);
-}
 
 // ---- Scoring ----
 
@@ -459,18 +433,18 @@ void ConundrumScene::setScores() {
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
     show(percentage_, false);
-    show(leaderboard_, false);
+    show(results_.boards, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
     show(levelImage_, true);
-    if (s.comboMatch) show(playAgain_, false);
+    if (s.comboMatch) show(results_.playAgain, false);
     handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
     return;
   }
   device_->string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
   storeProgress(before, out.progress);
-  if (s.comboMatch) show(playAgain_, false);
+  if (s.comboMatch) show(results_.playAgain, false);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.kind == AnagramRoundKind::freePlay) {
     recordTotals(out);

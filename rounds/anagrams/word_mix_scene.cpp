@@ -16,6 +16,7 @@
 #include "rounds/anagrams/combo_end.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_clock.h"
@@ -51,10 +52,6 @@ void WordMixScene::bind(engine::Binder& b) {
   answersObject_ = &b.object("answersObject");
   answersAnimator_ = &b.animator("answersObject");
   title_ = &b.text("level");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
   returningCoins_ = &b.object("returningCoins");
@@ -70,17 +67,26 @@ void WordMixScene::bind(engine::Binder& b) {
   devicescore_ = &b.text("devicescore");
   percentage_ = &b.text("percentage");
   answerWord_ = &b.text("answerWord");
-  playAgain_ = &b.object("playAgain");
-  menu_ = &b.object("menuButton");
-  leaderboard_ = &b.object("leaderboardsButton");
-  nextRound_ = &b.object("nextRound");
-  exitCombo_ = &b.object("exitCombo");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   levelImage_ = &b.object("levelPanel");
   coinsAlert_ = &b.object("coinsAlert");
 
   // No levels: no level check after the coin notice, and the fifth win pays at once.
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  clock_.bind(b);
+  results_.bind(*this, b,
+                          {.game = rounds::GameType::wordMix,
+                           .scene = "wordmix",
+                           .playAgain = [this] { playAgainClicked(); },
+                           .advanceCombo =
+                               [](core::SharedState& st) {
+                                 const NextRound next = nextComboRound(st.comboRound, st.yourComboScore, st.deviceComboScore,
+                                                                       st.playingMultiplayer, st.yourScore, st.opponentScore);
+                                 st.comboRound = next.comboRound;
+                                 st.yourComboScore = next.yourComboScore;
+                                 st.deviceComboScore = next.deviceComboScore;
+                               },
+                           .onlyPlayerOneEndsCombo = true});
   notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
@@ -95,9 +101,6 @@ void WordMixScene::bind(engine::Binder& b) {
   b.handler("hintClicked", [this] { hintClicked(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
-  b.handler("exitComboClicked", [this] { exitComboClicked(); });
 }
 
 // ---- Lifecycle ----
@@ -114,19 +117,19 @@ void WordMixScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
-    show(playAgain_, false);
-    show(menu_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
     handOff_->liveRoundStart(rounds::GameType::wordMix);
   }
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   timeCounter_ = double(s.timeLimit);
-  showClockForReveal();
+  clock_.arrive(state(), /*showLimit=*/false);
   device().screen().multiTouchEnabled = false;
   rewards_.showBalance();
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1) : "Word Mix";
-  show(menu_, false);
-  show(exitCombo_, s.comboMatch);
+  show(results_.menu, false);
+  show(results_.exitCombo, s.comboMatch);
 
   const int size = int(s.wordMixWords->words().size());
   const AnagramRoundKind k = kind();
@@ -145,9 +148,7 @@ void WordMixScene::update(float dt) {
   rewards_.update();
   rewards_.showBalance();
   if (!gameStarted_) return;
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (timeCounter_ <= 0) submitClicked();
 }
 
@@ -177,21 +178,9 @@ void WordMixScene::putWord(int index) {
   show(instructions_, true);
   show(instructionsImage_, true);
   for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
-  for (auto* o : {notices_.badgeNotice(), menu_, leaderboard_, playAgain_}) show(o, false);
+  for (auto* o : {notices_.badgeNotice(), results_.menu, results_.boards, results_.playAgain}) show(o, false);
 }
 
-void WordMixScene::showClockForReveal() {
-  const auto& s = state();
-  show(timer_, true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void WordMixScene::startReveal() {
   tileCounter_ = 1;
@@ -225,7 +214,7 @@ void WordMixScene::startGame() {
   entry_.emplace(word_, shuffledWord_);
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
@@ -291,23 +280,20 @@ void WordMixScene::hintClicked() {
 
 // ---- Round flow ----
 
-void WordMixScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void WordMixScene::submitClicked() {
   auto& s = state();
   gameStarted_ = false;
   fastestTime_ = timeCounter_;
-  timer_->string = s.timerText.value_or("30");
-  show(timer_, false);
+  clock_.timer().string = s.timerText.value_or("30");
+  show(&clock_.timer(), false);
   if (!s.playingMultiplayer) {
-    show(playAgain_, true);
-    show(menu_, true);
-    show(leaderboard_, true);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
   }
   show(coins_, true);
-  stopClock();
+  clock_.stop();
   reveal_.cancel();
   tileCounter_ = 0;
   show(instructionsImage_, false);
@@ -318,11 +304,11 @@ void WordMixScene::submitClicked() {
   show(place_, false);
   show(answersObject_, false);
   for (auto* a : answers_) show(a, false);
-  if (!s.comboMatch) show(exitCombo_, false);
+  if (!s.comboMatch) show(results_.exitCombo, false);
   if (s.comboMatch && !s.playingMultiplayer) {
-    for (auto* o : {playAgain_, leaderboard_, menu_}) show(o, false);
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    for (auto* o : {results_.playAgain, results_.boards, results_.menu}) show(o, false);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   }
   for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
   setScores();
@@ -332,7 +318,7 @@ void WordMixScene::submitClicked() {
   if (s.playingMultiplayer) {
     show(exitMultiplayerButton_, true);
     show(levelImage_, true);
-    if (!s.playerOne) show(menu_, false);
+    if (!s.playerOne) show(results_.menu, false);
   }
 }
 
@@ -341,14 +327,14 @@ void WordMixScene::playAgainClicked() {
   reveal_.cancel();
   for (auto* o : {coinsAlert_, levelImage_, answersObject_, notices_.badgeNotice()}) show(o, false);
   answersAnimator_->setEnabled(false);
-  for (auto* o : {exitMultiplayerButton_, menu_, leaderboard_, playAgain_}) show(o, false);
+  for (auto* o : {exitMultiplayerButton_, results_.menu, results_.boards, results_.playAgain}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setPressable(o, false);
   }
   gameStarted_ = false;
-  showClockForReveal();
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  clock_.arrive(state(), /*showLimit=*/false);
+  if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::playAgain);
   const int size = int(s.wordMixWords->words().size());
   putWord(randomWordIndex(size, DrawMoment::playAgain,
@@ -356,39 +342,8 @@ void WordMixScene::playAgainClicked() {
   startReveal();
 }
 
-void WordMixScene::nextRoundClicked() {
-  auto& s = state();
-  const NextRound next = nextComboRound(s.comboRound, s.yourComboScore, s.deviceComboScore,
-                                        s.playingMultiplayer, s.yourScore, s.opponentScore);
-  s.comboRound = next.comboRound;
-  s.yourComboScore = next.yourComboScore;
-  s.deviceComboScore = next.deviceComboScore;
-  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::nextRound);
-  device().scenes().load(std::string(rounds::comboRoundScene(s.comboRound)));
-}
 
-void WordMixScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    if (s.playerOne) s.comboMatch = false;
-    handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::menu);
-  }
-  rounds::leaveForMenu(device(), namePrompt_);
-}
 
-void WordMixScene::exitComboClicked() {
-  auto& s = state();
-  const ComboState c = exitCombo();
-  s.comboMatch = c.comboMatch;
-  s.comboRound = c.comboRound;
-  s.playingChallengeComboGames = c.playingChallengeComboGames;
-  s.playingAdvancedChallengeComboGames = c.playingAdvancedChallengeComboGames;
-  if (s.playingMultiplayer) {
-    menuClicked();
-    return;
-  }
-  device().scenes().load("menu");
-}
 
 // ---- Scoring ----
 
@@ -426,7 +381,7 @@ void WordMixScene::setScores() {
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
     show(percentage_, false);
-    show(leaderboard_, false);
+    show(results_.boards, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
     handOff_->sendAnswer({.game = rounds::GameType::wordMix, .text = {}, .score = s.yourScore});

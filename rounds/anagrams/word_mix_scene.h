@@ -24,6 +24,7 @@
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 
 namespace quorvalle::core {
 struct SharedState;
@@ -52,9 +53,6 @@ class WordMixScene final : public engine::Script {
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void nextRoundClicked();
-  void menuClicked();
-  void exitComboClicked();
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
@@ -66,12 +64,10 @@ class WordMixScene final : public engine::Script {
   AnagramRoundKind kind() const;
 
   void putWord(int index);
-  void showClockForReveal();
   void startReveal();
   void addTiles();
   void startGame();
   void refreshBoard();
-  void stopClock();
 
   void setScores();
   void storeProgress(const WordMixProgress& before, const WordMixProgress& after);
@@ -83,6 +79,8 @@ class WordMixScene final : public engine::Script {
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::ResultButtons results_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
@@ -106,10 +104,6 @@ class WordMixScene final : public engine::Script {
   engine::SceneObject* answersObject_ = nullptr;
   engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
@@ -125,11 +119,6 @@ class WordMixScene final : public engine::Script {
   engine::Text* devicescore_ = nullptr;
   engine::Text* percentage_ = nullptr;
   engine::Text* answerWord_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* menu_ = nullptr;
-  engine::SceneObject* leaderboard_ = nullptr;
-  engine::SceneObject* nextRound_ = nullptr;
-  engine::SceneObject* exitCombo_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* levelImage_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;

@@ -18,6 +18,7 @@
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/numbers/numbers_flow.h"
 
@@ -115,14 +116,7 @@ void NumbersScene::bind(engine::Binder& b) {
   hint_ = &b.object("hint");
   swappedNumbers_ = &b.object("swappedNumbers");
   swapText_ = &b.text("swapText");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
   level_ = &b.text("level");
-  levelPanel_ = &b.object("levelPanel");
-  levelText_ = &b.text("levelText");
-  resetLevelButton_ = &b.object("resetLevelButton");
   yourcalculation_ = &b.text("yourcalculation");
   yourcalculationAnimator_ = &b.animator("yourcalculation");
   devicecalculation_ = &b.text("devicecalculation");
@@ -133,11 +127,6 @@ void NumbersScene::bind(engine::Binder& b) {
   bestCalculation_ = &b.text("bestCalculation");
   showNumbers_ = &b.object("showNumbers");
   hideNumbers_ = &b.object("hideNumbers");
-  playAgain_ = &b.object("playAgain");
-  nextRound_ = &b.object("nextRound");
-  menuButton_ = &b.object("menuButton");
-  exitCombo_ = &b.object("exitCombo");
-  leaderboardsButton_ = &b.object("leaderboardsButton");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructionsPanel_ = &b.object("instructionsPanel");
@@ -155,6 +144,19 @@ void NumbersScene::bind(engine::Binder& b) {
                  .checkLevels = [this] { checkLevels(); },
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true});
+  clock_.bind(b);
+  results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
+  levels_.bind(*this, b,
+               {.game = rounds::GameType::numbers,
+                .totalsWord = "Number",
+                .yourScore = &core::SharedState::yourNumberScore,
+                .deviceScore = &core::SharedState::deviceNumberScore,
+                .level = &core::SharedState::numberLevel,
+                .hallOfFameReached = &core::SharedState::numbersHallOfFameReached,
+                .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
+                .hallOfFameTextRated = "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
+                .resetHandler = "resetNumberLevel"},
+               notices_, *yourscore_, *devicescore_, *percentageText_);
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -172,12 +174,8 @@ void NumbersScene::bind(engine::Binder& b) {
   b.handler("showTheNumbers", [this] { showTheNumbers(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
-  b.handler("resetNumberLevel", [this] { resetNumberLevel(); });
   b.handler("submitClicked", [this] { submitClicked(); });
   b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
-  b.handler("exitComboClicked", [this] { exitComboClicked(); });
 }
 
 // ---- Lifecycle ----
@@ -193,12 +191,12 @@ void NumbersScene::start() {
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(pickMyOwnButton_, false);
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
     handOff_->liveRoundStart(rounds::GameType::numbers);
   }
   awayFromTarget_ = kNothingSaved;
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers))
     handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
@@ -215,8 +213,8 @@ void NumbersScene::start() {
   rewards_.showBalance();
   if (s.playingPostedNumberGames) playPostedGame();
   if (s.comboMatch) {
-    show(menuButton_, false);
-    show(exitCombo_, true);
+    show(results_.menu, false);
+    show(results_.exitCombo, true);
   }
   if (dailyKind(kind())) pressDailyPreset();
 }
@@ -232,9 +230,7 @@ void NumbersScene::update(float dt) {
     searchReported_ = true;
     device().log().info("the device's calculation search has finished: " + search_.results().bestResult);
   }
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (!numbersClockRunning(timeCounter_)) submitClicked();
 }
 
@@ -275,7 +271,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   }
   prepareBoard();
   timeCounter_ = double(s.timeLimit);
-  showClockForChoice();
+  clock_.arrive(state(), /*showLimit=*/true);
   tileCounter_ = 1;
   if (preset) {
     startReveal();
@@ -288,8 +284,8 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   }
   if (s.playingMultiplayer) {
     if (s.playerOne) {
-      show(playAgain_, false);
-      show(menuButton_, false);
+      show(results_.playAgain, false);
+      show(results_.menu, false);
       handOff_->sendSelection({.game = rounds::GameType::numbers, .tiles = tiles(), .wordIndex = {}});
     }
     return;
@@ -337,7 +333,7 @@ void NumbersScene::pick(bool large) {
 void NumbersScene::prepareBoard() {
   for (auto* o : presets_) show(o, false);
   for (auto* o : {pickMyOwnButton_, instructionsPanel_, showInstructionsButton_, changesButton_, bodmasButton_,
-                  playAgain_, leaderboardsButton_, menuButton_, exitCombo_, bigNumberButton_, smallNumberButton_})
+                  results_.playAgain, results_.boards, results_.menu, results_.exitCombo, bigNumberButton_, smallNumberButton_})
     show(o, false);
   show(instructionsImage_, true);
   show(place_, true);
@@ -364,19 +360,6 @@ void NumbersScene::prepareBoard() {
   refreshBoard();
 }
 
-void NumbersScene::showClockForChoice() {
-  auto& s = state();
-  show(&timer_->object(), true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  timer_->string = s.timerText.value_or("30");
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void NumbersScene::startReveal() {
   reveal_ = invokeRepeating([this] { addTiles(); }, kRevealFirst, kRevealEvery);
@@ -402,7 +385,7 @@ void NumbersScene::startGame() {
   if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("numberspicked");
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 // FIXME(posted games): the posted record's six numbers and target are set up and the reveal and
@@ -600,13 +583,13 @@ void NumbersScene::showTheNumbers() {
   for (auto* p : partCalculations_) show(p, false);
   show(showNumbers_, false);
   show(hideNumbers_, true);
-  for (auto* o : {notices_.badgeNotice(), leaderboardsButton_, levelPanel_}) show(o, false);
+  for (auto* o : {notices_.badgeNotice(), results_.boards, &levels_.panel()}) show(o, false);
   if (state().comboMatch) {
-    show(nextRound_, false);
-    show(exitCombo_, false);
+    show(results_.nextRound, false);
+    show(results_.exitCombo, false);
   } else {
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
   }
 }
 
@@ -616,14 +599,14 @@ void NumbersScene::hideTheLetters() {
   show(showNumbers_, true);
   show(hideNumbers_, false);
   rewards_.showBalance();
-  if (!state().freePlay) show(levelPanel_, true);
+  if (!state().freePlay) show(&levels_.panel(), true);
   if (state().comboMatch) {
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   } else {
-    show(playAgain_, true);
-    show(leaderboardsButton_, true);
-    show(menuButton_, true);
+    show(results_.playAgain, true);
+    show(results_.boards, true);
+    show(results_.menu, true);
   }
   if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
 }
@@ -633,22 +616,10 @@ void NumbersScene::showInstructions() {
   show(showInstructionsButton_, false);
 }
 
-void NumbersScene::resetNumberLevel() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  core::set(s, prefs, &core::SharedState::yourNumberScore, 0);
-  core::set(s, prefs, &core::SharedState::deviceNumberScore, 0);
-  yourscore_->string = "Your Number \n Total 0";
-  devicescore_->string = "Device Number \n Total 0";
-  percentageText_->string = "0%";
-}
 
 
 // ---- Round flow ----
 
-void NumbersScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void NumbersScene::submitClicked() {
   auto& s = state();
@@ -658,10 +629,10 @@ void NumbersScene::submitClicked() {
   searchResult_ = search_.results();
   bestCalculation_->string = bestCalculationText(searchResult_, target_);
   rewards_.showBalance();
-  stopClock();
-  timer_->string = s.timerText.value_or("30");
+  clock_.stop();
+  clock_.timer().string = s.timerText.value_or("30");
   gameStarted_ = false;
-  show(&timer_->object(), false);
+  show(&clock_.timer().object(), false);
   reveal_.cancel();
   tileCounter_ = 0;
   tilesLive_ = false;
@@ -684,16 +655,16 @@ void NumbersScene::submitClicked() {
   refreshBoard();
   if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
   if (s.comboMatch) {
-    show(playAgain_, false);
-    show(leaderboardsButton_, false);
-    show(menuButton_, false);
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    show(results_.playAgain, false);
+    show(results_.boards, false);
+    show(results_.menu, false);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   } else {
-    show(playAgain_, true);
-    show(menuButton_, true);
-    show(leaderboardsButton_, true);
-    show(exitCombo_, false);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
+    show(results_.exitCombo, false);
   }
 }
 
@@ -703,7 +674,7 @@ void NumbersScene::playAgainClicked() {
   search_.stop();
   reveal_.cancel();
   awayFromTarget_ = kNothingSaved;
-  for (auto* o : {levelPanel_, notices_.badgeNotice(), coinsAlert_}) show(o, false);
+  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
   yourcalculationAnimator_->stopPlayback();
   yourcalculationAnimator_->keepStateOnDisable = false;
   yourcalculationAnimator_->rebind();
@@ -730,9 +701,9 @@ void NumbersScene::playAgainClicked() {
                                 : "level " + std::to_string(s.numberLevel);
   if (s.comboMatch)
     for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
-  for (auto* o : {leaderboardsButton_, playAgain_, showNumbers_, hideNumbers_, nextRound_, place_, hint_, submit_,
-                  backspace_, clear_, videoPlay_, percentage_, swappedNumbers_, instructionsPanel_,
-                  static_cast<engine::SceneObject*>(&timer_->object()), &calculations_->object(),
+  for (auto* o : {results_.boards, results_.playAgain, showNumbers_, hideNumbers_, results_.nextRound, place_, hint_, submit_,
+                  backspace_, clear_, &clock_.clock(), percentage_, swappedNumbers_, instructionsPanel_,
+                  static_cast<engine::SceneObject*>(&clock_.timer().object()), &calculations_->object(),
                   &answer_->object(), &bestCalculation_->object(), &yourscore_->object(),
                   &devicescore_->object(), &yourcalculation_->object(), &devicecalculation_->object()})
     show(o, false);
@@ -743,42 +714,14 @@ void NumbersScene::playAgainClicked() {
   show(pickMyOwnButton_, !s.playingMultiplayer);
   show(bigNumberButton_, false);
   show(smallNumberButton_, false);
-  show(menuButton_, !s.comboMatch);
-  show(exitCombo_, s.comboMatch);
+  show(results_.menu, !s.comboMatch);
+  show(results_.exitCombo, s.comboMatch);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }
 
-void NumbersScene::nextRoundClicked() {
-  auto& s = state();
-  s.comboRound += 1;
-  const std::string_view next = rounds::comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::nextRound);
-  if (next == "numbers") {
-    playAgainClicked();
-    return;
-  }
-  device().scenes().load(std::string(next));
-}
 
-void NumbersScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    s.comboMatch = false;
-    handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::menu);
-  }
-  rounds::leaveForMenu(device(), namePrompt_);
-}
 
-void NumbersScene::exitComboClicked() {
-  auto& s = state();
-  rounds::endComboMatch(s);
-  if (s.playingMultiplayer) {
-    menuClicked();
-    return;
-  }
-  device().scenes().load("menu");
-}
 
 // ---- Scoring ----
 
@@ -828,10 +771,10 @@ void NumbersScene::setScores() {
   s.yourScore = out.you.yourScore;
   if (in.kind == NumbersRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {percentage_, showNumbers_, leaderboardsButton_}) show(o, false);
+    for (auto* o : {percentage_, showNumbers_, results_.boards}) show(o, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(levelPanel_, true);
+    show(&levels_.panel(), true);
     handOff_->sendAnswer({.game = rounds::GameType::numbers, .text = yourcalculation_->string, .score = 0});
     return;
   }
@@ -921,12 +864,12 @@ void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersPro
     } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
       postNumbersPercentage();
     }
-    show(levelPanel_, true);
-    show(resetLevelButton_, false);
-    levelText_->string = levelPanelText(s.numberLevel - (up ? 1 : 0));
+    show(&levels_.panel(), true);
+    show(levels_.resetButton(), false);
+    levels_.text().string = levelPanelText(s.numberLevel - (up ? 1 : 0));
     if (out.showTips) {
-      levelText_->string = kTipsText;
-      show(resetLevelButton_, true);
+      levels_.text().string = kTipsText;
+      show(levels_.resetButton(), true);
     }
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());
@@ -964,29 +907,16 @@ void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
 }
 
 void NumbersScene::checkLevels() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  if (s.numberLevel == rounds::kTopLevel && core::isOn(s.numbersHallOfFameReached))
-    levelText_->string = core::isOff(s.apphasbeenrated)
-                             ? "You are a Numbers Hall Of Fame genius, Please give this app a review"
-                             : "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!";
+  levels_.showHallOfFameText();
   if (!pendingLevel_) return;
   // What scoring found is shown once, however many of the round's steps ask.
   const NumbersLevelCheck level = *pendingLevel_;
   pendingLevel_.reset();
   if (level.levelUp) {
     playSound("level");
-    show(levelPanel_, false);
-    notices_.showLevelUp(levelUpNotice(*level.levelUp), *level.levelUp);
-    yourscore_->string = "Your Number \n Total 0";
-    devicescore_->string = "Device Number \n Total 0";
-    percentageText_->string = "0%";
+    levels_.levelUp(*level.levelUp, levelUpNotice(*level.levelUp));
   }
-  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut)
-      handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/false);
-    core::setFlag(s, prefs, &core::SharedState::numbersHallOfFameReached, true);
-  }
+  if (level.hallOfFameDue) levels_.enterHallOfFame();
 }
 
 // ---- What the round hands on ----

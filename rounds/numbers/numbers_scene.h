@@ -25,6 +25,7 @@
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/numbers/calculation_entry.h"
 #include "rounds/numbers/calculation_search.h"
 #include "rounds/numbers/number_pools.h"
@@ -70,13 +71,9 @@ class NumbersScene final : public engine::Script {
   void showTheNumbers();
   void hideTheLetters();
   void showInstructions();
-  void resetNumberLevel();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void nextRoundClicked();
-  void menuClicked();
-  void exitComboClicked();
 
   // For tests: the round's draw, its target, and whether the clock runs.
   const NumberDraw& numberDraw() const { return draw_; }
@@ -94,7 +91,6 @@ class NumbersScene final : public engine::Script {
 
   void pick(bool large);
   void prepareBoard();
-  void showClockForChoice();
   void startReveal();
   void addTiles();
   void startGame();
@@ -102,7 +98,6 @@ class NumbersScene final : public engine::Script {
   void pressDailyPreset();
   void chooseSwapTile(int tile);
   void refreshBoard();
-  void stopClock();
   bool postButtonOffered() const;
 
   // Scoring and what follows it.
@@ -124,6 +119,9 @@ class NumbersScene final : public engine::Script {
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::ResultButtons results_;
+  rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;
@@ -172,14 +170,7 @@ class NumbersScene final : public engine::Script {
   engine::SceneObject* hint_ = nullptr;  // the swap button
   engine::SceneObject* swappedNumbers_ = nullptr;
   engine::Text* swapText_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::Text* level_ = nullptr;
-  engine::SceneObject* levelPanel_ = nullptr;
-  engine::Text* levelText_ = nullptr;
-  engine::SceneObject* resetLevelButton_ = nullptr;
   engine::Text* yourcalculation_ = nullptr;
   engine::Animator* yourcalculationAnimator_ = nullptr;
   engine::Text* devicecalculation_ = nullptr;
@@ -190,11 +181,6 @@ class NumbersScene final : public engine::Script {
   engine::Text* bestCalculation_ = nullptr;
   engine::SceneObject* showNumbers_ = nullptr;
   engine::SceneObject* hideNumbers_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* nextRound_ = nullptr;
-  engine::SceneObject* menuButton_ = nullptr;
-  engine::SceneObject* exitCombo_ = nullptr;
-  engine::SceneObject* leaderboardsButton_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructionsPanel_ = nullptr;
