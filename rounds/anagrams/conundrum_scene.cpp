@@ -516,7 +516,7 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else {
-      postPercentage(rounds::GameType::conundrum);
+      rounds::postPercentage(device(), rounds::GameType::conundrum);
     }
   }
   if (kind() == AnagramRoundKind::freePlay && out.comboDialog) displayComboScore();
@@ -632,7 +632,7 @@ void ConundrumScene::closeComboScore() {
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else {
-      postPercentage(rounds::GameType::combo);
+      rounds::postPercentage(device(), rounds::GameType::combo);
     }
   }
   if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
@@ -640,18 +640,6 @@ void ConundrumScene::closeComboScore() {
   if (close.toResults) handOff_->showComboChallengeResults();
 }
 
-// ---- What the round hands on ----
-
-void ConundrumScene::postPercentage(rounds::GameType game) {
-  const auto& s = state();
-  const bool combo = game == rounds::GameType::combo;
-  handOff_->postPercentage({.game = game,
-                            .level = combo ? 1 : s.conundrumLevel,
-                            .yourScore = combo ? s.yourTotalComboScore : s.yourConundrumScore,
-                            .deviceScore = combo ? s.deviceTotalComboScore : s.deviceConundrumScore,
-                            .solved = 0,
-                            .dayOfYear = s.dayOfYear});
-}
 
 void ConundrumScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

@@ -84,9 +84,6 @@ class ConundrumScene final : public engine::Script {
   void displayComboBadges();
   void displayComboScore();
 
-  // Today's conundrum or lifetime combo percentage, handed on to its board.
-  void postPercentage(rounds::GameType game);
-
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;

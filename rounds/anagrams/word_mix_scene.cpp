@@ -435,12 +435,7 @@ void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else {
-      handOff_->postPercentage({.game = rounds::GameType::wordMix,
-                                .level = 1,
-                                .yourScore = s.yourWordmixScore,
-                                .deviceScore = s.deviceWordmixScore,
-                                .solved = s.wordmixSolved,
-                                .dayOfYear = s.dayOfYear});
+      rounds::postPercentage(device(), rounds::GameType::wordMix);
     }
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());

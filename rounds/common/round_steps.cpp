@@ -46,6 +46,46 @@ void postBadges(engine::Device& device) {
   device.get<RoundHandOff>().postBadges({.totalBadges = s.totalBadges, .dayOfYear = s.dayOfYear});
 }
 
+void postPercentage(engine::Device& device, GameType game) {
+  const auto& s = device.get<core::SharedState>();
+  PercentagePost post{.game = game, .level = 1, .yourScore = 0, .deviceScore = 0, .solved = 0, .dayOfYear = s.dayOfYear};
+  switch (game) {
+    case GameType::letters:
+      post.level = s.letterLevel, post.yourScore = s.yourLetterScore, post.deviceScore = s.deviceLetterScore;
+      break;
+    case GameType::numbers:
+      post.level = s.numberLevel, post.yourScore = s.yourNumberScore, post.deviceScore = s.deviceNumberScore;
+      break;
+    case GameType::conundrum:
+      post.level = s.conundrumLevel, post.yourScore = s.yourConundrumScore, post.deviceScore = s.deviceConundrumScore;
+      break;
+    case GameType::wordMix:
+      post.yourScore = s.yourWordmixScore, post.deviceScore = s.deviceWordmixScore, post.solved = s.wordmixSolved;
+      break;
+    case GameType::combo:
+      post.yourScore = s.yourTotalComboScore, post.deviceScore = s.deviceTotalComboScore;
+      break;
+  }
+  device.get<RoundHandOff>().postPercentage(post);
+}
+
+void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer) {
+  const auto& s = device.get<core::SharedState>();
+  const bool letters = game == GameType::letters;
+  const ResultKind kind =
+      (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames)                   ? ResultKind::postedGame
+      : (letters ? s.playingAdvancedChallengeLetterGames : s.playingAdvancedChallengeNumberGames) ? ResultKind::advancedChallenge
+      : !letters && s.playingSupremeNumberChallenge                                         ? ResultKind::supremeChallenge
+      : !letters && s.playingAdvancedSupremeNumberChallenge ? ResultKind::advancedSupremeChallenge
+                                                            : ResultKind::challenge;
+  device.get<RoundHandOff>().postResult({.game = game,
+                                         .kind = kind,
+                                         .tiles = std::move(tiles),
+                                         .answer = std::move(answer),
+                                         .dayOfYear = s.dayOfYear,
+                                         .postedGameIndex = s.gameNumber});
+}
+
 void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt) {
   const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
   if (name == core::kNoName) {

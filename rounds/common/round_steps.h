@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/shared_state.h"
+#include "rounds/common/round_hand_off.h"
 #include "engine/scene_object.h"
 
 namespace quorvalle::engine {
@@ -33,6 +36,11 @@ bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reach
 
 // Hands today's badge total on to its board (the device's RoundHandOff).
 void postBadges(engine::Device& device);
+// Hands today's percentage of `game` on to its board, from the totals in the shared state.
+void postPercentage(engine::Device& device, GameType game);
+// Hands a posted game's or a daily challenge's result on (letters, numbers); the mode flags say
+// which game it belongs to.
+void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer);
 
 // The rest of a round's menu button once any live-match signal is sent: a player still named
 // "Anon" gets the name prompt and stays; anyone else leaves for the menu, posting today's badge

@@ -841,7 +841,7 @@ void LettersScene::storeProgress(const LettersProgress& before, const LettersPro
 void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
   auto& s = state();
   const LettersProgress& p = out.progress;
-  if (out.postsResult && device().get<Reachability>().isReachable()) postResult();
+  if (out.postsResult && device().get<Reachability>().isReachable()) rounds::postResult(device(), rounds::GameType::letters, tiles(), roundAnswer());
   if (s.freePlay) {
     playerScore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
     deviceScore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
@@ -858,7 +858,7 @@ void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersPro
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-      postLettersPercentage();
+      rounds::postPercentage(device(), rounds::GameType::letters);
     }
     show(&levels_.panel(), true);
     show(levels_.resetButton(), false);
@@ -925,27 +925,7 @@ rounds::RoundAnswer LettersScene::roundAnswer() const {
   return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
 }
 
-void LettersScene::postResult() {
-  const auto& s = state();
-  handOff_->postResult({.game = rounds::GameType::letters,
-                        .kind = s.playingPostedLetterGames ? rounds::ResultKind::postedGame
-                                : s.playingAdvancedChallengeLetterGames ? rounds::ResultKind::advancedChallenge
-                                                                        : rounds::ResultKind::challenge,
-                        .tiles = tiles(),
-                        .answer = roundAnswer(),
-                        .dayOfYear = s.dayOfYear,
-                        .postedGameIndex = s.gameNumber});
-}
 
-void LettersScene::postLettersPercentage() {
-  const auto& s = state();
-  handOff_->postPercentage({.game = rounds::GameType::letters,
-                            .level = s.letterLevel,
-                            .yourScore = s.yourLetterScore,
-                            .deviceScore = s.deviceLetterScore,
-                            .solved = 0,
-                            .dayOfYear = s.dayOfYear});
-}
 
 void LettersScene::offerPostButton() {
   handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = roundAnswer()});

@@ -124,8 +124,6 @@ class LettersScene final : public engine::Script {
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;
   rounds::RoundAnswer roundAnswer() const;
-  void postResult();
-  void postLettersPercentage();
   void offerPostButton();
 
   void playSound(const char* clip);

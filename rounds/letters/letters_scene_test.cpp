@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/testing/test_game.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
 #include "core/word_lists.h"
 #include "engine/scene.h"
 
@@ -171,6 +172,26 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
   startRound("threesix");
   EXPECT_TRUE(scene()->gameStarted());
   EXPECT_EQ(g.text("answer0"), "");
+}
+
+// What the round hands on carries what its receiver needs: the level's totals for the
+// percentage, the badge total on the way to the menu, and nothing of a live match.
+TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
+  openLetters();
+  startRound();
+  typeOnTiles(wordOnTheTiles());
+  g.press("submit");
+  ASSERT_TRUE(g.handOff->lastPercentage);
+  const auto& post = *g.handOff->lastPercentage;
+  EXPECT_EQ(post.game, rounds::GameType::letters);
+  EXPECT_EQ(post.level, g.state().letterLevel);
+  EXPECT_EQ(post.yourScore, g.state().yourLetterScore);
+  EXPECT_EQ(post.deviceScore, g.state().deviceLetterScore);
+  EXPECT_EQ(post.dayOfYear, g.state().dayOfYear);
+  g.press("menuButton");
+  ASSERT_TRUE(g.handOff->lastBadges);
+  EXPECT_EQ(g.handOff->lastBadges->totalBadges, g.state().totalBadges);
+  for (const auto& call : g.handOff->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
 }
 
 TEST_F(LettersRound, TheClockSubmitsWithOneSecondLeft) {

@@ -845,7 +845,7 @@ void NumbersScene::storeProgress(const NumbersProgress& before, const NumbersPro
 void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersProgress& before) {
   auto& s = state();
   const NumbersProgress& p = out.progress;
-  if (out.postsResult) postResult();
+  if (out.postsResult) rounds::postResult(device(), rounds::GameType::numbers, tiles(), roundAnswer());
   if (s.freePlay) {
     yourscore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
     devicescore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
@@ -862,7 +862,7 @@ void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersPro
     if (name == kAnon) {
       if (namePrompt_) namePrompt_->show();
     } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-      postNumbersPercentage();
+      rounds::postPercentage(device(), rounds::GameType::numbers);
     }
     show(&levels_.panel(), true);
     show(levels_.resetButton(), false);
@@ -932,31 +932,7 @@ rounds::RoundAnswer NumbersScene::roundAnswer() const {
   return {.score = state().yourScore, .word = {}, .calculation = calculations_->string, .result = answer_->string};
 }
 
-void NumbersScene::postResult() {
-  const auto& s = state();
-  using rounds::ResultKind;
-  const ResultKind kind = s.playingPostedNumberGames                ? ResultKind::postedGame
-                          : s.playingAdvancedChallengeNumberGames   ? ResultKind::advancedChallenge
-                          : s.playingSupremeNumberChallenge         ? ResultKind::supremeChallenge
-                          : s.playingAdvancedSupremeNumberChallenge ? ResultKind::advancedSupremeChallenge
-                                                                    : ResultKind::challenge;
-  handOff_->postResult({.game = rounds::GameType::numbers,
-                        .kind = kind,
-                        .tiles = tiles(),
-                        .answer = roundAnswer(),
-                        .dayOfYear = s.dayOfYear,
-                        .postedGameIndex = s.gameNumber});
-}
 
-void NumbersScene::postNumbersPercentage() {
-  const auto& s = state();
-  handOff_->postPercentage({.game = rounds::GameType::numbers,
-                            .level = s.numberLevel,
-                            .yourScore = s.yourNumberScore,
-                            .deviceScore = s.deviceNumberScore,
-                            .solved = 0,
-                            .dayOfYear = s.dayOfYear});
-}
 
 void NumbersScene::offerPostButton() {
   handOff_->offerPostButton({.game = rounds::GameType::numbers, .tiles = tiles(), .answer = roundAnswer()});

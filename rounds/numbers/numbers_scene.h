@@ -111,8 +111,6 @@ class NumbersScene final : public engine::Script {
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;
   rounds::RoundAnswer roundAnswer() const;
-  void postResult();
-  void postNumbersPercentage();
   void offerPostButton();
 
   void playSound(const char* clip);
