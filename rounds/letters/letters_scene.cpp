@@ -22,6 +22,7 @@
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
+#include "rounds/letters/letters_progress.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
@@ -741,26 +742,7 @@ void LettersScene::setScores() {
   in.search = searchResult_;
   if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device().random().range(0, kDeviceDrawEnd);
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = LettersProgress{.letterLevel = s.letterLevel,
-                                .yourLetterScore = s.yourLetterScore,
-                                .deviceLetterScore = s.deviceLetterScore,
-                                .dpercentage = dpercentage_,
-                                .yourTotalScore = s.yourTotalScore,
-                                .deviceTotalScore = s.deviceTotalScore,
-                                .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                                .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                                .yourComboScore = s.yourComboScore,
-                                .deviceComboScore = s.deviceComboScore,
-                                .yourGameScore = s.yourGameScore,
-                                .letterBadges = s.letterBadges,
-                                .totalBadges = s.totalBadges,
-                                .longestWordSoFar = s.longestWordSoFar.value_or(""),
-                                .streak = s.streak,
-                                .totalCoins = s.totalCoins,
-                                .lastPlayedLetterChallenge = s.lastPlayedLetterChallenge,
-                                .lastPlayedAdvancedLetterChallenge = s.lastPlayedAdvancedLetterChallenge,
-                                .level1TipsShown = core::isOn(s.level1TipsShown),
-                                .lettersHallOfFameReached = core::isOn(s.lettersHallOfFameReached)};
+  in.progress = lettersProgress(s, dpercentage_);
   in.dayOfYear = s.dayOfYear;
   const LettersProgress before = in.progress;
   const LettersRoundOutcome out = scoreLettersRound(in);
@@ -784,7 +766,8 @@ void LettersScene::setScores() {
   bestWordSoFar_ = out.deviceWord;
   deviceWord_->string = out.deviceWordLabel;
   s.deviceScore = out.deviceScore;
-  storeProgress(before, out.progress);
+  dpercentage_ = out.progress.dpercentage;
+  storeLettersProgress(s, device().get<PreferenceStore>(), before, out.progress);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.kind == LettersRoundKind::freePlay) {
     recordTotals(out, before);
@@ -804,39 +787,6 @@ void LettersScene::setScores() {
   checkLevels();
 }
 
-// Everything the round changed in the profile, stored at once; the notices that follow only show.
-void LettersScene::storeProgress(const LettersProgress& before, const LettersProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  dpercentage_ = after.dpercentage;
-  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
-    core::setAndStoreIfChanged(s, prefs, field, value, old);
-  };
-  // The letter totals are stored after every round, the rest when they changed.
-  storeInt(&core::SharedState::yourLetterScore, after.yourLetterScore, after.yourLetterScore + 1);
-  storeInt(&core::SharedState::deviceLetterScore, after.deviceLetterScore, after.deviceLetterScore + 1);
-  storeInt(&core::SharedState::letterLevel, after.letterLevel, before.letterLevel);
-  storeInt(&core::SharedState::letterBadges, after.letterBadges, before.letterBadges);
-  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
-  storeInt(&core::SharedState::lastPlayedLetterChallenge, after.lastPlayedLetterChallenge,
-           before.lastPlayedLetterChallenge);
-  storeInt(&core::SharedState::lastPlayedAdvancedLetterChallenge,
-           after.lastPlayedAdvancedLetterChallenge, before.lastPlayedAdvancedLetterChallenge);
-  storeInt(&core::SharedState::totalCoins, after.totalCoins, before.totalCoins);
-  if (after.longestWordSoFar != before.longestWordSoFar) {
-    core::set(s, prefs, &core::SharedState::longestWordSoFar, after.longestWordSoFar);
-  }
-  if (after.level1TipsShown && !before.level1TipsShown) {
-    core::setFlag(s, prefs, &core::SharedState::level1TipsShown, true);
-  }
-  // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
-}
 
 void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
   auto& s = state();

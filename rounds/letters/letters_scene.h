@@ -119,7 +119,6 @@ class LettersScene final : public engine::Script {
   void displayGreatJob(const LettersRoundOutcome& outcome);
   void checkForBadges(const LettersRoundOutcome& outcome);
   void checkLevels();
-  void storeProgress(const LettersProgress& before, const LettersProgress& after);
 
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;

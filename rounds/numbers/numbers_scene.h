@@ -102,7 +102,6 @@ class NumbersScene final : public engine::Script {
 
   // Scoring and what follows it.
   void setScores();
-  void storeProgress(const NumbersProgress& before, const NumbersProgress& after);
   void recordTotals(const NumbersRoundOutcome& outcome, const NumbersProgress& before);
   void displayGreatJob(const NumbersRoundOutcome& outcome);
   void checkForBadges(const NumbersRoundOutcome& outcome);
