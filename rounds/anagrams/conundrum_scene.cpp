@@ -74,8 +74,6 @@ void ConundrumScene::bind(engine::Binder& b) {
   definitionText_ = &b.text("definitionText");
   exitDefinitionButton_ = &b.object("exitDefinitionButton");
   closeComboScoreButton_ = &b.object("closeComboScoreButton");
-  levelImage_ = &b.object("levelPanel");
-  levelText_ = &b.text("levelText");
   rateButton_ = &b.object("rateButton");
   wordLoverButton_ = &b.object("wordLoverButton");
   coinsAlert_ = &b.object("coinsAlert");
@@ -88,6 +86,7 @@ void ConundrumScene::bind(engine::Binder& b) {
                            .scene = "conundrum",
                            .playAgain = [this] { playAgainClicked(); },
                            .comboButtons = false});
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, *yourscore_, *devicescore_, *percentage_);
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
@@ -304,17 +303,17 @@ void ConundrumScene::getDefinition(engine::Button& /*pressed*/) {
   show(exitDefinitionButton_, true);
   show(closeComboScoreButton_, false);
   show(definitionAlert_, true);
-  show(levelImage_, false);
+  show(&levels_.panel(), false);
 }
 
 void ConundrumScene::exitDefinition() {
   const auto& s = state();
   show(definitionAlert_, false);
-  if (!s.freePlay) show(levelImage_, true);
+  if (!s.freePlay) show(&levels_.panel(), true);
   if (s.playingMultiplayer) return;
   const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, core::isOn(s.conundrumHallOfFameReached),
                                                core::isOn(s.apphasbeenrated), LevelPanelMoment::definitionClosed);
-  levelText_->string = panel.text;
+  levels_.text().string = panel.text;
   show(rateButton_, panel.rateButton);
   show(wordLoverButton_, panel.wordLoverButton);
 }
@@ -358,7 +357,7 @@ void ConundrumScene::submitClicked() {
 void ConundrumScene::playAgainClicked() {
   const auto& s = state();
   reveal_.cancel();
-  for (auto* o : {levelImage_, notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
+  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
   answersAnimator_->setEnabled(false);
   for (auto* a : answers_) show(a, false);
   for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
@@ -436,7 +435,7 @@ void ConundrumScene::setScores() {
     show(results_.boards, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(levelImage_, true);
+    show(&levels_.panel(), true);
     if (s.comboMatch) show(results_.playAgain, false);
     handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
     return;
@@ -541,8 +540,7 @@ void ConundrumScene::displayConundrumBadges() {
 
 void ConundrumScene::checkLevels() {
   auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  if (!s.comboMatch && !s.freePlay) show(levelImage_, true);
+  if (!s.comboMatch && !s.freePlay) show(&levels_.panel(), true);
   if (!pendingLevel_) return;
   // What scoring found is shown once, however many of the round's steps ask.
   const ConundrumLevelCheck level = *pendingLevel_;
@@ -550,24 +548,17 @@ void ConundrumScene::checkLevels() {
   const int shownLevel = level.levelUp ? *level.levelUp - 1 : s.conundrumLevel;
   const LevelPanel panel = conundrumLevelPanel(shownLevel, core::isOn(s.conundrumHallOfFameReached),
                                                core::isOn(s.apphasbeenrated), LevelPanelMoment::afterRound);
-  levelText_->string = panel.text;
+  levels_.text().string = panel.text;
   show(rateButton_, panel.rateButton);
   show(wordLoverButton_, panel.wordLoverButton);
   if (level.levelUp) {
     playSound("level");
-    show(levelImage_, false);
-    notices_.showLevelUp(conundrumLevelUpNotice(*level.levelUp), *level.levelUp);
-    yourscore_->string = "Your Conundrum \n Total 0";
-    devicescore_->string = "Device Conundrum \n Total 0";
-    percentage_->string = "0%";
+    levels_.levelUp(*level.levelUp, conundrumLevelUpNotice(*level.levelUp));
     dpercentage_ = 0;
     return;
   }
-  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut)
-      handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/false);
-    core::setFlag(s, prefs, &core::SharedState::conundrumHallOfFameReached, true);
-    core::store(s, prefs, &core::SharedState::conundrumLevel);
+  if (level.hallOfFameDue && levels_.enterHallOfFame()) {
+    core::store(s, device().get<PreferenceStore>(), &core::SharedState::conundrumLevel);
     return;
   }
   if (s.comboMatch) displayComboBadges();
@@ -603,7 +594,7 @@ void ConundrumScene::displayComboScore() {
                                                .yourScore = s.yourScore,
                                                .opponentScore = s.opponentScore});
   if (play != ComboPlay::freePlay) dpercentage_ = dialog.dpercentage;
-  if (!dialog.percentageLine.empty()) levelText_->string = dialog.percentageLine;
+  if (!dialog.percentageLine.empty()) levels_.text().string = dialog.percentageLine;
   s.yourComboScore = dialog.yourComboScore;
   s.deviceComboScore = dialog.deviceComboScore;
   definitionText_->string = dialog.text;
@@ -623,7 +614,7 @@ void ConundrumScene::closeComboScore() {
   show(definitionAlert_, false);
   show(closeComboScoreButton_, false);
   show(exitDefinitionButton_, true);
-  if (close.levelPanelShown) show(levelImage_, true);
+  if (close.levelPanelShown) show(&levels_.panel(), true);
   s.comboMatch = close.state.comboMatch;
   s.comboRound = close.state.comboRound;
   comboAwarded_ = false;

@@ -90,6 +90,7 @@ class ConundrumScene final : public engine::Script {
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
   rounds::ResultButtons results_;
+  rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
@@ -137,8 +138,6 @@ class ConundrumScene final : public engine::Script {
   engine::Text* definitionText_ = nullptr;
   engine::SceneObject* exitDefinitionButton_ = nullptr;
   engine::SceneObject* closeComboScoreButton_ = nullptr;
-  engine::SceneObject* levelImage_ = nullptr;
-  engine::Text* levelText_ = nullptr;
   engine::SceneObject* rateButton_ = nullptr;
   engine::SceneObject* wordLoverButton_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;

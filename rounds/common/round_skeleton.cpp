@@ -166,6 +166,41 @@ void ResultButtons::exitComboClicked() {
 
 // ---- LevelPanel ----
 
+const LevelTable& levelTable(GameType game) {
+  using S = core::SharedState;
+  static const LevelTable letters{
+      .game = GameType::letters,
+      .totalsWord = "Letter",
+      .yourScore = &S::yourLetterScore,
+      .deviceScore = &S::deviceLetterScore,
+      .level = &S::letterLevel,
+      .hallOfFameReached = &S::lettersHallOfFameReached,
+      .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
+      .hallOfFameTextRated = "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
+      .resetHandler = "resetLetterLevel"};
+  static const LevelTable numbers{
+      .game = GameType::numbers,
+      .totalsWord = "Number",
+      .yourScore = &S::yourNumberScore,
+      .deviceScore = &S::deviceNumberScore,
+      .level = &S::numberLevel,
+      .hallOfFameReached = &S::numbersHallOfFameReached,
+      .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
+      .hallOfFameTextRated = "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
+      .resetHandler = "resetNumberLevel"};
+  // The conundrum writes its own panel text and offers no reset.
+  static const LevelTable conundrum{.game = GameType::conundrum,
+                                    .totalsWord = "Conundrum",
+                                    .yourScore = &S::yourConundrumScore,
+                                    .deviceScore = &S::deviceConundrumScore,
+                                    .level = &S::conundrumLevel,
+                                    .hallOfFameReached = &S::conundrumHallOfFameReached,
+                                    .hallOfFameText = nullptr,
+                                    .hallOfFameTextRated = nullptr,
+                                    .resetHandler = nullptr};
+  return game == GameType::numbers ? numbers : game == GameType::conundrum ? conundrum : letters;
+}
+
 void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table, RoundNotices& notices,
                       engine::Text& yourTotal, engine::Text& deviceTotal, engine::Text& percentage) {
   owner_ = &owner;

@@ -137,6 +137,9 @@ struct LevelTable {
   const char* resetHandler = nullptr;  // "resetLetterLevel"; null: no reset button
 };
 
+// The table of the letters, numbers and conundrum rounds (`game` one of those three).
+const LevelTable& levelTable(GameType game);
+
 class LevelPanel {
  public:
   // `yourTotal`, `deviceTotal` and `percentage` are the round's totals texts, cleared by a reset

@@ -127,17 +127,7 @@ void LettersScene::bind(engine::Binder& b) {
   notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
   results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b,
-               {.game = rounds::GameType::letters,
-                .totalsWord = "Letter",
-                .yourScore = &core::SharedState::yourLetterScore,
-                .deviceScore = &core::SharedState::deviceLetterScore,
-                .level = &core::SharedState::letterLevel,
-                .hallOfFameReached = &core::SharedState::lettersHallOfFameReached,
-                .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
-                .hallOfFameTextRated = "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
-                .resetHandler = "resetLetterLevel"},
-               notices_, *playerScore_, *deviceScore_, *percentageText_);
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, *playerScore_, *deviceScore_, *percentageText_);
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });

@@ -147,17 +147,7 @@ void NumbersScene::bind(engine::Binder& b) {
                  .okShowsCoinCounter = true});
   clock_.bind(b);
   results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b,
-               {.game = rounds::GameType::numbers,
-                .totalsWord = "Number",
-                .yourScore = &core::SharedState::yourNumberScore,
-                .deviceScore = &core::SharedState::deviceNumberScore,
-                .level = &core::SharedState::numberLevel,
-                .hallOfFameReached = &core::SharedState::numbersHallOfFameReached,
-                .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
-                .hallOfFameTextRated = "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
-                .resetHandler = "resetNumberLevel"},
-               notices_, *yourscore_, *devicescore_, *percentageText_);
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, *yourscore_, *devicescore_, *percentageText_);
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
