@@ -6,8 +6,8 @@
 #include "core/profile.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
+#include "words/word_lists.h"
+#include "words/word_mix_words.h"
 #include "engine/device.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
@@ -123,8 +123,8 @@ void MenuScript::start() {
     s.clearModeFlags();
   }
   if (!s.wordLists) {
-    s.wordLists = WordLists::load(device().assetsDir() / "words");
-    s.wordMixWords = WordMixWords::load(device().assetsDir() / "words");
+    s.wordLists = words::WordLists::load(device().assetsDir() / "words");
+    s.wordMixWords = words::WordMixWords::load(device().assetsDir() / "words");
   }
   getCountry();
   if (s.localeVal == "US") freePlayLabel_->string = "Practise Mode";

@@ -23,10 +23,10 @@
 #include "core/mode_flags.h"
 #include "platform/subscription.h"
 
-namespace quorvalle {
+namespace quorvalle::words {
 class WordLists;
 class WordMixWords;
-}  // namespace quorvalle
+}  // namespace quorvalle::words
 
 namespace quorvalle::core {
 
@@ -143,8 +143,8 @@ struct CommunityCaches {
 
 // The word data, loaded once per process before the first scene plays.
 struct WordData {
-  std::shared_ptr<const WordLists> wordLists;  // null until loaded ("words is absent")
-  std::shared_ptr<const WordMixWords> wordMixWords;
+  std::shared_ptr<const words::WordLists> wordLists;  // null until loaded ("words is absent")
+  std::shared_ptr<const words::WordMixWords> wordMixWords;
 };
 
 // What the device's session keeps between scenes: the coin count-up and advertisements, the day,

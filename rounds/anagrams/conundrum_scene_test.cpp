@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/testing/test_game.h"
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 #include "engine/scene.h"
 #include "rounds/anagrams/puzzle_choice.h"
 

@@ -5,8 +5,8 @@
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
+#include "words/word_lists.h"
+#include "words/word_mix_words.h"
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "platform/analytics.h"
@@ -109,8 +109,8 @@ void WordMixScene::awake() {
   auto& s = state();
   // The advanced daily combo challenge takes today's day here too; the standard one keeps its day.
   if (!s.playingChallengeComboGames) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
-  if (!s.wordMixWords) s.wordMixWords = WordMixWords::load(device().assetsDir() / "words");
+  if (!s.wordLists) s.wordLists = words::WordLists::load(device().assetsDir() / "words");
+  if (!s.wordMixWords) s.wordMixWords = words::WordMixWords::load(device().assetsDir() / "words");
 }
 
 void WordMixScene::start() {

@@ -8,7 +8,7 @@
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "platform/analytics.h"
@@ -156,7 +156,7 @@ void LettersScene::awake() {
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
   // The menu loads the word lists once per process; a game started on this scene loads them here.
-  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
+  if (!s.wordLists) s.wordLists = words::WordLists::load(device().assetsDir() / "words");
   LettersProcessState& p = process();
   p.pools = LetterPools(PoolOrder::mixed);
   if (!p.searchIndex) p.searchIndex = std::make_shared<const WordSearchIndex>(s.wordLists->devicewordlist());

@@ -8,7 +8,7 @@
 
 #include "app/testing/test_game.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 #include "engine/scene.h"
 
 namespace quorvalle::letters {
