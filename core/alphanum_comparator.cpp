@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace quorvalle {
+namespace quorvalle::core {
 
 namespace {
 
@@ -86,4 +86,4 @@ int AlphanumComparatorFast::Compare(std::string_view x, std::string_view y) cons
   return lx < ly ? -1 : lx > ly ? 1 : 0;
 }
 
-}  // namespace quorvalle
+}  // namespace quorvalle::core

@@ -8,7 +8,7 @@
 
 #include "platform/culture.h"
 
-namespace quorvalle {
+namespace quorvalle::core {
 
 class AlphanumComparatorFast {
  public:
@@ -27,4 +27,4 @@ class AlphanumComparatorFast {
   const Culture& culture_;
 };
 
-}  // namespace quorvalle
+}  // namespace quorvalle::core

@@ -9,7 +9,7 @@
 
 #include "platform/log.h"
 
-namespace quorvalle {
+namespace quorvalle::core {
 namespace {
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
@@ -57,4 +57,4 @@ TEST(AlphanumComparator, LettersFollowTheCulture) {
 }
 
 }  // namespace
-}  // namespace quorvalle
+}  // namespace quorvalle::core

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/background_work.h"
 #include "engine/random.h"
 #include "engine/scene_manager.h"
 #include "engine/screen.h"
@@ -72,6 +73,7 @@ class Device {
   Log& log() { return *log_; }
   Random& random() { return random_; }
   Screen& screen() { return screen_; }
+  BackgroundWork& backgroundWork() { return backgroundWork_; }
   AudioSink& audio() { return *audio_; }
   SceneManager& scenes() { return *scenes_; }
   const ScriptRegistry& scripts() const { return *scripts_; }
@@ -125,6 +127,7 @@ class Device {
   std::unique_ptr<AudioSink> audio_;
   Random random_;
   Screen screen_;
+  BackgroundWork backgroundWork_;
   std::unordered_map<std::type_index, void*> registry_;
   std::vector<std::shared_ptr<void>> owned_;  // destroyed last first
   std::vector<std::function<void(double)>> hooks_;

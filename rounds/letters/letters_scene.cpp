@@ -161,6 +161,8 @@ void LettersScene::awake() {
   p.pools = LetterPools(PoolOrder::mixed);
   if (!p.searchIndex) p.searchIndex = std::make_shared<const WordSearchIndex>(s.wordLists->devicewordlist());
   search_ = std::make_unique<WordSearch>(p.searchIndex);
+  // A driver on a virtual clock waits for the search before each frame.
+  searchWork_ = device().backgroundWork().add([this] { search_->join(); });
 }
 
 void LettersScene::start() {

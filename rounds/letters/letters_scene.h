@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/background_work.h"
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -136,6 +137,7 @@ class LettersScene final : public engine::Script {
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
+  engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes
 
   // ---- The round ----
   std::string selectedLetters_;

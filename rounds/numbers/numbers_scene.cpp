@@ -173,6 +173,8 @@ void NumbersScene::bind(engine::Binder& b) {
 
 void NumbersScene::awake() {
   auto& s = state();
+  // A driver on a virtual clock waits for the search before each frame.
+  searchWork_ = device().backgroundWork().add([this] { search_.join(); });
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/background_work.h"
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -122,6 +123,7 @@ class NumbersScene final : public engine::Script {
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;
+  engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes
 
   // ---- The round ----
   NumberDraw draw_;
