@@ -16,6 +16,7 @@
 #include "platform/preference_store.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
+#include "rounds/anagrams/anagram_board.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
@@ -43,12 +44,7 @@ AnagramRoundKind ConundrumScene::kind() const {
 // ---- Binding ----
 
 void ConundrumScene::bind(engine::Binder& b) {
-  for (int i = 0; i < kConundrumLetters; ++i) {
-    places_.push_back(&b.object("place" + std::to_string(i)));
-    answers_.push_back(&b.object("answer" + std::to_string(i)));
-    b.button("place" + std::to_string(i));
-    b.button("answer" + std::to_string(i));
-  }
+  board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters);
   place_ = &b.object("place");
   answersObject_ = &b.object("answersObject");
   answersAnimator_ = &b.animator("answersObject");
@@ -169,7 +165,7 @@ void ConundrumScene::onApplicationQuit() {
 }
 
 void ConundrumScene::onDestroy() {
-  reveal_.cancel();
+  board_.stopReveal();
   rewards_.handOver();
 }
 
@@ -191,20 +187,20 @@ void ConundrumScene::putWord(int index) {
 
 void ConundrumScene::startReveal() {
   tileCounter_ = 1;
-  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+  board_.startReveal(*this, [this] { addTiles(); });
 }
 
 void ConundrumScene::addTiles() {
   show(answersObject_, true);
   answersAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
+  board_.showSlots(true);
   if (tileCounter_ < 1) return;
   revealed_ = tileCounter_;
   refreshBoard();
   playSound("pop");
   tileCounter_ += 1;
   if (tileCounter_ == kConundrumLetters + 1) {
-    reveal_.cancel();
+    board_.stopReveal();
     startGame();
     tileCounter_ = 0;
   }
@@ -230,19 +226,7 @@ void ConundrumScene::startGame() {
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
 // round runs and no slot holds it.
 void ConundrumScene::refreshBoard() {
-  for (int i = 0; i < kConundrumLetters; ++i) {
-    engine::SceneObject& tile = *places_[size_t(i)];
-    const bool hasLetter = size_t(i) < shuffledWord_.size();
-    const bool free = !entry_ || entry_->pressable(i);
-    setLabel(&tile, hasLetter ? std::string(1, shuffledWord_[size_t(i)]) : std::string());
-    setLook(tile, hasLetter && free && i < revealed_);
-    setPressable(&tile, tilesLive_ && entry_ && free);
-  }
-  for (int k = 0; k < kConundrumLetters; ++k) {
-    const std::optional<char> letter = entry_ ? entry_->slotLetter(k) : std::nullopt;
-    setLook(*answers_[size_t(k)], letter.has_value());
-    setLabel(answers_[size_t(k)], letter ? std::string(1, *letter) : std::string());
-  }
+  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
@@ -329,7 +313,7 @@ void ConundrumScene::submitClicked() {
   show(coins_, true);
   timeCounter_ = double(s.timeLimit);
   clock_.stop();
-  reveal_.cancel();
+  board_.stopReveal();
   tileCounter_ = 0;
   if (!s.playingMultiplayer) {
     show(results_.playAgain, true);
@@ -338,7 +322,7 @@ void ConundrumScene::submitClicked() {
   }
   show(place_, false);
   show(answersObject_, false);
-  for (auto* a : answers_) show(a, false);
+  board_.showSlots(false);
   show(instructions_, false);
   show(instructionsImage_, false);
   setScores();
@@ -356,10 +340,10 @@ void ConundrumScene::submitClicked() {
 
 void ConundrumScene::playAgainClicked() {
   const auto& s = state();
-  reveal_.cancel();
+  board_.stopReveal();
   for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
   answersAnimator_->setEnabled(false);
-  for (auto* a : answers_) show(a, false);
+  board_.showSlots(false);
   for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);

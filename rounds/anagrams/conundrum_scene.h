@@ -89,6 +89,7 @@ class ConundrumScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
+  rounds::TileBoard board_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
@@ -104,15 +105,12 @@ class ConundrumScene final : public engine::Script {
   double dpercentage_ = 0;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  engine::TimerHandle reveal_;
   int tileCounter_ = 0;
   int revealed_ = 0;  // tiles shown with their look
   bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> places_;
-  std::vector<engine::SceneObject*> answers_;
   engine::SceneObject* place_ = nullptr;
   engine::SceneObject* answersObject_ = nullptr;
   engine::Animator* answersAnimator_ = nullptr;

@@ -16,6 +16,7 @@
 #include "rounds/anagrams/combo_end.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
+#include "rounds/anagrams/anagram_board.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
@@ -42,12 +43,7 @@ AnagramRoundKind WordMixScene::kind() const {
 // ---- Binding ----
 
 void WordMixScene::bind(engine::Binder& b) {
-  for (int i = 0; i < kWordMixTiles; ++i) {
-    places_.push_back(&b.object("place" + std::to_string(i)));
-    answers_.push_back(&b.object("answer" + std::to_string(i)));
-    b.button("place" + std::to_string(i));
-    b.button("answer" + std::to_string(i));
-  }
+  board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles);
   place_ = &b.object("place");
   answersObject_ = &b.object("answersObject");
   answersAnimator_ = &b.animator("answersObject");
@@ -158,7 +154,7 @@ void WordMixScene::onApplicationQuit() {
 }
 
 void WordMixScene::onDestroy() {
-  reveal_.cancel();
+  board_.stopReveal();
   rewards_.handOver();
 }
 
@@ -184,20 +180,20 @@ void WordMixScene::putWord(int index) {
 
 void WordMixScene::startReveal() {
   tileCounter_ = 1;
-  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+  board_.startReveal(*this, [this] { addTiles(); });
 }
 
 void WordMixScene::addTiles() {
   show(answersObject_, true);
   answersAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
+  board_.showSlots(true);
   if (tileCounter_ < 1) return;
   revealed_ = tileCounter_;
   refreshBoard();
   playSound("pop");
   tileCounter_ += 1;
   if (tileCounter_ == kWordMixTiles + 1) {
-    reveal_.cancel();
+    board_.stopReveal();
     startGame();
     tileCounter_ = 0;
   }
@@ -220,19 +216,7 @@ void WordMixScene::startGame() {
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
 // round runs and no slot holds it.
 void WordMixScene::refreshBoard() {
-  for (int i = 0; i < kWordMixTiles; ++i) {
-    engine::SceneObject& tile = *places_[size_t(i)];
-    const bool hasLetter = size_t(i) < shuffledWord_.size();
-    const bool free = !entry_ || entry_->pressable(i);
-    setLabel(&tile, hasLetter ? std::string(1, shuffledWord_[size_t(i)]) : std::string());
-    setLook(tile, hasLetter && free && i < revealed_);
-    setPressable(&tile, tilesLive_ && entry_ && free);
-  }
-  for (int k = 0; k < kWordMixTiles; ++k) {
-    const std::optional<char> letter = entry_ ? entry_->slotLetter(k) : std::nullopt;
-    setLook(*answers_[size_t(k)], letter.has_value());
-    setLabel(answers_[size_t(k)], letter ? std::string(1, *letter) : std::string());
-  }
+  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
@@ -294,7 +278,7 @@ void WordMixScene::submitClicked() {
   }
   show(coins_, true);
   clock_.stop();
-  reveal_.cancel();
+  board_.stopReveal();
   tileCounter_ = 0;
   show(instructionsImage_, false);
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
@@ -303,7 +287,7 @@ void WordMixScene::submitClicked() {
   }
   show(place_, false);
   show(answersObject_, false);
-  for (auto* a : answers_) show(a, false);
+  board_.showSlots(false);
   if (!s.comboMatch) show(results_.exitCombo, false);
   if (s.comboMatch && !s.playingMultiplayer) {
     for (auto* o : {results_.playAgain, results_.boards, results_.menu}) show(o, false);
@@ -324,7 +308,7 @@ void WordMixScene::submitClicked() {
 
 void WordMixScene::playAgainClicked() {
   const auto& s = state();
-  reveal_.cancel();
+  board_.stopReveal();
   for (auto* o : {coinsAlert_, levelImage_, answersObject_, notices_.badgeNotice()}) show(o, false);
   answersAnimator_->setEnabled(false);
   for (auto* o : {exitMultiplayerButton_, results_.menu, results_.boards, results_.playAgain}) show(o, false);

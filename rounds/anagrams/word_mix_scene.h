@@ -80,6 +80,7 @@ class WordMixScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
+  rounds::TileBoard board_;
   rounds::ResultButtons results_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
@@ -91,15 +92,12 @@ class WordMixScene final : public engine::Script {
   std::optional<AnagramEntry> entry_;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  engine::TimerHandle reveal_;
   int tileCounter_ = 0;
   int revealed_ = 0;
   bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> places_;
-  std::vector<engine::SceneObject*> answers_;
   engine::SceneObject* place_ = nullptr;
   engine::SceneObject* answersObject_ = nullptr;
   engine::Animator* answersAnimator_ = nullptr;
