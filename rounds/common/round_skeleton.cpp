@@ -202,8 +202,10 @@ const LevelTable& levelTable(GameType game) {
 }
 
 void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table, RoundNotices& notices,
-                      engine::Text& yourTotal, engine::Text& deviceTotal, engine::Text& percentage) {
+                      engine::Text& yourTotal, engine::Text& deviceTotal, engine::Text& percentage,
+                      std::function<void(const char*)> playSound) {
   owner_ = &owner;
+  playSound_ = std::move(playSound);
   table_ = table;
   notices_ = &notices;
   yourTotal_ = &yourTotal;
@@ -246,6 +248,35 @@ bool LevelPanel::enterHallOfFame() {
     device.get<RoundHandOff>().postHallOfFame(table_.game, /*repair=*/false);
   core::setFlag(s, device.get<PreferenceStore>(), table_.hallOfFameReached, true);
   return true;
+}
+
+void LevelPanel::showFound(std::optional<int> newLevel, bool hallOfFameDue,
+                           const std::function<std::string(int)>& levelUpText) {
+  if (newLevel) {
+    if (playSound_) playSound_("level");
+    levelUp(*newLevel, levelUpText(*newLevel));
+  }
+  if (hallOfFameDue) enterHallOfFame();
+}
+
+namespace {
+constexpr const char* kTipsText =
+    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
+    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
+    "following tips for improving";
+}  // namespace
+
+void LevelPanel::showAfterTotals(std::string panelText, bool tipsDue) {
+  auto& device = owner_->device();
+  const std::string name = state().displayname.value_or(core::kNoName);
+  if (name == core::kNoName) {
+    if (auto* prompt = owner_->scene().script<core::NamePrompt>()) prompt->show();
+  } else if (name != core::kOptedOut && device.get<Reachability>().isReachable()) {
+    postPercentage(device, table_.game);
+  }
+  panel_->setActive(true);
+  if (reset_) reset_->setActive(tipsDue);
+  text_->string = tipsDue ? kTipsText : std::move(panelText);
 }
 
 void LevelPanel::reset() {

@@ -145,7 +145,8 @@ class LevelPanel {
   // `yourTotal`, `deviceTotal` and `percentage` are the round's totals texts, cleared by a reset
   // and a level-up.
   void bind(engine::Script& owner, engine::Binder& b, LevelTable table, RoundNotices& notices,
-            engine::Text& yourTotal, engine::Text& deviceTotal, engine::Text& percentage);
+            engine::Text& yourTotal, engine::Text& deviceTotal, engine::Text& percentage,
+            std::function<void(const char*)> playSound = {});
 
   // The hall-of-fame text of a player at the top level who is in it.
   void showHallOfFameText();
@@ -154,6 +155,12 @@ class LevelPanel {
   // stored. Returns whether the hall of fame was entered.
   void levelUp(int newLevel, std::string text);
   bool enterHallOfFame();
+  // Both, for what scoring found (a level-up plays the round's "level" sound first).
+  void showFound(std::optional<int> newLevel, bool hallOfFameDue, const std::function<std::string(int)>& levelUpText);
+  // The totals step of a round against the device (letters, numbers): today's percentage goes to
+  // its board (a player without a name gets the name prompt instead), and the panel shows
+  // `panelText`, or the tips with the reset button when they are due.
+  void showAfterTotals(std::string panelText, bool tipsDue);
   // The reset button: the level's scores back to 0, stored.
   void reset();
   void showTotalsReset();
@@ -173,6 +180,7 @@ class LevelPanel {
   engine::Text* yourTotal_ = nullptr;
   engine::Text* deviceTotal_ = nullptr;
   engine::Text* percentage_ = nullptr;
+  std::function<void(const char*)> playSound_;
 };
 
 }  // namespace quorvalle::rounds

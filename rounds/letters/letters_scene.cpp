@@ -42,11 +42,6 @@ constexpr const char* kComboInstructions =
     "Combo Match consists of 11 rounds:- 2 letters, 1 number, 1 wordmix, 2 letters, 1 number, 1 "
     "wordmix, 1 letter, 1 number and a conundrum. You get a total score at the end. A score above "
     "70 receives 3 badges. A perfect score is 140 and 5 badges are awarded.";
-constexpr const char* kTipsText =
-    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
-    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
-    "following tips for improving";
-
 constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
 using namespace rounds::board;
@@ -127,7 +122,8 @@ void LettersScene::bind(engine::Binder& b) {
   notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
   results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, *playerScore_, *deviceScore_, *percentageText_);
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, *playerScore_, *deviceScore_, *percentageText_,
+               [this](const char* clip) { playSound(clip); });
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -796,20 +792,8 @@ void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersPro
     playerScore_->string = "Your Letters \n Total " + std::to_string(your);
     deviceScore_->string = "Device Letters \n Total " + std::to_string(dev);
     percentageText_->string = percentageLabel(p.dpercentage);
-    const std::string name = s.displayname.value_or(kAnon);
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-      rounds::postPercentage(device(), rounds::GameType::letters);
-    }
-    show(&levels_.panel(), true);
-    show(levels_.resetButton(), false);
-    levels_.text().string = levelPanelText(s.letterLevel - (up ? 1 : 0));
-    if (out.showTips) {
-      levels_.text().string = kTipsText;
-      show(levels_.resetButton(), true);
-      show(showLetters_, false);
-    }
+    levels_.showAfterTotals(levelPanelText(s.letterLevel - (up ? 1 : 0)), out.showTips);
+    if (out.showTips) show(showLetters_, false);
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
@@ -848,11 +832,7 @@ void LettersScene::checkLevels() {
   // What scoring found is shown once, however many of the round's steps ask.
   const LevelCheck level = *pendingLevel_;
   pendingLevel_.reset();
-  if (level.levelUp) {
-    playSound("level");
-    levels_.levelUp(*level.levelUp, levelUpNotice(*level.levelUp));
-  }
-  if (level.hallOfFameDue) levels_.enterHallOfFame();
+  levels_.showFound(level.levelUp, level.hallOfFameDue, levelUpNotice);
 }
 
 // ---- What the round hands on ----

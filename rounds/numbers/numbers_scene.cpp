@@ -36,11 +36,6 @@ constexpr const char* kInstructions =
     "Reach the target using the six numbers, each at most once, with + - * / and brackets. Only "
     "whole numbers above 0 count. 10 points for the target, 7 within 5, 5 within 10. Try to beat "
     "your device! Choose how many large numbers you would like.";
-constexpr const char* kTipsText =
-    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
-    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
-    "following tips for improving";
-
 constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 constexpr int kPlaceOpen = 0, kPlaceClose = 5;
 
@@ -147,7 +142,8 @@ void NumbersScene::bind(engine::Binder& b) {
                  .okShowsCoinCounter = true});
   clock_.bind(b);
   results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, *yourscore_, *devicescore_, *percentageText_);
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, *yourscore_, *devicescore_, *percentageText_,
+               [this](const char* clip) { playSound(clip); });
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -788,19 +784,7 @@ void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersPro
     yourscore_->string = "Your Numbers \n Total " + std::to_string(your);
     devicescore_->string = "Device Numbers \n Total " + std::to_string(dev);
     percentageText_->string = up ? percentageLabel(numbersPercentage(your, dev)) : out.percentageLabel;
-    const std::string name = s.displayname.value_or(kAnon);
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-      rounds::postPercentage(device(), rounds::GameType::numbers);
-    }
-    show(&levels_.panel(), true);
-    show(levels_.resetButton(), false);
-    levels_.text().string = levelPanelText(s.numberLevel - (up ? 1 : 0));
-    if (out.showTips) {
-      levels_.text().string = kTipsText;
-      show(levels_.resetButton(), true);
-    }
+    levels_.showAfterTotals(levelPanelText(s.numberLevel - (up ? 1 : 0)), out.showTips);
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
@@ -842,11 +826,7 @@ void NumbersScene::checkLevels() {
   // What scoring found is shown once, however many of the round's steps ask.
   const NumbersLevelCheck level = *pendingLevel_;
   pendingLevel_.reset();
-  if (level.levelUp) {
-    playSound("level");
-    levels_.levelUp(*level.levelUp, levelUpNotice(*level.levelUp));
-  }
-  if (level.hallOfFameDue) levels_.enterHallOfFame();
+  levels_.showFound(level.levelUp, level.hallOfFameDue, levelUpNotice);
 }
 
 // ---- What the round hands on ----
