@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/game_start.h"
 #include "core/shared_state.h"
 #include "platform/analytics.h"
 #include "platform/cloud_storage.h"
@@ -50,6 +51,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     prefs = std::make_unique<MemoryPreferenceStore>();
   }
   device.provide<PreferenceStore>(std::move(prefs));
+  core::addGameStart(device);
 
   const std::string locale = gameLocaleName(config.culture.locale, processEnvironment());
   std::unique_ptr<Culture> culture = IcuCulture::create(locale, log);

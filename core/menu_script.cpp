@@ -6,8 +6,6 @@
 #include "core/profile.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
-#include "words/word_lists.h"
-#include "words/word_mix_words.h"
 #include "engine/device.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
@@ -121,10 +119,6 @@ void MenuScript::start() {
     gamePickerPanel_->setActive(true);
     playDeviceButton_->click();
     s.clearModeFlags();
-  }
-  if (!s.wordLists) {
-    s.wordLists = words::WordLists::load(device().assetsDir() / "words");
-    s.wordMixWords = words::WordMixWords::load(device().assetsDir() / "words");
   }
   getCountry();
   if (s.localeVal == "US") freePlayLabel_->string = "Practise Mode";

@@ -54,6 +54,9 @@ class Device {
   // Loads the first scene at once (not at a frame's end). False, with the error logged, when it
   // cannot be loaded.
   bool boot(const std::string& firstScene);
+  // What the application does before its first scene loads, whichever scene that is (it reads
+  // what every scene relies on): run once, in the order added, by the first boot().
+  void addBootStep(std::function<void()> step) { bootSteps_.push_back(std::move(step)); }
 
   void frame(double dt) {
     beginFrame(dt);
@@ -131,6 +134,7 @@ class Device {
   std::unordered_map<std::type_index, void*> registry_;
   std::vector<std::shared_ptr<void>> owned_;  // destroyed last first
   std::vector<std::function<void(double)>> hooks_;
+  std::vector<std::function<void()>> bootSteps_;
   std::unique_ptr<SceneManager> scenes_;
   InputField* focused_ = nullptr;
   uint64_t frames_ = 0;

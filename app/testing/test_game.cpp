@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_device.h"
+#include "core/game_start.h"
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
 #include "platform/http_client.h"
@@ -46,6 +47,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue));
   handOff = &static_cast<rounds::testing::RecordingRoundHandOff&>(
       d.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>()));
+  core::addGameStart(d);
   driver_ = std::make_unique<engine::HeadlessDriver>(d, clock);
 }
 

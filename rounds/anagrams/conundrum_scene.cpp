@@ -112,8 +112,6 @@ void ConundrumScene::awake() {
   auto& s = state();
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  // The menu loads the word lists once per process; a game started on this scene loads them here.
-  if (!s.wordLists) s.wordLists = words::WordLists::load(device().assetsDir() / "words");
 }
 
 void ConundrumScene::start() {

@@ -105,8 +105,6 @@ void WordMixScene::awake() {
   auto& s = state();
   // The advanced daily combo challenge takes today's day here too; the standard one keeps its day.
   if (!s.playingChallengeComboGames) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  if (!s.wordLists) s.wordLists = words::WordLists::load(device().assetsDir() / "words");
-  if (!s.wordMixWords) s.wordMixWords = words::WordMixWords::load(device().assetsDir() / "words");
 }
 
 void WordMixScene::start() {

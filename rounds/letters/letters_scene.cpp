@@ -151,8 +151,6 @@ void LettersScene::awake() {
   auto& s = state();
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  // The menu loads the word lists once per process; a game started on this scene loads them here.
-  if (!s.wordLists) s.wordLists = words::WordLists::load(device().assetsDir() / "words");
   LettersProcessState& p = process();
   p.pools = LetterPools(PoolOrder::mixed);
   if (!p.searchIndex) p.searchIndex = std::make_shared<const WordSearchIndex>(s.wordLists->devicewordlist());

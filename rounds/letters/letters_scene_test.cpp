@@ -194,6 +194,28 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   for (const auto& call : g.handOff->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
 }
 
+// A round started as the first scene played on the initial values and stored them over the
+// player's profile (coins, letter totals, level). Whichever scene starts, the profile is read first.
+TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {
+  TestGame g;
+  g.prefs->setString("displayname", "Quinn Harper");
+  g.prefs->setInt("totalCoins", 120);
+  g.prefs->setInt("letterLevel", 3);
+  g.prefs->setInt("yourLetterScore", 40);
+  g.prefs->setInt("deviceLetterScore", 35);
+  ASSERT_TRUE(g.boot("letters"));
+  EXPECT_EQ(g.text("level"), "Level 3");
+  EXPECT_EQ(g.text("coinsText"), "120");
+  g.press("fourfive");
+  g.driver().advance(kRevealSeconds);
+  g.press("submit");  // no word: the letter totals grow by the device's score only
+  EXPECT_EQ(g.prefs->getInt("letterLevel", -1), 3);
+  EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), 40);
+  EXPECT_EQ(g.prefs->getInt("deviceLetterScore", -1), 35 + g.state().deviceScore);
+  EXPECT_GE(g.prefs->getInt("totalCoins", -1), 120);
+  EXPECT_EQ(g.prefs->getString("displayname", ""), "Quinn Harper");
+}
+
 TEST_F(LettersRound, TheClockSubmitsWithOneSecondLeft) {
   openLetters();
   g.press("fourfive");
