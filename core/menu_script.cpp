@@ -248,13 +248,16 @@ void MenuScript::comboClicked() {
 
 // ---- Opponent and clock ----
 
-void MenuScript::playDeviceClicked(engine::Button& pressed) {
+void MenuScript::playDeviceClicked(engine::Button& /*pressed*/) { playAgainstDevice(); }
+
+// Back to rounds against the device: their 30-second clock, free play off.
+void MenuScript::playAgainstDevice() {
   auto& s = state();
   s.timeLimit = 30;
   s.timerText = "30";
   s.freePlay = false;
   s.noTimeLimits = false;
-  if (auto* label = pressed.object().get<engine::Text>()) label->colour = kRed;
+  playDeviceLabel_->colour = kRed;
   freePlayLabel_->colour = kBlack;
 }
 
@@ -268,11 +271,10 @@ void MenuScript::freePlayClicked(engine::Button& pressed) {
   playDeviceLabel_->colour = kBlack;
 }
 
+// Cancel leaves free play as choosing the device does, clock included.
 void MenuScript::cancelFreePlay() {
   timePanel_->setActive(false);
-  state().freePlay = false;
-  playDeviceLabel_->colour = kRed;
-  freePlayLabel_->colour = kBlack;
+  playAgainstDevice();
 }
 
 void MenuScript::timeClicked(engine::Button& pressed) {

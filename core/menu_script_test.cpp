@@ -107,7 +107,37 @@ TEST(MenuChoices, TimePanelTagsSetTheClock) {
   g.press("freePlayButton");
   g.press("cancelTimeButton");
   EXPECT_FALSE(g.state().freePlay);
-  EXPECT_EQ(g.state().timeLimit, 180);  // cancel keeps the clock
+  EXPECT_EQ(g.state().timeLimit, 30);  // cancel restores the device's clock
+}
+
+// Cancelling free play kept its clock: after "no time limit" then cancel, the next round against
+// the device counted down behind a frozen "60"; after 60 s then cancel, device rounds ran for 60 s.
+TEST(MenuChoices, CancellingFreePlayRestoresTheDevicesClock) {
+  struct Case {
+    const char* chosen;
+  } cases[] = {{"noLimitButton"}, {"sixtySecondsButton"}, {"threeMinutesButton"}};
+  for (const auto& c : cases) {
+    TestGame g;
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    g.press("freePlayButton");
+    g.press("sixtySecondsButton");
+    g.press("freePlayButton");
+    g.press(c.chosen);
+    g.press("freePlayButton");
+    g.press("cancelTimeButton");
+    EXPECT_FALSE(g.state().freePlay) << c.chosen;
+    EXPECT_FALSE(g.state().noTimeLimits) << c.chosen;
+    EXPECT_EQ(g.state().timeLimit, 30) << c.chosen;
+    g.press("lettersButton");
+    g.driver().frames(2);
+    g.press("fourfive");
+    g.driver().advance(4.1);  // the nine tiles, then the clock
+    EXPECT_EQ(g.text("Timer"), "29") << c.chosen;
+    g.driver().advance(1.0);
+    EXPECT_EQ(g.text("Timer"), "28") << c.chosen;
+  }
 }
 
 TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
