@@ -158,13 +158,11 @@ void ConundrumScene::update(float dt) {
 
 void ConundrumScene::onApplicationQuit() {
   // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
 void ConundrumScene::onDestroy() {
   board_.stopReveal();
-  rewards_.handOver();
 }
 
 // ---- The word and the reveal ----

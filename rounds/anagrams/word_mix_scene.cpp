@@ -147,13 +147,11 @@ void WordMixScene::update(float dt) {
 }
 
 void WordMixScene::onApplicationQuit() {
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
 void WordMixScene::onDestroy() {
   board_.stopReveal();
-  rewards_.handOver();
 }
 
 // ---- The word and the reveal ----

@@ -70,7 +70,6 @@ void RoundRewards::addCoins() {
         s.totalCoins += step.coins;
         coinsAlertText_->string = std::string(kStreakRewardAtOnceText);
         coinsAlert_->setActive(true);
-        core::store(s, prefs, &core::SharedState::totalCoins);
         showBalance();
         playSound("coin");
         break;
@@ -79,14 +78,14 @@ void RoundRewards::addCoins() {
       coinsAlertText_->string = std::string(kStreakRewardText);
       coinsAnimator_->setEnabled(true);
       coinsAlert_->setActive(true);
-      core::store(s, prefs, &core::SharedState::totalCoins);
       playSound("fifty");
       break;
     case StreakEvent::none:
       if (settings_.checkLevels) settings_.checkLevels();
       break;
   }
-  core::store(s, prefs, &core::SharedState::totalCoins);
+  // While coins count up, the count-up stores the final balance once.
+  if (!s.gettingCoins) core::store(s, prefs, &core::SharedState::totalCoins);
 }
 
 void RoundRewards::coinAlertOKClicked() {
@@ -97,6 +96,10 @@ void RoundRewards::coinAlertOKClicked() {
 
 void RoundRewards::claimCoins() {
   auto& s = state();
+  // The letters round stores the balance reached before its claim starts counting.
+  if (settings_.claimStoresBalance && !s.gettingCoins)
+    core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+  quietCount_ = false;
   core::startCountUp(s, kLevelUpCoins);
   doublecoins_->setActive(true);
   claimcoins_->setActive(false);
@@ -106,11 +109,11 @@ void RoundRewards::claimCoins() {
   coins_->setActive(true);
   coinsAnimator_->rebind();
   coinsAnimator_->play("count");
-  if (settings_.claimStoresBalance) core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void RoundRewards::doubleCoins() {
   state().doublingCoins = true;
+  quietCount_ = false;
   doublecoins_->setActive(false);
   coins_->setActive(false);
   coins_->setActive(true);
@@ -140,7 +143,7 @@ void RoundRewards::cancelCoinsPurchase() {
   if (core::isOff(s.clockMuted)) clockTick_->unPause();
   clockAnimator_->setEnabled(true);
   showBalance();
-  core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+  if (!s.gettingCoins) core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void RoundRewards::welcomeBack(engine::SceneObject& notice) {
@@ -149,7 +152,6 @@ void RoundRewards::welcomeBack(engine::SceneObject& notice) {
   if (dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
     startStreakCountUp(kReturningPlayerCoins);
     coinsAnimator_->setEnabled(true);
-    core::store(s, prefs, &core::SharedState::totalCoins);
     playSound("fifty");
     notice.setActive(true);
   }
@@ -158,44 +160,31 @@ void RoundRewards::welcomeBack(engine::SceneObject& notice) {
 }
 
 void RoundRewards::startStreakCountUp(int coins) {
-  // Added to what may still be counting, so no earned coin is dropped.
-  state().coinCounter = std::max(0.f, state().coinCounter) + float(coins);
-  gettingStreakCoins_ = true;
+  // The one count-up of the device: added to whatever still counts, so no earned coin is dropped.
+  // Counted quietly unless a level-up's coins join it.
+  if (!state().gettingCoins) quietCount_ = true;
+  core::startCountUp(state(), coins);
 }
 
 void RoundRewards::update() {
   auto& s = state();
-  auto& prefs = owner_->device().get<PreferenceStore>();
-  // In a round the balance is stored on the frame that counts the last coin.
-  if (s.gettingCoins) {
-    s.coinCounter -= 1;
-    s.totalCoins += 1;
-    showBalance();
+  // One coin a frame, whichever rewards are in the count; the balance is stored on the frame that
+  // counts the last coin, once.
+  if (!s.gettingCoins) return;
+  s.coinCounter -= 1;
+  s.totalCoins += 1;
+  showBalance();
+  if (!quietCount_) {
     coinsAnimator_->setEnabled(true);
     playSound("fifty");
-    if (s.coinCounter <= 0) {
-      core::store(s, prefs, &core::SharedState::totalCoins);
-      s.gettingCoins = false;
-      cancelbuycoins_->setActive(true);
-    }
   }
-  if (gettingStreakCoins_) {
-    s.coinCounter -= 1;
-    s.totalCoins += 1;
-    showBalance();
-    if (s.coinCounter <= 0) {
-      core::store(s, prefs, &core::SharedState::totalCoins);
-      gettingStreakCoins_ = false;
-    }
+  if (s.coinCounter <= 0) {
+    s.coinCounter = 0;
+    s.gettingCoins = false;
+    quietCount_ = false;
+    core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+    cancelbuycoins_->setActive(true);
   }
-}
-
-void RoundRewards::handOver() {
-  // The scene's own count-up becomes the shared one, which the next menu or round finishes (and
-  // quitting settles): leaving mid-count loses no coin.
-  if (!gettingStreakCoins_) return;
-  gettingStreakCoins_ = false;
-  state().gettingCoins = true;
 }
 
 }  // namespace quorvalle::rounds

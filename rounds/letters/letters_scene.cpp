@@ -213,7 +213,6 @@ void LettersScene::update(float dt) {
 
 void LettersScene::onApplicationQuit() {
   // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
@@ -224,8 +223,6 @@ void LettersScene::onDisable() {
 void LettersScene::onDestroy() {
   if (search_) search_->stop();
   board_.stopReveal();
-  // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
-  rewards_.handOver();
 }
 
 // ---- Letter choice ----

@@ -225,7 +225,6 @@ void NumbersScene::update(float dt) {
 
 void NumbersScene::onApplicationQuit() {
   // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
@@ -234,8 +233,6 @@ void NumbersScene::onDisable() { search_.stop(); }
 void NumbersScene::onDestroy() {
   search_.stop();
   reveal_.cancel();
-  // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
-  rewards_.handOver();
 }
 
 // ---- Number choice ----
