@@ -22,8 +22,8 @@ class MatchSession {
   // work and are detached.
   void gamePicked();
 
-  ListenerHandle waitingPlayersListener, matchedGameListener, invitedGameListener, gamePickedListener,
-      exitGameListener;
+  ListenerHandle waitingPlayersListener, matchedGameListener, invitedGameListener,
+      gamePickedListener, exitGameListener;
 };
 
 }  // namespace quorvalle::online

@@ -12,7 +12,7 @@ namespace quorvalle::anagrams {
 // Mirrors `entry` (null before the round starts) onto `board`: the tiles carry `shuffledWord`,
 // the first `revealed` of them with their available look; a tile is pressable exactly when the
 // round runs (`live`) and no slot holds it.
-void showAnagramEntry(rounds::TileBoard& board, const std::string& shuffledWord, const AnagramEntry* entry,
-                      int revealed, bool live);
+void showAnagramEntry(rounds::TileBoard& board, const std::string& shuffledWord,
+                      const AnagramEntry* entry, int revealed, bool live);
 
 }  // namespace quorvalle::anagrams

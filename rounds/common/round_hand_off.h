@@ -25,7 +25,8 @@ namespace quorvalle::rounds {
 
 // The game types as the boards number them.
 enum class GameType { letters = 0, numbers = 1, conundrum = 2, wordMix = 3, combo = 4 };
-std::string_view gameTypeName(GameType game);  // "letters", "numbers", "conundrum", "wordmix", "combo"
+// "letters", "numbers", "conundrum", "wordmix", "combo".
+std::string_view gameTypeName(GameType game);
 
 // Which community game a result belongs to.
 enum class ResultKind {
@@ -38,10 +39,10 @@ enum class ResultKind {
 
 // The player's answer as a result line needs it.
 struct RoundAnswer {
-  int score = 0;             // `yourScore`
-  std::string word;          // letters: the answer ("" for no valid word)
-  std::string calculation;   // numbers: the calculation label's text ("" for none)
-  std::string result;        // numbers: the result label's text
+  int score = 0;            // `yourScore`
+  std::string word;         // letters: the answer ("" for no valid word)
+  std::string calculation;  // numbers: the calculation label's text ("" for none)
+  std::string result;       // numbers: the result label's text
 };
 
 // A replayed posted game's result or a daily challenge's result (letters, numbers). The receiver
@@ -66,10 +67,10 @@ struct GamePost {
 // Today's percentage against the device of one game type, from the round's totals.
 struct PercentagePost {
   GameType game = GameType::letters;
-  int level = 1;           // the player's level of that type (word mix and combo: 1)
-  int yourScore = 0;       // the level's (or lifetime combo) totals
+  int level = 1;      // the player's level of that type (word mix and combo: 1)
+  int yourScore = 0;  // the level's (or lifetime combo) totals
   int deviceScore = 0;
-  int solved = 0;          // word mix: `wordmixSolved` (used when the device scored 0)
+  int solved = 0;  // word mix: `wordmixSolved` (used when the device scored 0)
   int dayOfYear = 0;
 };
 

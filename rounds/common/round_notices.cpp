@@ -24,7 +24,9 @@ void RoundNotices::showBadge(std::string text, std::optional<engine::Colour> col
   badgeNotice_->setActive(true);
 }
 
-void RoundNotices::closeBadgeNotice() { badgeNotice_->setActive(false); }
+void RoundNotices::closeBadgeNotice() {
+  badgeNotice_->setActive(false);
+}
 
 void RoundNotices::showLevelUp(std::string text, int newLevel) {
   levelUpText_->string = std::move(text);

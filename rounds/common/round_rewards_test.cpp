@@ -12,7 +12,9 @@ namespace {
 using app::testing::TestGame;
 
 // Shows a notice the round's rules would open (they take a whole round to get there).
-void open(TestGame& g, const char* object) { g.driver().find(object)->setActive(true); }
+void open(TestGame& g, const char* object) {
+  g.driver().find(object)->setActive(true);
+}
 
 // Claiming (and doubling) the level-up coins while another count-up still ran replaced the coins
 // still to count, and the two count-ups then paid one coin too many: overlapping rewards must end
@@ -29,7 +31,8 @@ TEST(RoundRewards, OverlappingRewardsEndWithExactlyTheirSumStoredInEveryRound) {
     open(g, "levelUpAlert");
     g.press("claimcoins");  // 50 more
     g.driver().frames(3);
-    g.press("doublecoins");  // the advertisement (loaded now: the round was the first scene): 50 more
+    g.press(
+        "doublecoins");  // the advertisement (loaded now: the round was the first scene): 50 more
     g.ads->finishLoading();
     g.ads->earnReward();
     g.driver().frames(400);

@@ -42,9 +42,13 @@ void ClockView::flyIn() {
   animator_->play("clockarrival");
 }
 
-bool ClockView::start(const core::SharedState& s) { return startRoundClock(s, *timer_, *animator_, *tick_); }
+bool ClockView::start(const core::SharedState& s) {
+  return startRoundClock(s, *timer_, *animator_, *tick_);
+}
 
-void ClockView::stop() { stopRoundClock(*animator_, *tick_, *videoPlay_); }
+void ClockView::stop() {
+  stopRoundClock(*animator_, *tick_, *videoPlay_);
+}
 
 double ClockView::tick(const core::SharedState& s, double counter, float dt) {
   if (animator_->isActiveAndEnabled()) counter -= double(dt);
@@ -54,8 +58,8 @@ double ClockView::tick(const core::SharedState& s, double counter, float dt) {
 
 // ---- TileBoard ----
 
-void TileBoard::bind(engine::Binder& b, std::string_view tilePrefix, int tiles, std::string_view slotPrefix,
-                     int slots) {
+void TileBoard::bind(engine::Binder& b, std::string_view tilePrefix, int tiles,
+                     std::string_view slotPrefix, int slots) {
   for (int i = 0; i < tiles; ++i) {
     const std::string name = std::string(tilePrefix) + std::to_string(i);
     tiles_.push_back(&b.object(name));
@@ -68,7 +72,8 @@ void TileBoard::bind(engine::Binder& b, std::string_view tilePrefix, int tiles, 
   }
 }
 
-void TileBoard::startReveal(engine::Script& owner, std::function<void()> step, double first, double every) {
+void TileBoard::startReveal(engine::Script& owner, std::function<void()> step, double first,
+                            double every) {
   reveal_ = owner.scene().timers().repeat(first, every, std::move(step));
 }
 
@@ -137,7 +142,8 @@ void ResultButtons::nextRoundClicked() {
   else
     s.comboRound += 1;
   const std::string_view next = comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::nextRound);
+  if (s.playingMultiplayer)
+    owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::nextRound);
   if (next == settings_.scene) {
     settings_.playAgain();
     return;
@@ -176,7 +182,8 @@ const LevelTable& levelTable(GameType game) {
       .level = &S::letterLevel,
       .hallOfFameReached = &S::lettersHallOfFameReached,
       .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
-      .hallOfFameTextRated = "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
+      .hallOfFameTextRated =
+          "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
       .resetHandler = "resetLetterLevel"};
   static const LevelTable numbers{
       .game = GameType::numbers,
@@ -186,7 +193,8 @@ const LevelTable& levelTable(GameType game) {
       .level = &S::numberLevel,
       .hallOfFameReached = &S::numbersHallOfFameReached,
       .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
-      .hallOfFameTextRated = "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
+      .hallOfFameTextRated =
+          "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
       .resetHandler = "resetNumberLevel"};
   // The conundrum writes its own panel text and offers no reset.
   static const LevelTable conundrum{.game = GameType::conundrum,
@@ -201,9 +209,9 @@ const LevelTable& levelTable(GameType game) {
   return game == GameType::numbers ? numbers : game == GameType::conundrum ? conundrum : letters;
 }
 
-void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table, RoundNotices& notices,
-                      engine::Text& yourTotal, engine::Text& deviceTotal, engine::Text& percentage,
-                      std::function<void(const char*)> playSound) {
+void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table,
+                      RoundNotices& notices, engine::Text& yourTotal, engine::Text& deviceTotal,
+                      engine::Text& percentage, std::function<void(const char*)> playSound) {
   owner_ = &owner;
   playSound_ = std::move(playSound);
   table_ = table;
@@ -219,12 +227,17 @@ void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table
   }
 }
 
-core::SharedState& LevelPanel::state() const { return owner_->device().get<core::SharedState>(); }
+core::SharedState& LevelPanel::state() const {
+  return owner_->device().get<core::SharedState>();
+}
 
 void LevelPanel::showHallOfFameText() {
   const auto& s = state();
-  if (!table_.hallOfFameText || s.*table_.level != kTopLevel || !core::isOn(s.*table_.hallOfFameReached)) return;
-  text_->string = core::isOff(s.apphasbeenrated) ? table_.hallOfFameText : table_.hallOfFameTextRated;
+  if (!table_.hallOfFameText || s.*table_.level != kTopLevel ||
+      !core::isOn(s.*table_.hallOfFameReached))
+    return;
+  text_->string =
+      core::isOff(s.apphasbeenrated) ? table_.hallOfFameText : table_.hallOfFameTextRated;
 }
 
 void LevelPanel::showTotalsReset() {
@@ -261,7 +274,8 @@ void LevelPanel::showFound(std::optional<int> newLevel, bool hallOfFameDue,
 
 namespace {
 constexpr const char* kTipsText =
-    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
+    "Sometimes when you are stuck on a level for a while, it might help to reset scores for "
+    "current "
     "level back to zero. Percentage will be reset, also use your coins for hints and read the "
     "following tips for improving";
 }  // namespace

@@ -53,10 +53,13 @@ class ClockView {
 // Objects: `tileN` tiles under `place`, `slotN` answer slots (names given per round).
 class TileBoard {
  public:
-  void bind(engine::Binder& b, std::string_view tilePrefix, int tiles, std::string_view slotPrefix, int slots);
+  void bind(engine::Binder& b, std::string_view tilePrefix, int tiles, std::string_view slotPrefix,
+            int slots);
 
-  // The reveal: `step` runs `first` seconds from now, then every `every` seconds, until stopReveal().
-  void startReveal(engine::Script& owner, std::function<void()> step, double first = 0.001, double every = 0.5);
+  // The reveal: `step` runs `first` seconds from now, then every `every` seconds, until
+  // stopReveal().
+  void startReveal(engine::Script& owner, std::function<void()> step, double first = 0.001,
+                   double every = 0.5);
   void stopReveal() { reveal_.cancel(); }
 
   // A tile's text, look (`bluePlace` when available) and whether a tap reaches it.
@@ -84,9 +87,9 @@ class TileBoard {
 // scene declares its own playAgainClicked).
 struct ResultButtonSettings {
   GameType game = GameType::letters;
-  std::string_view scene;               // this round's scene: a combo's next round here plays again
-  std::function<void()> playAgain;      // the scene's play again
-  bool comboButtons = true;             // the conundrum ends a combo in its dialog instead
+  std::string_view scene;           // this round's scene: a combo's next round here plays again
+  std::function<void()> playAgain;  // the scene's play again
+  bool comboButtons = true;         // the conundrum ends a combo in its dialog instead
   // How the next combo round counts (the word mix adds the round's scores); default: the round
   // number goes up by one.
   std::function<void(core::SharedState&)> advanceCombo = {};
@@ -156,7 +159,8 @@ class LevelPanel {
   void levelUp(int newLevel, std::string text);
   bool enterHallOfFame();
   // Both, for what scoring found (a level-up plays the round's "level" sound first).
-  void showFound(std::optional<int> newLevel, bool hallOfFameDue, const std::function<std::string(int)>& levelUpText);
+  void showFound(std::optional<int> newLevel, bool hallOfFameDue,
+                 const std::function<std::string(int)>& levelUpText);
   // The totals step of a round against the device (letters, numbers): today's percentage goes to
   // its board (a player without a name gets the name prompt instead), and the panel shows
   // `panelText`, or the tips with the reset button when they are due.
