@@ -13,19 +13,28 @@ namespace quorvalle::rounds::testing {
 
 class RecordingRoundHandOff final : public RoundHandOff {
  public:
-  void postResult(const ResultPost& p) override { note("postResult", p.game), lastResult = p; }
-  void postPercentage(const PercentagePost& p) override {
-    note("postPercentage", p.game), lastPercentage = p;
+  void postResult(const ResultPost& p) override {
+    note("postResult", p.game);
+    lastResult = p;
   }
-  void postBadges(const BadgePost& p) override { calls.push_back("postBadges"), lastBadges = p; }
+  void postPercentage(const PercentagePost& p) override {
+    note("postPercentage", p.game);
+    lastPercentage = p;
+  }
+  void postBadges(const BadgePost& p) override {
+    calls.push_back("postBadges");
+    lastBadges = p;
+  }
   void postComboScore(const ComboScorePost& p) override {
-    calls.push_back("postComboScore"), lastComboScore = p;
+    calls.push_back("postComboScore");
+    lastComboScore = p;
   }
   void postHallOfFame(GameType g, bool repair) override {
     note(repair ? "repairHallOfFame" : "postHallOfFame", g);
   }
   void offerPostButton(const GamePost& p) override {
-    note("offerPostButton", p.game), lastGamePost = p;
+    note("offerPostButton", p.game);
+    lastGamePost = p;
   }
   void offerDictionaryChallenge(const std::string& word) override {
     calls.push_back("offerDictionaryChallenge " + word);
@@ -37,9 +46,13 @@ class RecordingRoundHandOff final : public RoundHandOff {
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
   void liveRoundStart(GameType g) override { note("liveRoundStart", g); }
   void sendSelection(const LiveSelection& s) override {
-    note("sendSelection", s.game), lastSelection = s;
+    note("sendSelection", s.game);
+    lastSelection = s;
   }
-  void sendAnswer(const LiveAnswer& a) override { note("sendAnswer", a.game), lastAnswer = a; }
+  void sendAnswer(const LiveAnswer& a) override {
+    note("sendAnswer", a.game);
+    lastAnswer = a;
+  }
   void signal(GameType g, LiveSignal s) override {
     note(s == LiveSignal::playAgain   ? "signal playAgain"
          : s == LiveSignal::nextRound ? "signal nextRound"
