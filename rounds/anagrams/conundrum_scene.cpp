@@ -44,10 +44,10 @@ AnagramRoundKind ConundrumScene::kind() const {
 // ---- Binding ----
 
 void ConundrumScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters);
+  board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters, "answerArea");
   place_ = &b.object("place");
-  answersObject_ = &b.object("answersObject");
-  answersAnimator_ = &b.animator("answersObject");
+  answersObject_ = &b.object("answerArea");
+  answersAnimator_ = &b.animator("answerArea");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
@@ -182,25 +182,17 @@ void ConundrumScene::putWord(int index) {
 
 
 void ConundrumScene::startReveal() {
-  tileCounter_ = 1;
-  board_.startReveal(*this, [this] { addTiles(); });
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        board_.showAnswers(true);
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] { startGame(); });
 }
 
-void ConundrumScene::addTiles() {
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(true);
-  board_.showSlots(true);
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kConundrumLetters + 1) {
-    board_.stopReveal();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void ConundrumScene::startGame() {
   auto& s = state();
@@ -310,7 +302,6 @@ void ConundrumScene::submitClicked() {
   timeCounter_ = double(s.timeLimit);
   clock_.stop();
   board_.stopReveal();
-  tileCounter_ = 0;
   if (!s.playingMultiplayer) {
     show(results_.playAgain, true);
     show(results_.menu, true);

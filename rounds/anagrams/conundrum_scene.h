@@ -69,7 +69,6 @@ class ConundrumScene final : public engine::Script {
 
   void putWord(int index);
   void startReveal();
-  void addTiles();
   void startGame();
   void refreshBoard();
   void paidHint(const std::optional<PaidHint>& paid);
@@ -105,7 +104,6 @@ class ConundrumScene final : public engine::Script {
   double dpercentage_ = 0;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  int tileCounter_ = 0;
   int revealed_ = 0;  // tiles shown with their look
   bool tilesLive_ = false;
   bool gameStarted_ = false;

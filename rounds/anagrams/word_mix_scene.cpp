@@ -43,10 +43,10 @@ AnagramRoundKind WordMixScene::kind() const {
 // ---- Binding ----
 
 void WordMixScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles);
+  board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles, "answerArea");
   place_ = &b.object("place");
-  answersObject_ = &b.object("answersObject");
-  answersAnimator_ = &b.animator("answersObject");
+  answersObject_ = &b.object("answerArea");
+  answersAnimator_ = &b.animator("answerArea");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
@@ -175,25 +175,17 @@ void WordMixScene::putWord(int index) {
 
 
 void WordMixScene::startReveal() {
-  tileCounter_ = 1;
-  board_.startReveal(*this, [this] { addTiles(); });
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        board_.showAnswers(true);
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] { startGame(); });
 }
 
-void WordMixScene::addTiles() {
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(true);
-  board_.showSlots(true);
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kWordMixTiles + 1) {
-    board_.stopReveal();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void WordMixScene::startGame() {
   auto& s = state();
@@ -275,7 +267,6 @@ void WordMixScene::submitClicked() {
   show(coins_, true);
   clock_.stop();
   board_.stopReveal();
-  tileCounter_ = 0;
   show(instructionsImage_, false);
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     setPressable(o, false);

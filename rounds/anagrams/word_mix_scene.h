@@ -65,7 +65,6 @@ class WordMixScene final : public engine::Script {
 
   void putWord(int index);
   void startReveal();
-  void addTiles();
   void startGame();
   void refreshBoard();
 
@@ -92,7 +91,6 @@ class WordMixScene final : public engine::Script {
   std::optional<AnagramEntry> entry_;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  int tileCounter_ = 0;
   int revealed_ = 0;
   bool tilesLive_ = false;
   bool gameStarted_ = false;

@@ -59,7 +59,11 @@ double ClockView::tick(const core::SharedState& s, double counter, float dt) {
 // ---- TileBoard ----
 
 void TileBoard::bind(engine::Binder& b, std::string_view tilePrefix, int tiles,
-                     std::string_view slotPrefix, int slots) {
+                     std::string_view slotPrefix, int slots, std::string_view answerArea) {
+  if (!answerArea.empty()) {
+    answerArea_ = &b.object(answerArea);
+    answerAnimator_ = &b.animator(answerArea);
+  }
   for (int i = 0; i < tiles; ++i) {
     const std::string name = std::string(tilePrefix) + std::to_string(i);
     tiles_.push_back(&b.object(name));
@@ -75,6 +79,27 @@ void TileBoard::bind(engine::Binder& b, std::string_view tilePrefix, int tiles,
 void TileBoard::startReveal(engine::Script& owner, std::function<void()> step, double first,
                             double every) {
   reveal_ = owner.scene().timers().repeat(first, every, std::move(step));
+}
+
+void TileBoard::reveal(engine::Script& owner, std::function<void(int shown)> step, std::function<void()> done,
+                       double first, double every) {
+  shown_ = 0;
+  reveal_ = owner.scene().timers().repeat(first, every, [this, step = std::move(step), done = std::move(done)] {
+    shown_ += 1;
+    step(shown_);
+    if (shown_ < tileCount()) return;
+    auto finish = done;  // the timer (and this step with it) goes with the cancel
+    reveal_.cancel();
+    finish();
+  });
+}
+
+void TileBoard::showAnswers(bool on) {
+  if (answerArea_) {
+    answerArea_->setActive(on);
+    answerAnimator_->setEnabled(on);
+  }
+  showSlots(on);
 }
 
 void TileBoard::setTile(int i, std::string label, bool available, bool pressable) {

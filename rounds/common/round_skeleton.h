@@ -53,14 +53,21 @@ class ClockView {
 // Objects: `tileN` tiles under `place`, `slotN` answer slots (names given per round).
 class TileBoard {
  public:
-  void bind(engine::Binder& b, std::string_view tilePrefix, int tiles, std::string_view slotPrefix,
-            int slots);
+  // `answerArea`: the panel (with its animator) that holds the slots; empty where there is none.
+  void bind(engine::Binder& b, std::string_view tilePrefix, int tiles, std::string_view slotPrefix, int slots,
+            std::string_view answerArea = {});
 
   // The reveal: `step` runs `first` seconds from now, then every `every` seconds, until
   // stopReveal().
   void startReveal(engine::Script& owner, std::function<void()> step, double first = 0.001,
                    double every = 0.5);
   void stopReveal() { reveal_.cancel(); }
+  // The tiles' reveal: one tile more each step, `step(shown)` after each (1 .. tileCount()), then
+  // `done()` after the last.
+  void reveal(engine::Script& owner, std::function<void(int shown)> step, std::function<void()> done,
+              double first = 0.001, double every = 0.5);
+  // The answer area with its animator and its slots.
+  void showAnswers(bool on);
 
   // A tile's text, look (`bluePlace` when available) and whether a tap reaches it.
   void setTile(int i, std::string label, bool available, bool pressable);
@@ -78,7 +85,10 @@ class TileBoard {
  private:
   std::vector<engine::SceneObject*> tiles_;
   std::vector<engine::SceneObject*> slots_;
+  engine::SceneObject* answerArea_ = nullptr;
+  engine::Animator* answerAnimator_ = nullptr;
   engine::TimerHandle reveal_;
+  int shown_ = 0;
 };
 
 // ---- The result buttons ----

@@ -70,15 +70,13 @@ bool LettersScene::postedOrDaily() const { return postedGameOrDaily(kind()); }
 // ---- Binding ----
 
 void LettersScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kRoundLetters, "answer", kRoundLetters);
+  board_.bind(b, "place", kRoundLetters, "answer", kRoundLetters, "answerArea");
   clock_.bind(b);
   for (int i = 0; i < LoggedWords::kMost; ++i) {
     loggedWordsButtons_.push_back(&b.object("loggedWord" + std::to_string(i)));
     b.button("loggedWord" + std::to_string(i));
   }
   place_ = &b.object("place");
-  answerArea_ = &b.object("answerArea");
-  answerAnimator_ = &b.animator("answerArea");
   threesix_ = &b.object("threesix");
   fourfive_ = &b.object("fourfive");
   fivefour_ = &b.object("fivefour");
@@ -255,20 +253,16 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
     startSearch();
   }
   clock_.arrive(state(), /*showLimit=*/true);
-  tileCounter_ = 1;
   if (presetFromTag(tag)) {
     startReveal();
     return;
   }
   // Pick my own: the tiles are already on the board.
-  show(answerArea_, true);
-  answerAnimator_->setEnabled(true);
-  for (auto* a : board_.slots()) show(a, true);
+  board_.showAnswers(true);
   show(returningCoins_, false);
   for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
   revealed_ = kRoundLetters;
   startGame();
-  tileCounter_ = 0;
 }
 
 void LettersScene::pickMyOwn() {
@@ -338,26 +332,21 @@ void LettersScene::startSearch() { search_->start(selectedLetters_, process().ti
 
 
 void LettersScene::startReveal() {
-  board_.startReveal(*this, [this] { addTiles(); });
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        board_.showAnswers(true);
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] {
+        show(returningCoins_, false);
+        for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
+        startGame();
+      });
 }
 
-void LettersScene::addTiles() {
-  show(answerArea_, true);
-  answerAnimator_->setEnabled(true);
-  for (auto* a : board_.slots()) show(a, true);
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kRoundLetters + 1) {
-    show(returningCoins_, false);
-    for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
-    board_.stopReveal();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void LettersScene::startGame() {
   auto& s = state();
@@ -391,7 +380,6 @@ void LettersScene::playPostedGame() {
     letters += l.empty() ? ' ' : l[0];
   }
   putLetters(letters);  // in the stored order: no shuffle, no Q rule
-  tileCounter_ = 1;
   startReveal();
   p.timeCounter = double(s.timeLimit);
   searchResult_ = {};
@@ -592,7 +580,6 @@ void LettersScene::submitClicked() {
   search_->stop();
   searchResult_ = search_->results();
   board_.stopReveal();
-  tileCounter_ = 0;
   tilesLive_ = false;
   for (auto* o : {submit_, backspace_, clear_}) {
     setEnabled(o, false);
@@ -611,8 +598,7 @@ void LettersScene::submitClicked() {
     for (int i = 0; i < logged_.count(); ++i) setPressable(loggedWordsButtons_[size_t(i)], true);
     return;
   }
-  for (auto* a : board_.slots()) show(a, false);
-  show(answerArea_, false);
+  board_.showAnswers(false);
   if (!s.playingMultiplayer) {
     show(results_.playAgain, true);
     show(results_.menu, true);
@@ -661,9 +647,7 @@ void LettersScene::playAgainClicked() {
   playerWordAnimator_->rebind();
   playerWordAnimator_->setEnabled(false);
   hintHasBeenClicked_ = false;
-  show(answerArea_, false);
-  answerAnimator_->setEnabled(false);
-  for (auto* a : board_.slots()) show(a, false);
+  board_.showAnswers(false);
   show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(&bestWordObject_->object(), false);
@@ -681,7 +665,6 @@ void LettersScene::playAgainClicked() {
   revealed_ = 0;
   tilesLive_ = false;
   gameStarted_ = false;
-  tileCounter_ = 0;
   refreshBoard();
   show(place_, false);
   show(&level_->object(), true);

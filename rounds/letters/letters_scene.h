@@ -105,7 +105,6 @@ class LettersScene final : public engine::Script {
   void putLetters(std::string letters);
   void startSearch();
   void startReveal();
-  void addTiles();
   void startGame();
   void playPostedGame();
   void pressDailyPreset();
@@ -152,7 +151,6 @@ class LettersScene final : public engine::Script {
   std::string bestWord_;
   std::optional<LevelCheck> pendingLevel_;
   double dpercentage_ = 0;
-  int tileCounter_ = 0;
   int revealed_ = 0;  // tiles shown with their available look
   bool tilesLive_ = false;
   bool gameStarted_ = false;
@@ -161,8 +159,6 @@ class LettersScene final : public engine::Script {
   // ---- Scene objects ----
   std::vector<engine::SceneObject*> loggedWordsButtons_;
   engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* answerArea_ = nullptr;
-  engine::Animator* answerAnimator_ = nullptr;
   engine::SceneObject* threesix_ = nullptr;
   engine::SceneObject* fourfive_ = nullptr;
   engine::SceneObject* fivefour_ = nullptr;

@@ -141,6 +141,7 @@ void NumbersScene::bind(engine::Binder& b) {
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true});
   clock_.bind(b);
+  board_.bind(b, "answer", kRoundNumbers, "place", 0);  // the number tiles (the signs are the scene's own)
   results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, *yourscore_, *devicescore_, *percentageText_,
                [this](const char* clip) { playSound(clip); });
@@ -232,7 +233,7 @@ void NumbersScene::onDisable() { search_.stop(); }
 
 void NumbersScene::onDestroy() {
   search_.stop();
-  reveal_.cancel();
+  board_.stopReveal();
 }
 
 // ---- Number choice ----
@@ -258,7 +259,6 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   prepareBoard();
   timeCounter_ = double(s.timeLimit);
   clock_.arrive(state(), /*showLimit=*/true);
-  tileCounter_ = 1;
   if (preset) {
     startReveal();
   } else {
@@ -266,7 +266,6 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     show(returningCoins_, false);
     revealed_ = kRoundNumbers;
     startGame();
-    tileCounter_ = 0;
   }
   if (s.playingMultiplayer) {
     if (s.playerOne) {
@@ -348,22 +347,20 @@ void NumbersScene::prepareBoard() {
 
 
 void NumbersScene::startReveal() {
-  reveal_ = invokeRepeating([this] { addTiles(); }, kRevealFirst, kRevealEvery);
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] {
+        show(returningCoins_, false);
+        startGame();
+      },
+      kRevealFirst, kRevealEvery);
 }
 
-void NumbersScene::addTiles() {
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kRoundNumbers + 1) {
-    show(returningCoins_, false);
-    reveal_.cancel();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void NumbersScene::startGame() {
   auto& s = state();
@@ -619,8 +616,7 @@ void NumbersScene::submitClicked() {
   clock_.timer().string = s.timerText.value_or("30");
   gameStarted_ = false;
   show(&clock_.timer().object(), false);
-  reveal_.cancel();
-  tileCounter_ = 0;
+  board_.stopReveal();
   tilesLive_ = false;
   fractions_->string = "";
   for (auto* o : {partCalculateButton_, applyBracketsButton_, logCalculateButton_, instructionsImage_,
@@ -658,7 +654,7 @@ void NumbersScene::playAgainClicked() {
   auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_.stop();
-  reveal_.cancel();
+  board_.stopReveal();
   awayFromTarget_ = kNothingSaved;
   for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
   yourcalculationAnimator_->stopPlayback();
@@ -675,7 +671,6 @@ void NumbersScene::playAgainClicked() {
   revealed_ = 0;
   tilesLive_ = false;
   gameStarted_ = false;
-  tileCounter_ = 0;
   timeCounter_ = double(s.timeLimit);
   for (auto* t : answers_) {
     setLabel(t, "");

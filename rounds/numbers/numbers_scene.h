@@ -93,7 +93,6 @@ class NumbersScene final : public engine::Script {
   void pick(bool large);
   void prepareBoard();
   void startReveal();
-  void addTiles();
   void startGame();
   void playPostedGame();
   void pressDailyPreset();
@@ -118,6 +117,7 @@ class NumbersScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
+  rounds::TileBoard board_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
@@ -135,9 +135,7 @@ class NumbersScene final : public engine::Script {
   std::vector<int> swapOffer_;
   double timeCounter_ = 30;  // `timeCounter`: seconds left on the clock
   double dpercentage_ = 0;
-  engine::TimerHandle reveal_;
   int awayFromTarget_ = kNothingSaved;
-  int tileCounter_ = 0;
   int revealed_ = 0;       // tiles shown with their available look
   int buttonToSwap_ = -1;  // the tile chosen for the swap
   bool tilesLive_ = false;
