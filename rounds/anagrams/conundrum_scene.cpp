@@ -17,6 +17,7 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
 #include "rounds/anagrams/anagram_board.h"
+#include "rounds/anagrams/conundrum_progress.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
@@ -364,32 +365,7 @@ void ConundrumScene::setScores() {
   in.answer = entry_ ? entry_->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = ConundrumProgress{.conundrumLevel = s.conundrumLevel,
-                                  .yourConundrumScore = s.yourConundrumScore,
-                                  .deviceConundrumScore = s.deviceConundrumScore,
-                                  .dpercentage = dpercentage_,
-                                  .conundrumsSolved = s.conundrumsSolved,
-                                  .conundrumsNotSolved = s.conundrumsNotSolved,
-                                  .conundrumFastestTime = s.conundrumFastestTime,
-                                  .conundrumFastestWord = s.conundrumFastestWord.value_or(""),
-                                  .conundrumBadges = s.conundrumBadges,
-                                  .comboBadges = s.comboBadges,
-                                  .totalBadges = s.totalBadges,
-                                  .noOfPerfectScores = s.noOfPerfectScores,
-                                  .yourComboScore = s.yourComboScore,
-                                  .deviceComboScore = s.deviceComboScore,
-                                  .yourTotalComboScore = s.yourTotalComboScore,
-                                  .deviceTotalComboScore = s.deviceTotalComboScore,
-                                  .bestComboMatchScore = s.bestComboMatchScore,
-                                  .yourTotalScore = s.yourTotalScore,
-                                  .deviceTotalScore = s.deviceTotalScore,
-                                  .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                                  .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                                  .lastPlayedComboChallenge = s.lastPlayedComboChallenge,
-                                  .lastPlayedAdvancedComboChallenge = s.lastPlayedAdvancedComboChallenge,
-                                  .streak = s.streak,
-                                  .yourGameScore = s.yourGameScore,
-                                  .conundrumHallOfFameReached = core::isOn(s.conundrumHallOfFameReached)};
+  in.progress = conundrumProgress(s, dpercentage_);
   in.dayOfYear = s.dayOfYear;
   const ConundrumProgress before = in.progress;
   outcome_ = scoreConundrumRound(in);
@@ -413,7 +389,8 @@ void ConundrumScene::setScores() {
   }
   device_->string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
-  storeProgress(before, out.progress);
+  dpercentage_ = out.progress.dpercentage;
+  storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
   if (s.comboMatch) show(results_.playAgain, false);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.kind == AnagramRoundKind::freePlay) {
@@ -433,42 +410,6 @@ void ConundrumScene::setScores() {
 }
 
 // Everything the round changed in the profile, stored at once; the notices that follow only show.
-void ConundrumScene::storeProgress(const ConundrumProgress& before, const ConundrumProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  dpercentage_ = after.dpercentage;
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
-    core::setAndStoreIfChanged(s, prefs, field, value, old);
-  };
-  storeInt(&core::SharedState::conundrumLevel, after.conundrumLevel, before.conundrumLevel);
-  storeInt(&core::SharedState::yourConundrumScore, after.yourConundrumScore, before.yourConundrumScore);
-  storeInt(&core::SharedState::deviceConundrumScore, after.deviceConundrumScore, before.deviceConundrumScore);
-  storeInt(&core::SharedState::conundrumsSolved, after.conundrumsSolved, before.conundrumsSolved);
-  storeInt(&core::SharedState::conundrumsNotSolved, after.conundrumsNotSolved, before.conundrumsNotSolved);
-  storeInt(&core::SharedState::conundrumFastestTime, after.conundrumFastestTime, before.conundrumFastestTime);
-  storeInt(&core::SharedState::conundrumBadges, after.conundrumBadges, before.conundrumBadges);
-  storeInt(&core::SharedState::comboBadges, after.comboBadges, before.comboBadges);
-  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
-  storeInt(&core::SharedState::noOfPerfectScores, after.noOfPerfectScores, before.noOfPerfectScores);
-  storeInt(&core::SharedState::yourTotalComboScore, after.yourTotalComboScore, before.yourTotalComboScore);
-  storeInt(&core::SharedState::deviceTotalComboScore, after.deviceTotalComboScore,
-           before.deviceTotalComboScore);
-  storeInt(&core::SharedState::bestComboMatchScore, after.bestComboMatchScore, before.bestComboMatchScore);
-  storeInt(&core::SharedState::lastPlayedComboChallenge, after.lastPlayedComboChallenge,
-           before.lastPlayedComboChallenge);
-  storeInt(&core::SharedState::lastPlayedAdvancedComboChallenge,
-           after.lastPlayedAdvancedComboChallenge, before.lastPlayedAdvancedComboChallenge);
-  if (after.conundrumFastestWord != before.conundrumFastestWord) {
-    core::set(s, prefs, &core::SharedState::conundrumFastestWord, after.conundrumFastestWord);
-  }
-  // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
-}
 
 void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   auto& s = state();

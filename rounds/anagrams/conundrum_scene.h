@@ -75,7 +75,6 @@ class ConundrumScene final : public engine::Script {
 
   // Scoring and what follows it.
   void setScores();
-  void storeProgress(const ConundrumProgress& before, const ConundrumProgress& after);
   void recordTotals(const ConundrumRoundOutcome& out);
   void displayGreatJob();
   void displayConundrumBadges();

@@ -17,6 +17,7 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
 #include "rounds/anagrams/anagram_board.h"
+#include "rounds/anagrams/word_mix_progress.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
@@ -326,23 +327,7 @@ void WordMixScene::setScores() {
   in.word = word_;
   in.answer = entry_ ? entry_->answer() : std::string();
   in.secondsLeft = fastestTime_;
-  in.progress = WordMixProgress{.yourWordmixScore = s.yourWordmixScore,
-                                .deviceWordmixScore = s.deviceWordmixScore,
-                                .dpercentage = 0,
-                                .wordmixSolved = s.wordmixSolved,
-                                .wordmixNotSolved = s.wordmixNotSolved,
-                                .wordmixFastestTime = s.wordmixFastestTime,
-                                .wordmixFastestWord = s.wordmixFastestWord.value_or(""),
-                                .wordmixBadges = s.wordmixBadges,
-                                .totalBadges = s.totalBadges,
-                                .yourTotalScore = s.yourTotalScore,
-                                .deviceTotalScore = s.deviceTotalScore,
-                                .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                                .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                                .yourComboScore = s.yourComboScore,
-                                .deviceComboScore = s.deviceComboScore,
-                                .streak = s.streak,
-                                .yourGameScore = s.yourGameScore};
+  in.progress = wordMixProgress(s);
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
@@ -360,7 +345,8 @@ void WordMixScene::setScores() {
   }
   device_->string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
-  storeProgress(before, out.progress);
+  storeWordMixProgress(s, device().get<PreferenceStore>(), before, out.progress,
+                       /*outsideFreePlay=*/kind() != AnagramRoundKind::freePlay);
   recordTotals(out);
   if (out.badge) {
     displayGreatJob();
@@ -370,31 +356,6 @@ void WordMixScene::setScores() {
   }
 }
 
-void WordMixScene::storeProgress(const WordMixProgress& before, const WordMixProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
-    core::setAndStoreIfChanged(s, prefs, field, value, old);
-  };
-  storeInt(&core::SharedState::yourWordmixScore, after.yourWordmixScore, before.yourWordmixScore);
-  storeInt(&core::SharedState::deviceWordmixScore, after.deviceWordmixScore, before.deviceWordmixScore);
-  storeInt(&core::SharedState::wordmixSolved, after.wordmixSolved, before.wordmixSolved);
-  storeInt(&core::SharedState::wordmixNotSolved, after.wordmixNotSolved, before.wordmixNotSolved);
-  storeInt(&core::SharedState::wordmixBadges, after.wordmixBadges, before.wordmixBadges);
-  storeInt(&core::SharedState::totalBadges, after.totalBadges, before.totalBadges);
-  // The fastest solve is stored after every round outside free play, changed or not.
-  if (kind() != AnagramRoundKind::freePlay) {
-    core::set(s, prefs, &core::SharedState::wordmixFastestTime, after.wordmixFastestTime);
-    core::set(s, prefs, &core::SharedState::wordmixFastestWord, after.wordmixFastestWord);
-  }
-  // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
-}
 
 void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   auto& s = state();

@@ -69,7 +69,6 @@ class WordMixScene final : public engine::Script {
   void refreshBoard();
 
   void setScores();
-  void storeProgress(const WordMixProgress& before, const WordMixProgress& after);
   void recordTotals(const WordMixRoundOutcome& out);
   void displayGreatJob();
   void checkForBadges();

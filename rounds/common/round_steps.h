@@ -47,6 +47,17 @@ void postResult(engine::Device& device, GameType game, std::vector<std::string> 
 // total on the way unless opted out of the boards or offline.
 void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt);
 
+// The totals every round's progress carries, taken into the shared state once the round is scored:
+// the all-time and free-play totals and the combo match's.
+template <class Progress> void takeRoundTotals(core::SharedState& s, const Progress& after) {
+  s.yourComboScore = after.yourComboScore;
+  s.deviceComboScore = after.deviceComboScore;
+  s.yourTotalScore = after.yourTotalScore;
+  s.deviceTotalScore = after.deviceTotalScore;
+  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
+  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+}
+
 // The exit-combo buttons: the combo match and both combo challenges end, back to round 0.
 void endComboMatch(core::SharedState& state);
 

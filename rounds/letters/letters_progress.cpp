@@ -1,6 +1,7 @@
 #include "rounds/letters/letters_progress.h"
 
 #include "core/profile.h"
+#include "rounds/common/round_steps.h"
 
 namespace quorvalle::letters {
 
@@ -29,12 +30,7 @@ LettersProgress lettersProgress(const core::SharedState& s, double dpercentage) 
 
 void storeLettersProgress(core::SharedState& s, PreferenceStore& prefs,
                           const LettersProgress& before, const LettersProgress& after) {
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+  rounds::takeRoundTotals(s, after);
   auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
     core::setAndStoreIfChanged(s, prefs, field, value, old);
   };

@@ -1,6 +1,7 @@
 #include "rounds/numbers/numbers_progress.h"
 
 #include "core/profile.h"
+#include "rounds/common/round_steps.h"
 
 namespace quorvalle::numbers {
 
@@ -33,12 +34,7 @@ NumbersProgress numbersProgress(const core::SharedState& s, double dpercentage) 
 
 void storeNumbersProgress(core::SharedState& s, PreferenceStore& prefs,
                           const NumbersProgress& before, const NumbersProgress& after) {
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+  rounds::takeRoundTotals(s, after);
   auto storeInt = [&](int32_t core::SharedState::*field, int value, int old) {
     core::setAndStoreIfChanged(s, prefs, field, value, old);
   };
