@@ -424,11 +424,7 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
                                 .yourComboScore = s.yourComboScore,
                                 .dayOfYear = s.dayOfYear});
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else {
-      rounds::postPercentage(device(), rounds::GameType::conundrum);
-    }
+    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::conundrum, /*askOnlyOnline=*/true);
   }
   if (kind() == AnagramRoundKind::freePlay && out.comboDialog) displayComboScore();
   core::saveUserDefaults(s, device().get<PreferenceStore>());
@@ -530,14 +526,8 @@ void ConundrumScene::closeComboScore() {
   s.comboMatch = close.state.comboMatch;
   s.comboRound = close.state.comboRound;
   comboAwarded_ = false;
-  const std::string name = s.displayname.value_or(kAnon);
-  if (close.postComboPercentage && name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else {
-      rounds::postPercentage(device(), rounds::GameType::combo);
-    }
-  }
+  if (close.postComboPercentage)
+    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::combo, /*askOnlyOnline=*/true);
   if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
   if (close.deviceComboScoreReset) s.deviceComboScore = 0;
   if (close.toResults) handOff_->showComboChallengeResults();

@@ -362,14 +362,8 @@ void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   yourscore_->string = out.yourTotalLabel;
   devicescore_->string = out.deviceTotalLabel;
   percentage_->string = out.percentageLabel;
-  const std::string name = s.displayname.value_or(kAnon);
-  if (out.postsPercentage && name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else {
-      rounds::postPercentage(device(), rounds::GameType::wordMix);
-    }
-  }
+  if (out.postsPercentage)
+    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::wordMix, /*askOnlyOnline=*/true);
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 

@@ -306,13 +306,8 @@ constexpr const char* kTipsText =
 }  // namespace
 
 void LevelPanel::showAfterTotals(std::string panelText, bool tipsDue) {
-  auto& device = owner_->device();
-  const std::string name = state().displayname.value_or(core::kNoName);
-  if (name == core::kNoName) {
-    if (auto* prompt = owner_->scene().script<core::NamePrompt>()) prompt->show();
-  } else if (name != core::kOptedOut && device.get<Reachability>().isReachable()) {
-    postPercentage(device, table_.game);
-  }
+  postPercentageOrAskForName(owner_->device(), owner_->scene().script<core::NamePrompt>(), table_.game,
+                             /*askOnlyOnline=*/false);
   panel_->setActive(true);
   if (reset_) reset_->setActive(tipsDue);
   text_->string = tipsDue ? kTipsText : std::move(panelText);

@@ -69,6 +69,19 @@ void postPercentage(engine::Device& device, GameType game) {
   device.get<RoundHandOff>().postPercentage(post);
 }
 
+void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, GameType game,
+                                bool askOnlyOnline) {
+  const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
+  if (name == core::kOptedOut) return;
+  const bool online = device.get<Reachability>().isReachable();
+  if (name == core::kNoName) {
+    if (!online && askOnlyOnline) return;
+    if (namePrompt) namePrompt->show();
+    return;
+  }
+  if (online) postPercentage(device, game);
+}
+
 void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer) {
   const auto& s = device.get<core::SharedState>();
   const bool letters = game == GameType::letters;
