@@ -250,18 +250,7 @@ void ConundrumScene::hintsClicked() {
 }
 
 void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
-  if (!paid) {
-    rewards_.buyCoins();  // opens the coin-shortage dialog and stops the clock
-    return;
-  }
-  auto& s = state();
-  if (paid->totalCoins != s.totalCoins) {
-    s.totalCoins = paid->totalCoins;
-    core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
-    coinsAnimator_->setEnabled(true);
-    playSound("hint");
-  }
-  rewards_.showBalance();
+  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
   refreshBoard();
 }

@@ -233,19 +233,8 @@ void WordMixScene::clearClicked() {
 
 void WordMixScene::hintClicked() {
   if (!entry_ || !tilesLive_) return;
-  auto& s = state();
-  const std::optional<PaidHint> paid = hintPressed(*entry_, s.totalCoins);
-  if (!paid) {
-    rewards_.buyCoins();  // opens the coin-shortage dialog and stops the clock
-    return;
-  }
-  if (paid->totalCoins != s.totalCoins) {
-    s.totalCoins = paid->totalCoins;
-    core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
-    coinsAnimator_->setEnabled(true);
-    playSound("hint");
-  }
-  rewards_.showBalance();
+  const std::optional<PaidHint> paid = hintPressed(*entry_, state().totalCoins);
+  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
   refreshBoard();
 }

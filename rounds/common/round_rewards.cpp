@@ -123,6 +123,22 @@ void RoundRewards::doubleCoins() {
 
 void RoundRewards::playRewardedVideo() { core::showRewardedAd(owner_->device()); }
 
+bool RoundRewards::pay(std::optional<int> balanceAfter, const char* sound) {
+  if (!balanceAfter) {
+    buyCoins();
+    return false;
+  }
+  auto& s = state();
+  if (*balanceAfter != s.totalCoins) {
+    s.totalCoins = *balanceAfter;
+    core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+    coinsAnimator_->setEnabled(true);
+    playSound(sound);
+  }
+  showBalance();
+  return true;
+}
+
 void RoundRewards::buyCoins() {
   if (core::isOff(state().soundsMuted)) clockTick_->pause();
   clockAnimator_->keepStateOnDisable = true;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/script.h"
@@ -46,6 +47,10 @@ class RoundRewards {
   void claimCoins();
   void doubleCoins();
   void playRewardedVideo();
+  // An action that costs coins (hint, shuffle): `balanceAfter` is what its rule leaves, nullopt
+  // when the player has too few coins — the coin-shortage dialog opens and false is returned.
+  // A changed balance is stored, the counter pulses and `sound` plays.
+  bool pay(std::optional<int> balanceAfter, const char* sound);
   // `buyCoins`: opens the dialog and stops the round clock.
   void buyCoins();
   void cancelCoinsPurchase();
