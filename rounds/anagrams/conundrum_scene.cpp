@@ -95,16 +95,12 @@ void ConundrumScene::bind(engine::Binder& b) {
                  .hideCounterOnNotice = true,
                  .earnTextBlankBeforeBreak = true});
 
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("hintClicked", [this] { hintClicked(); });
   b.handler("hintsClicked", [this] { hintsClicked(); });
   b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
   b.handler("exitDefinition", [this] { exitDefinition(); });
   b.handler("closeComboScore", [this] { closeComboScore(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
 }
 
 // ---- Lifecycle ----

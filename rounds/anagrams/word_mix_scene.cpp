@@ -92,12 +92,8 @@ void WordMixScene::bind(engine::Binder& b) {
                  .okShowsCoinCounter = true,
                  .streakRewardAtOnce = true});
 
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("hintClicked", [this] { hintClicked(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
 }
 
 // ---- Lifecycle ----

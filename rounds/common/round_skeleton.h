@@ -19,6 +19,17 @@ namespace quorvalle::rounds {
 
 class RoundNotices;
 
+// The handlers every round's scene file names for its board and flow — the tiles
+// (buttonClicked), backspaceClicked, clearClicked, submitClicked, playAgainClicked — declared to
+// the round script's methods of those names (their bodies are each round's own).
+template <class Round> void bindRoundHandlers(engine::Binder& b, Round& round) {
+  b.handler("buttonClicked", [&round](engine::Button& pressed) { round.buttonClicked(pressed); });
+  b.handler("backspaceClicked", [&round] { round.backspaceClicked(); });
+  b.handler("clearClicked", [&round] { round.clearClicked(); });
+  b.handler("submitClicked", [&round] { round.submitClicked(); });
+  b.handler("playAgainClicked", [&round] { round.playAgainClicked(); });
+}
+
 // ---- The clock view ----
 // Objects: `videoPlay` (its animator drives the round clock, its audio source ticks), `Timer`.
 class ClockView {

@@ -127,9 +127,7 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
   b.handler("vowelSelected", [this] { vowelSelected(); });
   b.handler("consonantSelected", [this] { consonantSelected(); });
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("logword", [this] { logword(); });
   b.handler("selectWord", [this](engine::Button& p) { selectWord(p); });
   b.handler("shuffle", [this] { shuffle(); });
@@ -139,8 +137,6 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("showTheLetters", [this] { showTheLetters(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
 }
 
 // ---- Lifecycle ----

@@ -150,20 +150,16 @@ void NumbersScene::bind(engine::Binder& b) {
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
   b.handler("bigNumberSelected", [this] { bigNumberSelected(); });
   b.handler("smallNumberSelected", [this] { smallNumberSelected(); });
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("partCalculate", [this] { partCalculate(); });
   b.handler("applyBrackets", [this] { applyBrackets(); });
   b.handler("logCalculation", [this] { logCalculation(); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
   b.handler("swapClicked", [this] { swapClicked(); });
   b.handler("swapANumber", [this](engine::Button& p) { swapANumber(p); });
   b.handler("exitSwapClicked", [this] { exitSwapClicked(); });
   b.handler("showTheNumbers", [this] { showTheNumbers(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
 }
 
 // ---- Lifecycle ----
