@@ -17,6 +17,7 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
 #include "rounds/anagrams/anagram_board.h"
+#include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_progress.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
@@ -100,7 +101,7 @@ void ConundrumScene::bind(engine::Binder& b) {
   b.handler("hintsClicked", [this] { hintsClicked(); });
   b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
   b.handler("exitDefinition", [this] { exitDefinition(); });
-  b.handler("closeComboScore", [this] { closeComboScore(); });
+  comboEnd_.bind(*this, b, notices_, levels_);
 }
 
 // ---- Lifecycle ----
@@ -411,7 +412,7 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
     rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::conundrum, /*askOnlyOnline=*/true);
   }
-  if (kind() == AnagramRoundKind::freePlay && out.comboDialog) displayComboScore();
+  if (kind() == AnagramRoundKind::freePlay && out.comboDialog) comboEnd_.showScore(kind());
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
@@ -457,67 +458,15 @@ void ConundrumScene::checkLevels() {
   if (s.comboMatch) displayComboBadges();
 }
 
+
+
+
+
 // The combo end step: the badges of the match total once, then the combo score dialog.
 void ConundrumScene::displayComboBadges() {
   if (!outcome_ || !state().comboMatch) return;
-  if (!comboAwarded_) {
-    comboAwarded_ = true;
-    if (outcome_->comboBadges != ComboBadges::none) {
-      notices_.showBadge(std::string(comboBadgeNotice(outcome_->comboBadges)), engine::Colour{255, 255, 255, 255});
-      const std::string name = state().displayname.value_or(kAnon);
-      if (name != core::kOptedOut && device().get<Reachability>().isReachable())
-        rounds::postBadges(device());
-    }
-  }
-  displayComboScore();
+  if (auto percentage = comboEnd_.showBadgesThenScore(outcome_->comboBadges, kind())) dpercentage_ = *percentage;
 }
-
-void ConundrumScene::displayComboScore() {
-  auto& s = state();
-  show(wordLoverButton_, false);
-  const AnagramRoundKind k = kind();
-  const ComboPlay play = k == AnagramRoundKind::freePlay    ? ComboPlay::freePlay
-                         : k == AnagramRoundKind::liveMatch ? ComboPlay::liveMatch
-                                                            : ComboPlay::againstDevice;
-  const ComboDialog dialog = comboScoreDialog({.play = play,
-                                               .yourComboScore = s.yourComboScore,
-                                               .deviceComboScore = s.deviceComboScore,
-                                               .yourTotalComboScore = s.yourTotalComboScore,
-                                               .deviceTotalComboScore = s.deviceTotalComboScore,
-                                               .yourScore = s.yourScore,
-                                               .opponentScore = s.opponentScore});
-  if (play != ComboPlay::freePlay) dpercentage_ = dialog.dpercentage;
-  if (!dialog.percentageLine.empty()) levels_.text().string = dialog.percentageLine;
-  s.yourComboScore = dialog.yourComboScore;
-  s.deviceComboScore = dialog.deviceComboScore;
-  definitionText_->string = dialog.text;
-  show(exitDefinitionButton_, false);
-  show(closeComboScoreButton_, true);
-  show(definitionAlert_, true);
-}
-
-void ConundrumScene::closeComboScore() {
-  auto& s = state();
-  const ComboClose close = anagrams::closeComboScore(
-      {.comboMatch = s.comboMatch,
-       .comboRound = s.comboRound,
-       .playingChallengeComboGames = s.playingChallengeComboGames,
-       .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames},
-      s.freePlay);
-  show(definitionAlert_, false);
-  show(closeComboScoreButton_, false);
-  show(exitDefinitionButton_, true);
-  if (close.levelPanelShown) show(&levels_.panel(), true);
-  s.comboMatch = close.state.comboMatch;
-  s.comboRound = close.state.comboRound;
-  comboAwarded_ = false;
-  if (close.postComboPercentage)
-    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::combo, /*askOnlyOnline=*/true);
-  if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
-  if (close.deviceComboScoreReset) s.deviceComboScore = 0;
-  if (close.toResults) handOff_->showComboChallengeResults();
-}
-
 
 void ConundrumScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

@@ -20,6 +20,7 @@
 #include "engine/script.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_scoring.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -53,7 +54,6 @@ class ConundrumScene final : public engine::Script {
   // ---- After the round ----
   void getDefinition(engine::Button& pressed);
   void exitDefinition();
-  void closeComboScore();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -80,7 +80,6 @@ class ConundrumScene final : public engine::Script {
   void displayConundrumBadges();
   void checkLevels();
   void displayComboBadges();
-  void displayComboScore();
 
   void playSound(const char* clip);
 
@@ -90,6 +89,7 @@ class ConundrumScene final : public engine::Script {
   rounds::TileBoard board_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
+  ComboEndDialog comboEnd_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
@@ -99,7 +99,6 @@ class ConundrumScene final : public engine::Script {
   std::optional<AnagramEntry> entry_;
   std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
   std::optional<ConundrumLevelCheck> pendingLevel_;
-  bool comboAwarded_ = false;  // the combo end step's badges are given once per match
   double dpercentage_ = 0;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
