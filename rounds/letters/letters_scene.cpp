@@ -638,10 +638,7 @@ void LettersScene::playAgainClicked() {
   show(pleaseSelectWord_, false);
   show(coinsAlert_, false);
   show(&levels_.panel(), false);
-  playerWordAnimator_->stopPlayback();
-  playerWordAnimator_->keepStateOnDisable = false;
-  playerWordAnimator_->rebind();
-  playerWordAnimator_->setEnabled(false);
+  resetAnimator(*playerWordAnimator_);
   hintHasBeenClicked_ = false;
   board_.showAnswers(false);
   show(notices_.badgeNotice(), false);
@@ -668,11 +665,7 @@ void LettersScene::playAgainClicked() {
   process().timeCounter = double(s.timeLimit);
   show(showLetters_, false);
   show(hideLetters_, false);
-  show(results_.playAgain, false);
-  show(results_.menu, !s.comboMatch);
-  show(results_.exitCombo, s.comboMatch);
-  show(results_.boards, false);
-  show(results_.nextRound, false);
+  results_.showDuringChoice(s.comboMatch);
   for (auto* o : {submit_, backspace_, clear_}) setEnabled(o, true);
   for (auto* o : {threesix_, fourfive_, fivefour_}) show(o, true);
   show(pickMyOwnButton_, !s.playingMultiplayer);

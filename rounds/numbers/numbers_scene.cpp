@@ -653,10 +653,7 @@ void NumbersScene::playAgainClicked() {
   board_.stopReveal();
   awayFromTarget_ = kNothingSaved;
   for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
-  yourcalculationAnimator_->stopPlayback();
-  yourcalculationAnimator_->keepStateOnDisable = false;
-  yourcalculationAnimator_->rebind();
-  yourcalculationAnimator_->setEnabled(false);
+  resetAnimator(*yourcalculationAnimator_);
   entry_.reset();
   pick_.reset();
   draw_ = {};
@@ -678,7 +675,7 @@ void NumbersScene::playAgainClicked() {
                                 : "level " + std::to_string(s.numberLevel);
   if (s.comboMatch)
     for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
-  for (auto* o : {results_.boards, results_.playAgain, showNumbers_, hideNumbers_, results_.nextRound, place_, hint_, submit_,
+  for (auto* o : {showNumbers_, hideNumbers_, place_, hint_, submit_,
                   backspace_, clear_, &clock_.clock(), percentage_, swappedNumbers_, instructionsPanel_,
                   static_cast<engine::SceneObject*>(&clock_.timer().object()), &calculations_->object(),
                   &answer_->object(), &bestCalculation_->object(), &yourscore_->object(),
@@ -691,8 +688,7 @@ void NumbersScene::playAgainClicked() {
   show(pickMyOwnButton_, !s.playingMultiplayer);
   show(bigNumberButton_, false);
   show(smallNumberButton_, false);
-  show(results_.menu, !s.comboMatch);
-  show(results_.exitCombo, s.comboMatch);
+  results_.showDuringChoice(s.comboMatch);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }
