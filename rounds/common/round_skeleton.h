@@ -182,6 +182,16 @@ class LevelPanel {
   // Both, for what scoring found (a level-up plays the round's "level" sound first).
   void showFound(std::optional<int> newLevel, bool hallOfFameDue,
                  const std::function<std::string(int)>& levelUpText);
+  // The round's level check: the hall-of-fame text, then what scoring found (`pending`, a round's
+  // level check with `levelUp` and `hallOfFameDue`), shown once however many steps ask.
+  template <class Check>
+  void showPending(std::optional<Check>& pending, const std::function<std::string(int)>& levelUpText) {
+    showHallOfFameText();
+    if (!pending) return;
+    const Check found = *pending;
+    pending.reset();
+    showFound(found.levelUp, found.hallOfFameDue, levelUpText);
+  }
   // The totals step of a round against the device (letters, numbers): today's percentage goes to
   // its board (a player without a name gets the name prompt instead), and the panel shows
   // `panelText`, or the tips with the reset button when they are due.

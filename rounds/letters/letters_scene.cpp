@@ -793,14 +793,7 @@ void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
   rewards_.addCoins();
 }
 
-void LettersScene::checkLevels() {
-  levels_.showHallOfFameText();
-  if (!pendingLevel_) return;
-  // What scoring found is shown once, however many of the round's steps ask.
-  const LevelCheck level = *pendingLevel_;
-  pendingLevel_.reset();
-  levels_.showFound(level.levelUp, level.hallOfFameDue, levelUpNotice);
-}
+void LettersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
 
 // ---- What the round hands on ----
 

@@ -804,14 +804,7 @@ void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
   rewards_.addCoins();
 }
 
-void NumbersScene::checkLevels() {
-  levels_.showHallOfFameText();
-  if (!pendingLevel_) return;
-  // What scoring found is shown once, however many of the round's steps ask.
-  const NumbersLevelCheck level = *pendingLevel_;
-  pendingLevel_.reset();
-  levels_.showFound(level.levelUp, level.hallOfFameDue, levelUpNotice);
-}
+void NumbersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
 
 // ---- What the round hands on ----
 
