@@ -611,18 +611,7 @@ void LettersScene::submitClicked() {
     show(o, true);
   show(deviceDefinition_, true);
   if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
-  if (s.comboMatch) {
-    show(results_.playAgain, false);
-    show(results_.boards, false);
-    show(results_.menu, false);
-    show(results_.nextRound, true);
-    show(results_.exitCombo, true);
-  } else {
-    show(results_.playAgain, true);
-    show(results_.menu, true);
-    show(results_.boards, true);
-    show(results_.exitCombo, false);
-  }
+  results_.showAfterRound(s.comboMatch);
 }
 
 void LettersScene::playAgainClicked() {
