@@ -4,6 +4,7 @@
 
 #include "community/caches.h"
 #include "community/community.h"
+#include "core/game_start.h"
 #include "core/shared_state.h"
 #include "platform/analytics.h"
 #include "platform/cloud_storage.h"
@@ -19,6 +20,8 @@
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/url_opener.h"
+#include "online/match_session.h"
+#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
 
@@ -41,6 +44,9 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   const Config& config = device.provide(std::make_unique<Config>(std::move(o.config)));
 
   device.provide(std::make_unique<core::SharedState>());
+  device.provide(std::make_unique<online::MatchSession>());
+  // What the rounds hand on: nothing is built behind it yet (each feature says so once in the log).
+  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(log));
 
   std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);
   if (!prefs) {
@@ -48,6 +54,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     prefs = std::make_unique<MemoryPreferenceStore>();
   }
   device.provide<PreferenceStore>(std::move(prefs));
+  core::addGameStart(device);
 
   const std::string locale = gameLocaleName(config.culture.locale, processEnvironment());
   std::unique_ptr<Culture> culture = IcuCulture::create(locale, log);

@@ -2,6 +2,7 @@
 
 #include "app/game_device.h"
 #include "engine/scene.h"
+#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
 namespace {
@@ -14,6 +15,7 @@ TEST(GameScenes, EverySceneFileLoads) {
   setup.scripts = gameScriptRegistry();
   setup.log = std::make_unique<RecordingLog>();
   engine::Device device(std::move(setup));
+  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(device.log()));
   int scenes = 0;
   for (auto& entry : std::filesystem::directory_iterator(device.assetsDir() / "scenes")) {
     if (entry.path().extension() != ".scene") continue;
@@ -26,6 +28,25 @@ TEST(GameScenes, EverySceneFileLoads) {
     }
   }
   if (scenes == 0) GTEST_SKIP() << "the game has no scene files yet";
+}
+
+// A scene whose script needs a service the device lacks fails to load and names the service, as
+// it would name a missing object.
+TEST(GameScenes, AMissingServiceFailsTheLoadWithItsName) {
+  engine::DeviceSetup setup;
+  setup.assetsDir = defaultAssetsDir();
+  setup.scripts = gameScriptRegistry();
+  setup.log = std::make_unique<RecordingLog>();
+  engine::Device device(std::move(setup));
+  for (const char* name : {"letters", "numbers", "conundrum", "wordmix"}) {
+    try {
+      engine::buildScene(device, device.scenes().sceneFile(name));
+      ADD_FAILURE() << name << " loaded without the round hand-off";
+    } catch (const engine::SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find("needs the service 'the round hand-off'"), std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 }  // namespace

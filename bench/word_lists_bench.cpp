@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void loadWordLists(benchmark::State& state, const std::filesystem::path& folder,
                    double startupMegabytes) {
   size_t words = 0;
   for (auto _ : state) {
-    const auto lists = quorvalle::WordLists::load(folder);
+    const auto lists = quorvalle::words::WordLists::load(folder);
     words = lists->wordlist().size();
     benchmark::DoNotOptimize(lists->dict().contains("TRIBUTARY"));
   }

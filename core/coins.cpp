@@ -1,4 +1,5 @@
 #include "core/coins.h"
+#include "core/profile.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ CountUpStep countUpStep(SharedState& state, PreferenceStore& store) {
   if (!state.gettingCoins) return CountUpStep::kIdle;
   if (state.coinCounter <= 0) {
     state.gettingCoins = false;
-    store.setInt("totalCoins", state.totalCoins);
+    core::store(state, store, &SharedState::totalCoins);
     return CountUpStep::kStored;
   }
   state.coinCounter -= 1;
@@ -36,7 +37,7 @@ void settleCountUp(SharedState& state, PreferenceStore& store) {
   state.totalCoins += int(std::ceil(std::max(0.f, state.coinCounter)));
   state.coinCounter = 0;
   state.gettingCoins = false;
-  store.setInt("totalCoins", state.totalCoins);
+  core::store(state, store, &SharedState::totalCoins);
 }
 
 }  // namespace quorvalle::core

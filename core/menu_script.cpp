@@ -6,8 +6,6 @@
 #include "core/profile.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
 #include "engine/device.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
@@ -16,6 +14,7 @@
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
 #include "platform/treedb/tree_database.h"
+#include "online/match_session.h"
 
 namespace quorvalle::core {
 
@@ -121,10 +120,6 @@ void MenuScript::start() {
     playDeviceButton_->click();
     s.clearModeFlags();
   }
-  if (!s.wordLists) {
-    s.wordLists = WordLists::load(device().assetsDir() / "words");
-    s.wordMixWords = WordMixWords::load(device().assetsDir() / "words");
-  }
   getCountry();
   if (s.localeVal == "US") freePlayLabel_->string = "Practise Mode";
   showCoins();
@@ -182,10 +177,10 @@ void MenuScript::checkOnlineServices() {
     auto& s = dev.get<SharedState>();
     if (status != ReadinessStatus::kAvailable) {
       dev.log().error("Could not resolve all online dependencies: " + std::string(readinessStatusName(status)));
-      s.onlineServicesReady = "false";
+      s.onlineServicesReady = flagText(false);
       return;
     }
-    s.onlineServicesReady = "true";
+    s.onlineServicesReady = flagText(true);
     // Links are handled once each: one subscription for the whole process.
     if (!s.receivedLinks.active())
       s.receivedLinks = dev.get<DeepLinks>().subscribe(
@@ -202,7 +197,7 @@ void MenuScript::checkOnlineServices() {
     s.comboData.assign(7, TextList{kNoPlayersYet});
     s.advancedComboData.assign(7, TextList{kNoPlayersYet});
     if (s.displayname != kOptedOut) {
-      s.onlineServicesReady = "true";
+      s.onlineServicesReady = flagText(true);
       // FIXME(community data): the start-up reads of the community caches are issued here.
     }
   });
@@ -221,8 +216,7 @@ void MenuScript::pickGame(const char* game, const char* selectionPath, const cha
       node.child("gamePicked").setValue(game);
       db.reference(*s.gameReference + "/" + selectionPath).setValue("none");
     }
-    s.matchedGameListener.detach();
-    s.invitedGameListener.detach();
+    device().get<online::MatchSession>().gamePicked();
   }
   device().scenes().load(sceneName);
 }
@@ -254,13 +248,16 @@ void MenuScript::comboClicked() {
 
 // ---- Opponent and clock ----
 
-void MenuScript::playDeviceClicked(engine::Button& pressed) {
+void MenuScript::playDeviceClicked(engine::Button& /*pressed*/) { playAgainstDevice(); }
+
+// Back to rounds against the device: their 30-second clock, free play off.
+void MenuScript::playAgainstDevice() {
   auto& s = state();
   s.timeLimit = 30;
   s.timerText = "30";
   s.freePlay = false;
   s.noTimeLimits = false;
-  if (auto* label = pressed.object().get<engine::Text>()) label->colour = kRed;
+  playDeviceLabel_->colour = kRed;
   freePlayLabel_->colour = kBlack;
 }
 
@@ -274,11 +271,10 @@ void MenuScript::freePlayClicked(engine::Button& pressed) {
   playDeviceLabel_->colour = kBlack;
 }
 
+// Cancel leaves free play as choosing the device does, clock included.
 void MenuScript::cancelFreePlay() {
   timePanel_->setActive(false);
-  state().freePlay = false;
-  playDeviceLabel_->colour = kRed;
-  freePlayLabel_->colour = kBlack;
+  playAgainstDevice();
 }
 
 void MenuScript::timeClicked(engine::Button& pressed) {
@@ -356,7 +352,7 @@ void MenuScript::closeApplication() { device().quit(); }
 void MenuScript::showCoins() { coinsText_->string = std::to_string(state().totalCoins); }
 
 void MenuScript::recordEvent(const char* content) {
-  if (state().onlineServicesReady == "true") device().get<Analytics>().logSelectContent(content);
+  if (isOn(state().onlineServicesReady)) device().get<Analytics>().logSelectContent(content);
 }
 
 }  // namespace quorvalle::core

@@ -60,6 +60,7 @@ class MenuScript final : public engine::Script {
   bool someoneWaiting = false;
 
  private:
+  void playAgainstDevice();
   SharedState& state() const;
   void pickGame(const char* game, const char* selectionPath, const char* scene);
   void showCoins();

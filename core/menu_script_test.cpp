@@ -6,6 +6,7 @@
 #include "app/testing/test_game.h"
 #include "core/coins.h"
 #include "core/display_name.h"
+#include "online/match_session.h"
 
 namespace quorvalle::core {
 namespace {
@@ -106,7 +107,37 @@ TEST(MenuChoices, TimePanelTagsSetTheClock) {
   g.press("freePlayButton");
   g.press("cancelTimeButton");
   EXPECT_FALSE(g.state().freePlay);
-  EXPECT_EQ(g.state().timeLimit, 180);  // cancel keeps the clock
+  EXPECT_EQ(g.state().timeLimit, 30);  // cancel restores the device's clock
+}
+
+// Cancelling free play kept its clock: after "no time limit" then cancel, the next round against
+// the device counted down behind a frozen "60"; after 60 s then cancel, device rounds ran for 60 s.
+TEST(MenuChoices, CancellingFreePlayRestoresTheDevicesClock) {
+  struct Case {
+    const char* chosen;
+  } cases[] = {{"noLimitButton"}, {"sixtySecondsButton"}, {"threeMinutesButton"}};
+  for (const auto& c : cases) {
+    TestGame g;
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    g.press("freePlayButton");
+    g.press("sixtySecondsButton");
+    g.press("freePlayButton");
+    g.press(c.chosen);
+    g.press("freePlayButton");
+    g.press("cancelTimeButton");
+    EXPECT_FALSE(g.state().freePlay) << c.chosen;
+    EXPECT_FALSE(g.state().noTimeLimits) << c.chosen;
+    EXPECT_EQ(g.state().timeLimit, 30) << c.chosen;
+    g.press("lettersButton");
+    g.driver().frames(2);
+    g.press("fourfive");
+    g.driver().advance(4.1);  // the nine tiles, then the clock
+    EXPECT_EQ(g.text("Timer"), "29") << c.chosen;
+    g.driver().advance(1.0);
+    EXPECT_EQ(g.text("Timer"), "28") << c.chosen;
+  }
 }
 
 TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
@@ -283,7 +314,7 @@ TEST(MenuLiveMatch, PlayerOnesGameButtonsWriteThePickAndResetTheSelection) {
   auto& db = one.device().get<TreeDatabase>();
   db.reference("AliceGBBobbyFR/letterSelection/letters").setValue("ABCDEFGHI");
   bool matchedFired = false;
-  one.state().matchedGameListener = db.reference("matchedGame").onValueChanged([&](const auto&) { matchedFired = true; });
+  one.device().get<online::MatchSession>().matchedGameListener = db.reference("matchedGame").onValueChanged([&](const auto&) { matchedFired = true; });
 
   one.press("numbersButton");
   two.press("lettersButton");
@@ -299,7 +330,7 @@ TEST(MenuLiveMatch, PlayerOnesGameButtonsWriteThePickAndResetTheSelection) {
   EXPECT_EQ(picked->text(), "numbers");
   EXPECT_EQ(numbers->text(), "none");
   EXPECT_EQ(letters->text(), "ABCDEFGHI");  // player two's letters press wrote nothing
-  EXPECT_FALSE(one.state().matchedGameListener.attached());
+  EXPECT_FALSE(one.device().get<online::MatchSession>().matchedGameListener.attached());
   matchedFired = false;
   db.reference("matchedGame/player1").setValue("someone");
   one.driver().frames(1);

@@ -2,6 +2,7 @@
 
 #include "core/display_name.h"
 #include "core/shared_state.h"
+#include "core/profile.h"
 #include "engine/device.h"
 #include "platform/preference_store.h"
 
@@ -53,15 +54,13 @@ void NamePrompt::applyNameRule(const std::string& entered) {
     return;
   }
   auto& state = device().get<SharedState>();
-  state.displayname = entered;
-  device().get<PreferenceStore>().setString("displayname", entered);
+  set(state, device().get<PreferenceStore>(), &SharedState::displayname, entered);
   hide();
   if (state.inviteeName && onNameAccepted) onNameAccepted();
 }
 
 void NamePrompt::notoleaderboards() {
-  device().get<SharedState>().displayname = kOptedOut;
-  device().get<PreferenceStore>().setString("displayname", kOptedOut);
+  set(device().get<SharedState>(), device().get<PreferenceStore>(), &SharedState::displayname, kOptedOut);
   hide();
 }
 

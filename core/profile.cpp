@@ -1,5 +1,8 @@
 #include "core/profile.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace quorvalle::core {
 
 namespace {
@@ -9,6 +12,7 @@ struct IntKey {
   int32_t SharedState::*field;
   int32_t defaultValue;
 };
+
 
 struct TextKey {
   const char* key;
@@ -51,6 +55,8 @@ constexpr IntKey kIntKeys[] = {
     {"conundrumBadges", &SharedState::conundrumBadges, 0},
     {"wordmixBadges", &SharedState::wordmixBadges, 0},
     {"comboBadges", &SharedState::comboBadges, 0},
+    // Stored by the rounds with the counters; loading sums the five counters instead.
+    {"totalBadges", &SharedState::totalBadges, 0},
     {"totalWeeklyLetterChallengeScore", &SharedState::totalWeeklyLetterChallengeScore, 0},
     {"totalWeeklyAdvancedLetterChallengeScore", &SharedState::totalWeeklyAdvancedLetterChallengeScore, 0},
     {"totalWeeklyNumberChallengeScore", &SharedState::totalWeeklyNumberChallengeScore, 0},
@@ -71,6 +77,8 @@ constexpr IntKey kIntKeys[] = {
 };
 
 constexpr TextKey kTextKeys[] = {
+    {"displayname", &SharedState::displayname, "Anon"},
+    {"playerName", &SharedState::playerName, ""},
     {"conundrumFastestWord", &SharedState::conundrumFastestWord, ""},
     {"wordmixFastestWord", &SharedState::wordmixFastestWord, ""},
     {"longestWordSoFar", &SharedState::longestWordSoFar, ""},
@@ -87,22 +95,58 @@ constexpr TextKey kTextKeys[] = {
     {"onlineServicesReady", &SharedState::onlineServicesReady, "false"},
 };
 
+
+template <class Table, class Field> const auto& entry(const Table& table, Field field) {
+  for (const auto& k : table)
+    if (k.field == field) return k;
+  std::fprintf(stderr, "a shared-state member without a profile key was stored\n");
+  std::abort();
+}
+
 }  // namespace
 
 void getUserDefaults(SharedState& s, const PreferenceStore& store) {
-  s.displayname = store.getString("displayname", "Anon");
-  s.playerName = store.getString("playerName", "");
-  if (!s.playerName->empty()) s.displayname = s.playerName;
   for (const auto& k : kIntKeys) s.*k.field = store.getInt(k.key, k.defaultValue);
   for (const auto& k : kTextKeys) s.*k.field = store.getString(k.key, k.defaultValue);
+  if (!s.playerName->empty()) s.displayname = s.playerName;
   s.totalBadges = s.letterBadges + s.wordmixBadges + s.conundrumBadges + s.numberBadges + s.comboBadges;
 }
 
-void saveUserDefaults(const SharedState& s, PreferenceStore& store) {
-  store.setInt("yourScore", s.yourTotalScore);
-  store.setInt("computerScore", s.deviceTotalScore);
-  store.setInt("freePlayYourScore", s.freePlayYourTotalScore);
-  store.setInt("freePlayComputerScore", s.freePlayDeviceTotalScore);
+void saveUserDefaults(const SharedState& s, PreferenceStore& prefs) {
+  for (auto field : {&SharedState::yourTotalScore, &SharedState::deviceTotalScore, &SharedState::freePlayYourTotalScore,
+                     &SharedState::freePlayDeviceTotalScore})
+    store(s, prefs, field);
+}
+
+std::string_view profileKey(int32_t SharedState::*field) { return entry(kIntKeys, field).key; }
+std::string_view profileKey(Text SharedState::*field) { return entry(kTextKeys, field).key; }
+
+void store(const SharedState& s, PreferenceStore& prefs, int32_t SharedState::*field) {
+  prefs.setInt(profileKey(field), s.*field);
+}
+
+void store(const SharedState& s, PreferenceStore& prefs, Text SharedState::*field) {
+  prefs.setString(profileKey(field), (s.*field).value_or(""));
+}
+
+void set(SharedState& s, PreferenceStore& prefs, int32_t SharedState::*field, int32_t value) {
+  s.*field = value;
+  store(s, prefs, field);
+}
+
+void set(SharedState& s, PreferenceStore& prefs, Text SharedState::*field, std::string value) {
+  s.*field = std::move(value);
+  store(s, prefs, field);
+}
+
+void setAndStoreIfChanged(SharedState& s, PreferenceStore& prefs, int32_t SharedState::*field, int32_t value,
+                          int32_t old) {
+  s.*field = value;
+  if (value != old) store(s, prefs, field);
+}
+
+void setFlag(SharedState& s, PreferenceStore& prefs, Text SharedState::*field, bool on) {
+  set(s, prefs, field, flagText(on));
 }
 
 }  // namespace quorvalle::core

@@ -1,7 +1,11 @@
-// The player's profile in the preference store: loading every key into the shared state at the
-// start of a menu visit, and storing the four all-time totals after a round. Every other profile
-// value is stored by the step that changes it, at once. Main thread only.
+// The player's profile in the preference store: one table holds every stored member of the shared
+// state with its key, its type and its default. Loading reads every key into the shared state at
+// the start of a menu visit (and before a game's first scene plays); every write of a stored member
+// goes through store()/set() here, so no other code names a key. Main thread only.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "core/shared_state.h"
 #include "platform/preference_store.h"
@@ -12,8 +16,32 @@ namespace quorvalle::core {
 // `totalBadges` is the sum of the five badge counters. Never writes to the store.
 void getUserDefaults(SharedState& state, const PreferenceStore& store);
 
-// Stores the four all-time totals under "yourScore", "computerScore", "freePlayYourScore" and
-// "freePlayComputerScore".
+// Stores the four all-time totals (keys "yourScore", "computerScore", "freePlayYourScore" and
+// "freePlayComputerScore").
 void saveUserDefaults(const SharedState& state, PreferenceStore& store);
+
+// The key a stored member is kept under. Requires: the member is in the profile table (a
+// programming error otherwise: the process stops naming it).
+std::string_view profileKey(int32_t SharedState::*field);
+std::string_view profileKey(Text SharedState::*field);
+
+// Writes the member's current value under its key.
+void store(const SharedState& state, PreferenceStore& prefs, int32_t SharedState::*field);
+void store(const SharedState& state, PreferenceStore& prefs, Text SharedState::*field);
+// Sets the member and stores it.
+void set(SharedState& state, PreferenceStore& prefs, int32_t SharedState::*field, int32_t value);
+void set(SharedState& state, PreferenceStore& prefs, Text SharedState::*field, std::string value);
+
+// Sets the member to `value` and stores it when `value` differs from `old` (the value before the
+// round that changed it).
+void setAndStoreIfChanged(SharedState& state, PreferenceStore& prefs, int32_t SharedState::*field, int32_t value,
+                          int32_t old);
+
+// Text flags ("true" / "false", e.g. `soundsMuted`, `lettersHallOfFameReached`): read and set only
+// here. A flag that is absent (the profile not loaded) is neither on nor off.
+inline bool isOn(const Text& flag) { return flag && *flag == "true"; }
+inline bool isOff(const Text& flag) { return flag && *flag == "false"; }
+inline const char* flagText(bool on) { return on ? "true" : "false"; }
+void setFlag(SharedState& state, PreferenceStore& prefs, Text SharedState::*field, bool on);
 
 }  // namespace quorvalle::core

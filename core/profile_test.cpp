@@ -59,5 +59,39 @@ TEST(Profile, SaveStoresTheFourAllTimeTotalsUnderTheirOldKeys) {
   EXPECT_EQ(back.deviceTotalScore, 12);
 }
 
+// What a round stores comes back on the next load: each member is written under the key the load
+// reads it from (a member stored under a misspelt key would be lost with the next menu visit).
+TEST(Profile, EveryStoredMemberLoadsBackFromItsKey) {
+  MemoryPreferenceStore store;
+  SharedState s;
+  getUserDefaults(s, store);
+  set(s, store, &SharedState::totalCoins, 73);
+  set(s, store, &SharedState::yourLetterScore, 41);
+  set(s, store, &SharedState::deviceTotalScore, 12);
+  set(s, store, &SharedState::longestWordSoFar, std::string("ANTELOPES"));
+  setFlag(s, store, &SharedState::numbersHallOfFameReached, true);
+  setAndStoreIfChanged(s, store, &SharedState::letterLevel, 3, 2);
+  setAndStoreIfChanged(s, store, &SharedState::numberLevel, 4, 4);  // unchanged: not stored
+  EXPECT_EQ(profileKey(&SharedState::deviceTotalScore), "computerScore");
+  SharedState again;
+  getUserDefaults(again, store);
+  EXPECT_EQ(again.totalCoins, 73);
+  EXPECT_EQ(again.yourLetterScore, 41);
+  EXPECT_EQ(again.deviceTotalScore, 12);
+  EXPECT_EQ(again.longestWordSoFar, "ANTELOPES");
+  EXPECT_TRUE(isOn(again.numbersHallOfFameReached));
+  EXPECT_EQ(again.letterLevel, 3);
+  EXPECT_EQ(again.numberLevel, 1);
+}
+
+TEST(Profile, TextFlagsAreOnOffOrNeither) {
+  EXPECT_TRUE(isOn(Text("true")));
+  EXPECT_FALSE(isOff(Text("true")));
+  EXPECT_TRUE(isOff(Text("false")));
+  EXPECT_FALSE(isOn(Text()));  // not loaded yet
+  EXPECT_FALSE(isOff(Text()));
+  EXPECT_FALSE(isOn(Text("yes")));
+}
+
 }  // namespace
 }  // namespace quorvalle::core

@@ -20,21 +20,25 @@
 #include <vector>
 
 #include "core/community_records.h"
+#include "core/mode_flags.h"
 #include "platform/subscription.h"
-#include "platform/treedb/tree_database.h"
 
-namespace quorvalle {
+namespace quorvalle::words {
 class WordLists;
 class WordMixWords;
-}  // namespace quorvalle
+}  // namespace quorvalle::words
 
 namespace quorvalle::core {
 
 using Text = std::optional<std::string>;
 using TextList = std::vector<std::string>;
 
-struct SharedState {
-  // ---- Profile (loaded from the preference store on every menu visit outside a live match) ----
+// The shared state is grouped by the part of the game that owns each group: a reader names the
+// group it needs (`const ModeFlags& modes = state;`) and every member keeps its own name.
+
+// The player's profile as loaded from the preference store (on every menu visit outside a live
+// match; core/profile.h holds each stored member's key, type and default).
+struct ProfileState {
   Text displayname;
   int32_t totalCoins = 0;
   int32_t letterLevel = 1, numberLevel = 1, conundrumLevel = 1;
@@ -72,38 +76,29 @@ struct SharedState {
   Text lettersHallOfFameReached = "false", numbersHallOfFameReached = "false",
        conundrumHallOfFameReached = "false";
   Text playerName;
+};
 
-  // ---- Play choices ----
+// The menu's play choices: the clock (free play itself is one of the ModeFlags).
+struct PlayChoices {
   float timeLimit = 30;
   Text timerText = "30";
   bool noTimeLimits = false;
-  bool freePlay = false;
   bool levelInfoShown = false;
+};
 
-  // ---- Game-mode flags ----
-  bool comboMatch = false;
-  int32_t comboRound = 0;
-  bool playingChallengeLetterGames = false, playingAdvancedChallengeLetterGames = false;
-  bool playingChallengeNumberGames = false, playingAdvancedChallengeNumberGames = false;
-  bool playingSupremeNumberChallenge = false, playingAdvancedSupremeNumberChallenge = false;
-  bool playingChallengeComboGames = false, playingAdvancedChallengeComboGames = false;
-  bool playingPostedLetterGames = false, playingPostedNumberGames = false;
-
-  // Clears the ten challenge and posted-game flags and comboMatch (the start-match button, and the
-  // menu when player one returns to it during a live match).
-  void clearModeFlags();
-  // The results scene's back button after a daily challenge: the eight challenge flags.
-  void clearChallengeFlags();
-
-  // ---- Round and match scores ----
+// The scores of the round and the match being played, and the win streak.
+struct RoundScores {
   int32_t yourScore = 0, deviceScore = 0;
   int32_t opponentScore = 0;
   int32_t yourComboScore = 0, deviceComboScore = 0;
   int32_t yourGameScore = 0, opponentGameScore = 0;
   int32_t streak = 0;
+};
 
-  // ---- Match state ----
-  bool playingMultiplayer = false;
+// A live match as the menu and the rounds see it. The match's database listeners are the match
+// session's (online/match_session.h), which outlives the scenes.
+struct MatchState {
+  // `playingMultiplayer` is one of the ModeFlags.
   bool playerOne = false;
   std::string playerOneName, playerTwoName;
   Text gameReference;
@@ -115,12 +110,10 @@ struct SharedState {
   bool gettingDisplayName = false;
   Text inviteeName;
   bool chatOff = false;
-  // The shared match listeners on waitingPlayers, matchedGame, the own invitation node and the
-  // match's gamePicked and exitGame: kept here so that any scene can attach or detach them.
-  ListenerHandle waitingPlayersListener, matchedGameListener, invitedGameListener, gamePickedListener,
-      exitGameListener;
+};
 
-  // ---- Community caches ----
+// The community caches, read by the menu's start-up and published whole by each read.
+struct CommunityCaches {
   std::optional<std::vector<lettersModel>> letterData;
   std::optional<std::vector<numbersModel>> numberData;
   std::optional<TextList> gamestoDelete, numbergamestoDelete;
@@ -146,28 +139,34 @@ struct SharedState {
   bool updatedYesterdaysPlayers = false, updatedYesterdaysAdvancedPlayers = false;
   bool ranked = false;
   std::optional<TextList> comboPlayers, advancedcomboPlayers, percentagePlayers;
+};
 
-  // ---- Word lists (loaded once per process by the menu's first start step) ----
-  std::shared_ptr<const WordLists> wordLists;  // null until loaded ("words is absent")
-  std::shared_ptr<const WordMixWords> wordMixWords;
+// The word data, loaded once per process before the first scene plays.
+struct WordData {
+  std::shared_ptr<const words::WordLists> wordLists;  // null until loaded ("words is absent")
+  std::shared_ptr<const words::WordMixWords> wordMixWords;
+};
 
-  // ---- Coins and rewarded advertisements ----
+// What the device's session keeps between scenes: the coin count-up and advertisements, the day,
+// region and services, and the choices other scenes hand to the next one.
+struct SessionState {
   float coinCounter = 0;
   bool gettingCoins = false;
   bool doublingCoins = false;
 
-  // ---- Date, region and services ----
   int32_t dayOfYear = 0;
   Text localeVal;
   Text onlineServicesReady;
   Subscription receivedLinks;  // the menu's received-link handler, subscribed once per process
 
-  // ---- Cross-scene statics of other scenes ----
   std::optional<lettersModel> postedLettersGame;   // the posted game chosen in the table, letters
   std::optional<numbersModel> postedNumbersGame;   // ... numbers
   int32_t gameNumber = 0;                          // its index
   std::string leaderboardToView;                   // the board or hall-of-fame tab to open
+};
 
+struct SharedState : ProfileState, PlayChoices, ModeFlags, RoundScores, MatchState, CommunityCaches, WordData,
+                     SessionState {
   // The player's key in the lobby, match and board nodes: display name then region code.
   std::string playerKey() const { return displayname.value_or("") + localeVal.value_or(""); }
 };

@@ -28,6 +28,9 @@ bool Device::boot(const std::string& firstScene) {
     log_->error("cannot start: there is no scene named '" + firstScene + "'");
     return false;
   }
+  auto steps = std::move(bootSteps_);
+  bootSteps_.clear();
+  for (auto& step : steps) step();
   scenes_->load(firstScene);
   scenes_->applyPending();
   return scenes_->isLoaded(firstScene);

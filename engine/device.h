@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/background_work.h"
 #include "engine/random.h"
 #include "engine/scene_manager.h"
 #include "engine/screen.h"
@@ -53,6 +54,9 @@ class Device {
   // Loads the first scene at once (not at a frame's end). False, with the error logged, when it
   // cannot be loaded.
   bool boot(const std::string& firstScene);
+  // What the application does before its first scene loads, whichever scene that is (it reads
+  // what every scene relies on): run once, in the order added, by the first boot().
+  void addBootStep(std::function<void()> step) { bootSteps_.push_back(std::move(step)); }
 
   void frame(double dt) {
     beginFrame(dt);
@@ -72,6 +76,7 @@ class Device {
   Log& log() { return *log_; }
   Random& random() { return random_; }
   Screen& screen() { return screen_; }
+  BackgroundWork& backgroundWork() { return backgroundWork_; }
   AudioSink& audio() { return *audio_; }
   SceneManager& scenes() { return *scenes_; }
   const ScriptRegistry& scripts() const { return *scripts_; }
@@ -128,9 +133,11 @@ class Device {
   std::unique_ptr<AudioSink> audio_;
   Random random_;
   Screen screen_;
+  BackgroundWork backgroundWork_;
   std::unordered_map<std::type_index, void*> registry_;
   std::vector<std::shared_ptr<void>> owned_;  // destroyed last first
   std::vector<std::function<void(double)>> hooks_;
+  std::vector<std::function<void()>> bootSteps_;
   std::unique_ptr<SceneManager> scenes_;
   InputField* focused_ = nullptr;
   uint64_t frames_ = 0;

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/hit_test.h"
 #include "engine/testing/engine_fixture.h"
 
@@ -10,6 +14,34 @@ namespace quorvalle::engine {
 namespace {
 
 using testing::ProbeDevice;
+
+// A driver on a virtual clock joins the game's own threads before it moves on: what a thread
+// publishes is there at the next frame however slow the machine; a registration that went (its
+// scene unloaded) is never joined again.
+TEST(Device, BackgroundWorkIsJoinedUntilItsHandleGoes) {
+  BackgroundWork work;
+  std::atomic<int> published{0};
+  std::jthread thread;
+  int joins = 0;
+  {
+    BackgroundWork::Handle handle = work.add([&] {
+      ++joins;
+      if (thread.joinable()) thread.join();
+    });
+    thread = std::jthread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      published = 7;
+    });
+    work.joinAll();
+    EXPECT_EQ(published.load(), 7);
+    BackgroundWork::Handle moved = std::move(handle);
+    work.joinAll();
+    EXPECT_EQ(joins, 2);
+  }
+  EXPECT_TRUE(work.empty());
+  work.joinAll();
+  EXPECT_EQ(joins, 2);
+}
 
 TEST(Device, CodePressRunsHandlersOfAHiddenButtonButATapDoesNot) {
   ProbeDevice p;

@@ -100,7 +100,12 @@ class Runner {
       if (r.started) fn(*r.driver);
   }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) everyDevice([](HeadlessDriver& d) { d.frames(1); });
+    // The game's own threads (the device's searches) finish before the virtual clock moves on.
+    for (int i = 0; i < n; ++i)
+      everyDevice([](HeadlessDriver& d) {
+        d.device().backgroundWork().joinAll();
+        d.frames(1);
+      });
   }
   bool check(const std::string& what, const std::vector<std::string>& w, std::string& found);
   PreferenceStore& prefs() {
@@ -369,9 +374,6 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
       if (check(cond[1], cond, found)) return;
       if (i >= maxFrames) throw Failure{"waited " + w[1] + " for " + std::to_string(limit) + " s: " + found};
       frames(1);
-      // What is waited for may come from a thread of the game (the device's search) rather than
-      // from the virtual clock: give it real time too, so a slow machine sees the same game.
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   }
   if (cmd == "press") {

@@ -130,7 +130,7 @@ class Builder {
   std::vector<std::string> errors;
 
   void error(const SceneLine& l, const std::string& message) {
-    errors.push_back(file_.path + ":" + std::to_string(l.line) + ": " + message);
+    errors.push_back(scenePlace(file_, l) + ": " + message);
   }
 
   // Reads attributes of one line; reports the ones nobody asked for.

@@ -12,11 +12,18 @@
 //       row rowTemplate rect=0,0,1080,90
 //
 // `animator`, `audio` and `state` lines are not objects: they attach to the line above them.
+// `include common/NAME` puts the lines of the shared fragment NAME (a scene file's object lines
+// without a `scene` line, assets/scenes/common/NAME.fragment) where it stands, indented as the
+// include line is; a fragment includes no other. NAME is lower-case letters, digits and _, so an
+// include never names a path of its own. Messages about a fragment's line give its place and the
+// include line's.
 // Values are bare words or "quoted text" with \" \\ \n escapes. This file only parses; what the
 // attributes mean is checked when the scene is built (scene.cpp), with the line number.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,6 +34,7 @@ namespace quorvalle::engine {
 
 struct SceneLine {
   int line = 0;
+  std::string place;  // for a fragment's line: "fragment:line (included at scene:line)"; else empty
   std::string kind;
   std::string name;
   std::map<std::string, std::string, std::less<>> attributes;
@@ -43,8 +51,20 @@ class SceneError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws SceneError with "path:line: message" on malformed text.
-SceneFile parseSceneFile(std::string_view text, std::string path);
+// A shared fragment's text and its path (for messages).
+struct SceneFragment {
+  std::string text;
+  std::string path;
+};
+// Finds the fragment of a valid NAME; nullopt when there is none.
+using FragmentLoader = std::function<std::optional<SceneFragment>(std::string_view name)>;
+
+// Throws SceneError with "path:line: message" on malformed text, or on an include the loader
+// cannot resolve (no loader: every include fails).
+SceneFile parseSceneFile(std::string_view text, std::string path, const FragmentLoader& fragments = {});
+
+// Where a message about `line` of `file` points: "path:line", or the fragment's place.
+std::string scenePlace(const SceneFile& file, const SceneLine& line);
 
 // Splits a line into words the way scene files do: blanks separate, "quoted text" is one word
 // with \" \\ \n escapes. Throws SceneError("path:line: ...") on an open quote or a bad escape.

@@ -49,5 +49,64 @@ TEST(SceneFile, MalformedTextNamesTheLine) {
   }
 }
 
+// Fragments of a test: "notice" (a panel with a child), "broken" (a bad second line),
+// "nested" (an include of its own), "opened" (a quote left open).
+std::optional<SceneFragment> testFragment(std::string_view name) {
+  if (name == "notice") return SceneFragment{"# a shared notice\npanel notice rect=0,0,9,9\n  text noticeText\n", "common/notice.fragment"};
+  if (name == "broken") return SceneFragment{"panel b\n  text t loose\n", "common/broken.fragment"};
+  if (name == "nested") return SceneFragment{"panel n\ninclude common/notice\n", "common/nested.fragment"};
+  if (name == "opened") return SceneFragment{"panel o text=\"open\n", "common/opened.fragment"};
+  return std::nullopt;
+}
+
+TEST(SceneFile, AnIncludedFragmentStandsWhereItIsIncludedAtItsIndentation) {
+  const auto f = parseSceneFile(
+      "scene s\n"
+      "panel root\n"
+      "  include common/notice\n"
+      "  text after\n"
+      "include common/notice\n",
+      "s.scene", testFragment);
+  ASSERT_EQ(f.header.children.size(), 2u);
+  const auto& root = f.header.children[0];
+  ASSERT_EQ(root.children.size(), 2u);
+  EXPECT_EQ(root.children[0].name, "notice");
+  ASSERT_EQ(root.children[0].children.size(), 1u);
+  EXPECT_EQ(root.children[0].children[0].name, "noticeText");
+  EXPECT_EQ(root.children[1].name, "after");
+  EXPECT_EQ(root.children[1].line, 4);
+  EXPECT_EQ(scenePlace(f, root.children[0]), "common/notice.fragment:2 (included at s.scene:3)");
+  EXPECT_EQ(scenePlace(f, root.children[1]), "s.scene:4");
+  EXPECT_EQ(f.header.children[1].name, "notice");
+}
+
+TEST(SceneFile, IncludesNameOnlySharedFragmentsAndTheirMistakesNameBothFiles) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"include ../menu", "s.scene:2: include names a shared fragment as common/NAME"},
+      {"include common/../menu", "s.scene:2: include names a shared fragment as common/NAME"},
+      {"include common/Notice", "s.scene:2: include names a shared fragment as common/NAME"},
+      {"include /etc/passwd", "s.scene:2: include names a shared fragment as common/NAME"},
+      {"include common/", "s.scene:2: include names a shared fragment as common/NAME"},
+      {"include", "s.scene:2: include names a shared fragment as common/NAME"},
+      {"include common/absent", "s.scene:2: there is no shared fragment named 'absent'"},
+      {"include common/broken", "common/broken.fragment:2 (included at s.scene:2): expected key=value, found 'loose'"},
+      {"include common/nested", "common/nested.fragment:2 (included at s.scene:2): a fragment includes no other fragment"},
+      {"include common/opened", "common/opened.fragment:1: a quoted value is not closed (included at s.scene:2)"},
+      {"  include common/notice", "common/notice.fragment:2 (included at s.scene:2): indented more than one step"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseSceneFile(std::string("scene s\n") + c.line + "\n", "s.scene", testFragment);
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.line << ": " << e.what();
+    }
+  }
+  EXPECT_THROW(parseSceneFile("scene s\ninclude common/notice\n", "s.scene"), SceneError);  // no loader
+}
+
 }  // namespace
 }  // namespace quorvalle::engine

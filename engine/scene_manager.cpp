@@ -40,7 +40,16 @@ const SceneFile& SceneManager::sceneFile(std::string_view name) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  auto file = parseSceneFile(text.str(), path.string());
+  // Shared fragments live in the scenes folder's common/ and are found by name only.
+  const auto fragments = [this](std::string_view fragment) -> std::optional<SceneFragment> {
+    const auto file = scenesDir_ / "common" / (std::string(fragment) + ".fragment");
+    if (!std::filesystem::is_regular_file(file)) return std::nullopt;
+    std::ifstream f(file, std::ios::binary);
+    std::stringstream t;
+    t << f.rdbuf();
+    return SceneFragment{t.str(), file.string()};
+  };
+  auto file = parseSceneFile(text.str(), path.string(), fragments);
   if (file.header.name != name)
     throw SceneError(path.string() + ":1: the file names its scene '" + file.header.name + "'");
   return files_.emplace(std::string(name), std::move(file)).first->second;

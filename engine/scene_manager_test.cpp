@@ -126,11 +126,30 @@ TEST(SceneManager, AnUnknownDefaultStateFailsTheLoadWithItsLine) {
   }
 }
 
+TEST(SceneManager, SharedFragmentsComeFromTheScenesCommonFolderAndTheirMistakesNameBothFiles) {
+  ProbeDevice p(1, "");
+  const SceneFile& file = p.device->scenes().sceneFile("fragments");
+  ASSERT_EQ(file.header.children.size(), 2u);
+  EXPECT_EQ(file.header.children[0].children.at(0).name, "notice");
+  EXPECT_EQ(file.header.children[0].children.at(0).children.at(0).name, "noticeText");
+  EXPECT_EQ(file.header.children[1].name, "after");
+  EXPECT_NO_THROW(buildScene(*p.device, file));
+  try {
+    buildScene(*p.device, p.device->scenes().sceneFile("broken_fragment"));
+    ADD_FAILURE() << "a fragment with an unknown attribute built";
+  } catch (const SceneError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("misspelt.fragment:2 (included at "));
+    EXPECT_THAT(e.what(), HasSubstr("broken_fragment.scene:4)"));
+    EXPECT_THAT(e.what(), HasSubstr("colur"));
+  }
+}
+
 TEST(SceneManager, EveryTestSceneBuilds) {
   ProbeDevice p(1, "");
   for (auto& entry : std::filesystem::directory_iterator(testing::testAssetsDir() / "scenes")) {
+    if (entry.path().extension() != ".scene") continue;
     const auto name = entry.path().stem().string();
-    if (name == "broken") continue;
+    if (name.starts_with("broken")) continue;
     EXPECT_NO_THROW(buildScene(*p.device, p.device->scenes().sceneFile(name))) << name;
   }
 }

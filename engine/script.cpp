@@ -26,6 +26,13 @@ SceneObject& Binder::standIn() {
   return *standIns_.back();
 }
 
+Device& Binder::device() const { return scene_.device(); }
+
+void Binder::missingService(std::string_view name) {
+  errors_.push_back("script " + script_ + " needs the service '" + std::string(name) +
+                    "', which the device was not given");
+}
+
 SceneObject& Binder::object(std::string_view name) {
   if (SceneObject* o = scene_.find(name)) return *o;
   errors_.push_back("script " + script_ + " needs an object named '" + std::string(name) +

@@ -79,6 +79,15 @@ class Binder {
   Animator& animator(std::string_view name) { return component<Animator>(name, "an animator"); }
   AudioSource& audio(std::string_view name) { return component<AudioSource>(name, "an audio source"); }
 
+  // A service of the device the script needs (Device::find). A missing one fails the load with
+  // `name`, as a missing object does; the result is then null and must not be used.
+  template <class T, class D = Device> T* service(std::string_view name) {
+    D& d = device();
+    T* t = d.template find<T>();
+    if (!t) missingService(name);
+    return t;
+  }
+
   const std::vector<std::string>& errors() const { return errors_; }
 
   // A declared handler: one of the two is set.
@@ -91,6 +100,8 @@ class Binder {
   friend std::unique_ptr<Scene> buildScene(Device&, const struct SceneFile&);
   template <class T> T& component(std::string_view name, const char* what);
   SceneObject& standIn();
+  Device& device() const;
+  void missingService(std::string_view name);
 
   Scene& scene_;
   std::string script_;

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "core/word_mix_words.h"
+#include "words/word_mix_words.h"
 #include "tools/word_sources.h"
 
 namespace fs = std::filesystem;
-using namespace quorvalle;
+using namespace quorvalle::words;
 using namespace quorvalle::tools;
 
 namespace {

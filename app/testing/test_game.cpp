@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_device.h"
+#include "core/game_start.h"
 #include "platform/cloud_storage.h"
 #include "platform/culture.h"
 #include "platform/http_client.h"
@@ -14,6 +15,8 @@
 #include "platform/testing/fake_region.h"
 #include "platform/testing/fake_rewarded_ads.h"
 #include "platform/testing/fake_url_opener.h"
+#include "online/match_session.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::app::testing {
 
@@ -34,6 +37,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   auto& queue = d.mainThread();
   d.provide(std::make_unique<Config>(std::move(o.config)));
   d.provide(std::make_unique<core::SharedState>());
+  d.provide(std::make_unique<online::MatchSession>());
   prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
   d.provide<Culture>(std::make_unique<ByteOrderCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));
@@ -49,6 +53,9 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   urls = &static_cast<FakeUrlOpener&>(d.provide<UrlOpener>(std::make_unique<FakeUrlOpener>()));
   d.provide<HttpClient>(std::make_unique<FakeHttpClient>(queue));
   d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue));
+  handOff = &static_cast<rounds::testing::RecordingRoundHandOff&>(
+      d.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>()));
+  core::addGameStart(d);
   driver_ = std::make_unique<engine::HeadlessDriver>(d, clock);
 }
 

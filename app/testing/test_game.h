@@ -25,6 +25,10 @@
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/url_opener.h"
 
+namespace quorvalle::rounds::testing {
+class RecordingRoundHandOff;
+}
+
 namespace quorvalle::app::testing {
 
 struct TestGameOptions {
@@ -62,6 +66,7 @@ class TestGame {
   FakeDeepLinks* links = nullptr;
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
+  rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
 
  private:
   std::unique_ptr<engine::Device> device_;

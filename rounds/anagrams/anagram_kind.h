@@ -4,6 +4,8 @@
 // Pure functions; any thread.
 #pragma once
 
+#include "core/mode_flags.h"
+
 namespace quorvalle::anagrams {
 
 enum class AnagramRoundKind {
@@ -15,12 +17,7 @@ enum class AnagramRoundKind {
 };
 
 // The game-mode flags of the shared state that decide the round's kind.
-struct AnagramModeFlags {
-  bool playingMultiplayer = false;
-  bool playingChallengeComboGames = false;
-  bool playingAdvancedChallengeComboGames = false;
-  bool freePlay = false;
-};
+using AnagramModeFlags = core::ModeFlags;
 
 // A live match outranks the daily combo challenges, which outrank free play.
 inline AnagramRoundKind anagramRoundKind(const AnagramModeFlags& f) {

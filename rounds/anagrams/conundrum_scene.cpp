@@ -7,7 +7,7 @@
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "platform/analytics.h"
@@ -16,6 +16,10 @@
 #include "platform/preference_store.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
+#include "rounds/anagrams/anagram_board.h"
+#include "rounds/anagrams/combo_end_dialog.h"
+#include "rounds/anagrams/conundrum_progress.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_clock.h"
@@ -36,30 +40,17 @@ constexpr const char* kNoDefinition = "No Definition Found";
 core::SharedState& ConundrumScene::state() const { return device().get<core::SharedState>(); }
 
 AnagramRoundKind ConundrumScene::kind() const {
-  const auto& s = state();
-  return anagramRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return anagramRoundKind(state());  // the mode flags, as one group
 }
 
 // ---- Binding ----
 
 void ConundrumScene::bind(engine::Binder& b) {
-  for (int i = 0; i < kConundrumLetters; ++i) {
-    places_.push_back(&b.object("place" + std::to_string(i)));
-    answers_.push_back(&b.object("answer" + std::to_string(i)));
-    b.button("place" + std::to_string(i));
-    b.button("answer" + std::to_string(i));
-  }
+  board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters, "answerArea");
   place_ = &b.object("place");
-  answersObject_ = &b.object("answersObject");
-  answersAnimator_ = &b.animator("answersObject");
-  title_ = &b.text("title");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
+  answersObject_ = &b.object("answerArea");
+  answersAnimator_ = &b.animator("answerArea");
+  title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
   returningCoins_ = &b.object("returningCoins");
@@ -76,28 +67,27 @@ void ConundrumScene::bind(engine::Binder& b) {
   percentage_ = &b.text("percentage");
   answerWord_ = &b.text("answerWord");
   devicedefinition_ = &b.object("devicedefinition");
-  playAgain_ = &b.object("playAgain");
-  menu_ = &b.object("menu");
-  leaderboard_ = &b.object("leaderboard");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   definitionAlert_ = &b.object("definitionAlert");
   definitionText_ = &b.text("definitionText");
   exitDefinitionButton_ = &b.object("exitDefinitionButton");
   closeComboScoreButton_ = &b.object("closeComboScoreButton");
-  levelImage_ = &b.object("levelImage");
-  levelText_ = &b.text("levelText");
   rateButton_ = &b.object("rateButton");
   wordLoverButton_ = &b.object("wordLoverButton");
-  badgeAlert_ = &b.object("badgeAlert");
-  badgeText_ = &b.text("badgeText");
   coinsAlert_ = &b.object("coinsAlert");
-  levelUpAlert_ = &b.object("levelUpAlert");
-  levelUpText_ = &b.text("levelUpText");
-  level5Picture_ = &b.object("level5Picture");
-  claimcoins_ = &b.object("claimcoins");
-  doublecoins_ = &b.object("doublecoins");
-  levelInstructions_ = &b.text("levelInstructions");
 
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  // The level notice's close: in a combo match the combo dialog opens again (no new badges).
+  clock_.bind(b);
+  results_.bind(*this, b,
+                          {.game = rounds::GameType::conundrum,
+                           .scene = "conundrum",
+                           .playAgain = [this] { playAgainClicked(); },
+                           .comboButtons = false});
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, *yourscore_, *devicescore_, *percentage_);
+  notices_.bind(b, [this] {
+    if (state().comboMatch) displayComboBadges();
+  });
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
@@ -106,19 +96,12 @@ void ConundrumScene::bind(engine::Binder& b) {
                  .hideCounterOnNotice = true,
                  .earnTextBlankBeforeBreak = true});
 
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("hintClicked", [this] { hintClicked(); });
   b.handler("hintsClicked", [this] { hintsClicked(); });
   b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
   b.handler("exitDefinition", [this] { exitDefinition(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
-  b.handler("closeComboScore", [this] { closeComboScore(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
+  comboEnd_.bind(*this, b, notices_, levels_);
 }
 
 // ---- Lifecycle ----
@@ -127,21 +110,20 @@ void ConundrumScene::awake() {
   auto& s = state();
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  // The menu loads the word lists once per process; a game started on this scene loads them here.
-  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
 }
 
 void ConundrumScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
-    show(playAgain_, false);
-    show(menu_, false);
-    liveRoundStart();
+    show(results_.playAgain, false);
+    show(results_.menu, false);
+    handOff_->liveRoundStart(rounds::GameType::conundrum);
   }
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum)) postConundrumHallOfFame();
+  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum))
+    handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/true);
   timeCounter_ = double(s.timeLimit);
   rewards_.showBalance();
   device().screen().multiTouchEnabled = false;
@@ -154,9 +136,10 @@ void ConundrumScene::start() {
                         ? dailyConundrumIndex(k, s.dayOfYear, s.comboRound, size)
                         : randomWordIndex(size, DrawMoment::sceneStart,
                                           [this](int a, int b) { return device().random().range(a, b); });
-  if (s.playingMultiplayer && s.playerOne) signalOpponent("randomNumberSelection");
+  if (s.playingMultiplayer && s.playerOne)
+    handOff_->sendSelection({.game = rounds::GameType::conundrum, .tiles = {}, .wordIndex = index});
   putWord(index);
-  showClockForReveal();
+  clock_.arrive(state(), /*showLimit=*/false);
   startReveal();
 }
 
@@ -165,23 +148,19 @@ void ConundrumScene::update(float dt) {
   rewards_.update();
   rewards_.showBalance();
   if (!gameStarted_) return;
-  show(playAgain_, false);
-  show(menu_, false);
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  show(results_.playAgain, false);
+  show(results_.menu, false);
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (timeCounter_ <= 0) submitClicked();
 }
 
 void ConundrumScene::onApplicationQuit() {
   // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
 void ConundrumScene::onDestroy() {
-  reveal_.cancel();
-  rewards_.handOver();
+  board_.stopReveal();
 }
 
 // ---- The word and the reveal ----
@@ -199,45 +178,25 @@ void ConundrumScene::putWord(int index) {
   show(instructionsImage_, true);
 }
 
-void ConundrumScene::showClockForReveal() {
-  const auto& s = state();
-  show(timer_, true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void ConundrumScene::startReveal() {
-  tileCounter_ = 1;
-  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        board_.showAnswers(true);
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] { startGame(); });
 }
 
-void ConundrumScene::addTiles() {
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kConundrumLetters + 1) {
-    reveal_.cancel();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void ConundrumScene::startGame() {
   auto& s = state();
   show(returningCoins_, false);
   coinsAnimator_->setEnabled(false);
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("conundrumpicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("conundrumpicked");
   show(hint_, hintOffered(kind()));
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     show(o, o != hint_ || hintOffered(kind()));
@@ -247,25 +206,13 @@ void ConundrumScene::startGame() {
   entry_.emplace(word_, shuffledWord_, freeLettersForLevel(s.conundrumLevel));
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
 // round runs and no slot holds it.
 void ConundrumScene::refreshBoard() {
-  for (int i = 0; i < kConundrumLetters; ++i) {
-    engine::SceneObject& tile = *places_[size_t(i)];
-    const bool hasLetter = size_t(i) < shuffledWord_.size();
-    const bool free = !entry_ || entry_->pressable(i);
-    setLabel(&tile, hasLetter ? std::string(1, shuffledWord_[size_t(i)]) : std::string());
-    setLook(tile, hasLetter && free && i < revealed_);
-    setPressable(&tile, tilesLive_ && entry_ && free);
-  }
-  for (int k = 0; k < kConundrumLetters; ++k) {
-    const std::optional<char> letter = entry_ ? entry_->slotLetter(k) : std::nullopt;
-    setLook(*answers_[size_t(k)], letter.has_value());
-    setLabel(answers_[size_t(k)], letter ? std::string(1, *letter) : std::string());
-  }
+  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
@@ -300,18 +247,7 @@ void ConundrumScene::hintsClicked() {
 }
 
 void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
-  if (!paid) {
-    rewards_.buyCoins();  // opens the coin-shortage dialog and stops the clock
-    return;
-  }
-  auto& s = state();
-  if (paid->totalCoins != s.totalCoins) {
-    s.totalCoins = paid->totalCoins;
-    device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
-    coinsAnimator_->setEnabled(true);
-    playSound("hint");
-  }
-  rewards_.showBalance();
+  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
   refreshBoard();
 }
@@ -326,53 +262,41 @@ void ConundrumScene::getDefinition(engine::Button& /*pressed*/) {
   show(exitDefinitionButton_, true);
   show(closeComboScoreButton_, false);
   show(definitionAlert_, true);
-  show(levelImage_, false);
+  show(&levels_.panel(), false);
 }
 
 void ConundrumScene::exitDefinition() {
   const auto& s = state();
   show(definitionAlert_, false);
-  if (!s.freePlay) show(levelImage_, true);
+  if (!s.freePlay) show(&levels_.panel(), true);
   if (s.playingMultiplayer) return;
-  const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, s.conundrumHallOfFameReached == "true",
-                                               s.apphasbeenrated == "true", LevelPanelMoment::definitionClosed);
-  levelText_->string = panel.text;
+  const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, core::isOn(s.conundrumHallOfFameReached),
+                                               core::isOn(s.apphasbeenrated), LevelPanelMoment::definitionClosed);
+  levels_.text().string = panel.text;
   show(rateButton_, panel.rateButton);
   show(wordLoverButton_, panel.wordLoverButton);
 }
 
-void ConundrumScene::closeBadgeNotice() { show(badgeAlert_, false); }
-
-// The level notice's close: in a combo match the combo dialog opens again (no new badges).
-void ConundrumScene::closeLevelUp() {
-  show(levelUpAlert_, false);
-  if (state().comboMatch) displayComboBadges();
-}
-
 // ---- Round flow ----
 
-void ConundrumScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void ConundrumScene::submitClicked() {
   auto& s = state();
   gameStarted_ = false;
   fastestTime_ = timeCounter_;
-  show(timer_, false);
+  show(&clock_.timer(), false);
   show(coins_, true);
   timeCounter_ = double(s.timeLimit);
-  stopClock();
-  reveal_.cancel();
-  tileCounter_ = 0;
+  clock_.stop();
+  board_.stopReveal();
   if (!s.playingMultiplayer) {
-    show(playAgain_, true);
-    show(menu_, true);
-    show(leaderboard_, true);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
   }
   show(place_, false);
   show(answersObject_, false);
-  for (auto* a : answers_) show(a, false);
+  board_.showSlots(false);
   show(instructions_, false);
   show(instructionsImage_, false);
   setScores();
@@ -384,17 +308,17 @@ void ConundrumScene::submitClicked() {
   }
   if (s.playingMultiplayer) {
     show(exitMultiplayerButton_, true);
-    if (!s.playerOne) show(menu_, false);
+    if (!s.playerOne) show(results_.menu, false);
   }
 }
 
 void ConundrumScene::playAgainClicked() {
   const auto& s = state();
-  reveal_.cancel();
-  for (auto* o : {levelImage_, badgeAlert_, coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
+  board_.stopReveal();
+  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
   answersAnimator_->setEnabled(false);
-  for (auto* a : answers_) show(a, false);
-  for (auto* o : {leaderboard_, playAgain_, menu_, exitMultiplayerButton_}) show(o, false);
+  board_.showSlots(false);
+  for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setPressable(o, false);
@@ -404,24 +328,16 @@ void ConundrumScene::playAgainClicked() {
   outcome_.reset();
   pendingLevel_.reset();
   gameStarted_ = false;
-  showClockForReveal();
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  clock_.arrive(state(), /*showLimit=*/false);
+  if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
   title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::conundrum, rounds::LiveSignal::playAgain);
   const int size = int(s.wordLists->words().size());
   putWord(randomWordIndex(size, DrawMoment::playAgain,
                           [this](int a, int b) { return device().random().range(a, b); }));
   startReveal();
 }
 
-void ConundrumScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    s.comboMatch = false;
-    signalOpponent("menu");
-  }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
-}
 
 // ---- Scoring ----
 
@@ -435,32 +351,7 @@ void ConundrumScene::setScores() {
   in.answer = entry_ ? entry_->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = ConundrumProgress{.conundrumLevel = s.conundrumLevel,
-                                  .yourConundrumScore = s.yourConundrumScore,
-                                  .deviceConundrumScore = s.deviceConundrumScore,
-                                  .dpercentage = dpercentage_,
-                                  .conundrumsSolved = s.conundrumsSolved,
-                                  .conundrumsNotSolved = s.conundrumsNotSolved,
-                                  .conundrumFastestTime = s.conundrumFastestTime,
-                                  .conundrumFastestWord = s.conundrumFastestWord.value_or(""),
-                                  .conundrumBadges = s.conundrumBadges,
-                                  .comboBadges = s.comboBadges,
-                                  .totalBadges = s.totalBadges,
-                                  .noOfPerfectScores = s.noOfPerfectScores,
-                                  .yourComboScore = s.yourComboScore,
-                                  .deviceComboScore = s.deviceComboScore,
-                                  .yourTotalComboScore = s.yourTotalComboScore,
-                                  .deviceTotalComboScore = s.deviceTotalComboScore,
-                                  .bestComboMatchScore = s.bestComboMatchScore,
-                                  .yourTotalScore = s.yourTotalScore,
-                                  .deviceTotalScore = s.deviceTotalScore,
-                                  .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                                  .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                                  .lastPlayedComboChallenge = s.lastPlayedComboChallenge,
-                                  .lastPlayedAdvancedComboChallenge = s.lastPlayedAdvancedComboChallenge,
-                                  .streak = s.streak,
-                                  .yourGameScore = s.yourGameScore,
-                                  .conundrumHallOfFameReached = s.conundrumHallOfFameReached == "true"};
+  in.progress = conundrumProgress(s, dpercentage_);
   in.dayOfYear = s.dayOfYear;
   const ConundrumProgress before = in.progress;
   outcome_ = scoreConundrumRound(in);
@@ -474,18 +365,19 @@ void ConundrumScene::setScores() {
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
     show(percentage_, false);
-    show(leaderboard_, false);
+    show(results_.boards, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(levelImage_, true);
-    if (s.comboMatch) show(playAgain_, false);
-    sendAnswerToOpponent();
+    show(&levels_.panel(), true);
+    if (s.comboMatch) show(results_.playAgain, false);
+    handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
     return;
   }
   device_->string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
-  storeProgress(before, out.progress);
-  if (s.comboMatch) show(playAgain_, false);
+  dpercentage_ = out.progress.dpercentage;
+  storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
+  if (s.comboMatch) show(results_.playAgain, false);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.kind == AnagramRoundKind::freePlay) {
     recordTotals(out);
@@ -504,44 +396,6 @@ void ConundrumScene::setScores() {
 }
 
 // Everything the round changed in the profile, stored at once; the notices that follow only show.
-void ConundrumScene::storeProgress(const ConundrumProgress& before, const ConundrumProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  dpercentage_ = after.dpercentage;
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
-  };
-  storeInt("conundrumLevel", s.conundrumLevel, after.conundrumLevel, before.conundrumLevel);
-  storeInt("yourConundrumScore", s.yourConundrumScore, after.yourConundrumScore, before.yourConundrumScore);
-  storeInt("deviceConundrumScore", s.deviceConundrumScore, after.deviceConundrumScore, before.deviceConundrumScore);
-  storeInt("conundrumsSolved", s.conundrumsSolved, after.conundrumsSolved, before.conundrumsSolved);
-  storeInt("conundrumsNotSolved", s.conundrumsNotSolved, after.conundrumsNotSolved, before.conundrumsNotSolved);
-  storeInt("conundrumFastestTime", s.conundrumFastestTime, after.conundrumFastestTime, before.conundrumFastestTime);
-  storeInt("conundrumBadges", s.conundrumBadges, after.conundrumBadges, before.conundrumBadges);
-  storeInt("comboBadges", s.comboBadges, after.comboBadges, before.comboBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  storeInt("noOfPerfectScores", s.noOfPerfectScores, after.noOfPerfectScores, before.noOfPerfectScores);
-  storeInt("yourTotalComboScore", s.yourTotalComboScore, after.yourTotalComboScore, before.yourTotalComboScore);
-  storeInt("deviceTotalComboScore", s.deviceTotalComboScore, after.deviceTotalComboScore,
-           before.deviceTotalComboScore);
-  storeInt("bestComboMatchScore", s.bestComboMatchScore, after.bestComboMatchScore, before.bestComboMatchScore);
-  storeInt("lastPlayedComboChallenge", s.lastPlayedComboChallenge, after.lastPlayedComboChallenge,
-           before.lastPlayedComboChallenge);
-  storeInt("lastPlayedAdvancedComboChallenge", s.lastPlayedAdvancedComboChallenge,
-           after.lastPlayedAdvancedComboChallenge, before.lastPlayedAdvancedComboChallenge);
-  if (after.conundrumFastestWord != before.conundrumFastestWord) {
-    s.conundrumFastestWord = after.conundrumFastestWord;
-    prefs.setString("conundrumFastestWord", after.conundrumFastestWord);
-  }
-  // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
-}
 
 void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   auto& s = state();
@@ -552,15 +406,13 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
   if (out.post == ConundrumPost::comboChallengeScore && posting) {
     if (auto post = comboChallengePost(kind(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
-      postComboScore(*post);
+      handOff_->postComboScore({.advanced = post->root.starts_with("Advanced"),
+                                .yourComboScore = s.yourComboScore,
+                                .dayOfYear = s.dayOfYear});
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else {
-      postConundrumPercentage();
-    }
+    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::conundrum, /*askOnlyOnline=*/true);
   }
-  if (kind() == AnagramRoundKind::freePlay && out.comboDialog) displayComboScore();
+  if (kind() == AnagramRoundKind::freePlay && out.comboDialog) comboEnd_.showScore(kind());
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
@@ -575,140 +427,46 @@ void ConundrumScene::displayGreatJob() {
 }
 
 void ConundrumScene::displayConundrumBadges() {
-  badgeText_->string = std::string(kConundrumBadgeNotice);
-  show(badgeAlert_, true);
+  notices_.showBadge(std::string(kConundrumBadgeNotice));
   show(coins_, true);
   rewards_.addCoins();  // runs checkLevels unless its own notice shows (then its OK does)
 }
 
 void ConundrumScene::checkLevels() {
   auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  if (!s.comboMatch && !s.freePlay) show(levelImage_, true);
+  if (!s.comboMatch && !s.freePlay) show(&levels_.panel(), true);
   if (!pendingLevel_) return;
   // What scoring found is shown once, however many of the round's steps ask.
   const ConundrumLevelCheck level = *pendingLevel_;
   pendingLevel_.reset();
   const int shownLevel = level.levelUp ? *level.levelUp - 1 : s.conundrumLevel;
-  const LevelPanel panel = conundrumLevelPanel(shownLevel, s.conundrumHallOfFameReached == "true",
-                                               s.apphasbeenrated == "true", LevelPanelMoment::afterRound);
-  levelText_->string = panel.text;
+  const LevelPanel panel = conundrumLevelPanel(shownLevel, core::isOn(s.conundrumHallOfFameReached),
+                                               core::isOn(s.apphasbeenrated), LevelPanelMoment::afterRound);
+  levels_.text().string = panel.text;
   show(rateButton_, panel.rateButton);
   show(wordLoverButton_, panel.wordLoverButton);
   if (level.levelUp) {
     playSound("level");
-    show(levelImage_, false);
-    levelUpText_->string = conundrumLevelUpNotice(*level.levelUp);
-    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
-    show(claimcoins_, true);
-    show(doublecoins_, false);
-    levelInstructions_->string = "";
-    show(levelUpAlert_, true);
-    yourscore_->string = "Your Conundrum \n Total 0";
-    devicescore_->string = "Device Conundrum \n Total 0";
-    percentage_->string = "0%";
+    levels_.levelUp(*level.levelUp, conundrumLevelUpNotice(*level.levelUp));
     dpercentage_ = 0;
     return;
   }
-  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut) postConundrumHallOfFame();
-    s.conundrumHallOfFameReached = "true";
-    prefs.setString("conundrumHallOfFameReached", "true");
-    prefs.setInt("conundrumLevel", s.conundrumLevel);
+  if (level.hallOfFameDue && levels_.enterHallOfFame()) {
+    core::store(s, device().get<PreferenceStore>(), &core::SharedState::conundrumLevel);
     return;
   }
   if (s.comboMatch) displayComboBadges();
 }
 
+
+
+
+
 // The combo end step: the badges of the match total once, then the combo score dialog.
 void ConundrumScene::displayComboBadges() {
   if (!outcome_ || !state().comboMatch) return;
-  if (!comboAwarded_) {
-    comboAwarded_ = true;
-    if (outcome_->comboBadges != ComboBadges::none) {
-      badgeText_->string = std::string(comboBadgeNotice(outcome_->comboBadges));
-      badgeText_->colour = engine::Colour{255, 255, 255, 255};
-      show(badgeAlert_, true);
-      const std::string name = state().displayname.value_or(kAnon);
-      if (name != core::kOptedOut && device().get<Reachability>().isReachable()) postBadges();
-    }
-  }
-  displayComboScore();
+  if (auto percentage = comboEnd_.showBadgesThenScore(outcome_->comboBadges, kind())) dpercentage_ = *percentage;
 }
-
-void ConundrumScene::displayComboScore() {
-  auto& s = state();
-  show(wordLoverButton_, false);
-  const AnagramRoundKind k = kind();
-  const ComboPlay play = k == AnagramRoundKind::freePlay    ? ComboPlay::freePlay
-                         : k == AnagramRoundKind::liveMatch ? ComboPlay::liveMatch
-                                                            : ComboPlay::againstDevice;
-  const ComboDialog dialog = comboScoreDialog({.play = play,
-                                               .yourComboScore = s.yourComboScore,
-                                               .deviceComboScore = s.deviceComboScore,
-                                               .yourTotalComboScore = s.yourTotalComboScore,
-                                               .deviceTotalComboScore = s.deviceTotalComboScore,
-                                               .yourScore = s.yourScore,
-                                               .opponentScore = s.opponentScore});
-  if (play != ComboPlay::freePlay) dpercentage_ = dialog.dpercentage;
-  if (!dialog.percentageLine.empty()) levelText_->string = dialog.percentageLine;
-  s.yourComboScore = dialog.yourComboScore;
-  s.deviceComboScore = dialog.deviceComboScore;
-  definitionText_->string = dialog.text;
-  show(exitDefinitionButton_, false);
-  show(closeComboScoreButton_, true);
-  show(definitionAlert_, true);
-}
-
-void ConundrumScene::closeComboScore() {
-  auto& s = state();
-  const ComboClose close = anagrams::closeComboScore(
-      {.comboMatch = s.comboMatch,
-       .comboRound = s.comboRound,
-       .playingChallengeComboGames = s.playingChallengeComboGames,
-       .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames},
-      s.freePlay);
-  show(definitionAlert_, false);
-  show(closeComboScoreButton_, false);
-  show(exitDefinitionButton_, true);
-  if (close.levelPanelShown) show(levelImage_, true);
-  s.comboMatch = close.state.comboMatch;
-  s.comboRound = close.state.comboRound;
-  comboAwarded_ = false;
-  const std::string name = s.displayname.value_or(kAnon);
-  if (close.postComboPercentage && name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else {
-      postComboPercentage();
-    }
-  }
-  if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
-  if (close.deviceComboScoreReset) s.deviceComboScore = 0;
-  if (close.toResults) showComboChallengeResults();
-}
-
-// ---- Hand-offs to later parts of the game ----
-
-// FIXME(badge and percentage posts): the conundrum percentage goes to its board.
-void ConundrumScene::postConundrumPercentage() {}
-// FIXME(combo challenge board): the final combo score is written under the day and player key.
-void ConundrumScene::postComboScore(const ComboChallengePost& /*post*/) {}
-// FIXME(badge and percentage posts): the lifetime combo percentage goes to its board.
-void ConundrumScene::postComboPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board.
-void ConundrumScene::postBadges() {}
-// FIXME(hall of fame): the conundrum hall-of-fame entry is posted (and its listener attached).
-void ConundrumScene::postConundrumHallOfFame() {}
-// FIXME(results scene): after a daily combo challenge the results scene shows today's board.
-void ConundrumScene::showComboChallengeResults() {}
-// FIXME(online play): the chat and answer listeners of a live round are attached and player two
-// waits for player one's word index.
-void ConundrumScene::liveRoundStart() {}
-// FIXME(online play): the player's score goes to the match node for the opponent.
-void ConundrumScene::sendAnswerToOpponent() {}
-// FIXME(online play): player one signals the word index, play again or the menu to player two.
-void ConundrumScene::signalOpponent(const char* /*signal*/) {}
 
 void ConundrumScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

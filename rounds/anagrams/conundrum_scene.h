@@ -20,8 +20,12 @@
 #include "engine/script.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_scoring.h"
+#include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 
 namespace quorvalle::core {
 struct SharedState;
@@ -50,13 +54,9 @@ class ConundrumScene final : public engine::Script {
   // ---- After the round ----
   void getDefinition(engine::Button& pressed);
   void exitDefinition();
-  void closeBadgeNotice();
-  void closeLevelUp();
-  void closeComboScore();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void menuClicked();
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
@@ -68,38 +68,29 @@ class ConundrumScene final : public engine::Script {
   AnagramRoundKind kind() const;
 
   void putWord(int index);
-  void showClockForReveal();
   void startReveal();
-  void addTiles();
   void startGame();
   void refreshBoard();
-  void stopClock();
   void paidHint(const std::optional<PaidHint>& paid);
 
   // Scoring and what follows it.
   void setScores();
-  void storeProgress(const ConundrumProgress& before, const ConundrumProgress& after);
   void recordTotals(const ConundrumRoundOutcome& out);
   void displayGreatJob();
   void displayConundrumBadges();
   void checkLevels();
   void displayComboBadges();
-  void displayComboScore();
-
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
-  void postConundrumPercentage();
-  void postComboScore(const ComboChallengePost& post);
-  void postComboPercentage();
-  void postBadges();
-  void postConundrumHallOfFame();
-  void showComboChallengeResults();
-  void liveRoundStart();
-  void sendAnswerToOpponent();
-  void signalOpponent(const char* signal);
 
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::TileBoard board_;
+  rounds::ResultButtons results_;
+  rounds::LevelPanel levels_;
+  ComboEndDialog comboEnd_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
   // ---- The round ----
@@ -108,27 +99,18 @@ class ConundrumScene final : public engine::Script {
   std::optional<AnagramEntry> entry_;
   std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
   std::optional<ConundrumLevelCheck> pendingLevel_;
-  bool comboAwarded_ = false;  // the combo end step's badges are given once per match
   double dpercentage_ = 0;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  engine::TimerHandle reveal_;
-  int tileCounter_ = 0;
   int revealed_ = 0;  // tiles shown with their look
   bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> places_;
-  std::vector<engine::SceneObject*> answers_;
   engine::SceneObject* place_ = nullptr;
   engine::SceneObject* answersObject_ = nullptr;
   engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
@@ -145,27 +127,14 @@ class ConundrumScene final : public engine::Script {
   engine::Text* percentage_ = nullptr;
   engine::Text* answerWord_ = nullptr;
   engine::SceneObject* devicedefinition_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* menu_ = nullptr;
-  engine::SceneObject* leaderboard_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* definitionAlert_ = nullptr;
   engine::Text* definitionText_ = nullptr;
   engine::SceneObject* exitDefinitionButton_ = nullptr;
   engine::SceneObject* closeComboScoreButton_ = nullptr;
-  engine::SceneObject* levelImage_ = nullptr;
-  engine::Text* levelText_ = nullptr;
   engine::SceneObject* rateButton_ = nullptr;
   engine::SceneObject* wordLoverButton_ = nullptr;
-  engine::SceneObject* badgeAlert_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
-  engine::SceneObject* levelUpAlert_ = nullptr;
-  engine::Text* levelUpText_ = nullptr;
-  engine::SceneObject* level5Picture_ = nullptr;
-  engine::SceneObject* claimcoins_ = nullptr;
-  engine::SceneObject* doublecoins_ = nullptr;
-  engine::Text* levelInstructions_ = nullptr;
 };
 
 }  // namespace quorvalle::anagrams

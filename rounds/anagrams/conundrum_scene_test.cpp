@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/testing/test_game.h"
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 #include "engine/scene.h"
 #include "rounds/anagrams/puzzle_choice.h"
 
@@ -118,7 +118,7 @@ TEST_F(ConundrumRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_EQ(g.prefs->getInt("conundrumBadges", -1), 4);
   EXPECT_EQ(g.prefs->getInt("conundrumFastestTime", -1), 27);
   EXPECT_EQ(g.prefs->getString("conundrumFastestWord", ""), w);
-  EXPECT_TRUE(g.visible("badgeAlert"));
+  EXPECT_TRUE(g.visible("badgeNotice"));
   EXPECT_EQ(g.text("badgeText"), "You have solved the conundrum perfectly and earned 4 conundrum badges");
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_FALSE(g.visible("place"));
@@ -189,7 +189,7 @@ class ConundrumComboEnd : public ConundrumRound {
 
 TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesTheMatch) {
   openConundrum();
-  EXPECT_EQ(g.text("title"), "Round 11");
+  EXPECT_EQ(g.text("level"), "Round 11");
   g.driver().advance(kRevealSeconds);
   typeOnTiles(word().substr(2));
   g.press("submit");
@@ -207,7 +207,7 @@ TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesThe
   EXPECT_FALSE(g.state().comboMatch);
   EXPECT_EQ(g.state().comboRound, 0);
   EXPECT_EQ(g.prefs->getInt("comboBadges", -1), 5);  // given once
-  g.press("menu");
+  g.press("menuButton");
   g.driver().frames(2);
   EXPECT_NE(g.device().scenes().find("menu"), nullptr);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
+#include "words/word_lists.h"
+#include "words/word_mix_words.h"
 #include "engine/random.h"
 
 namespace quorvalle::anagrams {
@@ -62,8 +62,8 @@ TEST(WordMixChoice, DailyIndexTable) {
 // Every day of the year, in both kinds, picks an entry of the committed lists — and the nine-letter
 // list is long enough that the daily conundrum never has to wrap.
 TEST(ConundrumChoice, EveryDayOfTheYearIndexesTheCommittedLists) {
-  const auto lists = WordLists::load(kWords);
-  const auto mix = WordMixWords::load(kWords);
+  const auto lists = words::WordLists::load(kWords);
+  const auto mix = words::WordMixWords::load(kWords);
   const int nine = int(lists->words().size());
   const int eight = int(mix->words().size());
   ASSERT_GT(nine, 30 + 366);

@@ -5,8 +5,8 @@
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
+#include "words/word_lists.h"
+#include "words/word_mix_words.h"
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "platform/analytics.h"
@@ -16,6 +16,9 @@
 #include "rounds/anagrams/combo_end.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
+#include "rounds/anagrams/anagram_board.h"
+#include "rounds/anagrams/word_mix_progress.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_clock.h"
@@ -35,30 +38,17 @@ constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 core::SharedState& WordMixScene::state() const { return device().get<core::SharedState>(); }
 
 AnagramRoundKind WordMixScene::kind() const {
-  const auto& s = state();
-  return anagramRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return anagramRoundKind(state());  // the mode flags, as one group
 }
 
 // ---- Binding ----
 
 void WordMixScene::bind(engine::Binder& b) {
-  for (int i = 0; i < kWordMixTiles; ++i) {
-    places_.push_back(&b.object("place" + std::to_string(i)));
-    answers_.push_back(&b.object("answer" + std::to_string(i)));
-    b.button("place" + std::to_string(i));
-    b.button("answer" + std::to_string(i));
-  }
+  board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles, "answerArea");
   place_ = &b.object("place");
-  answersObject_ = &b.object("answersObject");
-  answersAnimator_ = &b.animator("answersObject");
-  title_ = &b.text("title");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
+  answersObject_ = &b.object("answerArea");
+  answersAnimator_ = &b.animator("answerArea");
+  title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
   returningCoins_ = &b.object("returningCoins");
@@ -74,18 +64,27 @@ void WordMixScene::bind(engine::Binder& b) {
   devicescore_ = &b.text("devicescore");
   percentage_ = &b.text("percentage");
   answerWord_ = &b.text("answerWord");
-  playAgain_ = &b.object("playAgain");
-  menu_ = &b.object("menu");
-  leaderboard_ = &b.object("leaderboard");
-  nextRound_ = &b.object("nextRound");
-  exitCombo_ = &b.object("exitCombo");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
-  levelImage_ = &b.object("levelImage");
-  badgeAlert_ = &b.object("badgeAlert");
-  badgeText_ = &b.text("badgeText");
+  levelImage_ = &b.object("levelPanel");
   coinsAlert_ = &b.object("coinsAlert");
 
   // No levels: no level check after the coin notice, and the fifth win pays at once.
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  clock_.bind(b);
+  results_.bind(*this, b,
+                          {.game = rounds::GameType::wordMix,
+                           .scene = "wordmix",
+                           .playAgain = [this] { playAgainClicked(); },
+                           .advanceCombo =
+                               [](core::SharedState& st) {
+                                 const NextRound next = nextComboRound(st.comboRound, st.yourComboScore, st.deviceComboScore,
+                                                                       st.playingMultiplayer, st.yourScore, st.opponentScore);
+                                 st.comboRound = next.comboRound;
+                                 st.yourComboScore = next.yourComboScore;
+                                 st.deviceComboScore = next.deviceComboScore;
+                               },
+                           .onlyPlayerOneEndsCombo = true});
+  notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = nullptr,
@@ -93,16 +92,8 @@ void WordMixScene::bind(engine::Binder& b) {
                  .okShowsCoinCounter = true,
                  .streakRewardAtOnce = true});
 
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("hintClicked", [this] { hintClicked(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
-  b.handler("exitComboClicked", [this] { exitComboClicked(); });
 }
 
 // ---- Lifecycle ----
@@ -111,27 +102,25 @@ void WordMixScene::awake() {
   auto& s = state();
   // The advanced daily combo challenge takes today's day here too; the standard one keeps its day.
   if (!s.playingChallengeComboGames) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
-  if (!s.wordMixWords) s.wordMixWords = WordMixWords::load(device().assetsDir() / "words");
 }
 
 void WordMixScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
-    show(playAgain_, false);
-    show(menu_, false);
-    liveRoundStart();
+    show(results_.playAgain, false);
+    show(results_.menu, false);
+    handOff_->liveRoundStart(rounds::GameType::wordMix);
   }
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   timeCounter_ = double(s.timeLimit);
-  showClockForReveal();
+  clock_.arrive(state(), /*showLimit=*/false);
   device().screen().multiTouchEnabled = false;
   rewards_.showBalance();
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1) : "Word Mix";
-  show(menu_, false);
-  show(exitCombo_, s.comboMatch);
+  show(results_.menu, false);
+  show(results_.exitCombo, s.comboMatch);
 
   const int size = int(s.wordMixWords->words().size());
   const AnagramRoundKind k = kind();
@@ -139,7 +128,8 @@ void WordMixScene::start() {
                         ? dailyWordMixIndex(k, s.dayOfYear, s.comboRound, size)
                         : randomWordIndex(size, DrawMoment::sceneStart,
                                           [this](int a, int b) { return device().random().range(a, b); });
-  if (s.playingMultiplayer && s.playerOne) signalOpponent("randomNumberSelection");
+  if (s.playingMultiplayer && s.playerOne)
+    handOff_->sendSelection({.game = rounds::GameType::wordMix, .tiles = {}, .wordIndex = index});
   putWord(index);
   startReveal();
 }
@@ -149,20 +139,16 @@ void WordMixScene::update(float dt) {
   rewards_.update();
   rewards_.showBalance();
   if (!gameStarted_) return;
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (timeCounter_ <= 0) submitClicked();
 }
 
 void WordMixScene::onApplicationQuit() {
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
 void WordMixScene::onDestroy() {
-  reveal_.cancel();
-  rewards_.handOver();
+  board_.stopReveal();
 }
 
 // ---- The word and the reveal ----
@@ -181,46 +167,26 @@ void WordMixScene::putWord(int index) {
   show(instructions_, true);
   show(instructionsImage_, true);
   for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
-  for (auto* o : {badgeAlert_, menu_, leaderboard_, playAgain_}) show(o, false);
+  for (auto* o : {notices_.badgeNotice(), results_.menu, results_.boards, results_.playAgain}) show(o, false);
 }
 
-void WordMixScene::showClockForReveal() {
-  const auto& s = state();
-  show(timer_, true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void WordMixScene::startReveal() {
-  tileCounter_ = 1;
-  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        board_.showAnswers(true);
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] { startGame(); });
 }
 
-void WordMixScene::addTiles() {
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kWordMixTiles + 1) {
-    reveal_.cancel();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void WordMixScene::startGame() {
   auto& s = state();
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("wordmixpicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("wordmixpicked");
   show(returningCoins_, false);
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     show(o, o != hint_ || hintOffered(kind()));
@@ -229,25 +195,13 @@ void WordMixScene::startGame() {
   entry_.emplace(word_, shuffledWord_);
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 // Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
 // round runs and no slot holds it.
 void WordMixScene::refreshBoard() {
-  for (int i = 0; i < kWordMixTiles; ++i) {
-    engine::SceneObject& tile = *places_[size_t(i)];
-    const bool hasLetter = size_t(i) < shuffledWord_.size();
-    const bool free = !entry_ || entry_->pressable(i);
-    setLabel(&tile, hasLetter ? std::string(1, shuffledWord_[size_t(i)]) : std::string());
-    setLook(tile, hasLetter && free && i < revealed_);
-    setPressable(&tile, tilesLive_ && entry_ && free);
-  }
-  for (int k = 0; k < kWordMixTiles; ++k) {
-    const std::optional<char> letter = entry_ ? entry_->slotLetter(k) : std::nullopt;
-    setLook(*answers_[size_t(k)], letter.has_value());
-    setLabel(answers_[size_t(k)], letter ? std::string(1, *letter) : std::string());
-  }
+  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
@@ -275,46 +229,30 @@ void WordMixScene::clearClicked() {
 
 void WordMixScene::hintClicked() {
   if (!entry_ || !tilesLive_) return;
-  auto& s = state();
-  const std::optional<PaidHint> paid = hintPressed(*entry_, s.totalCoins);
-  if (!paid) {
-    rewards_.buyCoins();  // opens the coin-shortage dialog and stops the clock
-    return;
-  }
-  if (paid->totalCoins != s.totalCoins) {
-    s.totalCoins = paid->totalCoins;
-    device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
-    coinsAnimator_->setEnabled(true);
-    playSound("hint");
-  }
-  rewards_.showBalance();
+  const std::optional<PaidHint> paid = hintPressed(*entry_, state().totalCoins);
+  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
   refreshBoard();
 }
 
-void WordMixScene::closeBadgeNotice() { show(badgeAlert_, false); }
 
 // ---- Round flow ----
 
-void WordMixScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void WordMixScene::submitClicked() {
   auto& s = state();
   gameStarted_ = false;
   fastestTime_ = timeCounter_;
-  timer_->string = s.timerText.value_or("30");
-  show(timer_, false);
+  clock_.timer().string = s.timerText.value_or("30");
+  show(&clock_.timer(), false);
   if (!s.playingMultiplayer) {
-    show(playAgain_, true);
-    show(menu_, true);
-    show(leaderboard_, true);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
   }
   show(coins_, true);
-  stopClock();
-  reveal_.cancel();
-  tileCounter_ = 0;
+  clock_.stop();
+  board_.stopReveal();
   show(instructionsImage_, false);
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     setPressable(o, false);
@@ -322,12 +260,12 @@ void WordMixScene::submitClicked() {
   }
   show(place_, false);
   show(answersObject_, false);
-  for (auto* a : answers_) show(a, false);
-  if (!s.comboMatch) show(exitCombo_, false);
+  board_.showSlots(false);
+  if (!s.comboMatch) show(results_.exitCombo, false);
   if (s.comboMatch && !s.playingMultiplayer) {
-    for (auto* o : {playAgain_, leaderboard_, menu_}) show(o, false);
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    for (auto* o : {results_.playAgain, results_.boards, results_.menu}) show(o, false);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   }
   for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
   setScores();
@@ -337,63 +275,32 @@ void WordMixScene::submitClicked() {
   if (s.playingMultiplayer) {
     show(exitMultiplayerButton_, true);
     show(levelImage_, true);
-    if (!s.playerOne) show(menu_, false);
+    if (!s.playerOne) show(results_.menu, false);
   }
 }
 
 void WordMixScene::playAgainClicked() {
   const auto& s = state();
-  reveal_.cancel();
-  for (auto* o : {coinsAlert_, levelImage_, answersObject_, badgeAlert_}) show(o, false);
+  board_.stopReveal();
+  for (auto* o : {coinsAlert_, levelImage_, answersObject_, notices_.badgeNotice()}) show(o, false);
   answersAnimator_->setEnabled(false);
-  for (auto* o : {exitMultiplayerButton_, menu_, leaderboard_, playAgain_}) show(o, false);
+  for (auto* o : {exitMultiplayerButton_, results_.menu, results_.boards, results_.playAgain}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setPressable(o, false);
   }
   gameStarted_ = false;
-  showClockForReveal();
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  clock_.arrive(state(), /*showLimit=*/false);
+  if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::wordMix, rounds::LiveSignal::playAgain);
   const int size = int(s.wordMixWords->words().size());
   putWord(randomWordIndex(size, DrawMoment::playAgain,
                           [this](int a, int b) { return device().random().range(a, b); }));
   startReveal();
 }
 
-void WordMixScene::nextRoundClicked() {
-  auto& s = state();
-  const NextRound next = nextComboRound(s.comboRound, s.yourComboScore, s.deviceComboScore,
-                                        s.playingMultiplayer, s.yourScore, s.opponentScore);
-  s.comboRound = next.comboRound;
-  s.yourComboScore = next.yourComboScore;
-  s.deviceComboScore = next.deviceComboScore;
-  if (s.playingMultiplayer) signalOpponent("nextRound");
-  device().scenes().load(std::string(rounds::comboRoundScene(s.comboRound)));
-}
 
-void WordMixScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    if (s.playerOne) s.comboMatch = false;
-    signalOpponent("menu");
-  }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
-}
 
-void WordMixScene::exitComboClicked() {
-  auto& s = state();
-  const ComboState c = exitCombo();
-  s.comboMatch = c.comboMatch;
-  s.comboRound = c.comboRound;
-  s.playingChallengeComboGames = c.playingChallengeComboGames;
-  s.playingAdvancedChallengeComboGames = c.playingAdvancedChallengeComboGames;
-  if (s.playingMultiplayer) {
-    menuClicked();
-    return;
-  }
-  device().scenes().load("menu");
-}
 
 // ---- Scoring ----
 
@@ -405,23 +312,7 @@ void WordMixScene::setScores() {
   in.word = word_;
   in.answer = entry_ ? entry_->answer() : std::string();
   in.secondsLeft = fastestTime_;
-  in.progress = WordMixProgress{.yourWordmixScore = s.yourWordmixScore,
-                                .deviceWordmixScore = s.deviceWordmixScore,
-                                .dpercentage = 0,
-                                .wordmixSolved = s.wordmixSolved,
-                                .wordmixNotSolved = s.wordmixNotSolved,
-                                .wordmixFastestTime = s.wordmixFastestTime,
-                                .wordmixFastestWord = s.wordmixFastestWord.value_or(""),
-                                .wordmixBadges = s.wordmixBadges,
-                                .totalBadges = s.totalBadges,
-                                .yourTotalScore = s.yourTotalScore,
-                                .deviceTotalScore = s.deviceTotalScore,
-                                .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                                .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                                .yourComboScore = s.yourComboScore,
-                                .deviceComboScore = s.deviceComboScore,
-                                .streak = s.streak,
-                                .yourGameScore = s.yourGameScore};
+  in.progress = wordMixProgress(s);
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
@@ -431,15 +322,16 @@ void WordMixScene::setScores() {
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
     show(percentage_, false);
-    show(leaderboard_, false);
+    show(results_.boards, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    sendAnswerToOpponent();
+    handOff_->sendAnswer({.game = rounds::GameType::wordMix, .text = {}, .score = s.yourScore});
     return;
   }
   device_->string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
-  storeProgress(before, out.progress);
+  storeWordMixProgress(s, device().get<PreferenceStore>(), before, out.progress,
+                       /*outsideFreePlay=*/kind() != AnagramRoundKind::freePlay);
   recordTotals(out);
   if (out.badge) {
     displayGreatJob();
@@ -449,48 +341,14 @@ void WordMixScene::setScores() {
   }
 }
 
-void WordMixScene::storeProgress(const WordMixProgress& before, const WordMixProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
-  };
-  storeInt("yourWordmixScore", s.yourWordmixScore, after.yourWordmixScore, before.yourWordmixScore);
-  storeInt("deviceWordmixScore", s.deviceWordmixScore, after.deviceWordmixScore, before.deviceWordmixScore);
-  storeInt("wordmixSolved", s.wordmixSolved, after.wordmixSolved, before.wordmixSolved);
-  storeInt("wordmixNotSolved", s.wordmixNotSolved, after.wordmixNotSolved, before.wordmixNotSolved);
-  storeInt("wordmixBadges", s.wordmixBadges, after.wordmixBadges, before.wordmixBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  // The fastest solve is stored after every round outside free play, changed or not.
-  if (kind() != AnagramRoundKind::freePlay) {
-    s.wordmixFastestTime = after.wordmixFastestTime;
-    s.wordmixFastestWord = after.wordmixFastestWord;
-    prefs.setInt("wordmixFastestTime", after.wordmixFastestTime);
-    prefs.setString("wordmixFastestWord", after.wordmixFastestWord);
-  }
-  // The win streak is the coin family's to advance (addCoins); a loss resets it in setScores.
-}
 
 void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   auto& s = state();
   yourscore_->string = out.yourTotalLabel;
   devicescore_->string = out.deviceTotalLabel;
   percentage_->string = out.percentageLabel;
-  const std::string name = s.displayname.value_or(kAnon);
-  if (out.postsPercentage && name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else {
-      postWordmixPercentage();
-    }
-  }
+  if (out.postsPercentage)
+    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::wordMix, /*askOnlyOnline=*/true);
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
@@ -505,26 +363,10 @@ void WordMixScene::displayGreatJob() {
 }
 
 void WordMixScene::checkForBadges() {
-  badgeText_->string = std::string(kWordMixBadgeNotice);
-  badgeText_->colour = engine::Colour{255, 255, 255, 255};
-  show(badgeAlert_, true);
+  notices_.showBadge(std::string(kWordMixBadgeNotice), engine::Colour{255, 255, 255, 255});
   playSound("hint");
   rewards_.addCoins();  // the fifth win in a row pays 20 coins at once
 }
-
-// ---- Hand-offs to later parts of the game ----
-
-// FIXME(badge and percentage posts): the word mix percentage goes to its board.
-void WordMixScene::postWordmixPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board.
-void WordMixScene::postBadges() {}
-// FIXME(online play): the chat and answer listeners of a live round are attached and player two
-// waits for player one's word index.
-void WordMixScene::liveRoundStart() {}
-// FIXME(online play): the player's score goes to the match node for the opponent.
-void WordMixScene::sendAnswerToOpponent() {}
-// FIXME(online play): player one signals the word index, play again, the next round or the menu.
-void WordMixScene::signalOpponent(const char* /*signal*/) {}
 
 void WordMixScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

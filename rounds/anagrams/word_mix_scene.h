@@ -21,7 +21,10 @@
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/word_mix_scoring.h"
+#include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 
 namespace quorvalle::core {
 struct SharedState;
@@ -47,13 +50,9 @@ class WordMixScene final : public engine::Script {
   void clearClicked();
   void hintClicked();
   // ---- After the round ----
-  void closeBadgeNotice();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void nextRoundClicked();
-  void menuClicked();
-  void exitComboClicked();
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
@@ -65,29 +64,23 @@ class WordMixScene final : public engine::Script {
   AnagramRoundKind kind() const;
 
   void putWord(int index);
-  void showClockForReveal();
   void startReveal();
-  void addTiles();
   void startGame();
   void refreshBoard();
-  void stopClock();
 
   void setScores();
-  void storeProgress(const WordMixProgress& before, const WordMixProgress& after);
   void recordTotals(const WordMixRoundOutcome& out);
   void displayGreatJob();
   void checkForBadges();
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
-  void postWordmixPercentage();
-  void postBadges();
-  void liveRoundStart();
-  void sendAnswerToOpponent();
-  void signalOpponent(const char* signal);
-
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::TileBoard board_;
+  rounds::ResultButtons results_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
 
   // ---- The round ----
@@ -97,23 +90,15 @@ class WordMixScene final : public engine::Script {
   std::optional<AnagramEntry> entry_;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  engine::TimerHandle reveal_;
-  int tileCounter_ = 0;
   int revealed_ = 0;
   bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> places_;
-  std::vector<engine::SceneObject*> answers_;
   engine::SceneObject* place_ = nullptr;
   engine::SceneObject* answersObject_ = nullptr;
   engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
@@ -129,15 +114,8 @@ class WordMixScene final : public engine::Script {
   engine::Text* devicescore_ = nullptr;
   engine::Text* percentage_ = nullptr;
   engine::Text* answerWord_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* menu_ = nullptr;
-  engine::SceneObject* leaderboard_ = nullptr;
-  engine::SceneObject* nextRound_ = nullptr;
-  engine::SceneObject* exitCombo_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* levelImage_ = nullptr;
-  engine::SceneObject* badgeAlert_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
 };
 

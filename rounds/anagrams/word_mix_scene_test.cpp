@@ -159,7 +159,7 @@ class WordMixCombo : public WordMixRound {
 
 TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
   openWordMix();
-  EXPECT_EQ(g.text("title"), "Round 4");
+  EXPECT_EQ(g.text("level"), "Round 4");
   solve();
   EXPECT_FALSE(g.visible("playAgain"));
   EXPECT_TRUE(g.visible("nextRound"));

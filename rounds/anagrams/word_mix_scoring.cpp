@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/word_mix_words.h"
+#include "words/word_mix_words.h"
 #include "rounds/anagrams/anagram_totals.h"
 
 namespace quorvalle::anagrams {
@@ -85,7 +85,7 @@ std::string wordMixRoundClue(std::string_view word, std::span<const std::string_
   const auto at = std::find(wordlist.begin(), wordlist.end(), word);
   if (at == wordlist.end()) return previousClue;
   const size_t position = size_t(at - wordlist.begin());
-  return position < deflist.size() ? wordMixClue(deflist[position]) : std::string();
+  return position < deflist.size() ? words::wordMixClue(deflist[position]) : std::string();
 }
 
 }  // namespace quorvalle::anagrams

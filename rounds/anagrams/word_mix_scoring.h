@@ -74,7 +74,7 @@ struct WordMixRoundOutcome {
 WordMixRoundOutcome scoreWordMixRound(const WordMixRoundInputs& inputs);
 
 // The round's clue for `word`: the dictionary definition of its first entry in `wordlist`,
-// cleaned by wordMixClue (core/word_mix_words.h). A word the dictionary does not list gets no
+// cleaned by wordMixClue (words/word_mix_words.h). A word the dictionary does not list gets no
 // new clue: `previousClue` is kept ("" in the scene's first round).
 std::string wordMixRoundClue(std::string_view word, std::span<const std::string_view> wordlist,
                              std::span<const std::string_view> deflist, std::string previousClue);

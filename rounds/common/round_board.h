@@ -46,6 +46,14 @@ inline std::string label(const engine::SceneObject* o) {
   return {};
 }
 
+// An animator back to its start and off, forgetting the state it kept.
+inline void resetAnimator(engine::Animator& a) {
+  a.stopPlayback();
+  a.keepStateOnDisable = false;
+  a.rebind();
+  a.setEnabled(false);
+}
+
 inline void setLook(engine::SceneObject& o, bool blue) {
   if (auto* img = o.get<engine::Image>()) img->colour = blue ? kBluePlace : kWhitePlace;
   if (auto* t = o.get<engine::Text>()) t->colour = blue ? kBluePlaceLetter : kWhitePlaceLetter;

@@ -3,6 +3,7 @@
 #include "core/coins.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
+#include "core/profile.h"
 #include "engine/device.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_rules.h"
@@ -46,7 +47,7 @@ void RoundRewards::bind(engine::Script& owner, engine::Binder& b, RoundRewardSet
 }
 
 void RoundRewards::playSound(const char* clip) {
-  if (state().soundsMuted == "false") sounds_->playOneShot(clip);
+  if (core::isOff(state().soundsMuted)) sounds_->playOneShot(clip);
 }
 
 void RoundRewards::showBalance() { coinsText_->string = std::to_string(state().totalCoins); }
@@ -69,7 +70,6 @@ void RoundRewards::addCoins() {
         s.totalCoins += step.coins;
         coinsAlertText_->string = std::string(kStreakRewardAtOnceText);
         coinsAlert_->setActive(true);
-        prefs.setInt("totalCoins", s.totalCoins);
         showBalance();
         playSound("coin");
         break;
@@ -78,14 +78,14 @@ void RoundRewards::addCoins() {
       coinsAlertText_->string = std::string(kStreakRewardText);
       coinsAnimator_->setEnabled(true);
       coinsAlert_->setActive(true);
-      prefs.setInt("totalCoins", s.totalCoins);
       playSound("fifty");
       break;
     case StreakEvent::none:
       if (settings_.checkLevels) settings_.checkLevels();
       break;
   }
-  prefs.setInt("totalCoins", s.totalCoins);
+  // While coins count up, the count-up stores the final balance once.
+  if (!s.gettingCoins) core::store(s, prefs, &core::SharedState::totalCoins);
 }
 
 void RoundRewards::coinAlertOKClicked() {
@@ -96,6 +96,10 @@ void RoundRewards::coinAlertOKClicked() {
 
 void RoundRewards::claimCoins() {
   auto& s = state();
+  // The letters round stores the balance reached before its claim starts counting.
+  if (settings_.claimStoresBalance && !s.gettingCoins)
+    core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+  quietCount_ = false;
   core::startCountUp(s, kLevelUpCoins);
   doublecoins_->setActive(true);
   claimcoins_->setActive(false);
@@ -105,11 +109,11 @@ void RoundRewards::claimCoins() {
   coins_->setActive(true);
   coinsAnimator_->rebind();
   coinsAnimator_->play("count");
-  if (settings_.claimStoresBalance) owner_->device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
 }
 
 void RoundRewards::doubleCoins() {
   state().doublingCoins = true;
+  quietCount_ = false;
   doublecoins_->setActive(false);
   coins_->setActive(false);
   coins_->setActive(true);
@@ -119,8 +123,24 @@ void RoundRewards::doubleCoins() {
 
 void RoundRewards::playRewardedVideo() { core::showRewardedAd(owner_->device()); }
 
+bool RoundRewards::pay(std::optional<int> balanceAfter, const char* sound) {
+  if (!balanceAfter) {
+    buyCoins();
+    return false;
+  }
+  auto& s = state();
+  if (*balanceAfter != s.totalCoins) {
+    s.totalCoins = *balanceAfter;
+    core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+    coinsAnimator_->setEnabled(true);
+    playSound(sound);
+  }
+  showBalance();
+  return true;
+}
+
 void RoundRewards::buyCoins() {
-  if (state().soundsMuted == "false") clockTick_->pause();
+  if (core::isOff(state().soundsMuted)) clockTick_->pause();
   clockAnimator_->keepStateOnDisable = true;
   clockAnimator_->setEnabled(false);
   watchAdButton_->setActive(true);
@@ -136,10 +156,10 @@ void RoundRewards::buyCoins() {
 void RoundRewards::cancelCoinsPurchase() {
   auto& s = state();
   buyCoinsAlert_->setActive(false);
-  if (s.clockMuted == "false") clockTick_->unPause();
+  if (core::isOff(s.clockMuted)) clockTick_->unPause();
   clockAnimator_->setEnabled(true);
   showBalance();
-  owner_->device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  if (!s.gettingCoins) core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void RoundRewards::welcomeBack(engine::SceneObject& notice) {
@@ -148,53 +168,39 @@ void RoundRewards::welcomeBack(engine::SceneObject& notice) {
   if (dailyReturnReward(s.dayOfYear, s.dateLastPlayed) > 0) {
     startStreakCountUp(kReturningPlayerCoins);
     coinsAnimator_->setEnabled(true);
-    prefs.setInt("totalCoins", s.totalCoins);
     playSound("fifty");
     notice.setActive(true);
   }
   s.dateLastPlayed = s.dayOfYear;
-  prefs.setInt("dateLastPlayed", s.dateLastPlayed);
+  core::store(s, prefs, &core::SharedState::dateLastPlayed);
 }
 
 void RoundRewards::startStreakCountUp(int coins) {
-  // Added to what may still be counting, so no earned coin is dropped.
-  state().coinCounter = std::max(0.f, state().coinCounter) + float(coins);
-  gettingStreakCoins_ = true;
+  // The one count-up of the device: added to whatever still counts, so no earned coin is dropped.
+  // Counted quietly unless a level-up's coins join it.
+  if (!state().gettingCoins) quietCount_ = true;
+  core::startCountUp(state(), coins);
 }
 
 void RoundRewards::update() {
   auto& s = state();
-  auto& prefs = owner_->device().get<PreferenceStore>();
-  // In a round the balance is stored on the frame that counts the last coin.
-  if (s.gettingCoins) {
-    s.coinCounter -= 1;
-    s.totalCoins += 1;
-    showBalance();
+  // One coin a frame, whichever rewards are in the count; the balance is stored on the frame that
+  // counts the last coin, once.
+  if (!s.gettingCoins) return;
+  s.coinCounter -= 1;
+  s.totalCoins += 1;
+  showBalance();
+  if (!quietCount_) {
     coinsAnimator_->setEnabled(true);
     playSound("fifty");
-    if (s.coinCounter <= 0) {
-      prefs.setInt("totalCoins", s.totalCoins);
-      s.gettingCoins = false;
-      cancelbuycoins_->setActive(true);
-    }
   }
-  if (gettingStreakCoins_) {
-    s.coinCounter -= 1;
-    s.totalCoins += 1;
-    showBalance();
-    if (s.coinCounter <= 0) {
-      prefs.setInt("totalCoins", s.totalCoins);
-      gettingStreakCoins_ = false;
-    }
+  if (s.coinCounter <= 0) {
+    s.coinCounter = 0;
+    s.gettingCoins = false;
+    quietCount_ = false;
+    core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+    cancelbuycoins_->setActive(true);
   }
-}
-
-void RoundRewards::handOver() {
-  // The scene's own count-up becomes the shared one, which the next menu or round finishes (and
-  // quitting settles): leaving mid-count loses no coin.
-  if (!gettingStreakCoins_) return;
-  gettingStreakCoins_ = false;
-  state().gettingCoins = true;
 }
 
 }  // namespace quorvalle::rounds

@@ -1,7 +1,7 @@
 // RoundRewards: the coin handlers every round scene carries — the win-streak reward and its
 // notice, the level-up coins and their doubling by a rewarded advertisement, the coin-shortage
 // dialog that opens when an action costs more coins than the player has, and the per-frame
-// count-ups. Written once; each round scene binds it with its own settings (need sentence, what
+// count-up (one for every reward of the device). Written once; each round scene binds it with its own settings (need sentence, what
 // its copy does differently). Main thread only.
 //
 // Scene objects it needs: coinsAlert (notice) with coinsAlertText, coins (the coin counter, with
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/script.h"
@@ -46,20 +47,23 @@ class RoundRewards {
   void claimCoins();
   void doubleCoins();
   void playRewardedVideo();
+  // An action that costs coins (hint, shuffle): `balanceAfter` is what its rule leaves, nullopt
+  // when the player has too few coins — the coin-shortage dialog opens and false is returned.
+  // A changed balance is stored, the counter pulses and `sound` plays.
+  bool pay(std::optional<int> balanceAfter, const char* sound);
   // `buyCoins`: opens the dialog and stops the round clock.
   void buyCoins();
   void cancelCoinsPurchase();
   // `dailyReturnReward`, at a round scene's start: a player back on the day after the last day
   // played gets 50 coins counted up, with `notice` shown; today becomes the last day played.
   void welcomeBack(engine::SceneObject& notice);
-  // Starts the scene's own count-up (the returning player's 50 coins, the fifth win's 20).
+  // Adds the returning player's 50 coins or the fifth win's 20 to the device's one count-up
+  // (core/coins.h), which also counts the level-up coins and advertisement rewards: overlapping
+  // rewards end with exactly their sum counted and stored. A count-up still running when the scene
+  // goes carries on in the next scene (and quitting settles it).
   void startStreakCountUp(int coins);
-  // Both count-ups, once per frame.
+  // The count-up, one coin a frame.
   void update();
-  // The scene is going (or the application quits): a count-up of the scene's own carries on as
-  // the shared count-up. Call from onDestroy and before settling on quit.
-  void handOver();
-  bool countingStreakCoins() const { return gettingStreakCoins_; }
 
   // Plays a one-shot sound of the round unless sounds are muted.
   void playSound(const char* clip);
@@ -69,7 +73,7 @@ class RoundRewards {
   core::SharedState& state() const;
   engine::Script* owner_ = nullptr;
   RoundRewardSettings settings_;
-  bool gettingStreakCoins_ = false;
+  bool quietCount_ = false;  // only the round's own rewards count: no sound per coin
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::Text* coinsAlertText_ = nullptr;
   engine::SceneObject* coins_ = nullptr;

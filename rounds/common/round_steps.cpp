@@ -4,9 +4,11 @@
 
 #include "core/display_name.h"
 #include "core/name_prompt.h"
+#include "core/profile.h"
 #include "engine/device.h"
 #include "platform/online_services.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::rounds {
 
@@ -19,7 +21,7 @@ bool startRoundClock(const core::SharedState& s, engine::Text& timer, engine::An
   }
   if (s.freePlay) timer.string = s.timerText.value_or("");
   clock.play(*animation);
-  if (s.clockMuted != "true") tick.play();
+  if (!core::isOn(s.clockMuted)) tick.play();
   return true;
 }
 
@@ -34,18 +36,76 @@ void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::
 bool hallOfFameRepairDue(const core::SharedState& s, const core::Text& reached,
                          const core::TextList& hallOfFame) {
   const std::string name = s.displayname.value_or(core::kNoName);
-  if (reached != "true" || name == core::kOptedOut || name == core::kNoName) return false;
+  if (!core::isOn(reached) || name == core::kOptedOut || name == core::kNoName) return false;
   const std::string key = name + s.localeVal.value_or("");
   return std::find(hallOfFame.begin(), hallOfFame.end(), key) == hallOfFame.end();
 }
 
-void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt, const std::function<void()>& postBadges) {
+void postBadges(engine::Device& device) {
+  const auto& s = device.get<core::SharedState>();
+  device.get<RoundHandOff>().postBadges({.totalBadges = s.totalBadges, .dayOfYear = s.dayOfYear});
+}
+
+void postPercentage(engine::Device& device, GameType game) {
+  const auto& s = device.get<core::SharedState>();
+  PercentagePost post{.game = game, .level = 1, .yourScore = 0, .deviceScore = 0, .solved = 0, .dayOfYear = s.dayOfYear};
+  switch (game) {
+    case GameType::letters:
+      post.level = s.letterLevel, post.yourScore = s.yourLetterScore, post.deviceScore = s.deviceLetterScore;
+      break;
+    case GameType::numbers:
+      post.level = s.numberLevel, post.yourScore = s.yourNumberScore, post.deviceScore = s.deviceNumberScore;
+      break;
+    case GameType::conundrum:
+      post.level = s.conundrumLevel, post.yourScore = s.yourConundrumScore, post.deviceScore = s.deviceConundrumScore;
+      break;
+    case GameType::wordMix:
+      post.yourScore = s.yourWordmixScore, post.deviceScore = s.deviceWordmixScore, post.solved = s.wordmixSolved;
+      break;
+    case GameType::combo:
+      post.yourScore = s.yourTotalComboScore, post.deviceScore = s.deviceTotalComboScore;
+      break;
+  }
+  device.get<RoundHandOff>().postPercentage(post);
+}
+
+void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, GameType game,
+                                bool askOnlyOnline) {
+  const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
+  if (name == core::kOptedOut) return;
+  const bool online = device.get<Reachability>().isReachable();
+  if (name == core::kNoName) {
+    if (!online && askOnlyOnline) return;
+    if (namePrompt) namePrompt->show();
+    return;
+  }
+  if (online) postPercentage(device, game);
+}
+
+void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer) {
+  const auto& s = device.get<core::SharedState>();
+  const bool letters = game == GameType::letters;
+  const ResultKind kind =
+      (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames)                   ? ResultKind::postedGame
+      : (letters ? s.playingAdvancedChallengeLetterGames : s.playingAdvancedChallengeNumberGames) ? ResultKind::advancedChallenge
+      : !letters && s.playingSupremeNumberChallenge                                         ? ResultKind::supremeChallenge
+      : !letters && s.playingAdvancedSupremeNumberChallenge ? ResultKind::advancedSupremeChallenge
+                                                            : ResultKind::challenge;
+  device.get<RoundHandOff>().postResult({.game = game,
+                                         .kind = kind,
+                                         .tiles = std::move(tiles),
+                                         .answer = std::move(answer),
+                                         .dayOfYear = s.dayOfYear,
+                                         .postedGameIndex = s.gameNumber});
+}
+
+void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt) {
   const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
   if (name == core::kNoName) {
     if (namePrompt) namePrompt->show();
     return;
   }
-  if (name != core::kOptedOut && device.get<Reachability>().isReachable()) postBadges();
+  if (name != core::kOptedOut && device.get<Reachability>().isReachable()) postBadges(device);
   device.scenes().load("menu");
 }
 

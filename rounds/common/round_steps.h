@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/shared_state.h"
+#include "rounds/common/round_hand_off.h"
 #include "engine/scene_object.h"
 
 namespace quorvalle::engine {
@@ -31,10 +34,34 @@ void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::
 bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reached,
                          const core::TextList& hallOfFame);
 
+// Hands today's badge total on to its board (the device's RoundHandOff).
+void postBadges(engine::Device& device);
+// Hands today's percentage of `game` on to its board, from the totals in the shared state.
+void postPercentage(engine::Device& device, GameType game);
+// The percentage post a round's rules ask for, with the board's name rules: nothing for a player
+// opted out of the boards; a player still named "Anon" gets the name prompt instead (the anagram
+// rounds ask only when online: `askOnlyOnline`); anyone else posts when online.
+void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, GameType game,
+                                bool askOnlyOnline);
+// Hands a posted game's or a daily challenge's result on (letters, numbers); the mode flags say
+// which game it belongs to.
+void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer);
+
 // The rest of a round's menu button once any live-match signal is sent: a player still named
 // "Anon" gets the name prompt and stays; anyone else leaves for the menu, posting today's badge
-// total on the way (`postBadges`) unless opted out of the boards or offline.
-void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt, const std::function<void()>& postBadges);
+// total on the way unless opted out of the boards or offline.
+void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt);
+
+// The totals every round's progress carries, taken into the shared state once the round is scored:
+// the all-time and free-play totals and the combo match's.
+template <class Progress> void takeRoundTotals(core::SharedState& s, const Progress& after) {
+  s.yourComboScore = after.yourComboScore;
+  s.deviceComboScore = after.deviceComboScore;
+  s.yourTotalScore = after.yourTotalScore;
+  s.deviceTotalScore = after.deviceTotalScore;
+  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
+  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
+}
 
 // The exit-combo buttons: the combo match and both combo challenges end, back to round 0.
 void endComboMatch(core::SharedState& state);

@@ -8,7 +8,7 @@
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 #include "engine/device.h"
 #include "engine/scene.h"
 #include "platform/analytics.h"
@@ -20,7 +20,9 @@
 #include "rounds/letters/device_answer.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
+#include "rounds/letters/letters_progress.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
@@ -40,11 +42,6 @@ constexpr const char* kComboInstructions =
     "Combo Match consists of 11 rounds:- 2 letters, 1 number, 1 wordmix, 2 letters, 1 number, 1 "
     "wordmix, 1 letter, 1 number and a conundrum. You get a total score at the end. A score above "
     "70 receives 3 badges. A perfect score is 140 and 5 badges are awarded.";
-constexpr const char* kTipsText =
-    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
-    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
-    "following tips for improving";
-
 constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
 using namespace rounds::board;
@@ -64,14 +61,7 @@ LettersProcessState& LettersScene::process() {
 }
 
 LettersRoundKind LettersScene::kind() const {
-  const auto& s = state();
-  return lettersRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingPostedLetterGames = s.playingPostedLetterGames,
-                           .playingChallengeLetterGames = s.playingChallengeLetterGames,
-                           .playingAdvancedChallengeLetterGames = s.playingAdvancedChallengeLetterGames,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return lettersRoundKind(state());  // the mode flags, as one group
 }
 
 bool LettersScene::dailyMode() const { return letters::dailyMode(kind()); }
@@ -80,19 +70,13 @@ bool LettersScene::postedOrDaily() const { return postedGameOrDaily(kind()); }
 // ---- Binding ----
 
 void LettersScene::bind(engine::Binder& b) {
-  for (int i = 0; i < kRoundLetters; ++i) {
-    places_.push_back(&b.object("place" + std::to_string(i)));
-    answers_.push_back(&b.object("answer" + std::to_string(i)));
-    b.button("place" + std::to_string(i));
-    b.button("answer" + std::to_string(i));
-  }
+  board_.bind(b, "place", kRoundLetters, "answer", kRoundLetters, "answerArea");
+  clock_.bind(b);
   for (int i = 0; i < LoggedWords::kMost; ++i) {
     loggedWordsButtons_.push_back(&b.object("loggedWord" + std::to_string(i)));
     b.button("loggedWord" + std::to_string(i));
   }
   place_ = &b.object("place");
-  answerArea_ = &b.object("answerArea");
-  answerAnimator_ = &b.animator("answerArea");
   threesix_ = &b.object("threesix");
   fourfive_ = &b.object("fourfive");
   fivefour_ = &b.object("fivefour");
@@ -107,19 +91,12 @@ void LettersScene::bind(engine::Binder& b) {
   pleaseSelectWord_ = &b.object("pleaseSelectWord");
   hint_ = &b.object("hint");
   shuffleButton_ = &b.object("shuffleButton");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
   level_ = &b.text("level");
-  levelPanel_ = &b.object("levelPanel");
-  levelText_ = &b.text("levelText");
-  resetLevelButton_ = &b.object("resetLevelButton");
   playerWord_ = &b.text("playerWord");
   playerWordAnimator_ = &b.animator("playerWord");
   deviceWord_ = &b.text("deviceWord");
-  playerScore_ = &b.text("playerScore");
-  deviceScore_ = &b.text("deviceScore");
+  playerScore_ = &b.text("yourscore");
+  deviceScore_ = &b.text("devicescore");
   percentagePanel_ = &b.object("percentagePanel");
   percentageText_ = &b.text("percentageText");
   bestDefinition_ = &b.object("bestDefinition");
@@ -130,19 +107,6 @@ void LettersScene::bind(engine::Binder& b) {
   showLetters_ = &b.object("showLetters");
   hideLetters_ = &b.object("hideLetters");
   bestWordObject_ = &b.text("bestWordObject");
-  playAgain_ = &b.object("playAgain");
-  nextRound_ = &b.object("nextRound");
-  menuButton_ = &b.object("menuButton");
-  exitCombo_ = &b.object("exitCombo");
-  leaderboardsButton_ = &b.object("leaderboardsButton");
-  badgeNotice_ = &b.object("badgeNotice");
-  badgeText_ = &b.text("badgeText");
-  levelUpAlert_ = &b.object("levelUpAlert");
-  claimcoins_ = &b.object("claimcoins");
-  doublecoins_ = &b.object("doublecoins");
-  levelInstructions_ = &b.text("levelInstructions");
-  levelUpText_ = &b.text("levelUpText");
-  level5Picture_ = &b.object("level5Picture");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructionsPanel_ = &b.object("instructionsPanel");
@@ -152,15 +116,18 @@ void LettersScene::bind(engine::Binder& b) {
   coinsAnimator_ = &b.animator("coins");
   sounds_ = &b.audio("sounds");
 
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
+  results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, *playerScore_, *deviceScore_, *percentageText_,
+               [this](const char* clip) { playSound(clip); });
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
   b.handler("vowelSelected", [this] { vowelSelected(); });
   b.handler("consonantSelected", [this] { consonantSelected(); });
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("logword", [this] { logword(); });
   b.handler("selectWord", [this](engine::Button& p) { selectWord(p); });
   b.handler("shuffle", [this] { shuffle(); });
@@ -170,14 +137,6 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("showTheLetters", [this] { showTheLetters(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
-  b.handler("resetLetterLevel", [this] { resetLetterLevel(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
-  b.handler("exitComboClicked", [this] { exitComboClicked(); });
 }
 
 // ---- Lifecycle ----
@@ -186,12 +145,12 @@ void LettersScene::awake() {
   auto& s = state();
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  // The menu loads the word lists once per process; a game started on this scene loads them here.
-  if (!s.wordLists) s.wordLists = WordLists::load(device().assetsDir() / "words");
   LettersProcessState& p = process();
   p.pools = LetterPools(PoolOrder::mixed);
   if (!p.searchIndex) p.searchIndex = std::make_shared<const WordSearchIndex>(s.wordLists->devicewordlist());
   search_ = std::make_unique<WordSearch>(p.searchIndex);
+  // A driver on a virtual clock waits for the search before each frame.
+  searchWork_ = device().backgroundWork().add([this] { search_->join(); });
 }
 
 void LettersScene::start() {
@@ -199,20 +158,21 @@ void LettersScene::start() {
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(pickMyOwnButton_, false);
-    show(playAgain_, false);
-    show(menuButton_, false);
-    liveRoundStart();
+    show(results_.playAgain, false);
+    show(results_.menu, false);
+    handOff_->liveRoundStart(rounds::GameType::letters);
   }
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters)) postLettersHallOfFame();
+  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters))
+    handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
   device().screen().multiTouchEnabled = false;
   refreshBoard();
   instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
   level_->string = "Level " + std::to_string(s.letterLevel);
   if (s.comboMatch) {
-    show(menuButton_, false);
-    show(exitCombo_, true);
+    show(results_.menu, false);
+    show(results_.exitCombo, true);
     level_->string = "Round " + std::to_string(s.comboRound + 1);
     if (s.comboRound > 0) {
       show(showInstructionsButton_, true);
@@ -226,8 +186,8 @@ void LettersScene::start() {
     pressDailyPreset();
   }
   if (s.playingMultiplayer) {
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
   }
 }
 
@@ -241,15 +201,12 @@ void LettersScene::update(float dt) {
   if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), kind(), hintHasBeenClicked_))
     show(hint_, true);
   auto& timeCounter = process().timeCounter;
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter = timeCounter - double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter);
+  timeCounter = clock_.tick(s, timeCounter, dt);
   if (!clockRunning(timeCounter)) submitClicked();
 }
 
 void LettersScene::onApplicationQuit() {
   // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
@@ -259,9 +216,7 @@ void LettersScene::onDisable() {
 
 void LettersScene::onDestroy() {
   if (search_) search_->stop();
-  reveal_.cancel();
-  // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
-  rewards_.handOver();
+  board_.stopReveal();
 }
 
 // ---- Letter choice ----
@@ -286,28 +241,24 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
   }
   if (s.playingMultiplayer) {
     if (s.playerOne) {
-      show(playAgain_, false);
-      show(menuButton_, false);
-      sendLettersToOpponent();
+      show(results_.playAgain, false);
+      show(results_.menu, false);
+      handOff_->sendSelection({.game = rounds::GameType::letters, .tiles = tiles(), .wordIndex = {}});
     }
   } else {
     startSearch();
   }
-  showClockForChoice();
-  tileCounter_ = 1;
+  clock_.arrive(state(), /*showLimit=*/true);
   if (presetFromTag(tag)) {
     startReveal();
     return;
   }
   // Pick my own: the tiles are already on the board.
-  show(answerArea_, true);
-  answerAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
+  board_.showAnswers(true);
   show(returningCoins_, false);
   for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
   revealed_ = kRoundLetters;
   startGame();
-  tileCounter_ = 0;
 }
 
 void LettersScene::pickMyOwn() {
@@ -318,10 +269,10 @@ void LettersScene::pickMyOwn() {
     show(o, false);
   show(showInstructionsButton_, true);
   show(place_, true);
-  for (auto* t : places_) {
+  for (auto* t : board_.tiles()) {
     show(t, true);
     setLabel(t, "");
-    setTileLook(*t, false);
+    setLook(*t, false);
     setPressable(t, false);
   }
 }
@@ -336,8 +287,8 @@ void LettersScene::pickLetter(bool vowel) {
   const auto letter = vowel ? pick_->vowelSelected(process().pools, draw)
                             : pick_->consonantSelected(process().pools, draw);
   if (letter) {
-    setLabel(places_[size_t(at)], std::string(1, *letter));
-    setTileLook(*places_[size_t(at)], true);
+    setLabel(&board_.tile(at), std::string(1, *letter));
+    setLook(board_.tile(at), true);
     playSound("pop");
   }
   show(vowelButton_, pick_->vowelAvailable());
@@ -346,14 +297,14 @@ void LettersScene::pickLetter(bool vowel) {
 }
 
 void LettersScene::prepareBoard() {
-  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), menuButton_, exitCombo_, threesix_,
+  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo, threesix_,
                   fourfive_, fivefour_, pickMyOwnButton_, instructionsPanel_, showInstructionsButton_,
                   vowelButton_, consonantButton_})
     show(o, false);
   show(instructionsImage_, true);
   show(place_, true);
-  for (auto* t : places_) show(t, true);
-  for (auto* a : answers_) show(a, true);
+  for (auto* t : board_.tiles()) show(t, true);
+  for (auto* a : board_.slots()) show(a, true);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setEnabled(o, true);
@@ -375,52 +326,34 @@ void LettersScene::putLetters(std::string letters) {
 
 void LettersScene::startSearch() { search_->start(selectedLetters_, process().timeCounter); }
 
-void LettersScene::showClockForChoice() {
-  auto& s = state();
-  show(&timer_->object(), true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  timer_->string = s.timerText.value_or("30");
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void LettersScene::startReveal() {
-  reveal_ = invokeRepeating([this] { addTiles(); }, 0.001, 0.5);
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        board_.showAnswers(true);
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] {
+        show(returningCoins_, false);
+        for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
+        startGame();
+      });
 }
 
-void LettersScene::addTiles() {
-  show(answerArea_, true);
-  answerAnimator_->setEnabled(true);
-  for (auto* a : answers_) show(a, true);
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kRoundLetters + 1) {
-    show(returningCoins_, false);
-    for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
-    reveal_.cancel();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void LettersScene::startGame() {
   auto& s = state();
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("letterspicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("letterspicked");
   if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), kind())) show(hint_, true);
   show(shuffleButton_, true);
   show(logWordButton_, true);
   rewards_.showBalance();
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 void LettersScene::playPostedGame() {
@@ -431,11 +364,8 @@ void LettersScene::playPostedGame() {
     return;
   }
   auto& p = process();
-  show(videoPlay_, true);
-  show(&timer_->object(), true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-  for (auto* o : {playAgain_, menuButton_, leaderboardsButton_, threesix_, fourfive_, fivefour_, pickMyOwnButton_,
+  clock_.flyIn();
+  for (auto* o : {results_.playAgain, results_.menu, results_.boards, threesix_, fourfive_, fivefour_, pickMyOwnButton_,
                   instructionsPanel_, static_cast<engine::SceneObject*>(&level_->object()),
                   showInstructionsButton_, hint_})
     show(o, false);
@@ -446,7 +376,6 @@ void LettersScene::playPostedGame() {
     letters += l.empty() ? ' ' : l[0];
   }
   putLetters(letters);  // in the stored order: no shuffle, no Q rule
-  tileCounter_ = 1;
   startReveal();
   p.timeCounter = double(s.timeLimit);
   searchResult_ = {};
@@ -462,30 +391,20 @@ void LettersScene::pressDailyPreset() {
 
 // ---- The board ----
 
-void LettersScene::setTileLook(engine::SceneObject& tile, bool available) { setLook(tile, available); }
 
-void LettersScene::setSlotLook(int slot, char letter) {
-  engine::SceneObject& o = *answers_[size_t(slot)];
-  setTileLook(o, letter != 0);
-  setLabel(&o, letter ? std::string(1, letter) : std::string());
-}
 
 void LettersScene::refreshBoard() {
   for (int i = 0; i < kRoundLetters; ++i) {
-    engine::SceneObject& tile = *places_[size_t(i)];
     if (!entry_ || i >= entry_->tiles()) {
-      setLabel(&tile, "");
-      setTileLook(tile, false);
-      setPressable(&tile, false);
+      board_.setTile(i, "", false, false);
       continue;
     }
     const bool free = entry_->pressable(i);
-    setLabel(&tile, std::string(1, entry_->tileLetters()[size_t(i)]));
-    setTileLook(tile, free && i < revealed_);
-    setPressable(&tile, tilesLive_ && free);
+    board_.setTile(i, std::string(1, entry_->tileLetters()[size_t(i)]), free && i < revealed_, tilesLive_ && free);
   }
   const std::string word = chosenWord_ ? *chosenWord_ : entry_ ? entry_->word() : std::string();
-  for (int k = 0; k < kRoundLetters; ++k) setSlotLook(k, size_t(k) < word.size() ? word[size_t(k)] : 0);
+  for (int k = 0; k < kRoundLetters; ++k)
+    board_.setSlot(k, size_t(k) < word.size() ? std::optional<char>(word[size_t(k)]) : std::nullopt);
 }
 
 // ---- Word entry ----
@@ -547,7 +466,7 @@ void LettersScene::shuffle() {
   coinsAnimator_->play("count");
   playSound("shuffle");
   rewards_.showBalance();
-  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void LettersScene::hintClicked() {
@@ -563,7 +482,7 @@ void LettersScene::hintClicked() {
   hintedWord_ = word;
   s.totalCoins = paid->totalCoins;
   rewards_.showBalance();
-  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
   refreshBoard();
   if (paid->step.placedTile) playSound("hint");
   if (paid->step.complete) show(hint_, false);
@@ -581,22 +500,22 @@ void LettersScene::getDefinition(engine::Button& pressed) {
   if (!text) return;
   definitionText_->string = *text;
   show(definitionAlert_, true);
-  show(levelPanel_, false);
+  show(&levels_.panel(), false);
 }
 
 void LettersScene::exitDefinition() {
   show(definitionAlert_, false);
-  if (!state().freePlay && !gameStarted_) show(levelPanel_, true);
+  if (!state().freePlay && !gameStarted_) show(&levels_.panel(), true);
 }
 
 void LettersScene::showTheLetters() {
   show(showLetters_, false);
   show(hideLetters_, true);
   show(bestDefinition_, true);
-  show(badgeNotice_, false);
+  show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(place_, true);
-  for (auto* t : places_) show(t, true);
+  for (auto* t : board_.tiles()) show(t, true);
   tilesLive_ = false;
   if (entry_) entry_->clear();
   chosenWord_.reset();
@@ -605,13 +524,13 @@ void LettersScene::showTheLetters() {
   bestWord_ = bestWordAfterRound(searchResult_, bestWordSoFar_);
   bestWordObject_->string = bestWordLabel(bestWord_);
   show(&bestWordObject_->object(), true);
-  show(leaderboardsButton_, false);
+  show(results_.boards, false);
   if (state().comboMatch) {
-    show(nextRound_, false);
-    show(exitCombo_, false);
+    show(results_.nextRound, false);
+    show(results_.exitCombo, false);
   } else {
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
   }
 }
 
@@ -624,12 +543,12 @@ void LettersScene::hideTheLetters() {
   show(place_, false);
   rewards_.showBalance();
   if (state().comboMatch) {
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   } else {
-    show(playAgain_, true);
-    show(leaderboardsButton_, true);
-    show(menuButton_, true);
+    show(results_.playAgain, true);
+    show(results_.boards, true);
+    show(results_.menu, true);
   }
 }
 
@@ -638,42 +557,25 @@ void LettersScene::showInstructions() {
   show(showInstructionsButton_, false);
 }
 
-void LettersScene::resetLetterLevel() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourLetterScore = 0;
-  s.deviceLetterScore = 0;
-  prefs.setInt("yourLetterScore", 0);
-  prefs.setInt("deviceLetterScore", 0);
-  playerScore_->string = "Your Letter \n Total 0";
-  deviceScore_->string = "Device Letter \n Total 0";
-  percentageText_->string = "0%";
-}
 
-void LettersScene::closeLevelUp() { show(levelUpAlert_, false); }
-void LettersScene::closeBadgeNotice() { show(badgeNotice_, false); }
 
 // ---- Round flow ----
 
-void LettersScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void LettersScene::submitClicked() {
   auto& s = state();
-  timer_->string = s.timerText.value_or("30");
-  stopClock();
+  clock_.timer().string = s.timerText.value_or("30");
+  clock_.stop();
   show(shuffleButton_, false);
   show(logWordButton_, false);
   gameStarted_ = false;
-  show(&timer_->object(), false);
+  show(&clock_.timer().object(), false);
   // The clock at 0 ends the search at its next test; the search is joined before its results are
   // read, so they are final.
   process().timeCounter = 0.0;
   search_->stop();
   searchResult_ = search_->results();
-  reveal_.cancel();
-  tileCounter_ = 0;
+  board_.stopReveal();
   tilesLive_ = false;
   for (auto* o : {submit_, backspace_, clear_}) {
     setEnabled(o, false);
@@ -692,12 +594,11 @@ void LettersScene::submitClicked() {
     for (int i = 0; i < logged_.count(); ++i) setPressable(loggedWordsButtons_[size_t(i)], true);
     return;
   }
-  for (auto* a : answers_) show(a, false);
-  show(answerArea_, false);
+  board_.showAnswers(false);
   if (!s.playingMultiplayer) {
-    show(playAgain_, true);
-    show(menuButton_, true);
-    show(leaderboardsButton_, true);
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
   }
   show(percentagePanel_, true);
   show(yourDefinition_, true);
@@ -710,25 +611,14 @@ void LettersScene::submitClicked() {
     show(o, true);
   show(deviceDefinition_, true);
   if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
-  if (s.comboMatch) {
-    show(playAgain_, false);
-    show(leaderboardsButton_, false);
-    show(menuButton_, false);
-    show(nextRound_, true);
-    show(exitCombo_, true);
-  } else {
-    show(playAgain_, true);
-    show(menuButton_, true);
-    show(leaderboardsButton_, true);
-    show(exitCombo_, false);
-  }
+  results_.showAfterRound(s.comboMatch);
 }
 
 void LettersScene::playAgainClicked() {
   auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_->stop();
-  reveal_.cancel();
+  board_.stopReveal();
   for (auto* b : loggedWordsButtons_) {
     setPressable(b, false);
     setLabel(b, "");
@@ -736,16 +626,11 @@ void LettersScene::playAgainClicked() {
   show(loggedWords_, false);
   show(pleaseSelectWord_, false);
   show(coinsAlert_, false);
-  show(levelPanel_, false);
-  playerWordAnimator_->stopPlayback();
-  playerWordAnimator_->keepStateOnDisable = false;
-  playerWordAnimator_->rebind();
-  playerWordAnimator_->setEnabled(false);
+  show(&levels_.panel(), false);
+  resetAnimator(*playerWordAnimator_);
   hintHasBeenClicked_ = false;
-  show(answerArea_, false);
-  answerAnimator_->setEnabled(false);
-  for (auto* a : answers_) show(a, false);
-  show(badgeNotice_, false);
+  board_.showAnswers(false);
+  show(notices_.badgeNotice(), false);
   show(definitionAlert_, false);
   show(&bestWordObject_->object(), false);
   bestWordSoFar_.clear();
@@ -762,7 +647,6 @@ void LettersScene::playAgainClicked() {
   revealed_ = 0;
   tilesLive_ = false;
   gameStarted_ = false;
-  tileCounter_ = 0;
   refreshBoard();
   show(place_, false);
   show(&level_->object(), true);
@@ -770,11 +654,7 @@ void LettersScene::playAgainClicked() {
   process().timeCounter = double(s.timeLimit);
   show(showLetters_, false);
   show(hideLetters_, false);
-  show(playAgain_, false);
-  show(menuButton_, !s.comboMatch);
-  show(exitCombo_, s.comboMatch);
-  show(leaderboardsButton_, false);
-  show(nextRound_, false);
+  results_.showDuringChoice(s.comboMatch);
   for (auto* o : {submit_, backspace_, clear_}) setEnabled(o, true);
   for (auto* o : {threesix_, fourfive_, fivefour_}) show(o, true);
   show(pickMyOwnButton_, !s.playingMultiplayer);
@@ -787,40 +667,12 @@ void LettersScene::playAgainClicked() {
   show(showInstructionsButton_, true);
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }
 
-void LettersScene::nextRoundClicked() {
-  auto& s = state();
-  s.comboRound += 1;
-  const std::string_view next = rounds::comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) signalOpponent("nextRound");
-  if (next == "letters") {
-    playAgainClicked();
-    return;
-  }
-  device().scenes().load(std::string(next));
-}
 
-void LettersScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    s.comboMatch = false;
-    signalOpponent("menu");
-  }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
-}
 
-void LettersScene::exitComboClicked() {
-  auto& s = state();
-  rounds::endComboMatch(s);
-  if (s.playingMultiplayer) {
-    menuClicked();
-    return;
-  }
-  device().scenes().load("menu");
-}
 
 // ---- Scoring ----
 
@@ -834,26 +686,7 @@ void LettersScene::setScores() {
   in.search = searchResult_;
   if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device().random().range(0, kDeviceDrawEnd);
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = LettersProgress{.letterLevel = s.letterLevel,
-                                .yourLetterScore = s.yourLetterScore,
-                                .deviceLetterScore = s.deviceLetterScore,
-                                .dpercentage = dpercentage_,
-                                .yourTotalScore = s.yourTotalScore,
-                                .deviceTotalScore = s.deviceTotalScore,
-                                .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                                .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                                .yourComboScore = s.yourComboScore,
-                                .deviceComboScore = s.deviceComboScore,
-                                .yourGameScore = s.yourGameScore,
-                                .letterBadges = s.letterBadges,
-                                .totalBadges = s.totalBadges,
-                                .longestWordSoFar = s.longestWordSoFar.value_or(""),
-                                .streak = s.streak,
-                                .totalCoins = s.totalCoins,
-                                .lastPlayedLetterChallenge = s.lastPlayedLetterChallenge,
-                                .lastPlayedAdvancedLetterChallenge = s.lastPlayedAdvancedLetterChallenge,
-                                .level1TipsShown = s.level1TipsShown == "true",
-                                .lettersHallOfFameReached = s.lettersHallOfFameReached == "true"};
+  in.progress = lettersProgress(s, dpercentage_);
   in.dayOfYear = s.dayOfYear;
   const LettersProgress before = in.progress;
   const LettersRoundOutcome out = scoreLettersRound(in);
@@ -862,22 +695,23 @@ void LettersScene::setScores() {
   playerWord_->string = out.yourWordLabel;
   s.yourScore = out.yourScore;
   if (out.dictionaryChallengeOffered) {
-    offerDictionaryChallenge();
+    handOff_->offerDictionaryChallenge(answer_);
     show(yourDefinition_, false);
   }
   if (in.kind == LettersRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {percentagePanel_, showLetters_, leaderboardsButton_}) show(o, false);
+    for (auto* o : {percentagePanel_, showLetters_, results_.boards}) show(o, false);
     playerScore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     deviceScore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(levelPanel_, true);
-    sendAnswerToOpponent();
+    show(&levels_.panel(), true);
+    handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
     return;
   }
   bestWordSoFar_ = out.deviceWord;
   deviceWord_->string = out.deviceWordLabel;
   s.deviceScore = out.deviceScore;
-  storeProgress(before, out.progress);
+  dpercentage_ = out.progress.dpercentage;
+  storeLettersProgress(s, device().get<PreferenceStore>(), before, out.progress);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.kind == LettersRoundKind::freePlay) {
     recordTotals(out, before);
@@ -897,47 +731,11 @@ void LettersScene::setScores() {
   checkLevels();
 }
 
-// Everything the round changed in the profile, stored at once; the notices that follow only show.
-void LettersScene::storeProgress(const LettersProgress& before, const LettersProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  dpercentage_ = after.dpercentage;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
-  };
-  // The letter totals are stored after every round, the rest when they changed.
-  storeInt("yourLetterScore", s.yourLetterScore, after.yourLetterScore, after.yourLetterScore + 1);
-  storeInt("deviceLetterScore", s.deviceLetterScore, after.deviceLetterScore, after.deviceLetterScore + 1);
-  storeInt("letterLevel", s.letterLevel, after.letterLevel, before.letterLevel);
-  storeInt("letterBadges", s.letterBadges, after.letterBadges, before.letterBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  storeInt("lastPlayedLetterChallenge", s.lastPlayedLetterChallenge, after.lastPlayedLetterChallenge,
-           before.lastPlayedLetterChallenge);
-  storeInt("lastPlayedAdvancedLetterChallenge", s.lastPlayedAdvancedLetterChallenge,
-           after.lastPlayedAdvancedLetterChallenge, before.lastPlayedAdvancedLetterChallenge);
-  storeInt("totalCoins", s.totalCoins, after.totalCoins, before.totalCoins);
-  if (after.longestWordSoFar != before.longestWordSoFar) {
-    s.longestWordSoFar = after.longestWordSoFar;
-    prefs.setString("longestWordSoFar", after.longestWordSoFar);
-  }
-  if (after.level1TipsShown && !before.level1TipsShown) {
-    s.level1TipsShown = "true";
-    prefs.setString("level1TipsShown", "true");
-  }
-  // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
-}
 
 void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
   auto& s = state();
   const LettersProgress& p = out.progress;
-  if (out.postsResult && device().get<Reachability>().isReachable()) postResult();
+  if (out.postsResult && device().get<Reachability>().isReachable()) rounds::postResult(device(), rounds::GameType::letters, tiles(), roundAnswer());
   if (s.freePlay) {
     playerScore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
     deviceScore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
@@ -950,20 +748,8 @@ void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersPro
     playerScore_->string = "Your Letters \n Total " + std::to_string(your);
     deviceScore_->string = "Device Letters \n Total " + std::to_string(dev);
     percentageText_->string = percentageLabel(p.dpercentage);
-    const std::string name = s.displayname.value_or(kAnon);
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-      postLettersPercentage();
-    }
-    show(levelPanel_, true);
-    show(resetLevelButton_, false);
-    levelText_->string = levelPanelText(s.letterLevel - (up ? 1 : 0));
-    if (out.showTips) {
-      levelText_->string = kTipsText;
-      show(resetLevelButton_, true);
-      show(showLetters_, false);
-    }
+    levels_.showAfterTotals(levelPanelText(s.letterLevel - (up ? 1 : 0)), out.showTips);
+    if (out.showTips) show(showLetters_, false);
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
@@ -973,14 +759,17 @@ void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
   playerWordAnimator_->setEnabled(true);
   playerWordAnimator_->play("pulse");
   playSound("pop");
-  if (state().asktoshare == "true" && out.yourScore >= 8) offerShare();
+  if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
+    handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
+                         [this, out] { checkForBadges(out); });
+    return;
+  }
   checkForBadges(out);
 }
 
 void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
   if (out.badges.any()) {
-    badgeText_->string = std::string(out.badges.notice());
-    show(badgeNotice_, true);
+    notices_.showBadge(std::string(out.badges.notice()));
   } else if (out.result == rounds::RoundResult::win) {
     // A draw or loss runs its level check after the totals (setScores).
     checkLevels();
@@ -993,63 +782,25 @@ void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
   rewards_.addCoins();
 }
 
-void LettersScene::checkLevels() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  if (s.letterLevel == rounds::kTopLevel && s.lettersHallOfFameReached == "true")
-    levelText_->string = s.apphasbeenrated == "false"
-                             ? "You are a Letters Hall Of Fame genius, Please give this app a review"
-                             : "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!";
-  if (!pendingLevel_) return;
-  // What scoring found is shown once, however many of the round's steps ask.
-  const LevelCheck level = *pendingLevel_;
-  pendingLevel_.reset();
-  if (level.levelUp) {
-    playSound("level");
-    show(levelPanel_, false);
-    levelUpText_->string = levelUpNotice(*level.levelUp);
-    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
-    show(claimcoins_, true);
-    show(doublecoins_, false);
-    levelInstructions_->string = "";
-    show(levelUpAlert_, true);
-    playerScore_->string = "Your Letter \n Total 0";
-    deviceScore_->string = "Device Letter \n Total 0";
-    percentageText_->string = "0%";
-  }
-  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut) postLettersHallOfFame();
-    s.lettersHallOfFameReached = "true";
-    prefs.setString("lettersHallOfFameReached", "true");
-  }
+void LettersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
+
+// ---- What the round hands on ----
+
+std::vector<std::string> LettersScene::tiles() const {
+  std::vector<std::string> t;
+  for (char c : selectedLetters_) t.emplace_back(1, c);
+  return t;
 }
 
-// ---- Hand-offs to later parts of the game ----
+rounds::RoundAnswer LettersScene::roundAnswer() const {
+  return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
+}
 
-// FIXME(posting results): a posted game's or a letters daily challenge's result is posted here and
-// the results scene loaded.
-void LettersScene::postResult() {}
-// FIXME(badge and percentage posts): today's letters percentage goes to its board.
-void LettersScene::postLettersPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board on the way to the menu.
-void LettersScene::postBadges() {}
-// FIXME(hall of fame): the letters hall-of-fame entry is posted (and its listener attached).
-void LettersScene::postLettersHallOfFame() {}
-// FIXME(dictionary challenge): the challenge-the-dictionary button is offered for this answer.
-void LettersScene::offerDictionaryChallenge() {}
-// FIXME(posting games): the post button is offered after the round.
-void LettersScene::offerPostButton() {}
-// FIXME(sharing results): the share offer opens first and its answers continue with the badges.
-void LettersScene::offerShare() {}
-// FIXME(online play): the player's answer goes to the match node for the opponent.
-void LettersScene::sendAnswerToOpponent() {}
-// FIXME(online play): the chat and answer listeners of a live round are attached and player two
-// waits for player one's letters.
-void LettersScene::liveRoundStart() {}
-// FIXME(online play): player one's letters go to the match node's letterSelection.
-void LettersScene::sendLettersToOpponent() {}
-// FIXME(online play): player one signals play again, the next round or the menu to player two.
-void LettersScene::signalOpponent(const char* /*signal*/) {}
+
+
+void LettersScene::offerPostButton() {
+  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = roundAnswer()});
+}
 
 void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

@@ -22,8 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/background_work.h"
 #include "engine/script.h"
+#include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_scoring.h"
 #include "rounds/letters/round_kind.h"
@@ -79,15 +83,9 @@ class LettersScene final : public engine::Script {
   void showTheLetters();
   void hideTheLetters();
   void showInstructions();
-  void resetLetterLevel();
-  void closeLevelUp();
-  void closeBadgeNotice();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void nextRoundClicked();
-  void menuClicked();
-  void exitComboClicked();
 
   // For tests: the round's letters in tile order, and whether a round is running.
   const std::string& selectedLetters() const { return selectedLetters_; }
@@ -106,9 +104,7 @@ class LettersScene final : public engine::Script {
   void prepareBoard();
   void putLetters(std::string letters);
   void startSearch();
-  void showClockForChoice();
   void startReveal();
-  void addTiles();
   void startGame();
   void playPostedGame();
   void pressDailyPreset();
@@ -116,9 +112,6 @@ class LettersScene final : public engine::Script {
   // Mirrors the word being built onto the tiles and answer slots: a tile is pressable exactly
   // when the round runs and the tile is not part of the word.
   void refreshBoard();
-  void setTileLook(engine::SceneObject& tile, bool available);
-  void setSlotLook(int slot, char letter);
-  void stopClock();
 
   // Scoring and what follows it.
   void setScores();
@@ -126,26 +119,24 @@ class LettersScene final : public engine::Script {
   void displayGreatJob(const LettersRoundOutcome& outcome);
   void checkForBadges(const LettersRoundOutcome& outcome);
   void checkLevels();
-  void storeProgress(const LettersProgress& before, const LettersProgress& after);
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
-  void postResult();
-  void postLettersPercentage();
-  void postBadges();
-  void postLettersHallOfFame();
-  void offerDictionaryChallenge();
+  // What the round hands on (the device's RoundHandOff).
+  std::vector<std::string> tiles() const;
+  rounds::RoundAnswer roundAnswer() const;
   void offerPostButton();
-  void offerShare();
-  void sendAnswerToOpponent();
-  void liveRoundStart();
-  void sendLettersToOpponent();
-  void signalOpponent(const char* signal);
 
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::TileBoard board_;
+  rounds::ResultButtons results_;
+  rounds::LevelPanel levels_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
+  engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes
 
   // ---- The round ----
   std::string selectedLetters_;
@@ -160,20 +151,14 @@ class LettersScene final : public engine::Script {
   std::string bestWord_;
   std::optional<LevelCheck> pendingLevel_;
   double dpercentage_ = 0;
-  engine::TimerHandle reveal_;
-  int tileCounter_ = 0;
   int revealed_ = 0;  // tiles shown with their available look
   bool tilesLive_ = false;
   bool gameStarted_ = false;
   bool hintHasBeenClicked_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> places_;
-  std::vector<engine::SceneObject*> answers_;
   std::vector<engine::SceneObject*> loggedWordsButtons_;
   engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* answerArea_ = nullptr;
-  engine::Animator* answerAnimator_ = nullptr;
   engine::SceneObject* threesix_ = nullptr;
   engine::SceneObject* fourfive_ = nullptr;
   engine::SceneObject* fivefour_ = nullptr;
@@ -188,14 +173,7 @@ class LettersScene final : public engine::Script {
   engine::SceneObject* pleaseSelectWord_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
   engine::SceneObject* shuffleButton_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::Text* level_ = nullptr;
-  engine::SceneObject* levelPanel_ = nullptr;
-  engine::Text* levelText_ = nullptr;
-  engine::SceneObject* resetLevelButton_ = nullptr;
   engine::Text* playerWord_ = nullptr;
   engine::Animator* playerWordAnimator_ = nullptr;
   engine::Text* deviceWord_ = nullptr;
@@ -211,19 +189,6 @@ class LettersScene final : public engine::Script {
   engine::SceneObject* showLetters_ = nullptr;
   engine::SceneObject* hideLetters_ = nullptr;
   engine::Text* bestWordObject_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* nextRound_ = nullptr;
-  engine::SceneObject* menuButton_ = nullptr;
-  engine::SceneObject* exitCombo_ = nullptr;
-  engine::SceneObject* leaderboardsButton_ = nullptr;
-  engine::SceneObject* badgeNotice_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
-  engine::SceneObject* levelUpAlert_ = nullptr;
-  engine::Text* levelUpText_ = nullptr;
-  engine::SceneObject* claimcoins_ = nullptr;
-  engine::SceneObject* doublecoins_ = nullptr;
-  engine::Text* levelInstructions_ = nullptr;
-  engine::SceneObject* level5Picture_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructionsPanel_ = nullptr;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "app/testing/test_game.h"
-#include "core/word_lists.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
+#include "words/word_lists.h"
 #include "engine/scene.h"
 
 namespace quorvalle::letters {
@@ -143,7 +144,7 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_THAT(g.text("deviceWord"), HasSubstr(" : "));
   EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), score);
   EXPECT_EQ(g.prefs->getInt("yourScore", -1), score);
-  EXPECT_EQ(g.text("playerScore"), "Your Letters \n Total " + std::to_string(score));
+  EXPECT_EQ(g.text("yourscore"), "Your Letters \n Total " + std::to_string(score));
   EXPECT_EQ(g.state().yourScore, score);
   const int deviceScore = g.state().deviceScore;
   EXPECT_EQ(g.prefs->getInt("deviceLetterScore", -1), deviceScore);
@@ -171,6 +172,48 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
   startRound("threesix");
   EXPECT_TRUE(scene()->gameStarted());
   EXPECT_EQ(g.text("answer0"), "");
+}
+
+// What the round hands on carries what its receiver needs: the level's totals for the
+// percentage, the badge total on the way to the menu, and nothing of a live match.
+TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
+  openLetters();
+  startRound();
+  typeOnTiles(wordOnTheTiles());
+  g.press("submit");
+  ASSERT_TRUE(g.handOff->lastPercentage);
+  const auto& post = *g.handOff->lastPercentage;
+  EXPECT_EQ(post.game, rounds::GameType::letters);
+  EXPECT_EQ(post.level, g.state().letterLevel);
+  EXPECT_EQ(post.yourScore, g.state().yourLetterScore);
+  EXPECT_EQ(post.deviceScore, g.state().deviceLetterScore);
+  EXPECT_EQ(post.dayOfYear, g.state().dayOfYear);
+  g.press("menuButton");
+  ASSERT_TRUE(g.handOff->lastBadges);
+  EXPECT_EQ(g.handOff->lastBadges->totalBadges, g.state().totalBadges);
+  for (const auto& call : g.handOff->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
+}
+
+// A round started as the first scene played on the initial values and stored them over the
+// player's profile (coins, letter totals, level). Whichever scene starts, the profile is read first.
+TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {
+  TestGame g;
+  g.prefs->setString("displayname", "Quinn Harper");
+  g.prefs->setInt("totalCoins", 120);
+  g.prefs->setInt("letterLevel", 3);
+  g.prefs->setInt("yourLetterScore", 40);
+  g.prefs->setInt("deviceLetterScore", 35);
+  ASSERT_TRUE(g.boot("letters"));
+  EXPECT_EQ(g.text("level"), "Level 3");
+  EXPECT_EQ(g.text("coinsText"), "120");
+  g.press("fourfive");
+  g.driver().advance(kRevealSeconds);
+  g.press("submit");  // no word: the letter totals grow by the device's score only
+  EXPECT_EQ(g.prefs->getInt("letterLevel", -1), 3);
+  EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), 40);
+  EXPECT_EQ(g.prefs->getInt("deviceLetterScore", -1), 35 + g.state().deviceScore);
+  EXPECT_GE(g.prefs->getInt("totalCoins", -1), 120);
+  EXPECT_EQ(g.prefs->getString("displayname", ""), "Quinn Harper");
 }
 
 TEST_F(LettersRound, TheClockSubmitsWithOneSecondLeft) {
@@ -291,7 +334,7 @@ TEST_F(FreePlayWithoutLimit, ShowsPracticeAndNeverSubmitsByTime) {
   EXPECT_TRUE(pressable("submit"));
   EXPECT_TRUE(pressable("place0"));
   g.press("submit");
-  EXPECT_THAT(g.text("playerScore"), HasSubstr("Free Play \n Your Total "));
+  EXPECT_THAT(g.text("yourscore"), HasSubstr("Free Play \n Your Total "));
 }
 
 class ReturningPlayer : public LettersRound {

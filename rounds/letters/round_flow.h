@@ -3,6 +3,8 @@
 // share are rounds/common/round_clock.h). Pure functions; any thread.
 #pragma once
 
+#include "core/mode_flags.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,16 +14,8 @@
 
 namespace quorvalle::letters {
 
-// The game-mode flags of the shared state that decide the kind of a letters round.
-struct LettersModeFlags {
-  bool playingMultiplayer = false;
-  bool playingPostedLetterGames = false;
-  bool playingChallengeLetterGames = false;
-  bool playingAdvancedChallengeLetterGames = false;
-  bool playingChallengeComboGames = false;
-  bool playingAdvancedChallengeComboGames = false;
-  bool freePlay = false;
-};
+// The game-mode flags of the shared state decide the kind of a letters round.
+using LettersModeFlags = core::ModeFlags;
 
 // A live match wins over every other flag, then a posted game, then the daily modes (the letters
 // challenges before the combo challenges), then free play; with no flag set the round is against

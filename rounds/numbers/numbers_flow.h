@@ -3,22 +3,14 @@
 // thread.
 #pragma once
 
+#include "core/mode_flags.h"
+
 #include "rounds/numbers/number_pools.h"
 
 namespace quorvalle::numbers {
 
 // The game-mode flags of the shared state that decide the kind of a numbers round.
-struct NumbersModeFlags {
-  bool playingMultiplayer = false;
-  bool playingPostedNumberGames = false;
-  bool playingChallengeNumberGames = false;
-  bool playingAdvancedChallengeNumberGames = false;
-  bool playingSupremeNumberChallenge = false;
-  bool playingAdvancedSupremeNumberChallenge = false;
-  bool playingChallengeComboGames = false;
-  bool playingAdvancedChallengeComboGames = false;
-  bool freePlay = false;
-};
+using NumbersModeFlags = core::ModeFlags;
 
 // A live match wins over every other flag, then a posted game, then the daily kinds (the numbers
 // challenges before the combo challenges), then free play; with no flag set the round is against

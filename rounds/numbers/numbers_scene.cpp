@@ -18,7 +18,9 @@
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
+#include "rounds/numbers/numbers_progress.h"
 #include "rounds/numbers/numbers_flow.h"
 
 namespace quorvalle::numbers {
@@ -34,11 +36,6 @@ constexpr const char* kInstructions =
     "Reach the target using the six numbers, each at most once, with + - * / and brackets. Only "
     "whole numbers above 0 count. 10 points for the target, 7 within 5, 5 within 10. Try to beat "
     "your device! Choose how many large numbers you would like.";
-constexpr const char* kTipsText =
-    "Sometimes when you are stuck on a level for a while, it might help to reset scores for current "
-    "level back to zero. Percentage will be reset, also use your coins for hints and read the "
-    "following tips for improving";
-
 constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 constexpr int kPlaceOpen = 0, kPlaceClose = 5;
 
@@ -72,16 +69,7 @@ NumbersScene::~NumbersScene() = default;
 core::SharedState& NumbersScene::state() const { return device().get<core::SharedState>(); }
 
 NumbersRoundKind NumbersScene::kind() const {
-  const auto& s = state();
-  return numbersRoundKind({.playingMultiplayer = s.playingMultiplayer,
-                           .playingPostedNumberGames = s.playingPostedNumberGames,
-                           .playingChallengeNumberGames = s.playingChallengeNumberGames,
-                           .playingAdvancedChallengeNumberGames = s.playingAdvancedChallengeNumberGames,
-                           .playingSupremeNumberChallenge = s.playingSupremeNumberChallenge,
-                           .playingAdvancedSupremeNumberChallenge = s.playingAdvancedSupremeNumberChallenge,
-                           .playingChallengeComboGames = s.playingChallengeComboGames,
-                           .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames,
-                           .freePlay = s.freePlay});
+  return numbersRoundKind(state());  // the mode flags, as one group
 }
 
 bool NumbersScene::postedOrDaily() const {
@@ -107,7 +95,7 @@ void NumbersScene::bind(engine::Binder& b) {
     for (const char* prefix : {"answer", "place", "partNumber", "swapNumber"}) b.button(prefix + std::to_string(i));
   }
   for (const char* name : {"zerosix", "onefive", "twofour", "threethree", "fourtwo"}) presets_.push_back(&b.object(name));
-  place_ = &b.object("Place");
+  place_ = &b.object("place");
   pickMyOwnButton_ = &b.object("pickMyOwnButton");
   bigNumberButton_ = &b.object("bigNumberButton");
   smallNumberButton_ = &b.object("smallNumberButton");
@@ -124,14 +112,7 @@ void NumbersScene::bind(engine::Binder& b) {
   hint_ = &b.object("hint");
   swappedNumbers_ = &b.object("swappedNumbers");
   swapText_ = &b.text("swapText");
-  videoPlay_ = &b.object("videoPlay");
-  clockAnimator_ = &b.animator("videoPlay");
-  clockTick_ = &b.audio("videoPlay");
-  timer_ = &b.text("Timer");
   level_ = &b.text("level");
-  levelPanel_ = &b.object("levelPanel");
-  levelText_ = &b.text("levelText");
-  resetLevelButton_ = &b.object("resetLevelButton");
   yourcalculation_ = &b.text("yourcalculation");
   yourcalculationAnimator_ = &b.animator("yourcalculation");
   devicecalculation_ = &b.text("devicecalculation");
@@ -142,19 +123,6 @@ void NumbersScene::bind(engine::Binder& b) {
   bestCalculation_ = &b.text("bestCalculation");
   showNumbers_ = &b.object("showNumbers");
   hideNumbers_ = &b.object("hideNumbers");
-  playAgain_ = &b.object("playAgain");
-  nextRound_ = &b.object("nextRound");
-  menuButton_ = &b.object("menuButton");
-  exitCombo_ = &b.object("exitCombo");
-  leaderboardsButton_ = &b.object("leaderboardsButton");
-  badgeNotice_ = &b.object("badgeNotice");
-  badgeText_ = &b.text("badgeText");
-  levelUpAlert_ = &b.object("levelUpAlert");
-  levelUpText_ = &b.text("levelUpText");
-  claimcoins_ = &b.object("claimcoins");
-  doublecoins_ = &b.object("doublecoins");
-  levelInstructions_ = &b.text("levelInstructions");
-  level5Picture_ = &b.object("level5Picture");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructionsPanel_ = &b.object("instructionsPanel");
@@ -165,42 +133,41 @@ void NumbersScene::bind(engine::Binder& b) {
   bodmasButton_ = &b.object("BodmasButton");
   coinsAnimator_ = &b.animator("coins");
 
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true});
+  clock_.bind(b);
+  board_.bind(b, "answer", kRoundNumbers, "place", 0);  // the number tiles (the signs are the scene's own)
+  results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, *yourscore_, *devicescore_, *percentageText_,
+               [this](const char* clip) { playSound(clip); });
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
   b.handler("bigNumberSelected", [this] { bigNumberSelected(); });
   b.handler("smallNumberSelected", [this] { smallNumberSelected(); });
-  b.handler("buttonClicked", [this](engine::Button& p) { buttonClicked(p); });
+  rounds::bindRoundHandlers(b, *this);
   b.handler("partCalculate", [this] { partCalculate(); });
   b.handler("applyBrackets", [this] { applyBrackets(); });
   b.handler("logCalculation", [this] { logCalculation(); });
-  b.handler("backspaceClicked", [this] { backspaceClicked(); });
-  b.handler("clearClicked", [this] { clearClicked(); });
   b.handler("swapClicked", [this] { swapClicked(); });
   b.handler("swapANumber", [this](engine::Button& p) { swapANumber(p); });
   b.handler("exitSwapClicked", [this] { exitSwapClicked(); });
   b.handler("showTheNumbers", [this] { showTheNumbers(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
   b.handler("showInstructions", [this] { showInstructions(); });
-  b.handler("resetNumberLevel", [this] { resetNumberLevel(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
-  b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
-  b.handler("submitClicked", [this] { submitClicked(); });
-  b.handler("playAgainClicked", [this] { playAgainClicked(); });
-  b.handler("nextRoundClicked", [this] { nextRoundClicked(); });
-  b.handler("menuClicked", [this] { menuClicked(); });
-  b.handler("exitComboClicked", [this] { exitComboClicked(); });
 }
 
 // ---- Lifecycle ----
 
 void NumbersScene::awake() {
   auto& s = state();
+  // A driver on a virtual clock waits for the search before each frame.
+  searchWork_ = device().backgroundWork().add([this] { search_.join(); });
   if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
 }
@@ -210,14 +177,15 @@ void NumbersScene::start() {
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer) {
     show(pickMyOwnButton_, false);
-    show(playAgain_, false);
-    show(menuButton_, false);
-    liveRoundStart();
+    show(results_.playAgain, false);
+    show(results_.menu, false);
+    handOff_->liveRoundStart(rounds::GameType::numbers);
   }
   awayFromTarget_ = kNothingSaved;
-  timer_->string = s.timerText.value_or("30");
+  clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers)) postNumbersHallOfFame();
+  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers))
+    handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
   instructionsText_->string = kInstructions;
@@ -231,8 +199,8 @@ void NumbersScene::start() {
   rewards_.showBalance();
   if (s.playingPostedNumberGames) playPostedGame();
   if (s.comboMatch) {
-    show(menuButton_, false);
-    show(exitCombo_, true);
+    show(results_.menu, false);
+    show(results_.exitCombo, true);
   }
   if (dailyKind(kind())) pressDailyPreset();
 }
@@ -248,15 +216,12 @@ void NumbersScene::update(float dt) {
     searchReported_ = true;
     device().log().info("the device's calculation search has finished: " + search_.results().bestResult);
   }
-  // The clock stands still while its animator does (the coin-shortage dialog disables it).
-  if (clockAnimator_->isActiveAndEnabled()) timeCounter_ -= double(dt);
-  if (!s.noTimeLimits) timer_->string = rounds::timerLabel(timeCounter_);
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (!numbersClockRunning(timeCounter_)) submitClicked();
 }
 
 void NumbersScene::onApplicationQuit() {
   // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  rewards_.handOver();
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
@@ -264,9 +229,7 @@ void NumbersScene::onDisable() { search_.stop(); }
 
 void NumbersScene::onDestroy() {
   search_.stop();
-  reveal_.cancel();
-  // A count-up of this scene's own carries on as the shared one: leaving mid-count loses no coin.
-  rewards_.handOver();
+  board_.stopReveal();
 }
 
 // ---- Number choice ----
@@ -291,8 +254,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   }
   prepareBoard();
   timeCounter_ = double(s.timeLimit);
-  showClockForChoice();
-  tileCounter_ = 1;
+  clock_.arrive(state(), /*showLimit=*/true);
   if (preset) {
     startReveal();
   } else {
@@ -300,13 +262,12 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     show(returningCoins_, false);
     revealed_ = kRoundNumbers;
     startGame();
-    tileCounter_ = 0;
   }
   if (s.playingMultiplayer) {
     if (s.playerOne) {
-      show(playAgain_, false);
-      show(menuButton_, false);
-      sendNumbersToOpponent();
+      show(results_.playAgain, false);
+      show(results_.menu, false);
+      handOff_->sendSelection({.game = rounds::GameType::numbers, .tiles = tiles(), .wordIndex = {}});
     }
     return;
   }
@@ -353,7 +314,7 @@ void NumbersScene::pick(bool large) {
 void NumbersScene::prepareBoard() {
   for (auto* o : presets_) show(o, false);
   for (auto* o : {pickMyOwnButton_, instructionsPanel_, showInstructionsButton_, changesButton_, bodmasButton_,
-                  playAgain_, leaderboardsButton_, menuButton_, exitCombo_, bigNumberButton_, smallNumberButton_})
+                  results_.playAgain, results_.boards, results_.menu, results_.exitCombo, bigNumberButton_, smallNumberButton_})
     show(o, false);
   show(instructionsImage_, true);
   show(place_, true);
@@ -380,45 +341,30 @@ void NumbersScene::prepareBoard() {
   refreshBoard();
 }
 
-void NumbersScene::showClockForChoice() {
-  auto& s = state();
-  show(&timer_->object(), true);
-  if (s.freePlay && s.noTimeLimits) {
-    timer_->string = "Practice";
-    show(videoPlay_, false);
-    return;
-  }
-  timer_->string = s.timerText.value_or("30");
-  show(videoPlay_, true);
-  clockAnimator_->setEnabled(true);
-  clockAnimator_->play("clockarrival");
-}
 
 void NumbersScene::startReveal() {
-  reveal_ = invokeRepeating([this] { addTiles(); }, kRevealFirst, kRevealEvery);
+  board_.reveal(
+      *this,
+      [this](int shown) {
+        revealed_ = shown;
+        refreshBoard();
+        playSound("pop");
+      },
+      [this] {
+        show(returningCoins_, false);
+        startGame();
+      },
+      kRevealFirst, kRevealEvery);
 }
 
-void NumbersScene::addTiles() {
-  if (tileCounter_ < 1) return;
-  revealed_ = tileCounter_;
-  refreshBoard();
-  playSound("pop");
-  tileCounter_ += 1;
-  if (tileCounter_ == kRoundNumbers + 1) {
-    show(returningCoins_, false);
-    reveal_.cancel();
-    startGame();
-    tileCounter_ = 0;
-  }
-}
 
 void NumbersScene::startGame() {
   auto& s = state();
   for (auto* o : {hint_, submit_, backspace_, clear_}) setPressable(o, true);
-  if (s.onlineServicesReady == "true") device().get<Analytics>().logSelectContent("numberspicked");
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("numberspicked");
   tilesLive_ = true;
   refreshBoard();
-  gameStarted_ = rounds::startRoundClock(s, *timer_, *clockAnimator_, *clockTick_);
+  gameStarted_ = clock_.start(s);
 }
 
 // FIXME(posted games): the posted record's six numbers and target are set up and the reveal and
@@ -587,7 +533,7 @@ void NumbersScene::swapANumber(engine::Button& pressed) {
   coinsAnimator_->setEnabled(true);
   coinsAnimator_->play("count");
   rewards_.showBalance();
-  device().get<PreferenceStore>().setInt("totalCoins", s.totalCoins);
+  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
   exitSwapClicked();
 }
 
@@ -616,13 +562,13 @@ void NumbersScene::showTheNumbers() {
   for (auto* p : partCalculations_) show(p, false);
   show(showNumbers_, false);
   show(hideNumbers_, true);
-  for (auto* o : {badgeNotice_, leaderboardsButton_, levelPanel_}) show(o, false);
+  for (auto* o : {notices_.badgeNotice(), results_.boards, &levels_.panel()}) show(o, false);
   if (state().comboMatch) {
-    show(nextRound_, false);
-    show(exitCombo_, false);
+    show(results_.nextRound, false);
+    show(results_.exitCombo, false);
   } else {
-    show(playAgain_, false);
-    show(menuButton_, false);
+    show(results_.playAgain, false);
+    show(results_.menu, false);
   }
 }
 
@@ -632,14 +578,14 @@ void NumbersScene::hideTheLetters() {
   show(showNumbers_, true);
   show(hideNumbers_, false);
   rewards_.showBalance();
-  if (!state().freePlay) show(levelPanel_, true);
+  if (!state().freePlay) show(&levels_.panel(), true);
   if (state().comboMatch) {
-    show(nextRound_, true);
-    show(exitCombo_, true);
+    show(results_.nextRound, true);
+    show(results_.exitCombo, true);
   } else {
-    show(playAgain_, true);
-    show(leaderboardsButton_, true);
-    show(menuButton_, true);
+    show(results_.playAgain, true);
+    show(results_.boards, true);
+    show(results_.menu, true);
   }
   if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
 }
@@ -649,26 +595,10 @@ void NumbersScene::showInstructions() {
   show(showInstructionsButton_, false);
 }
 
-void NumbersScene::resetNumberLevel() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourNumberScore = 0;
-  s.deviceNumberScore = 0;
-  prefs.setInt("yourNumberScore", 0);
-  prefs.setInt("deviceNumberScore", 0);
-  yourscore_->string = "Your Number \n Total 0";
-  devicescore_->string = "Device Number \n Total 0";
-  percentageText_->string = "0%";
-}
 
-void NumbersScene::closeLevelUp() { show(levelUpAlert_, false); }
-void NumbersScene::closeBadgeNotice() { show(badgeNotice_, false); }
 
 // ---- Round flow ----
 
-void NumbersScene::stopClock() {
-  rounds::stopRoundClock(*clockAnimator_, *clockTick_, *videoPlay_);
-}
 
 void NumbersScene::submitClicked() {
   auto& s = state();
@@ -678,12 +608,11 @@ void NumbersScene::submitClicked() {
   searchResult_ = search_.results();
   bestCalculation_->string = bestCalculationText(searchResult_, target_);
   rewards_.showBalance();
-  stopClock();
-  timer_->string = s.timerText.value_or("30");
+  clock_.stop();
+  clock_.timer().string = s.timerText.value_or("30");
   gameStarted_ = false;
-  show(&timer_->object(), false);
-  reveal_.cancel();
-  tileCounter_ = 0;
+  show(&clock_.timer().object(), false);
+  board_.stopReveal();
   tilesLive_ = false;
   fractions_->string = "";
   for (auto* o : {partCalculateButton_, applyBracketsButton_, logCalculateButton_, instructionsImage_,
@@ -703,31 +632,17 @@ void NumbersScene::submitClicked() {
   if (entry_) entry_->clear();
   refreshBoard();
   if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
-  if (s.comboMatch) {
-    show(playAgain_, false);
-    show(leaderboardsButton_, false);
-    show(menuButton_, false);
-    show(nextRound_, true);
-    show(exitCombo_, true);
-  } else {
-    show(playAgain_, true);
-    show(menuButton_, true);
-    show(leaderboardsButton_, true);
-    show(exitCombo_, false);
-  }
+  results_.showAfterRound(s.comboMatch);
 }
 
 void NumbersScene::playAgainClicked() {
   auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_.stop();
-  reveal_.cancel();
+  board_.stopReveal();
   awayFromTarget_ = kNothingSaved;
-  for (auto* o : {levelPanel_, badgeNotice_, coinsAlert_}) show(o, false);
-  yourcalculationAnimator_->stopPlayback();
-  yourcalculationAnimator_->keepStateOnDisable = false;
-  yourcalculationAnimator_->rebind();
-  yourcalculationAnimator_->setEnabled(false);
+  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
+  resetAnimator(*yourcalculationAnimator_);
   entry_.reset();
   pick_.reset();
   draw_ = {};
@@ -738,7 +653,6 @@ void NumbersScene::playAgainClicked() {
   revealed_ = 0;
   tilesLive_ = false;
   gameStarted_ = false;
-  tileCounter_ = 0;
   timeCounter_ = double(s.timeLimit);
   for (auto* t : answers_) {
     setLabel(t, "");
@@ -750,9 +664,9 @@ void NumbersScene::playAgainClicked() {
                                 : "level " + std::to_string(s.numberLevel);
   if (s.comboMatch)
     for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
-  for (auto* o : {leaderboardsButton_, playAgain_, showNumbers_, hideNumbers_, nextRound_, place_, hint_, submit_,
-                  backspace_, clear_, videoPlay_, percentage_, swappedNumbers_, instructionsPanel_,
-                  static_cast<engine::SceneObject*>(&timer_->object()), &calculations_->object(),
+  for (auto* o : {showNumbers_, hideNumbers_, place_, hint_, submit_,
+                  backspace_, clear_, &clock_.clock(), percentage_, swappedNumbers_, instructionsPanel_,
+                  static_cast<engine::SceneObject*>(&clock_.timer().object()), &calculations_->object(),
                   &answer_->object(), &bestCalculation_->object(), &yourscore_->object(),
                   &devicescore_->object(), &yourcalculation_->object(), &devicecalculation_->object()})
     show(o, false);
@@ -763,42 +677,13 @@ void NumbersScene::playAgainClicked() {
   show(pickMyOwnButton_, !s.playingMultiplayer);
   show(bigNumberButton_, false);
   show(smallNumberButton_, false);
-  show(menuButton_, !s.comboMatch);
-  show(exitCombo_, s.comboMatch);
-  if (s.playingMultiplayer) signalOpponent("playAgain");
+  results_.showDuringChoice(s.comboMatch);
+  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }
 
-void NumbersScene::nextRoundClicked() {
-  auto& s = state();
-  s.comboRound += 1;
-  const std::string_view next = rounds::comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer) signalOpponent("nextRound");
-  if (next == "numbers") {
-    playAgainClicked();
-    return;
-  }
-  device().scenes().load(std::string(next));
-}
 
-void NumbersScene::menuClicked() {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    s.comboMatch = false;
-    signalOpponent("menu");
-  }
-  rounds::leaveForMenu(device(), namePrompt_, [this] { postBadges(); });
-}
 
-void NumbersScene::exitComboClicked() {
-  auto& s = state();
-  rounds::endComboMatch(s);
-  if (s.playingMultiplayer) {
-    menuClicked();
-    return;
-  }
-  device().scenes().load("menu");
-}
 
 // ---- Scoring ----
 
@@ -815,32 +700,9 @@ void NumbersScene::setScores() {
   in.search = searchResult_;
   in.draw = [this](int a, int b) { return device().random().range(a, b); };
   in.networkReachable = device().get<Reachability>().isReachable();
-  in.appHasBeenRated = s.apphasbeenrated == "true";
+  in.appHasBeenRated = core::isOn(s.apphasbeenrated);
   in.dayOfYear = s.dayOfYear;
-  in.progress = NumbersProgress{
-      .numberLevel = s.numberLevel,
-      .yourNumberScore = s.yourNumberScore,
-      .deviceNumberScore = s.deviceNumberScore,
-      .dpercentage = dpercentage_,
-      .yourTotalScore = s.yourTotalScore,
-      .deviceTotalScore = s.deviceTotalScore,
-      .freePlayYourTotalScore = s.freePlayYourTotalScore,
-      .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-      .yourComboScore = s.yourComboScore,
-      .deviceComboScore = s.deviceComboScore,
-      .yourGameScore = s.yourGameScore,
-      .numberBadges = s.numberBadges,
-      .totalBadges = s.totalBadges,
-      .numbersSolved = s.numbersSolved,
-      .numbersNotSolved = s.numbersNotSolved,
-      .streak = s.streak,
-      .totalCoins = s.totalCoins,
-      .lastPlayedNumberChallenge = s.lastPlayedNumberChallenge,
-      .lastPlayedAdvancedNumberChallenge = s.lastPlayedAdvancedNumberChallenge,
-      .lastPlayedSupremeNumberChallenge = s.lastPlayedSupremeNumberChallenge,
-      .lastPlayedAdvancedSupremeNumberChallenge = s.lastPlayedAdvancedSupremeNumberChallenge,
-      .level1TipsShown = s.level1TipsShown == "true",
-      .numbersHallOfFameReached = s.numbersHallOfFameReached == "true"};
+  in.progress = numbersProgress(s, dpercentage_);
   const NumbersProgress before = in.progress;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
 
@@ -848,16 +710,17 @@ void NumbersScene::setScores() {
   s.yourScore = out.you.yourScore;
   if (in.kind == NumbersRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {percentage_, showNumbers_, leaderboardsButton_}) show(o, false);
+    for (auto* o : {percentage_, showNumbers_, results_.boards}) show(o, false);
     yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
     devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(levelPanel_, true);
-    sendAnswerToOpponent();
+    show(&levels_.panel(), true);
+    handOff_->sendAnswer({.game = rounds::GameType::numbers, .text = yourcalculation_->string, .score = 0});
     return;
   }
   devicecalculation_->string = out.device.panel;
   s.deviceScore = out.device.deviceScore;
-  storeProgress(before, out.progress);
+  dpercentage_ = out.progress.dpercentage;
+  storeNumbersProgress(s, device().get<PreferenceStore>(), before, out.progress);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.kind == NumbersRoundKind::freePlay) {
     recordTotals(out, before);
@@ -877,54 +740,11 @@ void NumbersScene::setScores() {
   checkLevels();
 }
 
-// Everything the round changed in the profile, stored at once; the notices that follow only show.
-void NumbersScene::storeProgress(const NumbersProgress& before, const NumbersProgress& after) {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  s.yourComboScore = after.yourComboScore;
-  s.deviceComboScore = after.deviceComboScore;
-  s.yourTotalScore = after.yourTotalScore;
-  s.deviceTotalScore = after.deviceTotalScore;
-  s.freePlayYourTotalScore = after.freePlayYourTotalScore;
-  s.freePlayDeviceTotalScore = after.freePlayDeviceTotalScore;
-  dpercentage_ = after.dpercentage;
-  auto storeInt = [&](const char* key, int32_t& field, int value, int old) {
-    field = value;
-    if (value != old) prefs.setInt(key, value);
-  };
-  // The solved counts and the number totals are stored after every round, the rest when changed.
-  storeInt("numbersSolved", s.numbersSolved, after.numbersSolved, after.numbersSolved + 1);
-  storeInt("numbersNotSolved", s.numbersNotSolved, after.numbersNotSolved, after.numbersNotSolved + 1);
-  if (s.freePlay) {
-    storeInt("yourNumberScore", s.yourNumberScore, after.yourNumberScore, before.yourNumberScore);
-    storeInt("deviceNumberScore", s.deviceNumberScore, after.deviceNumberScore, before.deviceNumberScore);
-  } else {
-    storeInt("yourNumberScore", s.yourNumberScore, after.yourNumberScore, after.yourNumberScore + 1);
-    storeInt("deviceNumberScore", s.deviceNumberScore, after.deviceNumberScore, after.deviceNumberScore + 1);
-  }
-  storeInt("numberLevel", s.numberLevel, after.numberLevel, before.numberLevel);
-  storeInt("numberBadges", s.numberBadges, after.numberBadges, before.numberBadges);
-  storeInt("totalBadges", s.totalBadges, after.totalBadges, before.totalBadges);
-  storeInt("lastPlayedNumberChallenge", s.lastPlayedNumberChallenge, after.lastPlayedNumberChallenge,
-           before.lastPlayedNumberChallenge);
-  storeInt("lastPlayedAdvancedNumberChallenge", s.lastPlayedAdvancedNumberChallenge,
-           after.lastPlayedAdvancedNumberChallenge, before.lastPlayedAdvancedNumberChallenge);
-  storeInt("lastPlayedSupremeNumberChallenge", s.lastPlayedSupremeNumberChallenge,
-           after.lastPlayedSupremeNumberChallenge, before.lastPlayedSupremeNumberChallenge);
-  storeInt("lastPlayedAdvancedSupremeNumberChallenge", s.lastPlayedAdvancedSupremeNumberChallenge,
-           after.lastPlayedAdvancedSupremeNumberChallenge, before.lastPlayedAdvancedSupremeNumberChallenge);
-  storeInt("totalCoins", s.totalCoins, after.totalCoins, before.totalCoins);
-  if (after.level1TipsShown && !before.level1TipsShown) {
-    s.level1TipsShown = "true";
-    prefs.setString("level1TipsShown", "true");
-  }
-  // The win streak is the coin family's to advance (addCoins); a draw or loss resets it.
-}
 
 void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersProgress& before) {
   auto& s = state();
   const NumbersProgress& p = out.progress;
-  if (out.postsResult) postResult();
+  if (out.postsResult) rounds::postResult(device(), rounds::GameType::numbers, tiles(), roundAnswer());
   if (s.freePlay) {
     yourscore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
     devicescore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
@@ -937,19 +757,7 @@ void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersPro
     yourscore_->string = "Your Numbers \n Total " + std::to_string(your);
     devicescore_->string = "Device Numbers \n Total " + std::to_string(dev);
     percentageText_->string = up ? percentageLabel(numbersPercentage(your, dev)) : out.percentageLabel;
-    const std::string name = s.displayname.value_or(kAnon);
-    if (name == kAnon) {
-      if (namePrompt_) namePrompt_->show();
-    } else if (name != core::kOptedOut && device().get<Reachability>().isReachable()) {
-      postNumbersPercentage();
-    }
-    show(levelPanel_, true);
-    show(resetLevelButton_, false);
-    levelText_->string = levelPanelText(s.numberLevel - (up ? 1 : 0));
-    if (out.showTips) {
-      levelText_->string = kTipsText;
-      show(resetLevelButton_, true);
-    }
+    levels_.showAfterTotals(levelPanelText(s.numberLevel - (up ? 1 : 0)), out.showTips);
   }
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
@@ -959,17 +767,19 @@ void NumbersScene::displayGreatJob(const NumbersRoundOutcome& out) {
   yourcalculationAnimator_->setEnabled(true);
   yourcalculationAnimator_->play("pulse");
   playSound("pop");
-  if (state().asktoshare == "true" && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
-      !swapHasBeenClicked_)
-    offerShare();
+  if (core::isOn(state().asktoshare) && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
+      !swapHasBeenClicked_) {
+    handOff_->offerShare({.game = rounds::GameType::numbers, .dayOfYear = state().dayOfYear},
+                         [this, out] { checkForBadges(out); });
+    return;
+  }
   checkForBadges(out);
 }
 
 void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
   const bool win = out.result == rounds::RoundResult::win;
   if (out.badge) {
-    badgeText_->string = std::string(kBadgeNoticeText);
-    show(badgeNotice_, true);
+    notices_.showBadge(std::string(kBadgeNoticeText));
     show(showNumbers_, true);
     if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
   } else if (!win) {
@@ -983,61 +793,26 @@ void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
   rewards_.addCoins();
 }
 
-void NumbersScene::checkLevels() {
-  auto& s = state();
-  auto& prefs = device().get<PreferenceStore>();
-  if (s.numberLevel == rounds::kTopLevel && s.numbersHallOfFameReached == "true")
-    levelText_->string = s.apphasbeenrated == "false"
-                             ? "You are a Numbers Hall Of Fame genius, Please give this app a review"
-                             : "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!";
-  if (!pendingLevel_) return;
-  // What scoring found is shown once, however many of the round's steps ask.
-  const NumbersLevelCheck level = *pendingLevel_;
-  pendingLevel_.reset();
-  if (level.levelUp) {
-    playSound("level");
-    show(levelPanel_, false);
-    levelUpText_->string = levelUpNotice(*level.levelUp);
-    show(level5Picture_, *level.levelUp >= rounds::kTopLevel);
-    show(claimcoins_, true);
-    show(doublecoins_, false);
-    levelInstructions_->string = "";
-    show(levelUpAlert_, true);
-    yourscore_->string = "Your Number \n Total 0";
-    devicescore_->string = "Device Number \n Total 0";
-    percentageText_->string = "0%";
-  }
-  if (level.hallOfFameDue && device().get<Reachability>().isReachable()) {
-    if (s.displayname.value_or(kAnon) != core::kOptedOut) postNumbersHallOfFame();
-    s.numbersHallOfFameReached = "true";
-    prefs.setString("numbersHallOfFameReached", "true");
-  }
+void NumbersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
+
+// ---- What the round hands on ----
+
+std::vector<std::string> NumbersScene::tiles() const {
+  std::vector<std::string> t;
+  for (auto* o : answers_) t.push_back(rounds::board::label(o));
+  t.push_back(std::to_string(target_));
+  return t;
 }
 
-// ---- Hand-offs to later parts of the game ----
+rounds::RoundAnswer NumbersScene::roundAnswer() const {
+  return {.score = state().yourScore, .word = {}, .calculation = calculations_->string, .result = answer_->string};
+}
 
-// FIXME(posting results): a posted game's or a numbers daily challenge's result is posted here and
-// the results scene loaded.
-void NumbersScene::postResult() {}
-// FIXME(badge and percentage posts): today's numbers percentage goes to its board.
-void NumbersScene::postNumbersPercentage() {}
-// FIXME(badge and percentage posts): today's badge total goes to its board on the way to the menu.
-void NumbersScene::postBadges() {}
-// FIXME(hall of fame): the numbers hall-of-fame entry is posted (and its listener attached).
-void NumbersScene::postNumbersHallOfFame() {}
-// FIXME(posting games): the post button is offered after the round.
-void NumbersScene::offerPostButton() {}
-// FIXME(sharing results): the share offer opens first and its answers continue with the badges.
-void NumbersScene::offerShare() {}
-// FIXME(online play): the player's calculation goes to the match node for the opponent.
-void NumbersScene::sendAnswerToOpponent() {}
-// FIXME(online play): the chat and calculation listeners of a live round are attached and player
-// two waits for player one's numbers.
-void NumbersScene::liveRoundStart() {}
-// FIXME(online play): player one's numbers and target go to the match node's selectedNumbers.
-void NumbersScene::sendNumbersToOpponent() {}
-// FIXME(online play): player one signals play again, the next round or the menu to player two.
-void NumbersScene::signalOpponent(const char* /*signal*/) {}
+
+
+void NumbersScene::offerPostButton() {
+  handOff_->offerPostButton({.game = rounds::GameType::numbers, .tiles = tiles(), .answer = roundAnswer()});
+}
 
 void NumbersScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

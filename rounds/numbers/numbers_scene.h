@@ -21,8 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/background_work.h"
 #include "engine/script.h"
+#include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/numbers/calculation_entry.h"
 #include "rounds/numbers/calculation_search.h"
 #include "rounds/numbers/number_pools.h"
@@ -68,15 +72,9 @@ class NumbersScene final : public engine::Script {
   void showTheNumbers();
   void hideTheLetters();
   void showInstructions();
-  void resetNumberLevel();
-  void closeLevelUp();
-  void closeBadgeNotice();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
-  void nextRoundClicked();
-  void menuClicked();
-  void exitComboClicked();
 
   // For tests: the round's draw, its target, and whether the clock runs.
   const NumberDraw& numberDraw() const { return draw_; }
@@ -94,42 +92,38 @@ class NumbersScene final : public engine::Script {
 
   void pick(bool large);
   void prepareBoard();
-  void showClockForChoice();
   void startReveal();
-  void addTiles();
   void startGame();
   void playPostedGame();
   void pressDailyPreset();
   void chooseSwapTile(int tile);
   void refreshBoard();
-  void stopClock();
   bool postButtonOffered() const;
 
   // Scoring and what follows it.
   void setScores();
-  void storeProgress(const NumbersProgress& before, const NumbersProgress& after);
   void recordTotals(const NumbersRoundOutcome& outcome, const NumbersProgress& before);
   void displayGreatJob(const NumbersRoundOutcome& outcome);
   void checkForBadges(const NumbersRoundOutcome& outcome);
   void checkLevels();
 
-  // Hand-offs to later parts of the game: each is one call that does nothing yet.
-  void postResult();
-  void postNumbersPercentage();
-  void postBadges();
-  void postNumbersHallOfFame();
+  // What the round hands on (the device's RoundHandOff).
+  std::vector<std::string> tiles() const;
+  rounds::RoundAnswer roundAnswer() const;
   void offerPostButton();
-  void offerShare();
-  void sendAnswerToOpponent();
-  void liveRoundStart();
-  void sendNumbersToOpponent();
-  void signalOpponent(const char* signal);
 
   void playSound(const char* clip);
 
   rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  rounds::TileBoard board_;
+  rounds::ResultButtons results_;
+  rounds::LevelPanel levels_;
+  rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;
+  engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes
 
   // ---- The round ----
   NumberDraw draw_;
@@ -141,9 +135,7 @@ class NumbersScene final : public engine::Script {
   std::vector<int> swapOffer_;
   double timeCounter_ = 30;  // `timeCounter`: seconds left on the clock
   double dpercentage_ = 0;
-  engine::TimerHandle reveal_;
   int awayFromTarget_ = kNothingSaved;
-  int tileCounter_ = 0;
   int revealed_ = 0;       // tiles shown with their available look
   int buttonToSwap_ = -1;  // the tile chosen for the swap
   bool tilesLive_ = false;
@@ -175,14 +167,7 @@ class NumbersScene final : public engine::Script {
   engine::SceneObject* hint_ = nullptr;  // the swap button
   engine::SceneObject* swappedNumbers_ = nullptr;
   engine::Text* swapText_ = nullptr;
-  engine::SceneObject* videoPlay_ = nullptr;
-  engine::Animator* clockAnimator_ = nullptr;
-  engine::AudioSource* clockTick_ = nullptr;
-  engine::Text* timer_ = nullptr;
   engine::Text* level_ = nullptr;
-  engine::SceneObject* levelPanel_ = nullptr;
-  engine::Text* levelText_ = nullptr;
-  engine::SceneObject* resetLevelButton_ = nullptr;
   engine::Text* yourcalculation_ = nullptr;
   engine::Animator* yourcalculationAnimator_ = nullptr;
   engine::Text* devicecalculation_ = nullptr;
@@ -193,19 +178,6 @@ class NumbersScene final : public engine::Script {
   engine::Text* bestCalculation_ = nullptr;
   engine::SceneObject* showNumbers_ = nullptr;
   engine::SceneObject* hideNumbers_ = nullptr;
-  engine::SceneObject* playAgain_ = nullptr;
-  engine::SceneObject* nextRound_ = nullptr;
-  engine::SceneObject* menuButton_ = nullptr;
-  engine::SceneObject* exitCombo_ = nullptr;
-  engine::SceneObject* leaderboardsButton_ = nullptr;
-  engine::SceneObject* badgeNotice_ = nullptr;
-  engine::Text* badgeText_ = nullptr;
-  engine::SceneObject* levelUpAlert_ = nullptr;
-  engine::Text* levelUpText_ = nullptr;
-  engine::SceneObject* claimcoins_ = nullptr;
-  engine::SceneObject* doublecoins_ = nullptr;
-  engine::Text* levelInstructions_ = nullptr;
-  engine::SceneObject* level5Picture_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructionsPanel_ = nullptr;

@@ -75,7 +75,7 @@ class NumbersRound : public ::testing::Test {
 TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   openNumbers();
   EXPECT_TRUE(g.visible("zerosix"));
-  EXPECT_FALSE(g.visible("Place"));
+  EXPECT_FALSE(g.visible("place"));
   g.press("twofour");
   // Seed 7: two large and four small numbers, and the target.
   EXPECT_EQ(scene()->numberDraw().pickedNumbers, (PickedNumbers{75, 25, 7, 9, 8, 10}));
@@ -130,7 +130,7 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_EQ(g.prefs->getInt("numberBadges", -1), 1);
   EXPECT_EQ(g.text("badgeText"), kBadgeNoticeText);
   EXPECT_EQ(g.state().streak, 0);  // a draw
-  EXPECT_FALSE(g.visible("Place"));
+  EXPECT_FALSE(g.visible("place"));
   EXPECT_TRUE(g.visible("playAgain"));
   g.press("badgeOk");
 
@@ -144,7 +144,7 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_TRUE(g.visible("zerosix"));
   EXPECT_TRUE(g.visible("pickMyOwnButton"));
   EXPECT_FALSE(g.visible("yourcalculation"));
-  EXPECT_FALSE(g.visible("Place"));
+  EXPECT_FALSE(g.visible("place"));
   EXPECT_EQ(g.text("level"), "level 1");
   startRound("fourtwo");
   EXPECT_TRUE(scene()->gameStarted());

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/asset_text.h"
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
+#include "words/asset_text.h"
+#include "words/word_lists.h"
+#include "words/word_mix_words.h"
 
-namespace quorvalle {
+namespace quorvalle::words {
 namespace {
 
 const std::filesystem::path kFolder = std::filesystem::path(QUORVALLE_SOURCE_DIR) / "assets/words";
@@ -195,4 +195,4 @@ TEST_F(WordAssets, WordMixFilesEndEveryLineButTheLastInCarriageReturnLineFeed) {
 }
 
 }  // namespace
-}  // namespace quorvalle
+}  // namespace quorvalle::words

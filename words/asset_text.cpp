@@ -1,8 +1,8 @@
-#include "core/asset_text.h"
+#include "words/asset_text.h"
 
 #include <fstream>
 
-namespace quorvalle {
+namespace quorvalle::words {
 
 void throwAssetError(std::string_view asset, size_t line, std::string_view problem) {
   std::string message(asset);
@@ -31,4 +31,4 @@ std::string readAssetText(const std::filesystem::path& path) {
   return text;
 }
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

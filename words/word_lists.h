@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/asset_text.h"
-#include "core/word_set.h"
+#include "words/asset_text.h"
+#include "words/word_set.h"
 
-namespace quorvalle {
+namespace quorvalle::words {
 
 // File names inside the word-list folder (assets/words in the source tree and the installation).
 inline constexpr std::string_view kNineLetterWordsFile = "nineletterwords.txt";
@@ -87,4 +87,4 @@ class WordLists {
   WordSet devicedict_;
 };
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

@@ -1,8 +1,8 @@
-#include "core/word_mix_words.h"
+#include "words/word_mix_words.h"
 
 #include <algorithm>
 
-namespace quorvalle {
+namespace quorvalle::words {
 namespace {
 
 bool isSpace(char c) {
@@ -165,4 +165,4 @@ WordMixWords::WordMixWords(std::string_view wordanswers, std::string_view clues,
   }
 }
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

@@ -1,4 +1,4 @@
-#include "core/word_mix_words.h"
+#include "words/word_mix_words.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvalle {
+namespace quorvalle::words {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -90,4 +90,4 @@ TEST(WordMixWords, AMissingFileFailsLoudly) {
 }
 
 }  // namespace
-}  // namespace quorvalle
+}  // namespace quorvalle::words

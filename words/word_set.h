@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvalle {
+namespace quorvalle::words {
 
 class WordSet {
  public:
@@ -38,4 +38,4 @@ class WordSet {
   size_t distinct_ = 0;
 };
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

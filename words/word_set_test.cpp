@@ -1,4 +1,4 @@
-#include "core/word_set.h"
+#include "words/word_set.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quorvalle {
+namespace quorvalle::words {
 namespace {
 
 TEST(WordSet, AgreesWithAStandardMapOnSeededRandomWords) {
@@ -59,4 +59,4 @@ TEST(WordSet, EmptySetsContainNothing) {
 }
 
 }  // namespace
-}  // namespace quorvalle
+}  // namespace quorvalle::words

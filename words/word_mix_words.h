@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/asset_text.h"
+#include "words/asset_text.h"
 
-namespace quorvalle {
+namespace quorvalle::words {
 
 inline constexpr std::string_view kWordAnswersFile = "wordanswers.txt";
 inline constexpr std::string_view kCluesFile = "clues.txt";
@@ -62,4 +62,4 @@ class WordMixWords {
 // vertical tab, form feed and carriage return. The definitions are ASCII.
 std::string wordMixClue(std::string_view definition);
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

@@ -1,11 +1,11 @@
-#include "core/word_set.h"
+#include "words/word_set.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <functional>
 
-namespace quorvalle {
+namespace quorvalle::words {
 
 WordSet::WordSet(std::span<const std::string_view> entries) : entries_(entries) {
   assert(entries.size() < (size_t{1} << 31) && "word list too long for a WordSet");
@@ -40,4 +40,4 @@ std::optional<size_t> WordSet::find(std::string_view word) const {
   }
 }
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

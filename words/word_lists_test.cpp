@@ -1,4 +1,4 @@
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvalle {
+namespace quorvalle::words {
 namespace {
 
 using Views = std::vector<std::string_view>;
@@ -161,4 +161,4 @@ TEST_F(WordListFolder, ContentErrorsNameTheFileWithItsPath) {
 }
 
 }  // namespace
-}  // namespace quorvalle
+}  // namespace quorvalle::words

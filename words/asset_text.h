@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvalle {
+namespace quorvalle::words {
 
 // What a loader throws when an asset is missing or its content breaks the asset's rules.
 // what() reads "<asset>: line <n>: <problem>" (or "<asset>: <problem>" when no line applies).
@@ -24,4 +24,4 @@ class AssetError : public std::runtime_error {
 // The whole file as bytes, unchanged. Throws AssetError when it cannot be opened or read.
 std::string readAssetText(const std::filesystem::path& path);
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

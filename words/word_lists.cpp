@@ -1,9 +1,9 @@
-#include "core/word_lists.h"
+#include "words/word_lists.h"
 
 #include <algorithm>
 #include <string>
 
-namespace quorvalle {
+namespace quorvalle::words {
 namespace {
 
 // 1-based line of byte `offset`.
@@ -134,4 +134,4 @@ std::optional<std::string_view> WordLists::definitionOf(std::string_view word) c
   return deflist_[*position];
 }
 
-}  // namespace quorvalle
+}  // namespace quorvalle::words

@@ -1,0 +1,10 @@
+#include "online/match_session.h"
+
+namespace quorvalle::online {
+
+void MatchSession::gamePicked() {
+  matchedGameListener.detach();
+  invitedGameListener.detach();
+}
+
+}  // namespace quorvalle::online

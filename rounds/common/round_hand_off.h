@@ -1,0 +1,169 @@
+// RoundHandOff: everything a round hands on to the rest of the game — result and game posts,
+// percentage and badge posts, the hall-of-fame entry, the post, share and dictionary offers, and
+// the steps of a live match. The rounds decide *when* (their rules); the receivers decide *how*
+// (database paths, text formats, the match node). One object per device, provided by the app's
+// composition (Device::get<RoundHandOff>()); it outlives every scene. Main thread only; a receiver
+// that waits for a reply posts its continuation to the device's main-thread queue.
+//
+// Each call carries the data its receiver needs, in the game's own values: the receiver formats
+// the lines and keys itself and reads the player's key (`displayname` + `localeVal`) from the
+// shared state. The callers check the network and the player's name as the round's rules say;
+// a receiver may trust that a call means "post now".
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvalle {
+class Log;
+}
+
+namespace quorvalle::rounds {
+
+// The game types as the boards number them.
+enum class GameType { letters = 0, numbers = 1, conundrum = 2, wordMix = 3, combo = 4 };
+// "letters", "numbers", "conundrum", "wordmix", "combo".
+std::string_view gameTypeName(GameType game);
+
+// Which community game a result belongs to.
+enum class ResultKind {
+  postedGame,  // a posted game replayed; `postedGameIndex` names it in the cached table
+  challenge,
+  advancedChallenge,
+  supremeChallenge,          // numbers only
+  advancedSupremeChallenge,  // numbers only
+};
+
+// The player's answer as a result line needs it.
+struct RoundAnswer {
+  int score = 0;            // `yourScore`
+  std::string word;         // letters: the answer ("" for no valid word)
+  std::string calculation;  // numbers: the calculation label's text ("" for none)
+  std::string result;       // numbers: the result label's text
+};
+
+// A replayed posted game's result or a daily challenge's result (letters, numbers). The receiver
+// posts it, updates the weekly total and best, reads the challenge caches again and opens the
+// results scene.
+struct ResultPost {
+  GameType game = GameType::letters;
+  ResultKind kind = ResultKind::challenge;
+  std::vector<std::string> tiles;  // the nine letters, or the six numbers then the target, as shown
+  RoundAnswer answer;
+  int dayOfYear = 0;
+  int postedGameIndex = 0;  // `gameNumber`, for a posted game
+};
+
+// A new game for others to replay (letters, numbers): what the post button posts when pressed.
+struct GamePost {
+  GameType game = GameType::letters;
+  std::vector<std::string> tiles;
+  RoundAnswer answer;  // the poster's own line
+};
+
+// Today's percentage against the device of one game type, from the round's totals.
+struct PercentagePost {
+  GameType game = GameType::letters;
+  int level = 1;      // the player's level of that type (word mix and combo: 1)
+  int yourScore = 0;  // the level's (or lifetime combo) totals
+  int deviceScore = 0;
+  int solved = 0;  // word mix: `wordmixSolved` (used when the device scored 0)
+  int dayOfYear = 0;
+};
+
+// Today's badge total.
+struct BadgePost {
+  int totalBadges = 0;
+  int dayOfYear = 0;
+};
+
+// A finished daily combo challenge's final score.
+struct ComboScorePost {
+  bool advanced = false;
+  int yourComboScore = 0;
+  int dayOfYear = 0;
+};
+
+// The result picture's offer after a fine win (letters, numbers).
+struct ShareOffer {
+  GameType game = GameType::letters;
+  int dayOfYear = 0;
+};
+
+// A live match's steps, sent to the match node by the match session.
+enum class LiveSignal { playAgain, nextRound, menu };
+struct LiveSelection {
+  GameType game = GameType::letters;
+  std::vector<std::string> tiles;  // letters: nine letters; numbers: six numbers then the target
+  std::optional<int> wordIndex;    // conundrum and word mix: the round's word
+};
+struct LiveAnswer {
+  GameType game = GameType::letters;
+  std::string text;  // letters: the word or "No Word"; numbers: the result line or "No Calculation"
+  int score = 0;     // conundrum and word mix: the round's score
+};
+
+class RoundHandOff {
+ public:
+  virtual ~RoundHandOff() = default;
+
+  // ---- Community posts ----
+  virtual void postResult(const ResultPost& post) = 0;
+  virtual void postPercentage(const PercentagePost& post) = 0;
+  virtual void postBadges(const BadgePost& post) = 0;
+  virtual void postComboScore(const ComboScorePost& post) = 0;
+  // The player passed level 5: the entry is written and the hall of fame opens over the round
+  // when it arrives. `repair`: the start-of-round repost of a lost entry, which opens nothing.
+  virtual void postHallOfFame(GameType game, bool repair) = 0;
+
+  // ---- Offers after a round ----
+  virtual void offerPostButton(const GamePost& post) = 0;
+  virtual void offerDictionaryChallenge(const std::string& word) = 0;
+  // Every way out of the offer runs `then` (the round's badge step); a receiver without the
+  // offer runs it at once.
+  virtual void offerShare(const ShareOffer& offer, std::function<void()> then) = 0;
+  // After a daily combo challenge, today's combo board.
+  virtual void showComboChallengeResults() = 0;
+
+  // ---- Live match ----
+  // A live round's scene started: its answer, signal and chat listeners are attached (player two
+  // then waits for player one's selection).
+  virtual void liveRoundStart(GameType game) = 0;
+  virtual void sendSelection(const LiveSelection& selection) = 0;
+  virtual void sendAnswer(const LiveAnswer& answer) = 0;
+  virtual void signal(GameType game, LiveSignal signal) = 0;
+};
+
+// The hand-off of a game whose community, boards and online parts are not built yet: every call
+// does nothing but say so in the log, once per feature, and offers continue at once.
+class UnbuiltRoundHandOff final : public RoundHandOff {
+ public:
+  explicit UnbuiltRoundHandOff(Log& log) : log_(log) {}
+
+  void postResult(const ResultPost&) override { notYet("posting results"); }
+  void postPercentage(const PercentagePost&) override { notYet("percentage posts"); }
+  void postBadges(const BadgePost&) override { notYet("badge posts"); }
+  void postComboScore(const ComboScorePost&) override { notYet("the combo challenge board"); }
+  void postHallOfFame(GameType, bool) override { notYet("the hall of fame"); }
+  void offerPostButton(const GamePost&) override { notYet("posting games"); }
+  void offerDictionaryChallenge(const std::string&) override { notYet("the dictionary challenge"); }
+  void offerShare(const ShareOffer&, std::function<void()> then) override {
+    notYet("sharing results");
+    if (then) then();
+  }
+  void showComboChallengeResults() override { notYet("the results scene"); }
+  void liveRoundStart(GameType) override { notYet("online play"); }
+  void sendSelection(const LiveSelection&) override { notYet("online play"); }
+  void sendAnswer(const LiveAnswer&) override { notYet("online play"); }
+  void signal(GameType, LiveSignal) override { notYet("online play"); }
+
+ private:
+  void notYet(std::string_view feature);
+  Log& log_;
+  std::vector<std::string> told_;
+};
+
+}  // namespace quorvalle::rounds
