@@ -146,7 +146,9 @@ std::vector<std::string> blockListWords() {
   std::vector<std::string> words;
   for (const auto& entry : std::filesystem::directory_iterator(kFolder / "blocklists")) {
     if (entry.path().extension() != ".txt") continue;
-    for (const std::string_view line : lfLines(readAssetText(entry.path()))) {
+    // The text must outlive the loop: its lines are views into it.
+    const std::string file = readAssetText(entry.path());
+    for (const std::string_view line : lfLines(file)) {
       const std::string_view text = line.substr(0, line.find('#'));
       size_t start = 0;
       while (start < text.size()) {
