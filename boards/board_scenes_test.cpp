@@ -1,0 +1,251 @@
+// The board screens on a game device, from database content seeded on the embedded backend: the
+// hub's champions, the board results' menus and boards, the hall of fame over the hub, the
+// posted-games table and the results screen.
+#include <gtest/gtest.h>
+
+#include "app/testing/test_game.h"
+#include "boards/leaderboard_results_scene.h"
+#include "boards/results_scene.h"
+#include "community/caches.h"
+#include "community/community.h"
+#include "community/formats.h"
+#include "engine/rich_text.h"
+#include "engine/scene.h"
+
+namespace quorvalle::boards {
+namespace {
+
+using app::testing::TestGame;
+using app::testing::TestGameOptions;
+using community::Caches;
+using community::Community;
+using community::TextList;
+
+Caches& caches(TestGame& g) { return g.device().get<Caches>(); }
+Community& community(TestGame& g) { return g.device().get<Community>(); }
+const community::CommunityNodes& nodes(TestGame& g) { return community(g).nodes(); }
+
+// Runs frames until every read the game issued has delivered.
+void deliver(TestGame& g) {
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(g.device().get<TreeDatabase>().settle(std::chrono::seconds(5)));
+    g.driver().frames(1);
+    if (community(g).pendingReads() == 0) return;
+  }
+  FAIL() << "reads still pending";
+}
+
+void seed(TestGame& g, DatabaseReference ref, TreeValue value) {
+  ref.setValue(std::move(value));
+  ASSERT_TRUE(g.device().get<TreeDatabase>().settle(std::chrono::seconds(5)));
+}
+
+// The shown rows of a list: each row's text (its text object or its button's label), plain.
+std::vector<std::string> rows(TestGame& g, const std::string& list, const std::string& textName) {
+  std::vector<std::string> out;
+  auto* o = g.driver().find(list);
+  if (!o) return out;
+  for (const auto& row : o->children()) {
+    if (!row->activeSelf()) continue;
+    engine::SceneObject* t = row->findInChildren(textName);
+    if (!t)  // a menu row: its button's label
+      engine::forEachObject(*row, [&](engine::SceneObject& o) {
+        if (!t && o.get<engine::Button>()) t = &o;
+      });
+    out.push_back(t && t->get<engine::Text>() ? engine::plainText(t->get<engine::Text>()->string) : "(no text)");
+  }
+  return out;
+}
+
+engine::SceneObject& row(TestGame& g, const std::string& list, size_t i) {
+  return *g.driver().find(list)->children().at(i);
+}
+
+void named(TestGame& g, const std::string& name) {
+  g.prefs->setString("displayname", name);
+}
+
+// ---- the hub ----
+
+TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay) {
+  TestGame g;
+  named(g, "Kestrel");
+  ASSERT_TRUE(g.boot());
+  const int today = g.state().dayOfYear;
+  community(g).writePlaceholders();
+  // Yesterday's combo board, this week's letters champion and today's badges in the database.
+  seed(g, nodes(g).comboDay(false, today - 1),
+       TreeValue()
+           .with("KestrelAU", TreeValue::text(community::comboScoreValue(42)))
+           .with("PloverGB", TreeValue::text(community::comboScoreValue(17))));
+  seed(g, nodes(g).weeklyBest(community::ChallengeKind::kLetters,
+                              community::weekOfYearKey(g.device().get<Culture>(), g.clock->now())),
+       TreeValue::text("27KestrelAU"));
+  seed(g, nodes(g).badgesDay(today), TreeValue().with("WrenNZ", TreeValue::text(community::badgeValue(12))));
+
+  g.press("leaderboardsButton");
+  g.driver().frames(2);
+  ASSERT_TRUE(g.device().scenes().find("leaderboards"));
+  // Before the hub's reads land: the placeholders.
+  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion No Players Y");
+  EXPECT_EQ(g.text("advancedcomboText"), "Current advanced combo challenge champion No Players Y");
+  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion  player ");
+  EXPECT_EQ(g.text("advancedlettersText"), "This weeks advanced letter challenge champion  player ");
+  EXPECT_EQ(g.state().onlineServicesReady, "true");
+  EXPECT_EQ(g.prefs->getString("onlineServicesReady", ""), "true");
+  EXPECT_EQ(g.analytics->contents().back(), "leaderboards");
+
+  deliver(g);
+  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion 42  Kestrel");
+  EXPECT_EQ(g.driver().picture("comboflag"), "flag:AU");
+  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion Kestrel");
+  EXPECT_EQ(g.driver().picture("lettersflag"), "flag:AU");
+  EXPECT_EQ(g.text("badgesText"), "Today's daily badges champion 12 Wren");
+  EXPECT_EQ(g.driver().picture("badgesflag"), "flag:NZ");
+  // No advanced combo was played yesterday: its placeholder stays, and is set again each frame.
+  EXPECT_EQ(g.text("advancedcomboText"), "Current advanced combo challenge champion No Players Y");
+
+  // A label showing a champion is not refreshed again in this visit.
+  caches(g).comboData[1] = TextList{"140  NewLeaderGB"};
+  caches(g).bestWeeklyLetterChallengePlayer = "30NewLeaderGB";
+  g.driver().frames(3);
+  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion 42  Kestrel");
+  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion Kestrel");
+
+  g.press("backButton");
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("menu"));
+}
+
+TEST(LeaderboardsHub, OfflineStartsNothingAndLeavesTheLabelsAsTheyAre) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.state().onlineServicesReady = "false";
+  g.online->setStatus(ReadinessStatus::kUnreachable);
+  const size_t events = g.analytics->contents().size();
+  g.device().scenes().load("leaderboards");
+  g.driver().frames(3);
+  EXPECT_EQ(g.state().onlineServicesReady, "false");
+  EXPECT_EQ(g.analytics->contents().size(), events);
+  EXPECT_EQ(community(g).pendingReads(), 0);
+  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion  player ");
+  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion No Players Y");
+}
+
+TEST(LeaderboardsHub, BestPlayerPagesOpenTheConfiguredAddresses) {
+  TestGameOptions o;
+  o.config.pages.bestLettersPlayers = "https://example.org/best-player-letters/";
+  o.config.pages.bestNumbersPlayers = "https://example.org/best-player-numbers/";
+  TestGame g(o);
+  ASSERT_TRUE(g.boot("leaderboards"));
+  g.press("bestLettersButton");
+  g.press("bestNumbersButton");
+  EXPECT_EQ(g.urls->opened(), (std::vector<std::string>{"https://example.org/best-player-letters/",
+                                                        "https://example.org/best-player-numbers/"}));
+}
+
+// ---- board results ----
+
+// Opens a board from the hub by its button.
+void openBoard(TestGame& g, const std::string& button) {
+  g.press(button);
+  g.driver().frames(2);
+  ASSERT_TRUE(g.device().scenes().find("leaderboardResults"));
+}
+
+TEST(BoardResults, WednesdaysDayMenuAndTodaysResultsOnlyForThoseWhoPlayedToday) {
+  TestGameOptions o;
+  o.time = "2026-04-08T12:00:00Z";  // a Wednesday, day 98
+  TestGame g(o);
+  named(g, "Kestrel");
+  g.prefs->setInt("lastPlayedLetterChallenge", 97);  // yesterday
+  ASSERT_TRUE(g.boot());
+  community(g).writePlaceholders();
+  for (int day : {98, 97}) {
+    TreeValue players;
+    players.with("Kestrel AU", TreeValue::text(community::lettersResultLine("STREAM", "Kestrel", "AU")));
+    players.with("Plover GB", TreeValue::text(community::lettersResultLine("STREAMING", "Plover", "GB")));
+    seed(g, nodes(g).challengeDay(community::ChallengeKind::kLetters, day),
+         TreeValue()
+             .with("LettersToSubmit", TreeValue::textList({"S", "T", "R", "E", "A", "M", "I", "N", "G"}))
+             .with("players", std::move(players)));
+  }
+  g.device().scenes().load("leaderboards");
+  g.driver().frames(2);
+  deliver(g);
+  openBoard(g, "lettersChallengeBoardButton");
+  EXPECT_EQ(rows(g, "Content", "menuRowButton"),
+            (std::vector<std::string>{"Current Game", "Tuesday", "Monday", "Sunday", "Saturday", "Friday",
+                                      "Thursday"}));
+
+  g.press("0");
+  EXPECT_EQ(rows(g, "Content", "menuRowButton"), (std::vector<std::string>{"You haven't played this game yet"}));
+  g.press("backButton");
+  g.press("1");
+  EXPECT_EQ(rows(g, "Content", "rowText"),
+            (std::vector<std::string>{"9  STREAMING  Plover ", "6  STREAM  Kestrel "}));
+  EXPECT_EQ(row(g, "Content", 0).findInChildren("rowFlag")->get<engine::Image>()->picture, "flag:GB");
+  // A day nobody played keeps its placeholder record: one empty row without a flag.
+  g.press("backButton");
+  g.press("3");
+  EXPECT_EQ(rows(g, "Content", "rowText"), (std::vector<std::string>{""}));
+  EXPECT_FALSE(row(g, "Content", 0).findInChildren("rowFlag")->get<engine::Image>()->enabled);
+
+  // Played today: today's board opens.
+  g.state().lastPlayedLetterChallenge = 98;
+  g.press("backButton");
+  g.press("0");
+  EXPECT_EQ(rows(g, "Content", "rowText").size(), 2u);
+
+  // Back from a board to the menu, from the menu to the hub.
+  g.press("backButton");
+  EXPECT_EQ(rows(g, "Content", "menuRowButton").size(), 7u);
+  g.press("backButton");
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("leaderboards"));
+}
+
+TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  const int today = g.state().dayOfYear;
+  seed(g, nodes(g).badgesDay(today),
+       TreeValue()
+           .with("KestrelAU", TreeValue::text(community::badgeValue(7)))
+           .with("PloverGB", TreeValue::text(community::badgeValue(12)))
+           .with("<b>WrenNZ", TreeValue::text(community::badgeValue(3))));
+  seed(g, nodes(g).percentageDay(today).child("1").child("2"),
+       TreeValue().with("KestrelAU", TreeValue::text(community::percentageValue(community::PercentageType::kNumbers, 150))));
+  seed(g, nodes(g).percentageDay(today).child("3").child("0"),
+       TreeValue().with("PloverGB", TreeValue::text(community::percentageValue(community::PercentageType::kWordmix, 80))));
+  g.device().scenes().load("leaderboards");
+  g.driver().frames(2);
+  deliver(g);
+
+  openBoard(g, "badgesBoardButton");
+  EXPECT_EQ(rows(g, "Content", "rowText"), (std::vector<std::string>{"12 Plover", "7 Kestrel", "3 <b>Wren"}));
+  g.press("backButton");
+  g.driver().frames(2);
+
+  openBoard(g, "percentageBoardButton");
+  EXPECT_EQ(rows(g, "Content", "menuRowButton"),
+            (std::vector<std::string>{"Letters", "Numbers", "Conundrum", "Wordmix", "Combo"}));
+  g.press("1");  // numbers: its levels
+  EXPECT_EQ(rows(g, "Content", "menuRowButton"),
+            (std::vector<std::string>{"Level 1", "Level 2", "Level 3", "Level 4", "Level 5"}));
+  g.press("2");  // level 3
+  EXPECT_EQ(rows(g, "Content", "rowText"), (std::vector<std::string>{"150% Kestrel"}));
+  // Back from a level board goes to the game types, not to the levels.
+  g.press("backButton");
+  EXPECT_EQ(rows(g, "Content", "menuRowButton").front(), "Letters");
+  g.press("wordmix");
+  EXPECT_EQ(rows(g, "Content", "rowText"), (std::vector<std::string>{"80% Plover"}));
+  g.press("backButton");
+  g.press("1");
+  g.press("backButton");  // from the level menu: the hub
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("leaderboards"));
+}
+
+}  // namespace
+}  // namespace quorvalle::boards
