@@ -247,5 +247,245 @@ TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes
   EXPECT_TRUE(g.device().scenes().find("leaderboards"));
 }
 
+// ---- hall of fame ----
+
+TEST(HallOfFame, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsItWas) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  seed(g, nodes(g).hallOfFamePlayer(community::HallOfFame::kLetters, "KestrelAU"), TreeValue::text(""));
+  seed(g, nodes(g).hallOfFamePlayer(community::HallOfFame::kLetters, "PloverGB"), TreeValue::text(""));
+  seed(g, nodes(g).hallOfFamePlayer(community::HallOfFame::kNumbers, "WrenNZ"), TreeValue::text(""));
+  g.device().scenes().load("leaderboards");
+  g.driver().frames(2);
+  deliver(g);
+  const std::string hubLabel = g.text("comboText");
+
+  g.press("hallOfFameButton");
+  g.driver().frames(2);
+  deliver(g);  // the three lists are read as the hall opens
+  ASSERT_TRUE(g.device().scenes().find("hallOfFame"));
+  ASSERT_TRUE(g.device().scenes().find("leaderboards"));
+  // Opened from the hub ("default"): the letters tab.
+  EXPECT_EQ(g.state().leaderboardToView, "letters");
+  EXPECT_EQ(g.driver().colour("lettersButton"), engine::Colour::parse("#2e86de"));
+  EXPECT_EQ(g.driver().colour("numbersButton"), engine::Colour::parse("#576574"));
+  g.press("lettersButton");
+  EXPECT_EQ(rows(g, "Content", "fameName"), (std::vector<std::string>{"Kestrel", "Plover"}));
+  EXPECT_EQ(row(g, "Content", 0).findInChildren("fameFlag")->get<engine::Image>()->picture, "flag:AU");
+  caches(g).hallOfFameLetters.clear();
+  g.press("lettersButton");
+  EXPECT_EQ(rows(g, "Content", "fameName"), (std::vector<std::string>{"No Letter hall of famers yet!"}));
+  g.press("numbersButton");
+  EXPECT_EQ(g.state().leaderboardToView, "numbers");
+  EXPECT_EQ(rows(g, "Content", "fameName"), (std::vector<std::string>{"Wren"}));
+  EXPECT_EQ(g.driver().colour("numbersButton"), engine::Colour::parse("#2e86de"));
+  EXPECT_EQ(g.driver().colour("lettersButton"), engine::Colour::parse("#576574"));
+  g.press("conundrumButton");
+  EXPECT_EQ(rows(g, "Content", "fameName"), (std::vector<std::string>{"No Conundrum hall of famers yet!"}));
+
+  // The hub lies under the hall: nothing of it can be pressed.
+  EXPECT_FALSE(g.driver().whyNotPressable("leaderboards/backButton").empty());
+  g.press("muteSoundsButtonImage");
+  EXPECT_EQ(g.driver().picture("muteSoundsButtonImage"), "unmuteSoundsImage");
+  g.press("closeButton");
+  g.driver().frames(2);
+  EXPECT_FALSE(g.device().scenes().find("hallOfFame"));
+  EXPECT_EQ(g.state().leaderboardToView, "conundrum");
+  EXPECT_EQ(g.text("comboText"), hubLabel);
+  EXPECT_TRUE(g.driver().whyNotPressable("leaderboards/backButton").empty());
+
+  // Opened again by a round on the numbers tab: that tab, and the music plays again.
+  g.state().leaderboardToView = "numbers";
+  g.device().scenes().load("hallOfFame", engine::LoadMode::kAdditive);
+  g.driver().frames(2);
+  EXPECT_EQ(rows(g, "Content", "fameName"), (std::vector<std::string>{"Wren"}));
+  EXPECT_EQ(g.driver().picture("muteSoundsButtonImage"), "muteSoundsImage");
+}
+
+// ---- posted games ----
+
+// A posted game in the database, by the writer's format.
+void postGame(TestGame& g, community::GameKind kind, const TextList& players, const TextList& lines) {
+  const TextList submitted = kind == community::GameKind::kLetters
+                                 ? TextList{"S", "T", "R", "E", "A", "M", "I", "N", "G"}
+                                 : TextList{"100", "75", "3", "6", "2", "9", "417"};
+  auto ref = nodes(g).postedRoot(kind).push();
+  seed(g, ref, community::postedGameValue(kind, lines, submitted, players));
+}
+
+// From the menu's Posted Games button and the kind's choice, to the table once the games are in.
+void openPostedGames(TestGame& g, const char* kindButton) {
+  g.press("okLevelButton");
+  g.press("postedGamesButton");
+  g.press(kindButton);
+  ASSERT_TRUE(g.driver().advanceUntil([&] { return g.device().scenes().find("postedGames") != nullptr; }, 5));
+  g.driver().frames(1);
+}
+
+TEST(PostedGames, SplitIntoUnplayedAndPlayedByTheExactNameWithTheRedUnsolved) {
+  TestGame g;
+  named(g, "Kestrel");
+  postGame(g, community::GameKind::kLetters, {"Kestrel"}, {"9  STREAMING  Kestrel AU"});
+  postGame(g, community::GameKind::kLetters, {"Plover", "Kestrel"},
+           {"7  STREAMS  Plover GB", "6  STREAM  Kestrel AU"});
+  postGame(g, community::GameKind::kLetters, {"Plover"}, {"0    Plover GB"});
+  postGame(g, community::GameKind::kLetters, {"kestrel", "Kestrel "}, {"5  STEAM  kestrel GB", "4  TEAM  Kestrel  GB"});
+  ASSERT_TRUE(g.boot());
+  openPostedGames(g, "postedLettersButton");
+  EXPECT_TRUE(g.analytics->contents().empty() || g.analytics->contents().back() == "posted Letter Games");
+
+  EXPECT_EQ(rows(g, "Content", "gameButton"),
+            (std::vector<std::string>{"Play game 3 Players : 1\n Unsolved  Post by : Plover",
+                                      "Play game 4 Players : 2\n Best Score : 5 Post by : kestrel"}));
+  // The mark-up is the game's own: "Unsolved" is red.
+  const auto spans = engine::parseRichText(g.driver().find("2")->get<engine::Text>()->string);
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(spans[1].text, "Unsolved");
+  EXPECT_EQ(spans[1].colour, engine::markupColour("red"));
+
+  g.press("playedButton");
+  EXPECT_EQ(rows(g, "Content", "gameButton"),
+            (std::vector<std::string>{"Played game 1 Players : 1\n Best Score : 9 View Results",
+                                      "Played game 2 Players : 2\n Best Score : 7 View Results"}));
+  g.press("unplayedButton");
+  EXPECT_EQ(rows(g, "Content", "gameButton").size(), 2u);
+
+  g.press("backButton");
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("menu"));
+  EXPECT_FALSE(g.state().playingPostedLetterGames);
+}
+
+TEST(PostedGames, ARowPlaysTheGameItShowedEvenAfterTheListWasReplaced) {
+  // A row's press took the game at the row's index in the list as it was when pressed, so a list
+  // read again meanwhile sent the player into another game.
+  TestGame g;
+  named(g, "Kestrel");
+  postGame(g, community::GameKind::kLetters, {"Plover"}, {"7  STREAMS  Plover GB"});
+  postGame(g, community::GameKind::kLetters, {"Wren"}, {"5  STEAM  Wren NZ"});
+  ASSERT_TRUE(g.boot());
+  openPostedGames(g, "postedLettersButton");
+  ASSERT_EQ(rows(g, "Content", "gameButton").size(), 2u);
+  const std::string wrens = caches(g).letterData->at(1).gameid;
+
+  // A newer read dropped the first game: Wren's game is now first in the list.
+  caches(g).letterData->erase(caches(g).letterData->begin());
+  g.press("1");  // the row of Wren's game, built before
+  EXPECT_EQ(g.state().postedLettersGame->gameid, wrens);
+  EXPECT_EQ(g.state().gameNumber, 0);
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("letters"));
+}
+
+TEST(PostedGames, ARowWhoseGameIsGoneRebuildsTheTable) {
+  TestGame g;
+  named(g, "Kestrel");
+  postGame(g, community::GameKind::kNumbers, {"Plover"}, {"10  75*4 = 300  Plover GB"});
+  postGame(g, community::GameKind::kNumbers, {"Wren"}, {"0 : Not Found  Wren NZ"});
+  ASSERT_TRUE(g.boot());
+  openPostedGames(g, "postedNumbersButton");
+  EXPECT_EQ(rows(g, "Content", "gameButton"),
+            (std::vector<std::string>{"Play game 1 Players : 1\n Best Score : 10 Post by : Plover",
+                                      "Play game 2 Players : 1\n Unsolved  Post by : Wren"}));
+  caches(g).numberData->pop_back();
+  g.press("1");
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("postedGames"));
+  EXPECT_EQ(rows(g, "Content", "gameButton").size(), 1u);
+}
+
+// ---- results ----
+
+TEST(Results, APostedGamesResultsAppearOnceTheReReadBringsThePlayersLine) {
+  TestGame g;
+  named(g, "Kestrel");
+  postGame(g, community::GameKind::kNumbers, {"Plover", "Kestrel"},
+           {"10  75*4+100+9+6+2 = 417  Plover GB", "7  75*4+100+9+6 = 415  Kestrel AU"});
+  postGame(g, community::GameKind::kNumbers, {"Plover"}, {"5  Not Found  Plover GB"});
+  ASSERT_TRUE(g.boot());
+  openPostedGames(g, "postedNumbersButton");
+  g.press("playedButton");
+  g.press("0");
+  g.driver().frames(2);
+  ASSERT_TRUE(g.device().scenes().find("results"));
+  deliver(g);
+  EXPECT_EQ(g.text("postedby"), "Posted By: Plover");
+  EXPECT_EQ(g.text("targetText"), "Target 417");
+  EXPECT_EQ(g.text("answer1"), "75");
+  EXPECT_FALSE(g.visible("lettersImage"));
+  EXPECT_EQ(rows(g, "Content", "resultText"),
+            (std::vector<std::string>{"10  75*4+100+9+6+2 = 417  Plover ", "7  75*4+100+9+6 = 415  Kestrel "}));
+  EXPECT_EQ(row(g, "Content", 1).findInChildren("resultFlag")->get<engine::Image>()->picture, "flag:AU");
+
+  g.press("backButton");
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("postedGames"));
+  EXPECT_TRUE(g.state().playingPostedNumberGames);
+}
+
+TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) {
+  TestGame g;
+  named(g, "Kestrel");
+  ASSERT_TRUE(g.boot());
+  community(g).writePlaceholders();
+  auto& s = g.state();
+  s.playingAdvancedChallengeNumberGames = true;
+  s.timeLimit = 15;
+  s.timerText = "15";
+  community::numbersModel day;
+  day.gameid = std::to_string(s.dayOfYear);
+  day.numbersSubmitted = TextList{"100", "75", "3", "6", "2", "9", "417"};
+  day.players = {"Plover GB"};
+  day.words = {"10  75*4+100+9+6+2 = 417  Plover GB"};
+  (*caches(g).advancedNumberChallengeData)[0] = day;
+  g.device().scenes().load("results");
+  g.driver().frames(3);
+  auto* script = g.device().scenes().find("results")->script<ResultsScene>();
+  EXPECT_FALSE(script->playerAdded);
+  EXPECT_TRUE(rows(g, "Content", "resultText").empty());
+  EXPECT_FALSE(g.visible("postedby"));
+  EXPECT_TRUE(g.visible("numbersImage"));
+
+  // The round's post and the read after it bring the player's own line.
+  day.players = {"Kestrel GB", "Plover GB"};
+  day.words = {"10  75*4+100+9+6+2 = 417  Plover GB", "0 : Not Found  Kestrel GB"};
+  (*caches(g).advancedNumberChallengeData)[0] = day;
+  g.driver().frames(1);
+  EXPECT_TRUE(script->playerAdded);
+  EXPECT_EQ(rows(g, "Content", "resultText"),
+            (std::vector<std::string>{"10  75*4+100+9+6+2 = 417  Plover GB", "0 : Not Found  Kestrel GB"}));
+  EXPECT_EQ(g.text("targetText"), " Target 417");
+  EXPECT_EQ(g.text("answer0"), "100");
+
+  // Built once: a later change of the cache does not rebuild the rows.
+  day.players.push_back("Wren NZ");
+  day.words.push_back("5  75*4+100+9 = 409  Wren NZ");
+  (*caches(g).advancedNumberChallengeData)[0] = day;
+  g.driver().frames(2);
+  EXPECT_EQ(rows(g, "Content", "resultText").size(), 2u);
+
+  community(g).attachComboListener(false);
+  g.press("backButton");
+  g.driver().frames(2);
+  EXPECT_EQ(s.timeLimit, 30);
+  EXPECT_EQ(s.timerText, "30");  // the menu sets it again
+  EXPECT_FALSE(s.playingAdvancedChallengeNumberGames);
+  EXPECT_FALSE(community(g).comboListenerAttached(false));
+  EXPECT_TRUE(g.device().scenes().find("menu"));
+}
+
+TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {
+  TestGame g;
+  ASSERT_TRUE(g.boot());
+  g.state().playingChallengeComboGames = true;
+  caches(g).comboData[0] = TextList{"087  <i>WrenNZ", "000 player", "000 player AU"};
+  g.device().scenes().load("results");
+  g.driver().frames(3);
+  EXPECT_EQ(rows(g, "Content", "resultText"), (std::vector<std::string>{"87  <i>Wren", ""}));
+  EXPECT_FALSE(row(g, "Content", 1).findInChildren("resultFlag")->get<engine::Image>()->enabled);
+  EXPECT_FALSE(g.visible("lettersImage"));
+  EXPECT_FALSE(g.visible("numbersImage"));
+}
+
 }  // namespace
 }  // namespace quorvalle::boards
