@@ -487,5 +487,56 @@ TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {
   EXPECT_FALSE(g.visible("numbersImage"));
 }
 
+TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
+  TestGame g;
+  named(g, "Kestrel");
+  postGame(g, community::GameKind::kLetters, {"Plover"}, {"7  STREAMS  Plover GB"});
+  ASSERT_TRUE(g.boot());
+  g.state().leaderboardToView = "combochallenge";
+  g.device().scenes().load("leaderboardResults");
+  g.driver().frames(2);
+  g.press("2");
+  auto* board = g.device().scenes().find("leaderboardResults")->script<LeaderboardResultsScene>();
+  EXPECT_TRUE(board->viewingResults);
+  g.device().setPaused(true);
+  g.driver().frames(1);
+  EXPECT_FALSE(board->viewingResults);
+  EXPECT_EQ(rows(g, "Content", "menuRowButton").size(), 7u);
+  g.device().setPaused(false);
+
+  g.state().playingPostedLetterGames = true;
+  g.state().playingChallengeNumberGames = true;
+  community(g).getCurrentLetterGames();
+  deliver(g);
+  caches(g).retrievedposted = false;  // opened here, not by the menu
+  g.device().scenes().load("postedGames");
+  g.driver().frames(2);
+  EXPECT_EQ(rows(g, "Content", "gameButton").size(), 1u);
+  g.device().setPaused(true);
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("menu"));
+  EXPECT_FALSE(g.state().playingPostedLetterGames);
+  EXPECT_FALSE(g.state().playingChallengeNumberGames);
+}
+
+TEST(Results, AGameWithMissingLettersAndLinesShowsWhatItHas) {
+  // A record shorter than the screen expects read past the end of its letters and lines.
+  TestGame g;
+  named(g, "Kestrel");
+  ASSERT_TRUE(g.boot());
+  community(g).writePlaceholders();
+  g.state().playingChallengeLetterGames = true;
+  community::lettersModel day;
+  day.lettersSubmitted = TextList{"A", "B"};
+  day.players = {"Kestrel GB", "Plover GB"};
+  day.words = {"2  AB  Kestrel GB"};
+  (*caches(g).letterChallengeData)[0] = day;
+  g.device().scenes().load("results");
+  g.driver().frames(3);
+  EXPECT_EQ(rows(g, "Content", "resultText"), (std::vector<std::string>{"2  AB  Kestrel GB"}));
+  EXPECT_EQ(g.text("place1"), "B");
+  EXPECT_EQ(g.text("place8"), "");
+}
+
 }  // namespace
 }  // namespace quorvalle::boards
