@@ -108,7 +108,9 @@ void ResultsScene::start() {
   switch (src.mode) {
     case Mode::kPostedLetters: {
       if (s.postedLettersGame) community.readPostedGame(GameKind::kLetters, s.postedLettersGame->gameid);
-      const auto* game = lettersRecord();
+      // The cached game, or the table's copy of it when the list no longer holds it.
+      const community::lettersModel* game = lettersRecord();
+      if (!game && s.postedLettersGame) game = &*s.postedLettersGame;
       postedby_->string = poster(game);
       numbersImage_->setActive(false);
       target_->setActive(false);
@@ -138,7 +140,8 @@ void ResultsScene::start() {
       break;
     case Mode::kPostedNumbers: {
       if (s.postedNumbersGame) community.readPostedGame(GameKind::kNumbers, s.postedNumbersGame->gameid);
-      const auto* game = numbersRecord();
+      const community::numbersModel* game = numbersRecord();
+      if (!game && s.postedNumbersGame) game = &*s.postedNumbersGame;
       postedby_->string = poster(game);
       numbersImage_->setActive(true);
       lettersImage_->setActive(false);
