@@ -75,9 +75,15 @@ bool weekly(Champion champion) {
   return champion != Champion::kBadges && champion != Champion::kCombo && champion != Champion::kAdvancedCombo;
 }
 
+// The flag of an entry: none for the "No Players Yet" placeholder, whose last two letters are no
+// region's.
+std::string flagOf(std::string_view entry) {
+  return entry == community::kNoPlayersYet ? std::string() : regionCode(entry);
+}
+
 ChampionLine lineOf(Champion champion, std::string_view source) {
   const std::string shown = weekly(champion) ? weeklyChampionName(source) : shownEntry(source);
-  return {championInfo(champion).prefix + escapeRichText(shown), regionCode(source)};
+  return {championInfo(champion).prefix + escapeRichText(shown), flagOf(source)};
 }
 
 }  // namespace
@@ -135,7 +141,7 @@ namespace {
 // of the placeholders the database may hold.
 BoardRow entryRow(std::string_view entry, std::string_view shown, bool placeholder) {
   if (placeholder || shown.empty()) return {};
-  return {escapeRichText(shown), regionCode(entry)};
+  return {escapeRichText(shown), flagOf(entry)};
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ const ChampionInfo& championInfo(Champion champion);
 
 struct ChampionLine {
   std::string text;    // the label's text, the champion escaped
-  std::string region;  // the flag's region code ("" shows no flag)
+  std::string region;  // the flag's region code ("" shows no flag: also for "No Players Yet")
 };
 // The label of a champion from the caches; empty when its source is missing or empty (no badges
 // entry, no list in yesterday's combo slot, no first entry), so the label stays as it is.
@@ -97,7 +97,8 @@ struct BoardRow {
 std::vector<BoardRow> badgesRows(const TextList& entries);
 // A percentage slot (none: no rows); an entry that shows "% Player " shows empty.
 std::vector<BoardRow> percentageRows(const std::optional<TextList>& slot);
-// A combo day slot (none: no rows); "000 player" and an entry that shows nothing show empty.
+// A combo day slot (none: no rows); "000 player" and an entry that shows nothing show empty. The
+// placeholder "No Players Yet" shows "No Players Y" without a flag (its "et" is no region).
 std::vector<BoardRow> comboRows(const std::optional<TextList>& slot);
 // A challenge day: as many rows as both `players` and `words` hold, row c showing result line c
 // without its region code (the rest of the line as it is); the placeholder record ("No Players

@@ -96,10 +96,16 @@ TEST(BoardRows, PlaceholderEntriesShowEmptyAndOthersCutWithTheirFlag) {
   EXPECT_TRUE(percentageRows(std::nullopt).empty());
   EXPECT_EQ(percentageRows(community::TextList{"0150% KestrelAU", "% Player AU"}),
             (std::vector<BoardRow>{{"150% Kestrel", "AU"}, {"", ""}}));
-  EXPECT_EQ(comboRows(community::TextList{community::kNoPlayersYet}),
-            (std::vector<BoardRow>{{"No Players Y", "et"}}));
   EXPECT_EQ(comboRows(community::TextList{"000 player", "087  WrenNZ", "00"}),
             (std::vector<BoardRow>{{"", ""}, {"87  Wren", "NZ"}, {"", ""}}));
+}
+
+TEST(BoardRows, TheNoPlayersPlaceholderShowsNoFlag) {
+  // The placeholder's last two letters ("et") showed a country's flag beside "No Players Y".
+  EXPECT_EQ(comboRows(community::TextList{community::kNoPlayersYet}), (std::vector<BoardRow>{{"No Players Y", ""}}));
+  Caches caches;
+  caches.advancedComboData[1] = community::TextList{community::kNoPlayersYet};
+  EXPECT_EQ(championLine(Champion::kAdvancedCombo, caches)->region, "");
 }
 
 TEST(BoardRows, ChallengeRowsAreWhatBothListsHold) {
