@@ -38,6 +38,9 @@ const std::map<std::string, Field, std::less<>>& fields() {
       {"noTimeLimits", [](const core::SharedState& s) { return said(s.noTimeLimits); }},
       {"freePlay", [](const core::SharedState& s) { return said(s.freePlay); }},
       {"comboMatch", [](const core::SharedState& s) { return said(s.comboMatch); }},
+      {"playingPostedLetterGames", [](const core::SharedState& s) { return said(s.playingPostedLetterGames); }},
+      {"playingPostedNumberGames", [](const core::SharedState& s) { return said(s.playingPostedNumberGames); }},
+      {"leaderboardToView", [](const core::SharedState& s) { return s.leaderboardToView; }},
       {"comboRound", [](const core::SharedState& s) { return said(s.comboRound); }},
       {"yourScore", [](const core::SharedState& s) { return said(s.yourScore); }},
       {"deviceScore", [](const core::SharedState& s) { return said(s.deviceScore); }},
@@ -78,6 +81,12 @@ class GameReadings final : public engine::ScenarioReadings {
       if (!answered) device_.mainThread().waitForPending(std::chrono::milliseconds(50));
     }
     return value;
+  }
+
+  bool setDbValue(std::string_view path, std::string_view value) override {
+    auto& db = device_.get<TreeDatabase>();
+    db.reference(path).setValue(TreeValue::text(value));
+    return db.settle(std::chrono::seconds(5));
   }
 
   std::vector<std::string> analyticsEvents() override {

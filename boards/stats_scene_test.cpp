@@ -145,10 +145,9 @@ TEST(StatsScene, BoardsButtonLeavesOnlyWhenTheServicesAreReachable) {
 
   g.online->setStatus(ReadinessStatus::kAvailable);
   g.press("leaderboardsButton");
-  g.driver().frames(1);
-  // The boards hub is asked for; until it exists the engine says so and the statistics stay.
-  EXPECT_TRUE(g.log->contains("leaderboards"));
-  EXPECT_TRUE(g.device().scenes().find("stats"));
+  g.driver().frames(2);
+  EXPECT_TRUE(g.device().scenes().find("leaderboards"));
+  EXPECT_FALSE(g.device().scenes().find("stats"));
 }
 
 }  // namespace

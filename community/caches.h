@@ -66,5 +66,9 @@ struct Caches {
 // The challenge arrays by kind.
 std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches, ChallengeKind kind);
 std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches, ChallengeKind kind);
+const std::optional<std::vector<lettersModel>>& lettersChallengeCache(const Caches& caches,
+                                                                      ChallengeKind kind);
+const std::optional<std::vector<numbersModel>>& numbersChallengeCache(const Caches& caches,
+                                                                      ChallengeKind kind);
 
 }  // namespace quorvalle::community

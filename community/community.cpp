@@ -104,6 +104,16 @@ std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches,
   }
 }
 
+const std::optional<std::vector<lettersModel>>& lettersChallengeCache(const Caches& caches,
+                                                                      ChallengeKind kind) {
+  return lettersChallengeCache(const_cast<Caches&>(caches), kind);
+}
+
+const std::optional<std::vector<numbersModel>>& numbersChallengeCache(const Caches& caches,
+                                                                      ChallengeKind kind) {
+  return numbersChallengeCache(const_cast<Caches&>(caches), kind);
+}
+
 std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear) {
   if (lastPlayedDay != dayOfYear) return std::nullopt;
   return std::string(kAlreadyPlayed[size_t(kind)]);

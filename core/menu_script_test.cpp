@@ -191,8 +191,7 @@ TEST(MenuFrame, EveryRaisedFlagIsActedOnAndClearedInOneFrame) {
   s.retrievedposted = true;
   g.driver().frames(1);
   EXPECT_FALSE(s.retrievedposted);
-  EXPECT_TRUE(g.log->contains("there is no scene named 'postedGames'", LogLevel::kInfo));  // not built yet
-  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
 }
 
 TEST(MenuCoins, AnEarnedRewardCountsTwentyCoinsOverTwentyFramesAndStoresOnce) {
@@ -260,10 +259,10 @@ TEST(MenuChoices, AnUnbuiltSceneLeavesTheMenuRunning) {
   TestGame g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
-  g.press("leaderboardsButton");  // the boards come later
+  g.press("settingsButton");  // the settings come later
   g.driver().frames(1);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
-  EXPECT_TRUE(g.log->contains("there is no scene named 'leaderboards'", LogLevel::kInfo));
+  EXPECT_TRUE(g.log->contains("there is no scene named 'settings'", LogLevel::kInfo));
   g.press("quitButton");
   EXPECT_TRUE(g.device().quitRequested());
 }

@@ -411,6 +411,11 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     driver().device().setPaused(cmd == "pause");
     return;
   }
+  if (cmd == "set-db") {
+    need(w, 3, "set-db PATH VALUE");
+    if (!readings().setDbValue(w[1], w[2])) throw Failure{"node " + w[1] + " cannot be written"};
+    return;
+  }
   if (cmd == "set-pref") {
     need(w, 4, "set-pref KEY int|text VALUE");
     if (w[2] == "int") {

@@ -34,7 +34,8 @@ struct ScenarioDevice {
 using ScenarioDeviceFactory = std::function<ScenarioDevice(const ScenarioDeviceOptions&)>;
 
 // What a scenario may read of the game that the engine does not know: the app provides it to a
-// device (device.provide<ScenarioReadings>) and `expect state|db|analytics` ask it. Read only.
+// device (device.provide<ScenarioReadings>) and `expect state|db|analytics` ask it. The one thing
+// it writes is a database node (`set-db`), the content other players would have left there.
 class ScenarioReadings {
  public:
   virtual ~ScenarioReadings() = default;
@@ -45,6 +46,12 @@ class ScenarioReadings {
   // A database node's value as text ("" for a node that does not exist or has children);
   // nullopt when it cannot be read.
   virtual std::optional<std::string> dbValue(std::string_view path) = 0;
+  // Stores a text at a database node and waits until it has landed; false when it could not.
+  virtual bool setDbValue(std::string_view path, std::string_view value) {
+    (void)path;
+    (void)value;
+    return false;
+  }
   // The analytics events recorded so far, oldest first.
   virtual std::vector<std::string> analyticsEvents() = 0;
 };

@@ -1,7 +1,8 @@
 // TestGame: one game device for tests — the game's scenes and scripts from assets/, every
 // service a fake the test can steer (advertisements, online readiness, links, region, analytics,
-// URL opener), an in-memory profile, and an embedded tree database in memory that several
-// TestGames can share (two players of a live match). Time and randomness are fixed.
+// URL opener), an in-memory profile, an embedded tree database in memory that several TestGames
+// can share (two players of a live match) and the community caches and layer over it. Time and
+// randomness are fixed.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,176 @@
+#include "boards/leaderboard_results_scene.h"
+
+#include "boards/board_rows.h"
+#include "community/caches.h"
+#include "community/formats.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+
+namespace quorvalle::boards {
+
+namespace {
+constexpr const char* kRowTemplate = "boardRow";
+constexpr const char* kMenuTemplate = "menuRow";
+
+// A slot number from a button's name or tag; -1 when it is none.
+int slotOf(const std::string& text, size_t slots) {
+  const auto n = community::parseCount(text);
+  return n && size_t(*n) < slots ? *n : -1;
+}
+}  // namespace
+
+core::SharedState& LeaderboardResultsScene::state() const { return device().get<core::SharedState>(); }
+
+void LeaderboardResultsScene::bind(engine::Binder& b) {
+  content_ = &b.list("Content");
+  b.handler("back", [this] { back(); });
+}
+
+void LeaderboardResultsScene::start() {
+  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
+  populate();
+}
+
+void LeaderboardResultsScene::onApplicationPause(bool paused) {
+  if (paused) back();
+}
+
+engine::Button& LeaderboardResultsScene::addMenuButton(int i, std::optional<std::string> label) {
+  engine::SceneObject& row = content_->instantiate(kMenuTemplate);
+  row.setName("menu" + std::to_string(i));
+  engine::Button* button = rowButton(row);
+  button->object().setName(std::to_string(i));
+  if (label) button->object().get<engine::Text>()->string = std::move(*label);
+  return *button;
+}
+
+void LeaderboardResultsScene::showRows(const std::vector<BoardRow>& rows) {
+  for (const BoardRow& r : rows) addBoardRow(*content_, kRowTemplate, r, "rowText", "rowFlag");
+}
+
+void LeaderboardResultsScene::populate() {
+  const std::string& view = state().leaderboardToView;
+  const BoardChoice choice = boardForTag(view);
+  if (choice.board == Board::kBadges) {
+    showRows(badgesRows(device().get<community::Caches>().badgesData));
+    return;
+  }
+  auto onPress = [this](engine::Button& b) { b.handlers = {[this](engine::Button& p) { viewResults(p); }}; };
+  switch (choice.board) {
+    case Board::kChallenge:
+    case Board::kCombo:
+    case Board::kAdvancedCombo: {
+      const auto labels = dayMenuLabels(device().clock().now());
+      for (int i = 0; i < 7; ++i) onPress(addMenuButton(i, labels[size_t(i)]));
+      break;
+    }
+    case Board::kPercentages: {
+      static const char* const kGames[] = {"Letters", "Numbers", "Conundrum"};
+      for (int i = 0; i < 3; ++i)
+        addMenuButton(i, kGames[i]).handlers = {[this, i](engine::Button&) { displayLevels(i); }};
+      for (int i = 3; i < 5; ++i) {
+        engine::Button& b = addMenuButton(i, i == 3 ? "Wordmix" : "Combo");
+        b.object().setName(i == 3 ? "wordmix" : "combo");
+        b.object().tag = "0";
+        onPress(b);
+      }
+      for (int i = 5; i < 7; ++i) addMenuButton(i, "").object().parent()->setActive(false);
+      break;
+    }
+    default:
+      // A board the hub does not offer: the buttons keep the template's text and do nothing.
+      for (int i = 0; i < 7; ++i) addMenuButton(i, std::nullopt);
+      break;
+  }
+}
+
+void LeaderboardResultsScene::displayLevels(int game) {
+  content_->destroyChildren();
+  for (int l = 0; l < 7; ++l) {
+    engine::Button& b = addMenuButton(l, l < 5 ? "Level " + std::to_string(l + 1) : "");
+    if (l < 5) {
+      b.object().tag = std::to_string(l);
+      b.handlers = {[this](engine::Button& p) { viewResults(p); }};
+      gameType = game;
+    } else {
+      b.object().parent()->setActive(false);
+    }
+  }
+}
+
+int LeaderboardResultsScene::lastPlayed(community::ChallengeKind kind) const {
+  const auto& s = state();
+  switch (kind) {
+    case community::ChallengeKind::kLetters: return s.lastPlayedLetterChallenge;
+    case community::ChallengeKind::kAdvancedLetters: return s.lastPlayedAdvancedLetterChallenge;
+    case community::ChallengeKind::kNumbers: return s.lastPlayedNumberChallenge;
+    case community::ChallengeKind::kAdvancedNumbers: return s.lastPlayedAdvancedNumberChallenge;
+    case community::ChallengeKind::kSupremeNumbers: return s.lastPlayedSupremeNumberChallenge;
+    case community::ChallengeKind::kAdvancedSupremeNumbers: return s.lastPlayedAdvancedSupremeNumberChallenge;
+  }
+  return 0;
+}
+
+void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
+  // The button goes with the menu it belongs to: read what it says before the list is cleared.
+  const std::string name = pressed.object().name();
+  const std::string tag = pressed.object().tag;
+  viewingResults = true;
+  if (name == "wordmix") gameType = 3;
+  if (name == "combo") gameType = 4;
+  auto& caches = device().get<community::Caches>();
+  const BoardChoice choice = boardForTag(state().leaderboardToView);
+  switch (choice.board) {
+    case Board::kPercentages: {
+      content_->destroyChildren();
+      const community::SlotLists& slots = caches.percentages(community::PercentageType(gameType));
+      const int slot = slotOf(tag, slots.size());
+      if (slot >= 0) showRows(percentageRows(slots[size_t(slot)]));
+      break;
+    }
+    case Board::kChallenge: {
+      content_->destroyChildren();
+      std::vector<BoardRow> rows;
+      const int slot = [&] {
+        if (community::challengeInfo(choice.kind).letters) {
+          const auto& cache = community::lettersChallengeCache(caches, choice.kind);
+          const int s = cache ? slotOf(name, cache->size()) : -1;
+          if (s >= 0) rows = challengeRows((*cache)[size_t(s)].players, (*cache)[size_t(s)].words);
+          return s;
+        }
+        const auto& cache = community::numbersChallengeCache(caches, choice.kind);
+        const int s = cache ? slotOf(name, cache->size()) : -1;
+        if (s >= 0) rows = challengeRows((*cache)[size_t(s)].players, (*cache)[size_t(s)].words);
+        return s;
+      }();
+      if (todayLocked(slotOf(name, 7), lastPlayed(choice.kind), state().dayOfYear)) {
+        addMenuButton(0, kNotPlayedYet);
+        break;
+      }
+      if (slot >= 0) showRows(rows);
+      break;
+    }
+    case Board::kCombo:
+    case Board::kAdvancedCombo: {
+      content_->destroyChildren();
+      const community::SlotLists& slots = caches.combo(choice.board == Board::kAdvancedCombo);
+      const int slot = slotOf(name, slots.size());
+      if (slot >= 0) showRows(comboRows(slots[size_t(slot)]));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void LeaderboardResultsScene::back() {
+  if (!viewingResults) {
+    device().scenes().load("leaderboards");
+    return;
+  }
+  viewingResults = false;
+  content_->destroyChildren();
+  populate();
+}
+
+}  // namespace quorvalle::boards

@@ -1,0 +1,110 @@
+#include "boards/leaderboards_scene.h"
+
+#include "boards/board_rows.h"
+#include "community/community.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+#include "platform/analytics.h"
+#include "platform/config.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "platform/url_opener.h"
+
+namespace quorvalle::boards {
+
+namespace {
+constexpr Champion kChampions[] = {Champion::kBadges,          Champion::kCombo,
+                                   Champion::kAdvancedCombo,   Champion::kLetters,
+                                   Champion::kNumbers,         Champion::kSupremeNumbers,
+                                   Champion::kAdvancedLetters, Champion::kAdvancedNumbers,
+                                   Champion::kAdvancedSupremeNumbers};
+}  // namespace
+
+core::SharedState& LeaderboardsScene::state() const { return device().get<core::SharedState>(); }
+
+void LeaderboardsScene::bind(engine::Binder& b) {
+  for (Champion c : kChampions) {
+    const ChampionInfo& info = championInfo(c);
+    // The label is a panel whose child text shows the champion.
+    b.object(info.label);
+    labels_[size_t(c)] = {&b.text(std::string(info.label) + "Text"), &b.image(info.flag)};
+  }
+  b.handler("viewResultsClicked", [this](engine::Button& pressed) { viewResultsClicked(pressed); });
+  b.handler("hallOfFameClicked", [this] { hallOfFameClicked(); });
+  b.handler("goToBestPlayersNumbers", [this] { goToBestPlayersNumbers(); });
+  b.handler("goToBestPlayersLetters", [this] { goToBestPlayersLetters(); });
+  b.handler("back", [this] { back(); });
+}
+
+void LeaderboardsScene::start() {
+  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
+  engine::Device& d = device();
+  if (!d.get<Reachability>().isReachable()) return;
+  auto& s = state();
+  auto& prefs = d.get<PreferenceStore>();
+  prefs.setString("onlineServicesReady", "true");
+  s.onlineServicesReady = prefs.getString("onlineServicesReady", "false");
+  d.get<Analytics>().logSelectContent("leaderboards");
+
+  auto& community = d.get<community::Community>();
+  community.getPercentage();
+  community.getCurrentBadges();
+  community.getCurrentComboChallengeGames();
+  community.getCurrentLetterChallengeGames();
+  community.getCurrentNumberChallengeGames();
+  community.getCurrentSupremeNumberChallengeGames();
+  community.getCurrentAdvancedComboChallengeGames();
+  community.getCurrentAdvancedLetterChallengeGames();
+  community.getCurrentAdvancedNumberChallengeGames();
+  community.getCurrentAdvancedSupremeNumberChallengeGames();
+  community.readWeeklyBest(community::ChallengeKind::kAdvancedLetters);
+
+  // What the caches hold now; the reads just started land later and the per-frame step follows.
+  for (Champion c : kChampions) setupChampion(c);
+}
+
+void LeaderboardsScene::update(float) {
+  for (Champion c : kChampionRefreshOrder)
+    if (labels_[size_t(c)].text->string == championPlaceholder(c)) setupChampion(c);
+}
+
+// ---- Champions ----
+
+void LeaderboardsScene::setupChampion(Champion champion) {
+  const auto line = championLine(champion, device().get<community::Caches>());
+  if (!line) return;
+  Label& label = labels_[size_t(champion)];
+  label.text->string = line->text;
+  showFlag(*label.flag, line->region);
+}
+
+// ---- Boards ----
+
+void LeaderboardsScene::viewResultsClicked(engine::Button& pressed) {
+  state().leaderboardToView = pressed.object().tag;
+  device().scenes().load("leaderboardResults");
+}
+
+void LeaderboardsScene::hallOfFameClicked() {
+  auto& community = device().get<community::Community>();
+  community.readHallOfFame(community::HallOfFame::kLetters);
+  community.readHallOfFame(community::HallOfFame::kNumbers);
+  community.readHallOfFame(community::HallOfFame::kConundrum);
+  state().leaderboardToView = "default";
+  device().scenes().load("hallOfFame", engine::LoadMode::kAdditive);
+}
+
+void LeaderboardsScene::openPage(const std::optional<std::string>& page) {
+  if (!page || page->empty()) {
+    device().log().info("no best-players page is configured");
+    return;
+  }
+  device().get<UrlOpener>().open(*page);
+}
+
+void LeaderboardsScene::goToBestPlayersNumbers() { openPage(device().get<Config>().pages.bestNumbersPlayers); }
+void LeaderboardsScene::goToBestPlayersLetters() { openPage(device().get<Config>().pages.bestLettersPlayers); }
+
+void LeaderboardsScene::back() { device().scenes().load("menu"); }
+
+}  // namespace quorvalle::boards

@@ -1,0 +1,107 @@
+#include "boards/posted_games_scene.h"
+
+#include "boards/board_lines.h"
+#include "boards/board_rows.h"
+#include "community/caches.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+#include "platform/online_services.h"
+
+namespace quorvalle::boards {
+
+using community::GameKind;
+
+core::SharedState& PostedGamesScene::state() const { return device().get<core::SharedState>(); }
+
+void PostedGamesScene::bind(engine::Binder& b) {
+  content_ = &b.list("Content");
+  b.handler("populateUnplayed", [this] { populateUnplayed(); });
+  b.handler("populatePlayed", [this] { populatePlayed(); });
+  b.handler("back", [this] { back(); });
+}
+
+void PostedGamesScene::start() {
+  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
+  if (!device().get<Reachability>().isReachable()) {
+    back();
+    return;
+  }
+  populateUnplayed();
+}
+
+void PostedGamesScene::onApplicationPause(bool paused) {
+  if (paused) back();
+}
+
+void PostedGamesScene::build(bool played) {
+  playedView_ = played;
+  content_->destroyChildren();
+  const auto& s = state();
+  const auto& caches = device().get<community::Caches>();
+  const std::string name = s.displayname.value_or("");
+  auto add = [&](GameKind kind, const std::vector<PostedRow>& rows) {
+    for (const PostedRow& r : rows) {
+      engine::SceneObject& row = content_->instantiate("gameRow");
+      row.setName("game" + std::to_string(r.index));
+      engine::Button* button = rowButton(row);
+      button->object().setName(std::to_string(r.index));
+      button->object().get<engine::Text>()->string = r.text;
+      const std::string id = r.gameid;
+      button->handlers = {[this, kind, id, played](engine::Button&) {
+        if (played) viewResults(kind, id);
+        else gameSelected(kind, id);
+      }};
+    }
+  };
+  if (s.playingPostedLetterGames && caches.letterData)
+    add(GameKind::kLetters, postedRows(*caches.letterData, name, played));
+  if (s.playingPostedNumberGames && caches.numberData)
+    add(GameKind::kNumbers, postedRows(*caches.numberData, name, played));
+}
+
+void PostedGamesScene::populateUnplayed() { build(false); }
+void PostedGamesScene::populatePlayed() { build(true); }
+
+bool PostedGamesScene::choose(GameKind kind, const std::string& gameid) {
+  auto& s = state();
+  const auto& caches = device().get<community::Caches>();
+  auto find = [&](const auto& games, auto& chosen) {
+    if (!games) return false;
+    for (size_t i = 0; i < games->size(); ++i)
+      if ((*games)[i].gameid == gameid) {
+        chosen = (*games)[i];
+        s.gameNumber = int32_t(i);
+        return true;
+      }
+    return false;
+  };
+  return kind == GameKind::kLetters ? find(caches.letterData, s.postedLettersGame)
+                                    : find(caches.numberData, s.postedNumbersGame);
+}
+
+void PostedGamesScene::gameSelected(GameKind kind, const std::string& gameid) {
+  if (!choose(kind, gameid)) {
+    device().log().info("posted game " + gameid + " is no longer listed; the table is built again");
+    build(playedView_);
+    return;
+  }
+  device().scenes().load(kind == GameKind::kLetters ? "letters" : "numbers");
+}
+
+void PostedGamesScene::viewResults(GameKind kind, const std::string& gameid) {
+  if (!choose(kind, gameid)) {
+    device().log().info("posted game " + gameid + " is no longer listed; the table is built again");
+    build(playedView_);
+    return;
+  }
+  device().scenes().load("results");
+}
+
+void PostedGamesScene::back() {
+  auto& s = state();
+  s.playingPostedLetterGames = s.playingPostedNumberGames = false;
+  s.playingChallengeLetterGames = s.playingChallengeNumberGames = s.playingSupremeNumberChallenge = false;
+  device().scenes().load("menu");
+}
+
+}  // namespace quorvalle::boards
