@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/asset_text.h"
-#include "core/word_lists.h"
-#include "core/word_mix_words.h"
+#include "words/asset_text.h"
+#include "words/word_lists.h"
+#include "words/word_mix_words.h"
 
 using namespace quorvalle;
+using namespace quorvalle::words;
 
 namespace {
 
