@@ -1,7 +1,8 @@
 // TestGame: one game device for tests — the game's scenes and scripts from assets/, every
 // service a fake the test can steer (advertisements, online readiness, links, region, analytics,
-// URL opener), an in-memory profile, and an embedded tree database in memory that several
-// TestGames can share (two players of a live match). Time and randomness are fixed.
+// URL opener), an in-memory profile, an embedded tree database in memory that several TestGames
+// can share (two players of a live match) and the community caches and layer over it. Time and
+// randomness are fixed.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,10 @@ namespace quorvalle::rounds::testing {
 class RecordingRoundHandOff;
 }
 
+namespace quorvalle::app {
+class CommunityRoundHandOff;
+}
+
 namespace quorvalle::app::testing {
 
 struct TestGameOptions {
@@ -36,6 +41,8 @@ struct TestGameOptions {
   std::string time = "2026-04-10T12:00:00Z";
   std::string region = "GB";
   Config config;
+  // The game's own hand-off over the community layer instead of the recording one.
+  bool communityHandOff = false;
 };
 
 class TestGame {
@@ -67,6 +74,7 @@ class TestGame {
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
   rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
+  CommunityRoundHandOff* communityHandOff = nullptr;          // with communityHandOff instead
 
  private:
   std::unique_ptr<engine::Device> device_;
