@@ -468,3 +468,54 @@ TEST_F(TwoPlayers, PercentagesAndBadgesArePostedOnlyWhileTheOnlineServicesAreRea
 
 }  // namespace
 }  // namespace quorvalle::app
+
+namespace quorvalle::app {
+namespace {
+
+// ---- the administrator's maintenance ----
+
+TEST(Administrator, FreePlayRemovesThePostedGamesBeyondTheNewestFiftyOnlyForTheConfiguredName) {
+  struct Case {
+    const char* administrator;  // configured; "" for none
+    int games;
+    int left;
+  };
+  for (const Case& c : {Case{"Annabel", 51, 50}, Case{"Annabel", 50, 50}, Case{"", 51, 51}, Case{"Someone", 51, 51}}) {
+    auto store = std::make_shared<EmbeddedTreeStore>();
+    {
+      TestGameOptions o;
+      o.communityHandOff = true;
+      TestGame poster(o, store);
+      poster.prefs->setString("displayname", "Bertrand");
+      ASSERT_TRUE(poster.boot());
+      for (int i = 0; i < c.games; ++i)
+        poster.device().get<community::Community>().postGame(community::GameKind::kLetters,
+                                                              {"A", "B", "C", "D", "E", "F", "G", "H", "I"},
+                                                              "0    Bertrand GB");
+      poster.driver().frames(3);
+    }
+    TestGameOptions o;
+    o.communityHandOff = true;
+    if (*c.administrator) o.config.game.administratorName = c.administrator;
+    TestGame g(o, store);
+    g.prefs->setString("displayname", "Annabel");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    g.driver().frames(3);  // the start-up fetch lists the posted games
+    const std::string oldest = g.device().get<community::Caches>().letterData->front().gameid;
+    g.press("freePlayButton");
+    g.driver().frames(2);
+    int left = -1;
+    bool oldestThere = false;
+    g.device().get<TreeDatabase>().reference("LettersAndroid").read([&](const ReadResult& r) {
+      left = r ? int(r->children().size()) : -1;
+      oldestThere = r && r->child(oldest).exists();
+    });
+    g.driver().frames(1);
+    EXPECT_EQ(left, c.left) << c.administrator << " " << c.games;
+    EXPECT_EQ(oldestThere, c.left == c.games) << c.administrator << " " << c.games;
+  }
+}
+
+}  // namespace
+}  // namespace quorvalle::app
