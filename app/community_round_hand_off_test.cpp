@@ -519,3 +519,91 @@ TEST(Administrator, FreePlayRemovesThePostedGamesBeyondTheNewestFiftyOnlyForTheC
 
 }  // namespace
 }  // namespace quorvalle::app
+
+namespace quorvalle::app {
+namespace {
+
+// ---- the hall-of-fame entry from a round ----
+
+// A letters round at level 5 whose word brings the level score to `reached` (the device far
+// behind, so the percentage is well above 100): the entry is made at 200 and not at 199, and only
+// once per profile.
+TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerProfile) {
+  for (const int reached : {199, 200}) {
+    auto store = std::make_shared<EmbeddedTreeStore>();
+    TestGameOptions o;
+    o.communityHandOff = true;
+    TestGame g(o, store);
+    g.prefs->setString("displayname", "Annabel");
+    g.prefs->setInt("letterLevel", 5);
+    g.prefs->setString("longestWordSoFar", "STREAMING");  // no longest-word badge in the way
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    g.driver().frames(3);
+    for (int round = 0; round < 2; ++round) {
+      if (round == 0) {
+        g.press("lettersButton");
+        g.driver().frames(2);
+      } else {
+        g.press("playAgain");
+      }
+      g.press("fourfive");
+      g.driver().advance(kLettersReveal);
+      engine::Scene* scene = g.device().scenes().find("letters");
+      ASSERT_TRUE(scene);
+      const std::string letters = scene->script<letters::LettersScene>()->selectedLetters();
+      std::string best;
+      for (std::string_view w : g.state().wordLists->devicewordlist()) {
+        std::string rest = letters;
+        bool ok = w.size() > best.size() && w.size() < 9;
+        for (char c : w) {
+          if (!ok) break;
+          const auto at = rest.find(c);
+          if (at == std::string::npos) ok = false;
+          else rest.erase(at, 1);
+        }
+        if (ok) best = std::string(w);
+      }
+      ASSERT_GE(best.size(), 3u) << letters;
+      g.state().yourLetterScore = reached - int(best.size());
+      g.state().deviceLetterScore = 10;
+      for (char c : best)
+        for (int i = 0; i < 9; ++i) {
+          const std::string tile = "place" + std::to_string(i);
+          auto* t = g.driver().find(tile);
+          if (g.text(tile) == std::string(1, c) && t->activeInHierarchy() && t->get<engine::Button>()->tappable()) {
+            g.press(tile);
+            break;
+          }
+        }
+      g.press("submit");
+      g.driver().frames(3);
+      if (g.visible("badgeNotice")) g.press("badgeOk");
+      g.driver().frames(3);
+      ASSERT_EQ(g.state().yourLetterScore, reached) << best;
+      const bool entered = reached >= 200;
+      EXPECT_EQ(g.prefs->getString("lettersHallOfFameReached", "false"), entered ? "true" : "false") << reached;
+      bool written = false;
+      g.device().get<TreeDatabase>().reference("halloffamenewest/letters/AnnabelGB").read([&](const ReadResult& r) {
+        written = r && r->exists();
+      });
+      g.driver().frames(1);
+      EXPECT_EQ(written, entered && round == 0) << reached << " round " << round;
+      if (entered && round == 0) {
+        // The player's own key arrived: the watch ended and the hall of fame was asked for.
+        EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(rounds::GameType::letters));
+        EXPECT_EQ(g.state().leaderboardToView, "letters");
+        EXPECT_TRUE(g.log->contains("there is no scene named 'hallOfFame'", LogLevel::kInfo));
+        // A second pass of the condition makes no second entry: nothing is watched again.
+        g.device().get<TreeDatabase>().reference("halloffamenewest/letters/AnnabelGB").removeValue();
+        g.driver().frames(1);
+      }
+      if (g.visible("levelUpAlert")) g.press("closeLevelUpButton");
+      for (const char* notice : {"badgeNotice"})
+        if (g.visible(notice)) g.press("badgeOk");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvalle::app
