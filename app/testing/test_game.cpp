@@ -44,12 +44,17 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
   d.provide<Culture>(std::make_unique<ByteOrderCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));
-  d.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, *log, *clock));
+  if (o.database)
+    d.provide<TreeDatabase>(o.database(queue, *log, *clock));
+  else
+    d.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, *log, *clock));
   // The community data over the same database, as the game composes it.
   auto& state = d.get<core::SharedState>();
   auto& caches = d.provide(std::make_unique<community::Caches>());
+  const DatabaseReference base = o.communityBase.empty() ? d.get<TreeDatabase>().root()
+                                                         : d.get<TreeDatabase>().root().child(o.communityBase);
   d.provide(std::make_unique<community::Community>(
-      community::CommunityServices{d.get<TreeDatabase>().root(), d.get<Culture>(), *clock, *log, queue,
+      community::CommunityServices{base, d.get<Culture>(), *clock, *log, queue,
                                    d.get<Config>().game.administratorName},
       caches, [&state] {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,

@@ -5,6 +5,7 @@
 // randomness are fixed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,11 @@ struct TestGameOptions {
   Config config;
   // The game's own hand-off over the community layer instead of the recording one.
   bool communityHandOff = false;
+  // Another tree database than the embedded one (a Redis server), made with the device's queue,
+  // log and clock; and the node the community data hangs from ("" = the root), so tests sharing
+  // one server keep apart.
+  std::function<std::unique_ptr<TreeDatabase>(MainThreadQueue&, Log&, const Clock&)> database;
+  std::string communityBase;
 };
 
 class TestGame {
