@@ -607,3 +607,53 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
 
 }  // namespace
 }  // namespace quorvalle::app
+
+namespace quorvalle::app {
+namespace {
+
+// ---- a posted numbers game as the database holds it ----
+
+// The numbers round could not replay a posted game at all; now it plays the stored numbers, and a
+// record that is short or holds something else than numbers is refused instead of read blindly.
+TEST(PostedNumbersGame, TheRoundPlaysTheStoredNumbersAndRefusesAMalformedRecord) {
+  struct Case {
+    std::vector<std::string> numbers;
+    bool plays;
+  };
+  const Case cases[] = {
+      {{"100", "75", "3", "6", "2", "9", "417"}, true},
+      {{"100", "75", "3", "6", "2", "9"}, false},           // no target
+      {{"100", "75", "x", "6", "2", "9", "417"}, false},    // not a number
+      {{"100", "75", "3", "6", "2", "9", "-5"}, false},     // no target below 1
+      {{"100", "75", "3", "6", "2", "9", "99999999999"}, false},  // out of range
+  };
+  for (const Case& c : cases) {
+    TestGameOptions o;
+    o.communityHandOff = true;
+    TestGame g(o);
+    g.prefs->setString("displayname", "Annabel");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    community::numbersModel game;
+    game.gameid = "g1";
+    game.numbersSubmitted = c.numbers;
+    game.players = {"Bertrand"};
+    game.words = {"0  Not Found  Bertrand FR"};
+    g.state().playingPostedNumberGames = true;
+    g.state().postedNumbersGame = game;
+    g.device().scenes().load("numbers");
+    g.driver().frames(2);
+    g.driver().advance(3);
+    ASSERT_TRUE(g.device().scenes().isLoaded("numbers"));
+    if (c.plays) {
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(g.text("answer" + std::to_string(i)), c.numbers[size_t(i)]);
+      EXPECT_EQ(g.text("targetText"), "417");
+      EXPECT_FALSE(g.visible("onefive"));
+    } else {
+      EXPECT_TRUE(g.log->contains("the posted numbers game cannot be played", LogLevel::kError)) << c.numbers.size();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvalle::app
