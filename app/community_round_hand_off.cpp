@@ -140,8 +140,9 @@ void CommunityRoundHandOff::postResult(const rounds::ResultPost& post) {
     const std::string id = kind == GameKind::kLetters
                                ? replayedGameId(s.postedLettersGame, caches.letterData, post.postedGameIndex)
                                : replayedGameId(s.postedNumbersGame, caches.numberData, post.postedGameIndex);
+    // Nothing is posted for a game the list no longer holds, or for a name the boards can't hold.
     if (id.empty() || !community.postGameResult(kind, id, post.tiles, line))
-      device_.log().info("the replayed game is no longer listed; its result is not posted");
+      device_.log().info("the replayed game's result is not posted (game " + id + ")");
   } else if (const auto challenge = challengeOf(post.game, post.kind)) {
     // The weekly total counts from the day the kind was last finished, which the round records
     // after this post.
