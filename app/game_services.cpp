@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/community_round_hand_off.h"
 #include "community/caches.h"
 #include "community/community.h"
 #include "core/game_start.h"
@@ -45,8 +46,9 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
 
   device.provide(std::make_unique<core::SharedState>());
   device.provide(std::make_unique<online::MatchSession>());
-  // What the rounds hand on: nothing is built behind it yet (each feature says so once in the log).
-  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(log));
+  // What the rounds hand on: the posts go to the community layer, the rest says once in the log
+  // that it is not in the game yet.
+  device.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(device));
 
   std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);
   if (!prefs) {

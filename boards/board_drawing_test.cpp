@@ -138,6 +138,8 @@ TEST_F(BoardDrawing, EveryBoardScreenFitsTheWidestContent) {
   fe_->frame(1.0 / 60);
   fe_->frame(1.0 / 60);
   look("postedUnplayed");
+  // The menu's fetch of the (empty) database may have delivered since: the widest games again.
+  fill(g.device().get<community::Caches>());
   go("playedButton");
   look("postedPlayed");
   go("1");

@@ -83,6 +83,7 @@ TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay
        TreeValue::text("27KestrelAU"));
   seed(g, nodes(g).badgesDay(today), TreeValue().with("WrenNZ", TreeValue::text(community::badgeValue(12))));
 
+  g.press("okLevelButton");  // the first visit's level panel is a dialog over the menu
   g.press("leaderboardsButton");
   g.driver().frames(2);
   ASSERT_TRUE(g.device().scenes().find("leaderboards"));

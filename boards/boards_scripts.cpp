@@ -3,7 +3,6 @@
 #include "boards/hall_of_fame_scene.h"
 #include "boards/leaderboard_results_scene.h"
 #include "boards/leaderboards_scene.h"
-#include "boards/posted_games_choice.h"
 #include "boards/posted_games_scene.h"
 #include "boards/results_scene.h"
 #include "boards/stats_scene.h"
@@ -17,7 +16,6 @@ void registerBoardsScripts(engine::ScriptRegistry& registry) {
   registry.add<HallOfFameScene>("hallOfFameResults");
   registry.add<PostedGamesScene>("populateTable");
   registry.add<ResultsScene>("results");
-  registry.add<PostedGamesChoice>("postedGamesChoice");
 }
 
 }  // namespace quorvalle::boards

@@ -564,6 +564,12 @@ void Community::postComboScore(bool advanced, int yourComboScore) {
       .setValue(comboScoreValue(yourComboScore));
 }
 
+void Community::postHallOfFame(HallOfFame kind) {
+  const Player p = player_();
+  if (hasForbiddenCharacter(p.displayname)) return;
+  nodes_.hallOfFamePlayer(kind, playerKey(p.displayname, p.localeVal)).setValue("");
+}
+
 int Community::removeOldPostedGames() {
   if (!isAdministrator()) return 0;
   int removed = 0;

@@ -174,6 +174,9 @@ class Community {
   void postPercentage(PercentageType type, int level, int64_t yourScore, int64_t deviceScore,
                       int64_t wordmixSolved = 0);
   void postComboScore(bool advanced, int yourComboScore);
+  // The player's entry in a hall of fame (an empty text under the player's key). Only a name that
+  // can't name a node is refused: a player still named "Anon" is entered under that name.
+  void postHallOfFame(HallOfFame kind);
 
   // ---- the administrator's maintenance ---------------------------------------------------------
   // Only for the configured administrator: the posted games beyond the newest 50 of each kind, as

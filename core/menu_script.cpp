@@ -1,5 +1,11 @@
 #include "core/menu_script.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "community/caches.h"
+#include "community/community.h"
+#include "community/formats.h"
 #include "core/coins.h"
 #include "core/display_name.h"
 #include "core/name_prompt.h"
@@ -21,6 +27,41 @@ namespace quorvalle::core {
 namespace {
 constexpr engine::Colour kRed{255, 0, 0, 255};
 constexpr engine::Colour kBlack{0, 0, 0, 255};
+
+using community::ChallengeKind;
+
+// What the menu needs of each daily challenge played in the letters or numbers round.
+struct ChallengeChoice {
+  bool SharedState::*flag;
+  int32_t SharedState::*lastPlayed;
+  const char* scene;
+};
+ChallengeChoice challengeChoice(ChallengeKind kind) {
+  switch (kind) {
+    case ChallengeKind::kLetters:
+      return {&SharedState::playingChallengeLetterGames, &SharedState::lastPlayedLetterChallenge, "letters"};
+    case ChallengeKind::kAdvancedLetters:
+      return {&SharedState::playingAdvancedChallengeLetterGames, &SharedState::lastPlayedAdvancedLetterChallenge,
+              "letters"};
+    case ChallengeKind::kNumbers:
+      return {&SharedState::playingChallengeNumberGames, &SharedState::lastPlayedNumberChallenge, "numbers"};
+    case ChallengeKind::kAdvancedNumbers:
+      return {&SharedState::playingAdvancedChallengeNumberGames, &SharedState::lastPlayedAdvancedNumberChallenge,
+              "numbers"};
+    case ChallengeKind::kSupremeNumbers:
+      return {&SharedState::playingSupremeNumberChallenge, &SharedState::lastPlayedSupremeNumberChallenge, "numbers"};
+    case ChallengeKind::kAdvancedSupremeNumbers:
+      break;
+  }
+  return {&SharedState::playingAdvancedSupremeNumberChallenge, &SharedState::lastPlayedAdvancedSupremeNumberChallenge,
+          "numbers"};
+}
+
+// The advanced kinds play on a 15-second clock.
+void setAdvancedClock(SharedState& s) {
+  s.timeLimit = 15;
+  s.timerText = "15";
+}
 }  // namespace
 
 SharedState& MenuScript::state() const { return device().get<SharedState>(); }
@@ -32,6 +73,14 @@ void MenuScript::bind(engine::Binder& b) {
   timePanel_ = &b.object("timePanel");
   postedGamesPanel_ = &b.object("postedGamesPanel");
   challengePanel_ = &b.object("challengePanel");
+  challengeText_ = &b.text("challengeText");
+  challengeIntro_ = challengeText_->string;
+  standardChallenges_ = &b.object("standardChallenges");
+  advancedChallenges_ = &b.object("advancedChallenges");
+  continueComboButton_ = &b.object("continueComboButton");
+  cancelChallengeButton_ = &b.object("cancelChallengeButton");
+  coinsPanel_ = &b.object("coins");
+  coinSound_ = &b.audio("coins");
   noConnectionPanel_ = &b.object("noConnectionPanel");
   lobbyPanel_ = &b.object("lobbyPanel");
   lobbyText_ = &b.text("lobbyText");
@@ -59,8 +108,19 @@ void MenuScript::bind(engine::Binder& b) {
   b.handler("cancelFreePlay", [this] { cancelFreePlay(); });
   b.handler("timeClicked", [this](engine::Button& pressed) { timeClicked(pressed); });
   b.handler("postedGamesClicked", [this] { postedGamesClicked(); });
+  b.handler("postedLetterGamesClicked", [this] { postedLetterGamesClicked(); });
+  b.handler("postedNumberGamesClicked", [this] { postedNumberGamesClicked(); });
   b.handler("cancelPostedGamesClicked", [this] { cancelPostedGamesClicked(); });
   b.handler("challengeGamesClicked", [this] { challengeGamesClicked(); });
+  b.handler("challengeLetterGamesClicked", [this] { challengeLetterGamesClicked(); });
+  b.handler("challengeAdvancedLetterGamesClicked", [this] { challengeAdvancedLetterGamesClicked(); });
+  b.handler("challengeNumberGamesClicked", [this] { challengeNumberGamesClicked(); });
+  b.handler("challengeAdvancedNumberGamesClicked", [this] { challengeAdvancedNumberGamesClicked(); });
+  b.handler("challengeSupremeNumberGamesClicked", [this] { challengeSupremeNumberGamesClicked(); });
+  b.handler("challengeAdvancedSupremeNumberGamesClicked", [this] { challengeAdvancedSupremeNumberGamesClicked(); });
+  b.handler("challengeComboGamesClicked", [this] { challengeComboGamesClicked(); });
+  b.handler("challengeAdvancedComboGamesClicked", [this] { challengeAdvancedComboGamesClicked(); });
+  b.handler("continueComboChallenge", [this] { continueComboChallenge(); });
   b.handler("cancelClicked", [this] { cancelClicked(); });
   b.handler("infoClicked", [this] { infoClicked(); });
   b.handler("exitInfo", [this] { exitInfo(); });
@@ -127,9 +187,10 @@ void MenuScript::start() {
 
 void MenuScript::update(float) {
   auto& s = state();
-  if (s.retrievedposted) {
+  auto& caches = device().get<community::Caches>();
+  if (caches.retrievedposted) {
     device().scenes().load("postedGames");
-    s.retrievedposted = false;
+    caches.retrievedposted = false;
   }
   if (s.acceptingMatch) {
     s.acceptingMatch = false;
@@ -185,20 +246,12 @@ void MenuScript::checkOnlineServices() {
     if (!s.receivedLinks.active())
       s.receivedLinks = dev.get<DeepLinks>().subscribe(
           [&dev](const std::string& link) { dev.log().debug("received link " + link); });
-    auto placeholders = [](auto& cache, auto model) {
-      if (!cache) cache.emplace(14, model);
-    };
-    placeholders(s.letterChallengeData, placeholderRecord<lettersModel>());
-    placeholders(s.advancedLetterChallengeData, placeholderRecord<lettersModel>());
-    placeholders(s.numberChallengeData, placeholderRecord<numbersModel>());
-    placeholders(s.advancedNumberChallengeData, placeholderRecord<numbersModel>());
-    placeholders(s.supremeNumberChallengeData, placeholderRecord<numbersModel>());
-    placeholders(s.advancedSupremeNumberChallengeData, placeholderRecord<numbersModel>());
-    s.comboData.assign(7, TextList{kNoPlayersYet});
-    s.advancedComboData.assign(7, TextList{kNoPlayersYet});
+    // The challenge arrays once per process, fresh combo boards every time; then the reads.
+    auto& community = dev.get<community::Community>();
+    community.writePlaceholders();
     if (s.displayname != kOptedOut) {
       s.onlineServicesReady = flagText(true);
-      // FIXME(community data): the start-up reads of the community caches are issued here.
+      community.startUpFetch();
     }
   });
 }
@@ -264,7 +317,9 @@ void MenuScript::playAgainstDevice() {
 void MenuScript::freePlayClicked(engine::Button& pressed) {
   auto& s = state();
   recordEvent("freeplay");
-  // FIXME(community data): the administrator's posted-games maintenance runs here.
+  // The configured administrator's choice also clears the posted games beyond the newest 50.
+  auto& community = device().get<community::Community>();
+  if (community.isAdministrator()) community.removeOldPostedGames();
   timePanel_->setActive(true);
   s.freePlay = true;
   if (auto* label = pressed.object().get<engine::Text>()) label->colour = kRed;
@@ -294,42 +349,151 @@ void MenuScript::timeClicked(engine::Button& pressed) {
   }
 }
 
-// ---- Posted games and daily challenges (their choices come with the community data) ----
+// ---- Posted games ----
 
-void MenuScript::postedGamesClicked() {
+bool MenuScript::readyForOnlineChoice() {
   if (!device().get<Reachability>().isReachable()) {
     noConnectionPanel_->setActive(true);
-    return;
+    return false;
   }
   if (!hasChosenName(state().displayname.value_or(""))) {
     if (namePrompt_) namePrompt_->show();
-    return;
+    return false;
   }
+  return true;
+}
+
+void MenuScript::postedGamesClicked() {
+  if (!readyForOnlineChoice()) return;
   playDeviceButton_->click();
   postedGamesPanel_->setActive(true);
 }
+
+// The games are read; once they are in, the per-frame step opens the posted-games table.
+void MenuScript::choosePostedGames(community::GameKind kind) {
+  auto& s = state();
+  const bool letters = kind == community::GameKind::kLetters;
+  playDeviceButton_->click();
+  (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) = true;
+  recordEvent(letters ? "posted Letter Games" : "posted Number Games");
+  device().get<community::Community>().readPostedGames(kind);
+}
+
+void MenuScript::postedLetterGamesClicked() { choosePostedGames(community::GameKind::kLetters); }
+void MenuScript::postedNumberGamesClicked() { choosePostedGames(community::GameKind::kNumbers); }
 
 void MenuScript::cancelPostedGamesClicked() {
   device().get<TreeDatabase>().reference("livePlayers").child(state().playerKey()).removeValue();
   postedGamesPanel_->setActive(false);
 }
 
+// ---- Daily challenges ----
+
 void MenuScript::challengeGamesClicked() {
   auto& s = state();
+  auto& caches = device().get<community::Caches>();
+  auto& community = device().get<community::Community>();
   s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  s.updatedYesterdaysPlayers = false;
-  s.updatedYesterdaysAdvancedPlayers = false;
-  // FIXME(community data): yesterday's combo boards are read here.
-  if (!device().get<Reachability>().isReachable()) {
-    noConnectionPanel_->setActive(true);
-    return;
-  }
-  if (!hasChosenName(s.displayname.value_or(""))) {
-    if (namePrompt_) namePrompt_->show();
-    return;
-  }
+  caches.updatedYesterdaysPlayers = false;
+  caches.updatedYesterdaysAdvancedPlayers = false;
+  community.getYesterdaysComboChallengeGames();
+  community.getYesterdaysAdvancedComboChallengeGames();
+  if (!readyForOnlineChoice()) return;
   playDeviceButton_->click();
+  // The panel opens as the scene gives it, whatever a combo choice left of it last time.
+  challengeText_->string = challengeIntro_;
+  standardChallenges_->setActive(true);
+  advancedChallenges_->setActive(true);
+  cancelChallengeButton_->setActive(true);
+  continueComboButton_->setActive(false);
   challengePanel_->setActive(true);
+}
+
+void MenuScript::chooseChallenge(ChallengeKind kind) {
+  if (!readyForOnlineChoice()) return;
+  auto& s = state();
+  const ChallengeChoice choice = challengeChoice(kind);
+  s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  if (auto message = community::alreadyPlayedMessage(community::dailyKind(kind), s.*choice.lastPlayed, s.dayOfYear)) {
+    challengeText_->string = *message;
+    return;
+  }
+  device().get<community::Community>().readChallengeDays(kind);
+  challengePanel_->setActive(false);
+  s.*choice.flag = true;
+  if (community::challengeInfo(kind).advanced) setAdvancedClock(s);
+  device().scenes().load(choice.scene);
+}
+
+void MenuScript::challengeLetterGamesClicked() { chooseChallenge(ChallengeKind::kLetters); }
+void MenuScript::challengeAdvancedLetterGamesClicked() { chooseChallenge(ChallengeKind::kAdvancedLetters); }
+void MenuScript::challengeNumberGamesClicked() { chooseChallenge(ChallengeKind::kNumbers); }
+void MenuScript::challengeAdvancedNumberGamesClicked() { chooseChallenge(ChallengeKind::kAdvancedNumbers); }
+void MenuScript::challengeSupremeNumberGamesClicked() { chooseChallenge(ChallengeKind::kSupremeNumbers); }
+void MenuScript::challengeAdvancedSupremeNumberGamesClicked() {
+  chooseChallenge(ChallengeKind::kAdvancedSupremeNumbers);
+}
+
+void MenuScript::chooseComboChallenge(bool advanced) {
+  if (!readyForOnlineChoice()) return;
+  auto& s = state();
+  const auto outcome = community::comboTopFiveReward(
+      advanced, device().get<community::Caches>(), s.playerKey(),
+      advanced ? s.lastPlayedAdvancedComboChallenge : s.lastPlayedComboChallenge,
+      advanced ? s.received50AdvancedCoins : s.received50Coins, s.dayOfYear);
+  using Step = community::TopFiveOutcome::Step;
+  if (outcome.step == Step::kWaiting) return;  // yesterday's board is not in yet: press again
+  challengeText_->string = outcome.message;
+  if (outcome.step == Step::kAlreadyPlayed) {
+    if (advanced) cancelChallengeButton_->setActive(true);
+    return;
+  }
+  if (outcome.step == Step::kRewarded) payTopFiveReward(advanced, outcome.coins);
+  if (advanced)
+    getCurrentAdvancedComboChallengeGame();
+  else
+    getCurrentComboChallengeGame();
+  standardChallenges_->setActive(false);
+  advancedChallenges_->setActive(false);
+  cancelChallengeButton_->setActive(false);
+  continueComboButton_->setActive(true);
+  if (advanced) setAdvancedClock(s);
+  (advanced ? s.playingAdvancedChallengeComboGames : s.playingChallengeComboGames) = true;
+}
+
+// The reward's coins are stored together with the day they were paid for, before the count-up
+// shows them: leaving during the count-up loses neither, and the reward is never paid twice.
+void MenuScript::payTopFiveReward(bool advanced, int coins) {
+  auto& s = state();
+  auto& prefs = device().get<PreferenceStore>();
+  int32_t SharedState::*rewardDay = advanced ? &SharedState::received50AdvancedCoins : &SharedState::received50Coins;
+  const int32_t pending = s.gettingCoins ? int32_t(std::ceil(std::max(0.f, s.coinCounter))) : 0;
+  const PreferenceValue batch[] = {
+      {std::string(profileKey(&SharedState::totalCoins)), int32_t(s.totalCoins + pending + coins)},
+      {std::string(profileKey(rewardDay)), int32_t(s.dayOfYear)},
+  };
+  if (!prefs.setAll(batch)) {
+    device().log().error("the combo reward could not be stored; it is not paid now");
+    return;
+  }
+  s.*rewardDay = s.dayOfYear;
+  startCountUp(s, coins);
+  coinsPanel_->setActive(true);
+  coinsAnimator_->play("count");
+  if (isOff(s.soundsMuted)) coinSound_->play();
+}
+
+void MenuScript::challengeComboGamesClicked() { chooseComboChallenge(false); }
+void MenuScript::challengeAdvancedComboGamesClicked() { chooseComboChallenge(true); }
+
+void MenuScript::getCurrentComboChallengeGame() { device().get<community::Community>().attachComboListener(false); }
+void MenuScript::getCurrentAdvancedComboChallengeGame() {
+  device().get<community::Community>().attachComboListener(true);
+}
+
+void MenuScript::continueComboChallenge() {
+  challengePanel_->setActive(false);
+  comboClicked();
 }
 
 void MenuScript::cancelClicked() { challengePanel_->setActive(false); }

@@ -10,6 +10,18 @@
 //                                       later visit? readiness check, name prompt if the stored
 //                                                    name breaks the rule
 //          -> multi-touch off -> free play labels / 30 s -> word lists once -> region
+//   readiness check answered "available": placeholders -> the community's start-up reads
+//
+// The daily-challenge panel:
+//
+//   challengeGamesClicked: yesterday's combo boards read, panel opened
+//     -> letters / numbers kind: already played today? its message, stay
+//                                otherwise its read, its flag (15 s when advanced), its round
+//     -> combo kind: yesterday's board not in yet? nothing
+//                    already played today? its message, stay
+//                    top five yesterday and not yet paid today? 50 coins, else the reward's text
+//                    -> today's board watched, continue shown -> continueComboChallenge: combo
+//     -> cancelClicked: panel hidden
 //
 // Main thread only.
 #pragma once
@@ -17,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "community/nodes.h"
 #include "engine/script.h"
 #include "platform/subscription.h"
 
@@ -48,9 +61,24 @@ class MenuScript final : public engine::Script {
   void cancelFreePlay();
   void timeClicked(engine::Button& pressed);
   void postedGamesClicked();
+  void postedLetterGamesClicked();
+  void postedNumberGamesClicked();
   void cancelPostedGamesClicked();
+  // ---- Daily challenges ----
   void challengeGamesClicked();
+  void challengeLetterGamesClicked();
+  void challengeAdvancedLetterGamesClicked();
+  void challengeNumberGamesClicked();
+  void challengeAdvancedNumberGamesClicked();
+  void challengeSupremeNumberGamesClicked();
+  void challengeAdvancedSupremeNumberGamesClicked();
+  void challengeComboGamesClicked();
+  void challengeAdvancedComboGamesClicked();
+  void continueComboChallenge();
   void cancelClicked();
+  // Today's combo board of the kind kept current while its challenge is played.
+  void getCurrentComboChallengeGame();
+  void getCurrentAdvancedComboChallengeGame();
   // ---- Panels and quitting ----
   void infoClicked();
   void exitInfo();
@@ -65,6 +93,13 @@ class MenuScript final : public engine::Script {
   void pickGame(const char* game, const char* selectionPath, const char* scene);
   void showCoins();
   void recordEvent(const char* content);
+  // The online choices (posted games, daily challenges) need the network and a name on the boards;
+  // false when the no-connection panel or the name prompt was shown instead.
+  bool readyForOnlineChoice();
+  void choosePostedGames(community::GameKind kind);
+  void chooseChallenge(community::ChallengeKind kind);
+  void chooseComboChallenge(bool advanced);
+  void payTopFiveReward(bool advanced, int coins);
 
   engine::Text* levelText_ = nullptr;
   engine::SceneObject* levelPanel_ = nullptr;
@@ -72,6 +107,14 @@ class MenuScript final : public engine::Script {
   engine::SceneObject* timePanel_ = nullptr;
   engine::SceneObject* postedGamesPanel_ = nullptr;
   engine::SceneObject* challengePanel_ = nullptr;
+  engine::Text* challengeText_ = nullptr;
+  std::string challengeIntro_;  // the panel's text as the scene gives it
+  engine::SceneObject* standardChallenges_ = nullptr;
+  engine::SceneObject* advancedChallenges_ = nullptr;
+  engine::SceneObject* continueComboButton_ = nullptr;
+  engine::SceneObject* cancelChallengeButton_ = nullptr;
+  engine::SceneObject* coinsPanel_ = nullptr;
+  engine::AudioSource* coinSound_ = nullptr;
   engine::SceneObject* noConnectionPanel_ = nullptr;
   engine::SceneObject* lobbyPanel_ = nullptr;
   engine::SceneObject* waitingPanel_ = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/test_game.h"
+#include "community/caches.h"
 #include "core/coins.h"
 #include "core/display_name.h"
 #include "online/match_session.h"
@@ -72,6 +73,7 @@ TEST(MenuStart, UsPlayersSeePractiseModeAndTheClockIsThirtyOutsideFreePlay) {
   EXPECT_EQ(g.state().localeVal, "US");
   EXPECT_EQ(g.text("freePlayButton"), "Practise Mode");
 
+  g.press("okLevelButton");  // the level panel is modal
   g.press("freePlayButton");
   g.press("sixtySecondsButton");
   revisitMenu(g);
@@ -143,8 +145,8 @@ TEST(MenuChoices, CancellingFreePlayRestoresTheDevicesClock) {
 TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
   TestGame g;
   ASSERT_TRUE(g.boot());
-  auto& s = g.state();
-  EXPECT_EQ(s.onlineServicesReady, "true");
+  EXPECT_EQ(g.state().onlineServicesReady, "true");
+  auto& s = g.device().get<community::Caches>();
   ASSERT_TRUE(s.letterChallengeData);
   EXPECT_EQ(s.letterChallengeData->size(), 14u);
   EXPECT_EQ((*s.letterChallengeData)[13].words, (TextList{"0 No Players Yet"}));
@@ -152,6 +154,7 @@ TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
   (*s.letterChallengeData)[0].gameid = "100";
   s.comboData[0] = TextList{"09 Quinn GB"};
   revisitMenu(g);
+  g.driver().frames(3);  // the start-up reads of the second visit deliver
   EXPECT_EQ((*s.letterChallengeData)[0].gameid, "100");  // arrays that exist are kept
   EXPECT_EQ(s.comboData[0], (TextList{"No Players Yet"}));
   EXPECT_EQ(g.links->subscriptions(), 1);  // one received-link handler for the process
@@ -162,8 +165,8 @@ TEST(MenuOnline, OfflineLeavesTheCachesAsTheyWereAndLogsWhy) {
   g.online->setStatus(ReadinessStatus::kUnreachable);
   ASSERT_TRUE(g.boot());
   EXPECT_EQ(g.state().onlineServicesReady, "false");
-  EXPECT_FALSE(g.state().letterChallengeData);
-  EXPECT_FALSE(g.state().comboData[0]);
+  EXPECT_FALSE(g.device().get<community::Caches>().letterChallengeData);
+  EXPECT_FALSE(g.device().get<community::Caches>().comboData[0]);
   EXPECT_TRUE(g.log->contains("unreachable", LogLevel::kError));
   g.press("okLevelButton");
   g.press("postedGamesButton");
@@ -188,9 +191,10 @@ TEST(MenuFrame, EveryRaisedFlagIsActedOnAndClearedInOneFrame) {
   EXPECT_FALSE(g.visible("startMatchButton"));
   EXPECT_TRUE(g.visible("exitLobbyButton"));
 
-  s.retrievedposted = true;
+  auto& caches = g.device().get<community::Caches>();
+  caches.retrievedposted = true;
   g.driver().frames(1);
-  EXPECT_FALSE(s.retrievedposted);
+  EXPECT_FALSE(caches.retrievedposted);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "community/caches.h"
+
 namespace quorvalle::core {
 namespace {
 
@@ -22,7 +24,7 @@ TEST(Profile, FreshInstallationLoadsTheDefaults) {
     EXPECT_EQ(*flag, "false");
   EXPECT_EQ(s.longestWordSoFar, "");
   EXPECT_EQ(s.yourTotalScore + s.totalBadges + s.dateLastPlayed + s.streak, 0);
-  EXPECT_EQ(s.bestWeeklyLetterChallengePlayer, "00 player AU");
+  EXPECT_EQ(community::Caches{}.bestWeeklyLetterChallengePlayer, "00 player AU");
   EXPECT_EQ(store.writes(), 0);  // loading never writes
 }
 

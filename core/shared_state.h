@@ -1,7 +1,8 @@
 // SharedState: everything that outlives a scene — the player's profile as loaded, the play
-// choices and game-mode flags, round and match scores, the match state, the community caches,
-// the word lists and the coin count-up. One object per device (Device::get<SharedState>()), so
-// two devices in one process are two players.
+// choices and game-mode flags, round and match scores, the match state, the word lists and the
+// coin count-up. The community caches are a device service of their own (community::Caches).
+// One object per device (Device::get<SharedState>()), so two devices in one process are two
+// players.
 //
 // Threads: main thread only. Service continuations (database reads, the readiness check,
 // advertisement events, received links) are posted to the device's main-thread queue and run
@@ -112,35 +113,6 @@ struct MatchState {
   bool chatOff = false;
 };
 
-// The community caches, read by the menu's start-up and published whole by each read.
-struct CommunityCaches {
-  std::optional<std::vector<lettersModel>> letterData;
-  std::optional<std::vector<numbersModel>> numberData;
-  std::optional<TextList> gamestoDelete, numbergamestoDelete;
-  bool retrievedposted = false;
-  std::optional<std::vector<lettersModel>> letterChallengeData, advancedLetterChallengeData;
-  std::optional<std::vector<numbersModel>> numberChallengeData, advancedNumberChallengeData,
-      supremeNumberChallengeData, advancedSupremeNumberChallengeData;
-  std::vector<std::optional<TextList>> comboData = std::vector<std::optional<TextList>>(7);
-  std::vector<std::optional<TextList>> advancedComboData = std::vector<std::optional<TextList>>(7);
-  TextList badgesData;
-  std::vector<std::optional<TextList>> letterspercentageData = std::vector<std::optional<TextList>>(5);
-  std::vector<std::optional<TextList>> numberspercentageData = std::vector<std::optional<TextList>>(5);
-  std::vector<std::optional<TextList>> conundrumpercentageData = std::vector<std::optional<TextList>>(5);
-  std::vector<std::optional<TextList>> wordmixpercentageData = std::vector<std::optional<TextList>>(1);
-  std::vector<std::optional<TextList>> combopercentageData = std::vector<std::optional<TextList>>(1);
-  TextList hallOfFameLetters, hallOfFameNumbers, hallOfFameConundrum;
-  std::string bestWeeklyLetterChallengePlayer = kWeeklyBestPlaceholder;
-  std::string bestWeeklyAdvancedLetterChallengePlayer = kWeeklyBestPlaceholder;
-  std::string bestWeeklyNumberChallengePlayer = kWeeklyBestPlaceholder;
-  std::string bestWeeklyAdvancedNumberChallengePlayer = kWeeklyBestPlaceholder;
-  std::string bestWeeklySupremeNumberChallengePlayer = kWeeklyBestPlaceholder;
-  std::string bestWeeklyAdvancedSupremeNumberChallengePlayer = kWeeklyBestPlaceholder;
-  bool updatedYesterdaysPlayers = false, updatedYesterdaysAdvancedPlayers = false;
-  bool ranked = false;
-  std::optional<TextList> comboPlayers, advancedcomboPlayers, percentagePlayers;
-};
-
 // The word data, loaded once per process before the first scene plays.
 struct WordData {
   std::shared_ptr<const words::WordLists> wordLists;  // null until loaded ("words is absent")
@@ -165,7 +137,7 @@ struct SessionState {
   std::string leaderboardToView;                   // the board or hall-of-fame tab to open
 };
 
-struct SharedState : ProfileState, PlayChoices, ModeFlags, RoundScores, MatchState, CommunityCaches, WordData,
+struct SharedState : ProfileState, PlayChoices, ModeFlags, RoundScores, MatchState, WordData,
                      SessionState {
   // The player's key in the lobby, match and board nodes: display name then region code.
   std::string playerKey() const { return displayname.value_or("") + localeVal.value_or(""); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/community_round_hand_off.h"
 #include "app/game_device.h"
 #include "community/caches.h"
 #include "community/community.h"
@@ -43,12 +44,17 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
   d.provide<Culture>(std::make_unique<ByteOrderCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));
-  d.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, *log, *clock));
+  if (o.database)
+    d.provide<TreeDatabase>(o.database(queue, *log, *clock));
+  else
+    d.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, *log, *clock));
   // The community data over the same database, as the game composes it.
   auto& state = d.get<core::SharedState>();
   auto& caches = d.provide(std::make_unique<community::Caches>());
+  const DatabaseReference base = o.communityBase.empty() ? d.get<TreeDatabase>().root()
+                                                         : d.get<TreeDatabase>().root().child(o.communityBase);
   d.provide(std::make_unique<community::Community>(
-      community::CommunityServices{d.get<TreeDatabase>().root(), d.get<Culture>(), *clock, *log, queue,
+      community::CommunityServices{base, d.get<Culture>(), *clock, *log, queue,
                                    d.get<Config>().game.administratorName},
       caches, [&state] {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
@@ -65,8 +71,12 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   urls = &static_cast<FakeUrlOpener&>(d.provide<UrlOpener>(std::make_unique<FakeUrlOpener>()));
   d.provide<HttpClient>(std::make_unique<FakeHttpClient>(queue));
   d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue));
-  handOff = &static_cast<rounds::testing::RecordingRoundHandOff&>(
-      d.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>()));
+  if (o.communityHandOff)
+    communityHandOff = &static_cast<CommunityRoundHandOff&>(
+        d.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(d)));
+  else
+    handOff = &static_cast<rounds::testing::RecordingRoundHandOff&>(
+        d.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>()));
   core::addGameStart(d);
   driver_ = std::make_unique<engine::HeadlessDriver>(d, clock);
 }

@@ -5,6 +5,7 @@
 // randomness are fixed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ namespace quorvalle::rounds::testing {
 class RecordingRoundHandOff;
 }
 
+namespace quorvalle::app {
+class CommunityRoundHandOff;
+}
+
 namespace quorvalle::app::testing {
 
 struct TestGameOptions {
@@ -37,6 +42,13 @@ struct TestGameOptions {
   std::string time = "2026-04-10T12:00:00Z";
   std::string region = "GB";
   Config config;
+  // The game's own hand-off over the community layer instead of the recording one.
+  bool communityHandOff = false;
+  // Another tree database than the embedded one (a Redis server), made with the device's queue,
+  // log and clock; and the node the community data hangs from ("" = the root), so tests sharing
+  // one server keep apart.
+  std::function<std::unique_ptr<TreeDatabase>(MainThreadQueue&, Log&, const Clock&)> database;
+  std::string communityBase;
 };
 
 class TestGame {
@@ -68,6 +80,7 @@ class TestGame {
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
   rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
+  CommunityRoundHandOff* communityHandOff = nullptr;          // with communityHandOff instead
 
  private:
   std::unique_ptr<engine::Device> device_;

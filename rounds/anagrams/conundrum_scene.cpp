@@ -122,7 +122,7 @@ void ConundrumScene::start() {
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum))
+  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, device().get<community::Caches>().hallOfFameConundrum))
     handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/true);
   timeCounter_ = double(s.timeLimit);
   rewards_.showBalance();

@@ -148,7 +148,7 @@ class UnbuiltRoundHandOff final : public RoundHandOff {
   void postBadges(const BadgePost&) override { notYet("badge posts"); }
   void postComboScore(const ComboScorePost&) override { notYet("the combo challenge board"); }
   void postHallOfFame(GameType, bool) override { notYet("the hall of fame"); }
-  void offerPostButton(const GamePost&) override { notYet("posting games"); }
+  void offerPostButton(const GamePost&) override { notYet("the post button"); }
   void offerDictionaryChallenge(const std::string&) override { notYet("the dictionary challenge"); }
   void offerShare(const ShareOffer&, std::function<void()> then) override {
     notYet("sharing results");

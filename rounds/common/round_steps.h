@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "community/caches.h"
 #include "core/shared_state.h"
 #include "rounds/common/round_hand_off.h"
 #include "engine/scene_object.h"
@@ -30,7 +31,8 @@ bool startRoundClock(const core::SharedState& state, engine::Text& timer, engine
 void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::SceneObject& clockObject);
 
 // The game's hall-of-fame entry is due again when the player reached it (`reached` "true"), has a
-// name on the boards, and the list read from the database lacks the player's key.
+// name on the boards, and the list read from the database (the device's community::Caches) lacks
+// the player's key.
 bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reached,
                          const core::TextList& hallOfFame);
 

@@ -164,7 +164,7 @@ void LettersScene::start() {
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters))
+  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, device().get<community::Caches>().hallOfFameLetters))
     handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
   device().screen().multiTouchEnabled = false;
   refreshBoard();
@@ -603,8 +603,9 @@ void LettersScene::submitClicked() {
   show(percentagePanel_, true);
   show(yourDefinition_, true);
   show(showLetters_, true);
-  if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
+  // Offered once the round is scored: the post carries this round's answer.
   setScores();
+  if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   clearClicked();
   for (auto* o : {&playerWord_->object(), &deviceWord_->object(), &playerScore_->object(),
                   &deviceScore_->object()})

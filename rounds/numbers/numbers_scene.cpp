@@ -184,7 +184,7 @@ void NumbersScene::start() {
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers))
+  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, device().get<community::Caches>().hallOfFameNumbers))
     handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
@@ -367,10 +367,44 @@ void NumbersScene::startGame() {
   gameStarted_ = clock_.start(s);
 }
 
-// FIXME(posted games): the posted record's six numbers and target are set up and the reveal and
-// search started; until the posted-games table exists the player chooses numbers instead.
+// A posted game replays the six numbers and the target stored with it, in their order; a record
+// whose numbers are not all numbers is refused (logged) and the player chooses numbers instead.
 void NumbersScene::playPostedGame() {
-  device().log().error("posted numbers games are not playable yet; choosing numbers instead");
+  auto& s = state();
+  const auto& game = s.postedNumbersGame;
+  const auto number = [](const std::string& text, int most) -> std::optional<int> {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 1 || v > most) return std::nullopt;
+    return v;
+  };
+  NumberDraw posted;
+  std::optional<int> target;
+  if (game && game->numbersSubmitted && game->numbersSubmitted->size() >= 7) {
+    const auto& texts = *game->numbersSubmitted;
+    target = number(texts[6], 9999);
+    for (int i = 0; i < kRoundNumbers && target; ++i) {
+      const auto n = number(texts[size_t(i)], 1000);
+      if (!n) target.reset();
+      else posted.pickedNumbers[size_t(i)] = *n;
+    }
+  }
+  if (!target) {
+    device().log().error("the posted numbers game cannot be played: its numbers are not all numbers");
+    return;
+  }
+  search_.stop();
+  searchResult_ = {};
+  show(&level_->object(), false);
+  target_ = *target;
+  targetText_->string = std::to_string(target_);
+  draw_ = posted;
+  prepareBoard();
+  timeCounter_ = double(s.timeLimit);
+  clock_.arrive(s, /*showLimit=*/true);
+  startReveal();
+  searchReported_ = false;
+  search_.start(draw_.pickedNumbers, target_);
 }
 
 void NumbersScene::pressDailyPreset() {
@@ -626,8 +660,9 @@ void NumbersScene::submitClicked() {
   for (auto* o : {&yourscore_->object(), &devicescore_->object(), &yourcalculation_->object(),
                   &devicecalculation_->object(), percentage_})
     show(o, true);
-  if (postButtonOffered()) offerPostButton();
+  // Offered once the round is scored: the post carries this round's answer.
   setScores();
+  if (postButtonOffered()) offerPostButton();
   timeCounter_ = double(s.timeLimit);
   if (entry_) entry_->clear();
   refreshBoard();
