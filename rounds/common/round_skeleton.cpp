@@ -115,6 +115,27 @@ void TileBoard::setSlot(int k, std::optional<char> letter) {
   board::setLabel(&o, letter ? std::string(1, *letter) : std::string());
 }
 
+void TileBoard::setTileLook(int i, bool available, bool pressable) {
+  engine::SceneObject& t = *tiles_[size_t(i)];
+  board::setLook(t, available);
+  board::setPressable(&t, pressable);
+}
+
+void TileBoard::blankTiles() {
+  for (auto* t : tiles_) {
+    t->setActive(true);
+    board::setLabel(t, "");
+    board::setLook(*t, false);
+    board::setPressable(t, false);
+  }
+}
+
+void TileBoard::putPick(int i, std::string label) {
+  engine::SceneObject& t = *tiles_[size_t(i)];
+  board::setLabel(&t, std::move(label));
+  board::setLook(t, true);
+}
+
 void TileBoard::showTiles(bool on) {
   for (auto* t : tiles_) t->setActive(on);
 }
@@ -158,6 +179,28 @@ void ResultButtons::showDuringChoice(bool comboMatch) {
 void ResultButtons::hideAll() {
   for (auto* o : {playAgain, menu, boards, nextRound, exitCombo})
     if (o) o->setActive(false);
+}
+
+void ResultButtons::hideForReview(bool comboMatch) {
+  boards->setActive(false);
+  if (comboMatch) {
+    nextRound->setActive(false);
+    exitCombo->setActive(false);
+  } else {
+    playAgain->setActive(false);
+    menu->setActive(false);
+  }
+}
+
+void ResultButtons::showAfterReview(bool comboMatch) {
+  if (comboMatch) {
+    nextRound->setActive(true);
+    exitCombo->setActive(true);
+  } else {
+    playAgain->setActive(true);
+    boards->setActive(true);
+    menu->setActive(true);
+  }
 }
 
 void ResultButtons::nextRoundClicked() {

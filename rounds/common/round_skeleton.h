@@ -84,8 +84,14 @@ class TileBoard {
   void setTile(int i, std::string label, bool available, bool pressable);
   // An answer slot: its letter with the filled look, or empty.
   void setSlot(int k, std::optional<char> letter);
+  // A tile's look and whether a tap reaches it, its text left as it is.
+  void setTileLook(int i, bool available, bool pressable);
   void showTiles(bool on);
   void showSlots(bool on);
+  // Pick my own: every tile shows, empty and in use, for the picks to fill one by one.
+  void blankTiles();
+  // A picked tile's text, with the available look.
+  void putPick(int i, std::string label);
 
   int tileCount() const { return int(tiles_.size()); }
   engine::SceneObject& tile(int i) const { return *tiles_[size_t(i)]; }
@@ -128,6 +134,10 @@ class ResultButtons {
   // While the next round is chosen: the menu, or in a combo match its exit.
   void showDuringChoice(bool comboMatch);
   void hideAll();
+  // While the player looks back at the round's tiles (show the letters, show the numbers) the
+  // buttons that lead on step aside, and come back when the tiles are hidden again.
+  void hideForReview(bool comboMatch);
+  void showAfterReview(bool comboMatch);
 
   void nextRoundClicked();
   void menuClicked();
