@@ -89,11 +89,12 @@ void LettersScene::bind(engine::Binder& b) {
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   notices_.bind(b);
-  rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
+  rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { result_.checkLevels(); }});
   results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
                scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
+  result_.bind(*this, *handOff_, {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -396,7 +397,7 @@ void LettersScene::getDefinition(engine::Button& pressed) {
   show(coinsAlert_, false);
   const std::string& tag = pressed.object().tag;
   // FIXME(online play): in a live match "device" names the opponent's word.
-  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? bestWordSoFar_ : answer_;
+  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? result_.deviceWord() : result_.answer();
   if (definitions_.open(word, *state().wordLists)) show(&levels_.panel(), false);
 }
 
@@ -412,7 +413,7 @@ void LettersScene::showTheLetters() {
   show(notices_.badgeNotice(), false);
   definitions_.close();
   board_.showLetters();
-  bestWord_ = bestWordAfterRound(searchResult_, bestWordSoFar_);
+  bestWord_ = bestWordAfterRound(searchResult_, result_.deviceWord());
   bestWordObject_->string = bestWordLabel(bestWord_);
   show(&bestWordObject_->object(), true);
   results_.hideForReview(state().comboMatch);
@@ -467,7 +468,7 @@ void LettersScene::submitClicked() {
   definitions_.showYours(true);
   show(showLetters_, true);
   if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
-  setScores();
+  result_.score(board_.word(), searchResult_, tiles());
   clearClicked();
   scores_.show(true);
   definitions_.showDevices(true);
@@ -487,15 +488,13 @@ void LettersScene::playAgainClicked() {
   show(notices_.badgeNotice(), false);
   definitions_.close();
   show(&bestWordObject_->object(), false);
-  bestWordSoFar_.clear();
   hintedWord_.clear();
   selectedLetters_.clear();
   searchResult_ = {};
-  answer_.clear();
   bestWord_.clear();
   board_.reset();
   pick_.reset();
-  pendingLevel_.reset();
+  result_.reset();
   gameStarted_ = false;
   show(&level_->object(), true);
   process().pools = LetterPools(PoolOrder::mixed);
@@ -514,108 +513,6 @@ void LettersScene::playAgainClicked() {
   if (dailyMode()) pressDailyPreset();
 }
 
-// ---- Scoring ----
-
-void LettersScene::setScores() {
-  auto& s = state();
-  const auto lists = s.wordLists;
-  LettersRoundInputs in;
-  in.kind = kind();
-  in.comboMatch = s.comboMatch;
-  in.typedWord = board_.word();
-  in.search = searchResult_;
-  if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device().random().range(0, kDeviceDrawEnd);
-  in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = lettersProgress(s, dpercentage_);
-  in.dayOfYear = s.dayOfYear;
-  const LettersProgress before = in.progress;
-  const LettersRoundOutcome out = scoreLettersRound(in);
-
-  answer_ = out.answer;
-  scores_.yourAnswer().string = out.yourWordLabel;
-  s.yourScore = out.yourScore;
-  if (out.dictionaryChallengeOffered) {
-    handOff_->offerDictionaryChallenge(answer_);
-    definitions_.showYours(false);
-  }
-  if (in.kind == LettersRoundKind::liveMatch) {
-    s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {&scores_.percentagePanel(), showLetters_, results_.boards}) show(o, false);
-    scores_.showLiveTotals(s);
-    show(&levels_.panel(), true);
-    handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
-    return;
-  }
-  bestWordSoFar_ = out.deviceWord;
-  scores_.deviceAnswer().string = out.deviceWordLabel;
-  s.deviceScore = out.deviceScore;
-  dpercentage_ = out.progress.dpercentage;
-  storeLettersProgress(s, device().get<PreferenceStore>(), before, out.progress);
-  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
-  if (in.kind == LettersRoundKind::freePlay) {
-    recordTotals(out, before);
-    return;
-  }
-  if (out.result == rounds::RoundResult::win) {
-    recordTotals(out, before);
-    if (in.kind == LettersRoundKind::postedGame || lettersDailyChallenge(in.kind))
-      checkForBadges(out);
-    else
-      displayGreatJob(out);
-    return;
-  }
-  s.streak = 0;
-  checkForBadges(out);
-  recordTotals(out, before);
-  checkLevels();
-}
-
-void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
-  auto& s = state();
-  const LettersProgress& p = out.progress;
-  if (out.postsResult && device().get<Reachability>().isReachable()) rounds::postResult(device(), rounds::GameType::letters, tiles(), roundAnswer());
-  if (s.freePlay) {
-    scores_.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
-  } else {
-    // A level-up resets the letter scores; until its notice shows, the totals reached are shown.
-    const bool up = out.level.levelUp.has_value();
-    const int your = up ? before.yourLetterScore + out.yourScore : p.yourLetterScore;
-    const int dev = up ? before.deviceLetterScore + out.deviceScore : p.deviceLetterScore;
-    scores_.showLevelTotals("Letters", your, dev, percentageLabel(p.dpercentage));
-    levels_.showAfterTotals(levelPanelText(s.letterLevel - (up ? 1 : 0)), out.showTips);
-    if (out.showTips) show(showLetters_, false);
-  }
-  core::saveUserDefaults(s, device().get<PreferenceStore>());
-}
-
-void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
-  scores_.pulse();
-  playSound("pop");
-  if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
-    handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
-                         [this, out] { checkForBadges(out); });
-    return;
-  }
-  checkForBadges(out);
-}
-
-void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
-  if (out.badges.any()) {
-    notices_.showBadge(std::string(out.badges.notice()));
-  } else if (out.result == rounds::RoundResult::win) {
-    // A draw or loss runs its level check after the totals (setScores).
-    checkLevels();
-  }
-  if (out.result != rounds::RoundResult::win) return;
-  if (lettersDailyChallenge(kind())) {
-    rewards_.showBalance();  // the 2 coins were added and stored with the round's progress
-    return;
-  }
-  rewards_.addCoins();
-}
-
-void LettersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
-
 // ---- What the round hands on ----
 
 std::vector<std::string> LettersScene::tiles() const {
@@ -624,12 +521,8 @@ std::vector<std::string> LettersScene::tiles() const {
   return t;
 }
 
-rounds::RoundAnswer LettersScene::roundAnswer() const {
-  return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
-}
-
 void LettersScene::offerPostButton() {
-  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = roundAnswer()});
+  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
 }
 
 void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }

@@ -31,6 +31,7 @@
 #include "rounds/common/round_score_panel.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letter_pools.h"
+#include "rounds/letters/letters_result.h"
 #include "rounds/letters/letters_scoring.h"
 #include "rounds/letters/round_kind.h"
 #include "rounds/letters/word_board.h"
@@ -114,16 +115,8 @@ class LettersScene final : public engine::Script {
   void playPostedGame();
   void pressDailyPreset();
 
-  // Scoring and what follows it.
-  void setScores();
-  void recordTotals(const LettersRoundOutcome& outcome, const LettersProgress& before);
-  void displayGreatJob(const LettersRoundOutcome& outcome);
-  void checkForBadges(const LettersRoundOutcome& outcome);
-  void checkLevels();
-
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;
-  rounds::RoundAnswer roundAnswer() const;
   void offerPostButton();
 
   void playSound(const char* clip);
@@ -138,6 +131,7 @@ class LettersScene final : public engine::Script {
   rounds::RoundScorePanel scores_;
   WordEntryPanel entryPanel_;
   WordDefinitions definitions_;
+  LettersResult result_;  // scoring and what follows it
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
@@ -148,11 +142,7 @@ class LettersScene final : public engine::Script {
   std::optional<PickMyOwn> pick_;
   LettersSearchResult searchResult_;  // final once the search was stopped at submit
   std::string hintedWord_;
-  std::string answer_;
-  std::string bestWordSoFar_;  // the device's answer after scoring
   std::string bestWord_;
-  std::optional<LevelCheck> pendingLevel_;
-  double dpercentage_ = 0;
   bool gameStarted_ = false;
   bool hintHasBeenClicked_ = false;
 
