@@ -80,10 +80,7 @@ void LettersScene::bind(engine::Binder& b) {
   bestWordObject_ = &b.text("bestWordObject");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
-  instructionsPanel_ = &b.object("instructionsPanel");
-  instructionsText_ = &b.text("instructionsText");
-  showInstructionsButton_ = &b.object("showInstructionsButton");
-  instructionsImage_ = &b.object("instructionsImage");
+  instructions_.bind(b);
   coinsAnimator_ = &b.animator("coins");
   sounds_ = &b.audio("sounds");
 
@@ -109,7 +106,6 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("exitDefinition", [this] { exitDefinition(); });
   b.handler("showTheLetters", [this] { showTheLetters(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
-  b.handler("showInstructions", [this] { showInstructions(); });
 }
 
 // ---- Lifecycle ----
@@ -141,16 +137,13 @@ void LettersScene::start() {
     handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
   device().screen().multiTouchEnabled = false;
   board_.refresh();
-  instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
+  instructions_.setText(s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions);
   level_->string = "Level " + std::to_string(s.letterLevel);
   if (s.comboMatch) {
     show(results_.menu, false);
     show(results_.exitCombo, true);
     level_->string = "Round " + std::to_string(s.comboRound + 1);
-    if (s.comboRound > 0) {
-      show(showInstructionsButton_, true);
-      show(instructionsPanel_, false);
-    }
+    if (s.comboRound > 0) instructions_.fold();
   }
   rewards_.showBalance();
   if (s.playingPostedLetterGames) playPostedGame();
@@ -236,8 +229,8 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
 void LettersScene::pickMyOwn() {
   pick_.emplace();
   choice_.startPicking();
-  for (auto* o : {instructionsPanel_, instructionsImage_}) show(o, false);
-  show(showInstructionsButton_, true);
+  instructions_.fold();
+  instructions_.showImage(false);
   board_.showPlace(true);
   board_.tiles().blankTiles();
 }
@@ -261,10 +254,9 @@ void LettersScene::pickLetter(bool vowel) {
 
 void LettersScene::prepareBoard() {
   choice_.hide();
-  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo,
-                  instructionsPanel_, showInstructionsButton_})
-    show(o, false);
-  show(instructionsImage_, true);
+  instructions_.hide();
+  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo}) show(o, false);
+  instructions_.showImage(true);
   board_.prepare();
   show(&scores_.yourAnswer().object(), false);
   scores_.stopPulse();
@@ -308,8 +300,9 @@ void LettersScene::playPostedGame() {
   auto& p = process();
   clock_.flyIn();
   choice_.hide();
-  for (auto* o : {results_.playAgain, results_.menu, results_.boards, instructionsPanel_,
-                  static_cast<engine::SceneObject*>(&level_->object()), showInstructionsButton_, entryPanel_.hint()})
+  instructions_.hide();
+  for (auto* o : {results_.playAgain, results_.menu, results_.boards, static_cast<engine::SceneObject*>(&level_->object()),
+                  entryPanel_.hint()})
     show(o, false);
   prepareBoard();
   std::string letters;
@@ -430,11 +423,6 @@ void LettersScene::hideTheLetters() {
   results_.showAfterReview(state().comboMatch);
 }
 
-void LettersScene::showInstructions() {
-  show(instructionsPanel_, true);
-  show(showInstructionsButton_, false);
-}
-
 // ---- Round flow ----
 
 void LettersScene::submitClicked() {
@@ -450,7 +438,7 @@ void LettersScene::submitClicked() {
   search_->stop();
   searchResult_ = search_->results();
   show(entryPanel_.hint(), false);
-  show(instructionsImage_, false);
+  instructions_.showImage(false);
   board_.stop();
   if (entryPanel_.count() > 0 && !board_.chosen()) {
     // Words were logged: the player picks one of them, the word still typed included.
@@ -505,8 +493,7 @@ void LettersScene::playAgainClicked() {
   choice_.showChoice(!s.playingMultiplayer);
   scores_.show(false);
   definitions_.hideAll();
-  show(instructionsPanel_, false);
-  show(showInstructionsButton_, true);
+  instructions_.fold();
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::playAgain);

@@ -26,6 +26,7 @@
 #include "engine/script.h"
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
@@ -88,7 +89,6 @@ class LettersScene final : public engine::Script {
   void exitDefinition();
   void showTheLetters();
   void hideTheLetters();
-  void showInstructions();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -129,6 +129,7 @@ class LettersScene final : public engine::Script {
   rounds::LevelPanel levels_;
   rounds::ChoicePanel choice_;  // the presets, pick my own, vowel and consonant
   rounds::RoundScorePanel scores_;
+  rounds::RoundInstructions instructions_;
   WordEntryPanel entryPanel_;
   WordDefinitions definitions_;
   LettersResult result_;  // scoring and what follows it
@@ -153,10 +154,6 @@ class LettersScene final : public engine::Script {
   engine::Text* bestWordObject_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
-  engine::SceneObject* instructionsPanel_ = nullptr;
-  engine::Text* instructionsText_ = nullptr;
-  engine::SceneObject* showInstructionsButton_ = nullptr;
-  engine::SceneObject* instructionsImage_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
   engine::AudioSource* sounds_ = nullptr;
 };

@@ -83,10 +83,7 @@ void NumbersScene::bind(engine::Binder& b) {
   hideNumbers_ = &b.object("hideNumbers");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
-  instructionsPanel_ = &b.object("instructionsPanel");
-  instructionsText_ = &b.text("instructionsText");
-  showInstructionsButton_ = &b.object("showInstructionsButton");
-  instructionsImage_ = &b.object("instructionsImage");
+  instructions_.bind(b);
   changesButton_ = &b.object("ChangesButton");
   bodmasButton_ = &b.object("BodmasButton");
   coinsAnimator_ = &b.animator("coins");
@@ -116,7 +113,6 @@ void NumbersScene::bind(engine::Binder& b) {
   b.handler("exitSwapClicked", [this] { exitSwapClicked(); });
   b.handler("showTheNumbers", [this] { showTheNumbers(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
-  b.handler("showInstructions", [this] { showInstructions(); });
 }
 
 // ---- Lifecycle ----
@@ -145,12 +141,12 @@ void NumbersScene::start() {
     handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
-  instructionsText_->string = kInstructions;
+  instructions_.setText(kInstructions);
   level_->string = "Level " + std::to_string(s.numberLevel);
   if (s.comboMatch) {
     level_->string = "Round " + std::to_string(s.comboRound + 1);
-    for (auto* o : {instructionsPanel_, changesButton_, bodmasButton_}) show(o, false);
-    show(showInstructionsButton_, true);
+    for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
+    instructions_.fold();
   }
   device().screen().multiTouchEnabled = false;
   rewards_.showBalance();
@@ -235,8 +231,9 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
 void NumbersScene::pickMyOwn() {
   pick_.emplace();
   choice_.startPicking();
-  for (auto* o : {instructionsPanel_, instructionsImage_, changesButton_, bodmasButton_}) show(o, false);
-  show(showInstructionsButton_, true);
+  for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
+  instructions_.fold();
+  instructions_.showImage(false);
   board_.showPlace(true);
   board_.tiles().blankTiles();
   board_.showSigns(false);
@@ -260,10 +257,10 @@ void NumbersScene::pick(bool large) {
 
 void NumbersScene::prepareBoard() {
   choice_.hide();
-  for (auto* o : {instructionsPanel_, showInstructionsButton_, changesButton_, bodmasButton_, results_.playAgain,
-                  results_.boards, results_.menu, results_.exitCombo})
+  instructions_.hide();
+  for (auto* o : {changesButton_, bodmasButton_, results_.playAgain, results_.boards, results_.menu, results_.exitCombo})
     show(o, false);
-  show(instructionsImage_, true);
+  instructions_.showImage(true);
   show(swap_.button(), swapAllowed());
   setEnabled(swap_.button(), true);
   setPressable(swap_.button(), false);  // pressable once the sixth tile is revealed
@@ -421,11 +418,6 @@ void NumbersScene::hideTheLetters() {
   if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
 }
 
-void NumbersScene::showInstructions() {
-  show(instructionsPanel_, true);
-  show(showInstructionsButton_, false);
-}
-
 // ---- Round flow ----
 
 void NumbersScene::submitClicked() {
@@ -441,12 +433,12 @@ void NumbersScene::submitClicked() {
   gameStarted_ = false;
   show(&clock_.timer().object(), false);
   board_.stop();
-  for (auto* o : {instructionsImage_, swap_.button()}) {
+  for (auto* o : {instructions_.image(), swap_.button()}) {
     show(o, false);
     setPressable(o, false);
   }
   show(showNumbers_, true);
-  show(instructionsPanel_, false);
+  show(instructions_.panel(), false);
   scores_.show(true);
   if (postButtonOffered()) offerPostButton();
   setScores();
@@ -479,13 +471,13 @@ void NumbersScene::playAgainClicked() {
                                 : "level " + std::to_string(s.numberLevel);
   if (s.comboMatch)
     for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
-  for (auto* o : {showNumbers_, hideNumbers_, swap_.button(), &clock_.clock(), swap_.panel(), instructionsPanel_,
+  for (auto* o : {showNumbers_, hideNumbers_, swap_.button(), &clock_.clock(), swap_.panel(),
                   static_cast<engine::SceneObject*>(&clock_.timer().object()), &bestCalculation_->object()})
     show(o, false);
   scores_.show(false);
   scores_.yourAnswer().string = "";
   scores_.deviceAnswer().string = "";
-  show(showInstructionsButton_, true);
+  instructions_.fold();
   choice_.showChoice(!s.playingMultiplayer);
   results_.showDuringChoice(s.comboMatch);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);

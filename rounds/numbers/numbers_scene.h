@@ -25,6 +25,7 @@
 #include "engine/script.h"
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
@@ -75,7 +76,6 @@ class NumbersScene final : public engine::Script {
   // ---- After the round ----
   void showTheNumbers();
   void hideTheLetters();
-  void showInstructions();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -124,6 +124,7 @@ class NumbersScene final : public engine::Script {
   NumberSwap swap_;
   rounds::ChoicePanel choice_;  // the presets, pick my own, large and small
   rounds::RoundScorePanel scores_;
+  rounds::RoundInstructions instructions_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
@@ -152,10 +153,6 @@ class NumbersScene final : public engine::Script {
   engine::SceneObject* hideNumbers_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
-  engine::SceneObject* instructionsPanel_ = nullptr;
-  engine::Text* instructionsText_ = nullptr;
-  engine::SceneObject* showInstructionsButton_ = nullptr;
-  engine::SceneObject* instructionsImage_ = nullptr;
   engine::SceneObject* changesButton_ = nullptr;
   engine::SceneObject* bodmasButton_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
