@@ -36,14 +36,6 @@ constexpr const char* kInstructions =
     "your device! Choose how many large numbers you would like.";
 using namespace rounds::board;
 
-// The answer line as an integer; nullopt when it is empty.
-std::optional<long long> answerValue(const std::string& line) {
-  long long v = 0;
-  auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), v);
-  if (line.empty() || ec != std::errc() || p != line.data() + line.size()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 NumbersScene::NumbersScene() = default;
@@ -92,13 +84,15 @@ void NumbersScene::bind(engine::Binder& b) {
   notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
-                 .checkLevels = [this] { checkLevels(); },
+                 .checkLevels = [this] { result_.checkLevels(); },
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true});
   clock_.bind(b);
   results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
+  result_.bind(*this, *handOff_,
+               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, [this] { return tiles(); }});
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -441,7 +435,7 @@ void NumbersScene::submitClicked() {
   show(instructions_.panel(), false);
   scores_.show(true);
   if (postButtonOffered()) offerPostButton();
-  setScores();
+  result_.score({.target = target_, .awayFromTarget = awayFromTarget_, .search = searchResult_, .swapped = swapHasBeenClicked_});
   timeCounter_ = double(s.timeLimit);
   board_.clear();
   refreshBoard();
@@ -461,7 +455,7 @@ void NumbersScene::playAgainClicked() {
   draw_ = {};
   target_ = 0;
   searchResult_ = {};
-  pendingLevel_.reset();
+  result_.reset();
   swapHasBeenClicked_ = false;
   gameStarted_ = false;
   timeCounter_ = double(s.timeLimit);
@@ -484,109 +478,6 @@ void NumbersScene::playAgainClicked() {
   if (dailyKind(kind())) pressDailyPreset();
 }
 
-// ---- Scoring ----
-
-void NumbersScene::setScores() {
-  auto& s = state();
-  NumbersRoundInputs in;
-  in.kind = kind();
-  in.comboMatch = s.comboMatch;
-  in.target = target_;
-  const CalculationEntry* entry = board_.entry();
-  in.answer = entry ? answerValue(entry->answerLine()) : std::nullopt;
-  in.awayFromTarget = awayFromTarget_;
-  in.calculationLine = entry ? entry->calculationLine() : "";
-  in.savedPanel = scores_.yourAnswer().string;
-  in.search = searchResult_;
-  in.draw = [this](int a, int b) { return device().random().range(a, b); };
-  in.networkReachable = device().get<Reachability>().isReachable();
-  in.appHasBeenRated = core::isOn(s.apphasbeenrated);
-  in.dayOfYear = s.dayOfYear;
-  in.progress = numbersProgress(s, dpercentage_);
-  const NumbersProgress before = in.progress;
-  const NumbersRoundOutcome out = scoreNumbersRound(in);
-
-  scores_.yourAnswer().string = out.you.panel;
-  s.yourScore = out.you.yourScore;
-  if (in.kind == NumbersRoundKind::liveMatch) {
-    s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {&scores_.percentagePanel(), showNumbers_, results_.boards}) show(o, false);
-    scores_.showLiveTotals(s);
-    show(&levels_.panel(), true);
-    handOff_->sendAnswer({.game = rounds::GameType::numbers, .text = scores_.yourAnswer().string, .score = 0});
-    return;
-  }
-  scores_.deviceAnswer().string = out.device.panel;
-  s.deviceScore = out.device.deviceScore;
-  dpercentage_ = out.progress.dpercentage;
-  storeNumbersProgress(s, device().get<PreferenceStore>(), before, out.progress);
-  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
-  if (in.kind == NumbersRoundKind::freePlay) {
-    recordTotals(out, before);
-    return;
-  }
-  if (out.result == rounds::RoundResult::win) {
-    recordTotals(out, before);
-    if (out.greatJob)
-      displayGreatJob(out);
-    else
-      checkForBadges(out);
-    return;
-  }
-  s.streak = 0;
-  recordTotals(out, before);
-  checkForBadges(out);
-  checkLevels();
-}
-
-void NumbersScene::recordTotals(const NumbersRoundOutcome& out, const NumbersProgress& before) {
-  auto& s = state();
-  const NumbersProgress& p = out.progress;
-  if (out.postsResult) rounds::postResult(device(), rounds::GameType::numbers, tiles(), roundAnswer());
-  if (s.freePlay) {
-    scores_.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
-  } else {
-    // A level-up resets the level points; until its notice shows, the totals reached are shown.
-    const bool up = out.level.levelUp.has_value();
-    const int your = up ? before.yourNumberScore + out.you.yourScore : p.yourNumberScore;
-    const int dev = up ? before.deviceNumberScore + out.device.deviceScore : p.deviceNumberScore;
-    scores_.showLevelTotals("Numbers", your, dev, up ? percentageLabel(numbersPercentage(your, dev)) : out.percentageLabel);
-    levels_.showAfterTotals(levelPanelText(s.numberLevel - (up ? 1 : 0)), out.showTips);
-  }
-  core::saveUserDefaults(s, device().get<PreferenceStore>());
-}
-
-void NumbersScene::displayGreatJob(const NumbersRoundOutcome& out) {
-  scores_.pulse();
-  playSound("pop");
-  if (core::isOn(state().asktoshare) && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 &&
-      !swapHasBeenClicked_) {
-    handOff_->offerShare({.game = rounds::GameType::numbers, .dayOfYear = state().dayOfYear},
-                         [this, out] { checkForBadges(out); });
-    return;
-  }
-  checkForBadges(out);
-}
-
-void NumbersScene::checkForBadges(const NumbersRoundOutcome& out) {
-  const bool win = out.result == rounds::RoundResult::win;
-  if (out.badge) {
-    notices_.showBadge(std::string(kBadgeNoticeText));
-    show(showNumbers_, true);
-    if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
-  } else if (!win) {
-    return;  // a draw or loss runs its level check after the totals (setScores)
-  }
-  if (!win) return;
-  if (out.coinsAtOnce > 0) {
-    rewards_.showBalance();  // the 2 coins were added and stored with the round's progress
-    return;
-  }
-  rewards_.addCoins();
-}
-
-void NumbersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
-
 // ---- What the round hands on ----
 
 std::vector<std::string> NumbersScene::tiles() const {
@@ -595,13 +486,7 @@ std::vector<std::string> NumbersScene::tiles() const {
   return t;
 }
 
-rounds::RoundAnswer NumbersScene::roundAnswer() const {
-  return {.score = state().yourScore, .word = {}, .calculation = board_.calculationText(), .result = board_.answerText()};
-}
-
-void NumbersScene::offerPostButton() {
-  handOff_->offerPostButton({.game = rounds::GameType::numbers, .tiles = tiles(), .answer = roundAnswer()});
-}
+void NumbersScene::offerPostButton() { result_.offerPostButton(); }
 
 void NumbersScene::playSound(const char* clip) { rewards_.playSound(clip); }
 

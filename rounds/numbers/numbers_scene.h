@@ -35,6 +35,7 @@
 #include "rounds/numbers/calculation_search.h"
 #include "rounds/numbers/number_pools.h"
 #include "rounds/numbers/number_swap.h"
+#include "rounds/numbers/numbers_result.h"
 #include "rounds/numbers/numbers_scoring.h"
 
 namespace quorvalle::core {
@@ -103,16 +104,8 @@ class NumbersScene final : public engine::Script {
   void refreshBoard();
   bool postButtonOffered() const;
 
-  // Scoring and what follows it.
-  void setScores();
-  void recordTotals(const NumbersRoundOutcome& outcome, const NumbersProgress& before);
-  void displayGreatJob(const NumbersRoundOutcome& outcome);
-  void checkForBadges(const NumbersRoundOutcome& outcome);
-  void checkLevels();
-
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;
-  rounds::RoundAnswer roundAnswer() const;
   void offerPostButton();
 
   void playSound(const char* clip);
@@ -125,6 +118,7 @@ class NumbersScene final : public engine::Script {
   rounds::ChoicePanel choice_;  // the presets, pick my own, large and small
   rounds::RoundScorePanel scores_;
   rounds::RoundInstructions instructions_;
+  NumbersResult result_;  // scoring and what follows it
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
@@ -137,9 +131,7 @@ class NumbersScene final : public engine::Script {
   int target_ = 0;
   std::optional<PickMyOwnNumbers> pick_;
   CalculationSearchResult searchResult_;  // final once the search was stopped at submit
-  std::optional<NumbersLevelCheck> pendingLevel_;
   double timeCounter_ = 30;  // `timeCounter`: seconds left on the clock
-  double dpercentage_ = 0;
   int awayFromTarget_ = kNothingSaved;
   bool gameStarted_ = false;
   bool swapHasBeenClicked_ = false;
