@@ -1,10 +1,6 @@
 #include "rounds/letters/letters_scene.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include "core/coins.h"
-#include "core/display_name.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
@@ -17,12 +13,10 @@
 #include "rounds/common/randomize_text.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/daily_letters.h"
-#include "rounds/letters/device_answer.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
-#include "rounds/letters/letters_progress.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
@@ -81,7 +75,6 @@ void LettersScene::bind(engine::Binder& b) {
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
   instructions_.bind(b);
-  coinsAnimator_ = &b.animator("coins");
   sounds_ = &b.audio("sounds");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
@@ -348,20 +341,9 @@ void LettersScene::selectWord(engine::Button& pressed) {
 void LettersScene::shuffle() {
   WordEntry* entry = board_.entry();
   if (!entry) return;
-  auto& s = state();
   auto draw = [this](int a, int b) { return device().random().range(a, b); };
-  const std::optional<int> left = shufflePressed(*entry, s.totalCoins, draw);
-  if (!left) {
-    rewards_.buyCoins();
-    return;
-  }
-  s.totalCoins = *left;
+  if (!rewards_.pay(shufflePressed(*entry, state().totalCoins, draw), "shuffle", /*countDown=*/true)) return;
   board_.refresh();
-  coinsAnimator_->setEnabled(true);
-  coinsAnimator_->play("count");
-  playSound("shuffle");
-  rewards_.showBalance();
-  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
 }
 
 void LettersScene::hintClicked() {

@@ -154,7 +154,6 @@ class LettersScene final : public engine::Script {
   engine::Text* bestWordObject_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
-  engine::Animator* coinsAnimator_ = nullptr;
   engine::AudioSource* sounds_ = nullptr;
 };
 

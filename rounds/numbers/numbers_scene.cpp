@@ -1,11 +1,6 @@
 #include "rounds/numbers/numbers_scene.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdlib>
-
 #include "core/coins.h"
-#include "core/display_name.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
@@ -20,7 +15,6 @@
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
-#include "rounds/numbers/numbers_progress.h"
 #include "rounds/numbers/numbers_flow.h"
 
 namespace quorvalle::numbers {
@@ -78,7 +72,6 @@ void NumbersScene::bind(engine::Binder& b) {
   instructions_.bind(b);
   changesButton_ = &b.object("ChangesButton");
   bodmasButton_ = &b.object("BodmasButton");
-  coinsAnimator_ = &b.animator("coins");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   notices_.bind(b);
@@ -367,21 +360,11 @@ void NumbersScene::swapClicked() {
 void NumbersScene::swapANumber(engine::Button& pressed) {
   const std::optional<NumberSwap::Swap> swap = swap_.offered(pressed);
   if (!swap || !board_.entry()) return;
-  auto& s = state();
-  const std::optional<int> left = rounds::spendCoins(s.totalCoins, rounds::kNumberSwapCost);
-  if (!left) {
-    rewards_.buyCoins();
-    return;
-  }
+  const std::optional<int> left = rounds::spendCoins(state().totalCoins, rounds::kNumberSwapCost);
+  if (!rewards_.pay(left, "shuffle", /*countDown=*/true)) return;
   // Only the tile changes: the device searches the numbers as drawn.
   board_.setNumber(swap->tile, std::to_string(swap->number));
   swapHasBeenClicked_ = true;
-  s.totalCoins = *left;
-  playSound("shuffle");
-  coinsAnimator_->setEnabled(true);
-  coinsAnimator_->play("count");
-  rewards_.showBalance();
-  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
   exitSwapClicked();
 }
 

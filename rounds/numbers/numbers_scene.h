@@ -147,7 +147,6 @@ class NumbersScene final : public engine::Script {
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* changesButton_ = nullptr;
   engine::SceneObject* bodmasButton_ = nullptr;
-  engine::Animator* coinsAnimator_ = nullptr;
 };
 
 }  // namespace quorvalle::numbers
