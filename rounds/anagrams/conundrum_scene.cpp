@@ -32,7 +32,6 @@ namespace {
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint";
-constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 constexpr const char* kNoDefinition = "No Definition Found";
 
 }  // namespace
@@ -48,8 +47,6 @@ AnagramRoundKind ConundrumScene::kind() const {
 void ConundrumScene::bind(engine::Binder& b) {
   board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters, "answerArea");
   place_ = &b.object("place");
-  answersObject_ = &b.object("answerArea");
-  answersAnimator_ = &b.animator("answerArea");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
@@ -60,12 +57,7 @@ void ConundrumScene::bind(engine::Binder& b) {
   backspace_ = &b.object("backspace");
   clear_ = &b.object("clear");
   hint_ = &b.object("hint");
-  you_ = &b.text("you");
-  device_ = &b.text("device");
-  yourscore_ = &b.text("yourscore");
-  devicescore_ = &b.text("devicescore");
-  percentage_ = &b.text("percentage");
-  answerWord_ = &b.text("answerWord");
+  result_.bind(b);
   devicedefinition_ = &b.object("devicedefinition");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   definitionAlert_ = &b.object("definitionAlert");
@@ -84,7 +76,8 @@ void ConundrumScene::bind(engine::Binder& b) {
                            .scene = "conundrum",
                            .playAgain = [this] { playAgainClicked(); },
                            .comboButtons = false});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, *yourscore_, *devicescore_, *percentage_);
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, result_.yourScore(), result_.deviceScore(),
+               result_.percentage());
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
@@ -295,7 +288,7 @@ void ConundrumScene::submitClicked() {
     show(results_.boards, true);
   }
   show(place_, false);
-  show(answersObject_, false);
+  show(&result_.answers(), false);
   board_.showSlots(false);
   show(instructions_, false);
   show(instructionsImage_, false);
@@ -315,15 +308,15 @@ void ConundrumScene::submitClicked() {
 void ConundrumScene::playAgainClicked() {
   const auto& s = state();
   board_.stopReveal();
-  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
-  answersAnimator_->setEnabled(false);
+  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, definitionAlert_}) show(o, false);
+  result_.hideAnswers();
   board_.showSlots(false);
   for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setPressable(o, false);
   }
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
+  result_.show(false);
   show(devicedefinition_, false);
   outcome_.reset();
   pendingLevel_.reset();
@@ -357,23 +350,22 @@ void ConundrumScene::setScores() {
   outcome_ = scoreConundrumRound(in);
   const ConundrumRoundOutcome& out = *outcome_;
 
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
+  result_.show(true);
   show(devicedefinition_, true);
-  answerWord_->string = word_;
-  you_->string = out.yourLabel;
+  result_.answerWord().string = word_;
+  result_.you().string = out.yourLabel;
   s.yourScore = out.yourScore;
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    show(percentage_, false);
+    show(&result_.percentage(), false);
     show(results_.boards, false);
-    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
-    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    result_.showLiveTotals(s);
     show(&levels_.panel(), true);
     if (s.comboMatch) show(results_.playAgain, false);
     handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
     return;
   }
-  device_->string = out.deviceLabel;
+  result_.device().string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
   dpercentage_ = out.progress.dpercentage;
   storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
@@ -399,10 +391,8 @@ void ConundrumScene::setScores() {
 
 void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   auto& s = state();
-  yourscore_->string = out.yourTotalLabel;
-  devicescore_->string = out.deviceTotalLabel;
-  percentage_->string = out.percentageLabel;
-  const std::string name = s.displayname.value_or(kAnon);
+  result_.showTotals(out.yourTotalLabel, out.deviceTotalLabel, out.percentageLabel);
+  const std::string name = s.displayname.value_or(core::kNoName);
   const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
   if (out.post == ConundrumPost::comboChallengeScore && posting) {
     if (auto post = comboChallengePost(kind(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
@@ -416,13 +406,8 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
-// The win effect: the answer row is switched off and on, which replays its solved animation.
 void ConundrumScene::displayGreatJob() {
-  show(answerWord_, false);
-  show(answersObject_, false);
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(false);
-  answersAnimator_->setEnabled(true);
+  result_.greatJob();
   playSound("coin");
 }
 

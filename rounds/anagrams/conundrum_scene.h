@@ -20,6 +20,7 @@
 #include "engine/script.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_scoring.h"
 #include "rounds/common/round_hand_off.h"
@@ -87,6 +88,7 @@ class ConundrumScene final : public engine::Script {
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
   rounds::TileBoard board_;
+  AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   ComboEndDialog comboEnd_;
@@ -108,8 +110,6 @@ class ConundrumScene final : public engine::Script {
 
   // ---- Scene objects ----
   engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* answersObject_ = nullptr;
-  engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
@@ -120,12 +120,6 @@ class ConundrumScene final : public engine::Script {
   engine::SceneObject* backspace_ = nullptr;
   engine::SceneObject* clear_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
-  engine::Text* you_ = nullptr;
-  engine::Text* device_ = nullptr;
-  engine::Text* yourscore_ = nullptr;
-  engine::Text* devicescore_ = nullptr;
-  engine::Text* percentage_ = nullptr;
-  engine::Text* answerWord_ = nullptr;
   engine::SceneObject* devicedefinition_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* definitionAlert_ = nullptr;

@@ -31,7 +31,6 @@ namespace {
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint";
-constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
 }  // namespace
 
@@ -46,8 +45,6 @@ AnagramRoundKind WordMixScene::kind() const {
 void WordMixScene::bind(engine::Binder& b) {
   board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles, "answerArea");
   place_ = &b.object("place");
-  answersObject_ = &b.object("answerArea");
-  answersAnimator_ = &b.animator("answerArea");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
@@ -58,12 +55,7 @@ void WordMixScene::bind(engine::Binder& b) {
   backspace_ = &b.object("backspace");
   clear_ = &b.object("clear");
   hint_ = &b.object("hint");
-  you_ = &b.text("you");
-  device_ = &b.text("device");
-  yourscore_ = &b.text("yourscore");
-  devicescore_ = &b.text("devicescore");
-  percentage_ = &b.text("percentage");
-  answerWord_ = &b.text("answerWord");
+  result_.bind(b);
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   levelImage_ = &b.object("levelPanel");
   coinsAlert_ = &b.object("coinsAlert");
@@ -166,7 +158,7 @@ void WordMixScene::putWord(int index) {
   show(place_, true);
   show(instructions_, true);
   show(instructionsImage_, true);
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
+  result_.show(false);
   for (auto* o : {notices_.badgeNotice(), results_.menu, results_.boards, results_.playAgain}) show(o, false);
 }
 
@@ -259,7 +251,7 @@ void WordMixScene::submitClicked() {
     show(o, false);
   }
   show(place_, false);
-  show(answersObject_, false);
+  show(&result_.answers(), false);
   board_.showSlots(false);
   if (!s.comboMatch) show(results_.exitCombo, false);
   if (s.comboMatch && !s.playingMultiplayer) {
@@ -267,7 +259,7 @@ void WordMixScene::submitClicked() {
     show(results_.nextRound, true);
     show(results_.exitCombo, true);
   }
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
+  result_.show(true);
   setScores();
   tilesLive_ = false;
   refreshBoard();
@@ -282,8 +274,8 @@ void WordMixScene::submitClicked() {
 void WordMixScene::playAgainClicked() {
   const auto& s = state();
   board_.stopReveal();
-  for (auto* o : {coinsAlert_, levelImage_, answersObject_, notices_.badgeNotice()}) show(o, false);
-  answersAnimator_->setEnabled(false);
+  for (auto* o : {coinsAlert_, levelImage_, notices_.badgeNotice()}) show(o, false);
+  result_.hideAnswers();
   for (auto* o : {exitMultiplayerButton_, results_.menu, results_.boards, results_.playAgain}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
@@ -316,19 +308,18 @@ void WordMixScene::setScores() {
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
-  answerWord_->string = word_;
-  you_->string = out.yourLabel;
+  result_.answerWord().string = word_;
+  result_.you().string = out.yourLabel;
   s.yourScore = out.yourScore;
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    show(percentage_, false);
+    show(&result_.percentage(), false);
     show(results_.boards, false);
-    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
-    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    result_.showLiveTotals(s);
     handOff_->sendAnswer({.game = rounds::GameType::wordMix, .text = {}, .score = s.yourScore});
     return;
   }
-  device_->string = out.deviceLabel;
+  result_.device().string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
   storeWordMixProgress(s, device().get<PreferenceStore>(), before, out.progress,
                        /*outsideFreePlay=*/kind() != AnagramRoundKind::freePlay);
@@ -344,21 +335,14 @@ void WordMixScene::setScores() {
 
 void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   auto& s = state();
-  yourscore_->string = out.yourTotalLabel;
-  devicescore_->string = out.deviceTotalLabel;
-  percentage_->string = out.percentageLabel;
+  result_.showTotals(out.yourTotalLabel, out.deviceTotalLabel, out.percentageLabel);
   if (out.postsPercentage)
     rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::wordMix, /*askOnlyOnline=*/true);
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
-// The win effect: the answer row is switched off and on, which replays its solved animation.
 void WordMixScene::displayGreatJob() {
-  show(answerWord_, false);
-  show(answersObject_, false);
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(false);
-  answersAnimator_->setEnabled(true);
+  result_.greatJob();
   playSound("coin");
 }
 

@@ -20,6 +20,7 @@
 #include "engine/script.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/word_mix_scoring.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -79,6 +80,7 @@ class WordMixScene final : public engine::Script {
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
   rounds::TileBoard board_;
+  AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
@@ -96,8 +98,6 @@ class WordMixScene final : public engine::Script {
 
   // ---- Scene objects ----
   engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* answersObject_ = nullptr;
-  engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
@@ -108,12 +108,6 @@ class WordMixScene final : public engine::Script {
   engine::SceneObject* backspace_ = nullptr;
   engine::SceneObject* clear_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
-  engine::Text* you_ = nullptr;
-  engine::Text* device_ = nullptr;
-  engine::Text* yourscore_ = nullptr;
-  engine::Text* devicescore_ = nullptr;
-  engine::Text* percentage_ = nullptr;
-  engine::Text* answerWord_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* levelImage_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;

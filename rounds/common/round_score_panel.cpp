@@ -23,10 +23,12 @@ void RoundScorePanel::show(bool on) {
     o->setActive(on);
 }
 
-void RoundScorePanel::showLiveTotals(const core::SharedState& s) {
-  yourScore_->string = s.displayname.value_or(core::kNoName) + "\n Total " + std::to_string(s.yourGameScore);
-  deviceScore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+void showLiveTotals(engine::Text& yours, engine::Text& opponents, const core::SharedState& s) {
+  yours.string = s.displayname.value_or(core::kNoName) + "\n Total " + std::to_string(s.yourGameScore);
+  opponents.string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
 }
+
+void RoundScorePanel::showLiveTotals(const core::SharedState& s) { rounds::showLiveTotals(*yourScore_, *deviceScore_, s); }
 
 void RoundScorePanel::showFreePlayTotals(int your, int device, std::string percentage) {
   yourScore_->string = "Free Play \n Your Total " + std::to_string(your);

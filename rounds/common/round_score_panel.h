@@ -15,6 +15,9 @@
 
 namespace quorvalle::rounds {
 
+// A live match's totals on the two score texts: each player's name over their game total.
+void showLiveTotals(engine::Text& yours, engine::Text& opponents, const core::SharedState& s);
+
 class RoundScorePanel {
  public:
   void bind(engine::Binder& b, std::string_view yourAnswer, std::string_view deviceAnswer,
