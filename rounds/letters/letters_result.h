@@ -9,25 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
+#include "rounds/common/round_rewards.h"
+#include "rounds/common/round_score_panel.h"
+#include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letters_scoring.h"
+#include "rounds/letters/word_definitions.h"
 #include "rounds/letters/word_search.h"
 
-namespace quorvalle::core {
-struct SharedState;
-}
-namespace quorvalle::rounds {
-class LevelPanel;
-class ResultButtons;
-class RoundNotices;
-class RoundRewards;
-class RoundScorePanel;
-}  // namespace quorvalle::rounds
-
 namespace quorvalle::letters {
-
-class WordDefinitions;
 
 // The scene's parts the result shows itself on.
 struct LettersResultParts {

@@ -10,25 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
+#include "rounds/common/round_rewards.h"
+#include "rounds/common/round_score_panel.h"
+#include "rounds/common/round_skeleton.h"
+#include "rounds/numbers/calculation_board.h"
 #include "rounds/numbers/calculation_search.h"
 #include "rounds/numbers/numbers_scoring.h"
 
-namespace quorvalle::core {
-struct SharedState;
-}
-namespace quorvalle::rounds {
-class LevelPanel;
-class ResultButtons;
-class RoundNotices;
-class RoundRewards;
-class RoundScorePanel;
-}  // namespace quorvalle::rounds
-
 namespace quorvalle::numbers {
-
-class CalculationBoard;
 
 // The scene's parts the result shows itself on, and the round's tiles (the six numbers and the
 // target) as they are handed on.
