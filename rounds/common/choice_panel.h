@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::rounds {
+
+class ResultButtons;
 
 class ChoicePanel {
  public:
@@ -43,5 +46,9 @@ class ChoicePanel {
   engine::SceneObject* pickA_ = nullptr;
   engine::SceneObject* pickB_ = nullptr;
 };
+
+// A live match's round opens without pick my own and without the buttons that leave it, and the
+// match hears that the round started.
+void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game);
 
 }  // namespace quorvalle::rounds

@@ -118,12 +118,7 @@ void LettersScene::awake() {
 void LettersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) {
-    show(choice_.pickMyOwn(), false);
-    show(results_.playAgain, false);
-    show(results_.menu, false);
-    handOff_->liveRoundStart(rounds::GameType::letters);
-  }
+  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::letters);
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters))

@@ -115,12 +115,7 @@ void NumbersScene::awake() {
 void NumbersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) {
-    show(choice_.pickMyOwn(), false);
-    show(results_.playAgain, false);
-    show(results_.menu, false);
-    handOff_->liveRoundStart(rounds::GameType::numbers);
-  }
+  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::numbers);
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
