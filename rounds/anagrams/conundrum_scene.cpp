@@ -45,7 +45,7 @@ AnagramRoundKind ConundrumScene::kind() const {
 // ---- Binding ----
 
 void ConundrumScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters, "answerArea");
+  board_.bind(b, kConundrumLetters);
   place_ = &b.object("place");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
@@ -161,29 +161,15 @@ void ConundrumScene::onDestroy() {
 void ConundrumScene::putWord(int index) {
   const auto& words = state().wordLists->words();
   word_ = std::string(words[size_t(index)]);
-  shuffledWord_ = scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); });
-  entry_.reset();
-  revealed_ = 0;
-  tilesLive_ = false;
-  refreshBoard();
+  board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
   show(place_, true);
   show(instructions_, true);
   show(instructionsImage_, true);
 }
 
-
 void ConundrumScene::startReveal() {
-  board_.reveal(
-      *this,
-      [this](int shown) {
-        board_.showAnswers(true);
-        revealed_ = shown;
-        refreshBoard();
-        playSound("pop");
-      },
-      [this] { startGame(); });
+  board_.reveal(*this, [this] { playSound("pop"); }, [this] { startGame(); });
 }
-
 
 void ConundrumScene::startGame() {
   auto& s = state();
@@ -196,53 +182,49 @@ void ConundrumScene::startGame() {
     setPressable(o, true);
   }
   // The help list and the level's free letters come with the entry.
-  entry_.emplace(word_, shuffledWord_, freeLettersForLevel(s.conundrumLevel));
-  tilesLive_ = true;
-  refreshBoard();
+  board_.start(AnagramEntry(word_, board_.shuffledWord(), freeLettersForLevel(s.conundrumLevel)));
   gameStarted_ = clock_.start(s);
-}
-
-// Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
-// round runs and no slot holds it.
-void ConundrumScene::refreshBoard() {
-  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
 
 void ConundrumScene::buttonClicked(engine::Button& tile) {
   const auto i = tagIndex(tile.object(), kConundrumLetters);
-  if (!i || !entry_ || !tilesLive_ || !entry_->type(*i)) return;
+  AnagramEntry* entry = board_.live();
+  if (!i || !entry || !entry->type(*i)) return;
   playSound("tap");
-  if (entry_->full()) show(hint_, false);
-  refreshBoard();
+  if (entry->full()) show(hint_, false);
+  board_.refresh();
 }
 
 void ConundrumScene::backspaceClicked() {
   playSound("pop");
-  if (entry_ && tilesLive_ && entry_->backspace()) refreshBoard();
+  if (AnagramEntry* entry = board_.live(); entry && entry->backspace()) board_.refresh();
 }
 
 void ConundrumScene::clearClicked() {
-  if (!entry_ || !tilesLive_) return;
-  entry_->clear();
-  refreshBoard();
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  entry->clear();
+  board_.refresh();
 }
 
 void ConundrumScene::hintClicked() {
-  if (!entry_ || !tilesLive_) return;
-  paidHint(hintPressed(*entry_, state().totalCoins));
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  paidHint(hintPressed(*entry, state().totalCoins));
 }
 
 void ConundrumScene::hintsClicked() {
-  if (!entry_ || !tilesLive_) return;
-  paidHint(simpleHintPressed(*entry_, state().totalCoins));
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  paidHint(simpleHintPressed(*entry, state().totalCoins));
 }
 
 void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
   if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
-  refreshBoard();
+  board_.refresh();
 }
 
 // ---- After the round ----
@@ -272,7 +254,6 @@ void ConundrumScene::exitDefinition() {
 
 // ---- Round flow ----
 
-
 void ConundrumScene::submitClicked() {
   auto& s = state();
   gameStarted_ = false;
@@ -293,8 +274,7 @@ void ConundrumScene::submitClicked() {
   show(instructions_, false);
   show(instructionsImage_, false);
   setScores();
-  tilesLive_ = false;
-  refreshBoard();
+  board_.stop();
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     setPressable(o, false);
     show(o, false);
@@ -331,7 +311,6 @@ void ConundrumScene::playAgainClicked() {
   startReveal();
 }
 
-
 // ---- Scoring ----
 
 void ConundrumScene::setScores() {
@@ -341,7 +320,7 @@ void ConundrumScene::setScores() {
   in.kind = kind();
   in.comboMatch = s.comboMatch;
   in.word = word_;
-  in.answer = entry_ ? entry_->answer() : std::string();
+  in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
   in.progress = conundrumProgress(s, dpercentage_);
@@ -442,10 +421,6 @@ void ConundrumScene::checkLevels() {
   }
   if (s.comboMatch) displayComboBadges();
 }
-
-
-
-
 
 // The combo end step: the badges of the match total once, then the combo score dialog.
 void ConundrumScene::displayComboBadges() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/anagrams/anagram_board.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/anagram_result_panel.h"
@@ -61,7 +62,7 @@ class ConundrumScene final : public engine::Script {
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
-  const std::string& shuffledWord() const { return shuffledWord_; }
+  const std::string& shuffledWord() const { return board_.shuffledWord(); }
   bool gameStarted() const { return gameStarted_; }
 
  private:
@@ -71,7 +72,6 @@ class ConundrumScene final : public engine::Script {
   void putWord(int index);
   void startReveal();
   void startGame();
-  void refreshBoard();
   void paidHint(const std::optional<PaidHint>& paid);
 
   // Scoring and what follows it.
@@ -87,7 +87,7 @@ class ConundrumScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
-  rounds::TileBoard board_;
+  AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
   AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
@@ -97,15 +97,11 @@ class ConundrumScene final : public engine::Script {
 
   // ---- The round ----
   std::string word_;
-  std::string shuffledWord_;
-  std::optional<AnagramEntry> entry_;
   std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
   std::optional<ConundrumLevelCheck> pendingLevel_;
   double dpercentage_ = 0;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  int revealed_ = 0;  // tiles shown with their look
-  bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----

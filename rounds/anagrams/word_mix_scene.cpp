@@ -43,7 +43,7 @@ AnagramRoundKind WordMixScene::kind() const {
 // ---- Binding ----
 
 void WordMixScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles, "answerArea");
+  board_.bind(b, kWordMixTiles);
   place_ = &b.object("place");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
@@ -150,11 +150,7 @@ void WordMixScene::putWord(int index) {
   word_ = s.wordMixWords->words()[size_t(index)];
   clue_ = wordMixRoundClue(word_, s.wordLists->wordlist(), s.wordLists->deflist(), clue_);
   instructions_->string = clue_;
-  shuffledWord_ = scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); });
-  entry_.reset();
-  revealed_ = 0;
-  tilesLive_ = false;
-  refreshBoard();
+  board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
   show(place_, true);
   show(instructions_, true);
   show(instructionsImage_, true);
@@ -162,19 +158,9 @@ void WordMixScene::putWord(int index) {
   for (auto* o : {notices_.badgeNotice(), results_.menu, results_.boards, results_.playAgain}) show(o, false);
 }
 
-
 void WordMixScene::startReveal() {
-  board_.reveal(
-      *this,
-      [this](int shown) {
-        board_.showAnswers(true);
-        revealed_ = shown;
-        refreshBoard();
-        playSound("pop");
-      },
-      [this] { startGame(); });
+  board_.reveal(*this, [this] { playSound("pop"); }, [this] { startGame(); });
 }
-
 
 void WordMixScene::startGame() {
   auto& s = state();
@@ -184,52 +170,45 @@ void WordMixScene::startGame() {
     show(o, o != hint_ || hintOffered(kind()));
     setPressable(o, true);
   }
-  entry_.emplace(word_, shuffledWord_);
-  tilesLive_ = true;
-  refreshBoard();
+  board_.start(AnagramEntry(word_, board_.shuffledWord()));
   gameStarted_ = clock_.start(s);
-}
-
-// Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
-// round runs and no slot holds it.
-void WordMixScene::refreshBoard() {
-  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
 
 void WordMixScene::buttonClicked(engine::Button& tile) {
   const auto i = tagIndex(tile.object(), kWordMixTiles);
-  if (!i || !entry_ || !tilesLive_ || !entry_->type(*i)) return;
+  AnagramEntry* entry = board_.live();
+  if (!i || !entry || !entry->type(*i)) return;
   playSound("tap");
-  refreshBoard();
+  board_.refresh();
 }
 
 void WordMixScene::backspaceClicked() {
-  if (entry_ && tilesLive_ && entry_->backspace()) refreshBoard();
+  if (AnagramEntry* entry = board_.live(); entry && entry->backspace()) board_.refresh();
 }
 
 void WordMixScene::clearClicked() {
-  if (!entry_ || !tilesLive_) return;
-  entry_->clear();
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  entry->clear();
   if (timeCounter_ > 0) {
     show(backspace_, true);
     show(hint_, hintOffered(kind()));
   }
-  refreshBoard();
+  board_.refresh();
 }
 
 void WordMixScene::hintClicked() {
-  if (!entry_ || !tilesLive_) return;
-  const std::optional<PaidHint> paid = hintPressed(*entry_, state().totalCoins);
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  const std::optional<PaidHint> paid = hintPressed(*entry, state().totalCoins);
   if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
-  refreshBoard();
+  board_.refresh();
 }
 
-
 // ---- Round flow ----
-
 
 void WordMixScene::submitClicked() {
   auto& s = state();
@@ -261,8 +240,7 @@ void WordMixScene::submitClicked() {
   }
   result_.show(true);
   setScores();
-  tilesLive_ = false;
-  refreshBoard();
+  board_.stop();
   timeCounter_ = double(s.timeLimit);
   if (s.playingMultiplayer) {
     show(exitMultiplayerButton_, true);
@@ -291,9 +269,6 @@ void WordMixScene::playAgainClicked() {
   startReveal();
 }
 
-
-
-
 // ---- Scoring ----
 
 void WordMixScene::setScores() {
@@ -302,7 +277,7 @@ void WordMixScene::setScores() {
   in.kind = kind();
   in.comboMatch = s.comboMatch;
   in.word = word_;
-  in.answer = entry_ ? entry_->answer() : std::string();
+  in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.progress = wordMixProgress(s);
   const WordMixProgress before = in.progress;
@@ -331,7 +306,6 @@ void WordMixScene::setScores() {
     s.streak = 0;
   }
 }
-
 
 void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   auto& s = state();

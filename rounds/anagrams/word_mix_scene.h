@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/anagrams/anagram_board.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/anagram_result_panel.h"
@@ -57,7 +58,7 @@ class WordMixScene final : public engine::Script {
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
-  const std::string& shuffledWord() const { return shuffledWord_; }
+  const std::string& shuffledWord() const { return board_.shuffledWord(); }
   bool gameStarted() const { return gameStarted_; }
 
  private:
@@ -67,7 +68,6 @@ class WordMixScene final : public engine::Script {
   void putWord(int index);
   void startReveal();
   void startGame();
-  void refreshBoard();
 
   void setScores();
   void recordTotals(const WordMixRoundOutcome& out);
@@ -79,7 +79,7 @@ class WordMixScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
-  rounds::TileBoard board_;
+  AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
   AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::RoundHandOff* handOff_ = nullptr;
@@ -88,12 +88,8 @@ class WordMixScene final : public engine::Script {
   // ---- The round ----
   std::string word_;
   std::string clue_;
-  std::string shuffledWord_;
-  std::optional<AnagramEntry> entry_;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  int revealed_ = 0;
-  bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
