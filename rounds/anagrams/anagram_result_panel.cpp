@@ -25,7 +25,14 @@ void AnagramResultPanel::hideAnswers() {
   answersAnimator_->setEnabled(false);
 }
 
-void AnagramResultPanel::showLiveTotals(const core::SharedState& s) {
+void AnagramResultPanel::showAnswer(const std::string& word, const std::string& yourLabel) {
+  answerWord_->string = word;
+  you_->string = yourLabel;
+}
+
+void AnagramResultPanel::showLiveResult(const core::SharedState& s, engine::SceneObject& boards) {
+  percentage_->object().setActive(false);
+  boards.setActive(false);
   rounds::showLiveTotals(*yourScore_, *deviceScore_, s);
 }
 

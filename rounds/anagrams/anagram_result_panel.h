@@ -19,8 +19,11 @@ class AnagramResultPanel {
   void show(bool on);
   // The answer area, its animator off with it (a new round).
   void hideAnswers();
-  // A live match's totals: each player's name over their game total.
-  void showLiveTotals(const core::SharedState& s);
+  // The round's word and your answer, shown first.
+  void showAnswer(const std::string& word, const std::string& yourLabel);
+  // A live match's result: each player's name over their game total, no percentage and no
+  // `boards` button.
+  void showLiveResult(const core::SharedState& s, engine::SceneObject& boards);
   void showTotals(std::string your, std::string device, std::string percentage);
   // The win effect: the answer row is switched off and on, which replays its solved animation.
   void greatJob();

@@ -331,14 +331,11 @@ void ConundrumScene::setScores() {
 
   result_.show(true);
   show(devicedefinition_, true);
-  result_.answerWord().string = word_;
-  result_.you().string = out.yourLabel;
+  result_.showAnswer(word_, out.yourLabel);
   s.yourScore = out.yourScore;
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    show(&result_.percentage(), false);
-    show(results_.boards, false);
-    result_.showLiveTotals(s);
+    result_.showLiveResult(s, *results_.boards);
     show(&levels_.panel(), true);
     if (s.comboMatch) show(results_.playAgain, false);
     handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});

@@ -283,14 +283,11 @@ void WordMixScene::setScores() {
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
-  result_.answerWord().string = word_;
-  result_.you().string = out.yourLabel;
+  result_.showAnswer(word_, out.yourLabel);
   s.yourScore = out.yourScore;
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    show(&result_.percentage(), false);
-    show(results_.boards, false);
-    result_.showLiveTotals(s);
+    result_.showLiveResult(s, *results_.boards);
     handOff_->sendAnswer({.game = rounds::GameType::wordMix, .text = {}, .score = s.yourScore});
     return;
   }
