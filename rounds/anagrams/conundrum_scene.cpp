@@ -115,8 +115,7 @@ void ConundrumScene::start() {
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, s.hallOfFameConundrum))
-    handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/true);
+  levels_.repairHallOfFame();
   timeCounter_ = double(s.timeLimit);
   rewards_.showBalance();
   device().screen().multiTouchEnabled = false;

@@ -249,6 +249,7 @@ const LevelTable& levelTable(GameType game) {
       .deviceScore = &S::deviceLetterScore,
       .level = &S::letterLevel,
       .hallOfFameReached = &S::lettersHallOfFameReached,
+      .hallOfFame = &S::hallOfFameLetters,
       .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
       .hallOfFameTextRated =
           "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
@@ -260,6 +261,7 @@ const LevelTable& levelTable(GameType game) {
       .deviceScore = &S::deviceNumberScore,
       .level = &S::numberLevel,
       .hallOfFameReached = &S::numbersHallOfFameReached,
+      .hallOfFame = &S::hallOfFameNumbers,
       .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
       .hallOfFameTextRated =
           "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
@@ -271,10 +273,17 @@ const LevelTable& levelTable(GameType game) {
                                     .deviceScore = &S::deviceConundrumScore,
                                     .level = &S::conundrumLevel,
                                     .hallOfFameReached = &S::conundrumHallOfFameReached,
+                                    .hallOfFame = &S::hallOfFameConundrum,
                                     .hallOfFameText = nullptr,
                                     .hallOfFameTextRated = nullptr,
                                     .resetHandler = nullptr};
   return game == GameType::numbers ? numbers : game == GameType::conundrum ? conundrum : letters;
+}
+
+void LevelPanel::repairHallOfFame() {
+  const core::SharedState& s = state();
+  if (hallOfFameRepairDue(s, s.*table_.hallOfFameReached, s.*table_.hallOfFame))
+    owner_->device().get<RoundHandOff>().postHallOfFame(table_.game, /*repair=*/true);
 }
 
 void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table,

@@ -164,6 +164,7 @@ struct LevelTable {
   int32_t core::SharedState::*deviceScore = nullptr;
   int32_t core::SharedState::*level = nullptr;
   core::Text core::SharedState::*hallOfFameReached = nullptr;
+  core::TextList core::SharedState::*hallOfFame = nullptr;  // the game's hall of fame as last read
   // The panel's text at the top level once in the hall of fame, before and after the app is rated;
   // null where the round writes its own panel text.
   const char* hallOfFameText = nullptr;
@@ -184,6 +185,9 @@ class LevelPanel {
 
   // The hall-of-fame text of a player at the top level who is in it.
   void showHallOfFameText();
+  // At the round's start: the player's hall-of-fame entry is posted again when the hall of fame
+  // read lacks it (hallOfFameRepairDue).
+  void repairHallOfFame();
   // What scoring found: a level-up shows its notice (`text`) over the panel and the totals start
   // at 0; a hall of fame due is entered once (posted unless opted out, when online) and its flag
   // stored. Returns whether the hall of fame was entered.

@@ -121,8 +121,7 @@ void LettersScene::start() {
   if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::letters);
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, s.hallOfFameLetters))
-    handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
+  levels_.repairHallOfFame();
   device().screen().multiTouchEnabled = false;
   board_.refresh();
   instructions_.setText(s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions);

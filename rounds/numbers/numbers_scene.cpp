@@ -119,8 +119,7 @@ void NumbersScene::start() {
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.numbersHallOfFameReached, s.hallOfFameNumbers))
-    handOff_->postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
+  levels_.repairHallOfFame();
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
   instructions_.setText(kInstructions);
