@@ -483,5 +483,27 @@ TEST_F(LettersRound, MenuWithoutANameShowsThePrompt) {
   EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
 }
 
+// A player who reached the letters hall of fame, as the hall of fame was last read with or
+// without the player's entry.
+class LettersRoundInTheHallOfFame : public LettersRound {
+ protected:
+  void beforeLetters() override {
+    g.state().lettersHallOfFameReached = "true";
+    g.state().hallOfFameLetters = listed ? core::TextList{g.state().playerKey()} : core::TextList{};
+  }
+  bool listed = false;
+};
+
+TEST_F(LettersRoundInTheHallOfFame, AnEntryTheHallOfFameLacksIsPostedAgainAsTheRoundOpens) {
+  openLetters();
+  EXPECT_TRUE(g.handOff->called("repairHallOfFame letters"));
+}
+
+TEST_F(LettersRoundInTheHallOfFame, AListedEntryIsNotPostedAgain) {
+  listed = true;
+  openLetters();
+  EXPECT_FALSE(g.handOff->called("repairHallOfFame letters"));
+}
+
 }  // namespace
 }  // namespace quorvalle::letters
