@@ -32,7 +32,6 @@ namespace {
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint";
-constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 constexpr const char* kNoDefinition = "No Definition Found";
 
 }  // namespace
@@ -46,10 +45,8 @@ AnagramRoundKind ConundrumScene::kind() const {
 // ---- Binding ----
 
 void ConundrumScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kConundrumLetters, "answer", kConundrumLetters, "answerArea");
+  board_.bind(b, kConundrumLetters);
   place_ = &b.object("place");
-  answersObject_ = &b.object("answerArea");
-  answersAnimator_ = &b.animator("answerArea");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
@@ -60,12 +57,7 @@ void ConundrumScene::bind(engine::Binder& b) {
   backspace_ = &b.object("backspace");
   clear_ = &b.object("clear");
   hint_ = &b.object("hint");
-  you_ = &b.text("you");
-  device_ = &b.text("device");
-  yourscore_ = &b.text("yourscore");
-  devicescore_ = &b.text("devicescore");
-  percentage_ = &b.text("percentage");
-  answerWord_ = &b.text("answerWord");
+  result_.bind(b);
   devicedefinition_ = &b.object("devicedefinition");
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   definitionAlert_ = &b.object("definitionAlert");
@@ -84,7 +76,8 @@ void ConundrumScene::bind(engine::Binder& b) {
                            .scene = "conundrum",
                            .playAgain = [this] { playAgainClicked(); },
                            .comboButtons = false});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, *yourscore_, *devicescore_, *percentage_);
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, result_.yourScore(), result_.deviceScore(),
+               result_.percentage());
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
@@ -122,8 +115,7 @@ void ConundrumScene::start() {
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.conundrumHallOfFameReached, device().get<community::Caches>().hallOfFameConundrum))
-    handOff_->postHallOfFame(rounds::GameType::conundrum, /*repair=*/true);
+  levels_.repairHallOfFame();
   timeCounter_ = double(s.timeLimit);
   rewards_.showBalance();
   device().screen().multiTouchEnabled = false;
@@ -168,29 +160,15 @@ void ConundrumScene::onDestroy() {
 void ConundrumScene::putWord(int index) {
   const auto& words = state().wordLists->words();
   word_ = std::string(words[size_t(index)]);
-  shuffledWord_ = scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); });
-  entry_.reset();
-  revealed_ = 0;
-  tilesLive_ = false;
-  refreshBoard();
+  board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
   show(place_, true);
   show(instructions_, true);
   show(instructionsImage_, true);
 }
 
-
 void ConundrumScene::startReveal() {
-  board_.reveal(
-      *this,
-      [this](int shown) {
-        board_.showAnswers(true);
-        revealed_ = shown;
-        refreshBoard();
-        playSound("pop");
-      },
-      [this] { startGame(); });
+  board_.reveal(*this, [this] { playSound("pop"); }, [this] { startGame(); });
 }
-
 
 void ConundrumScene::startGame() {
   auto& s = state();
@@ -203,53 +181,49 @@ void ConundrumScene::startGame() {
     setPressable(o, true);
   }
   // The help list and the level's free letters come with the entry.
-  entry_.emplace(word_, shuffledWord_, freeLettersForLevel(s.conundrumLevel));
-  tilesLive_ = true;
-  refreshBoard();
+  board_.start(AnagramEntry(word_, board_.shuffledWord(), freeLettersForLevel(s.conundrumLevel)));
   gameStarted_ = clock_.start(s);
-}
-
-// Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
-// round runs and no slot holds it.
-void ConundrumScene::refreshBoard() {
-  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
 
 void ConundrumScene::buttonClicked(engine::Button& tile) {
   const auto i = tagIndex(tile.object(), kConundrumLetters);
-  if (!i || !entry_ || !tilesLive_ || !entry_->type(*i)) return;
+  AnagramEntry* entry = board_.live();
+  if (!i || !entry || !entry->type(*i)) return;
   playSound("tap");
-  if (entry_->full()) show(hint_, false);
-  refreshBoard();
+  if (entry->full()) show(hint_, false);
+  board_.refresh();
 }
 
 void ConundrumScene::backspaceClicked() {
   playSound("pop");
-  if (entry_ && tilesLive_ && entry_->backspace()) refreshBoard();
+  if (AnagramEntry* entry = board_.live(); entry && entry->backspace()) board_.refresh();
 }
 
 void ConundrumScene::clearClicked() {
-  if (!entry_ || !tilesLive_) return;
-  entry_->clear();
-  refreshBoard();
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  entry->clear();
+  board_.refresh();
 }
 
 void ConundrumScene::hintClicked() {
-  if (!entry_ || !tilesLive_) return;
-  paidHint(hintPressed(*entry_, state().totalCoins));
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  paidHint(hintPressed(*entry, state().totalCoins));
 }
 
 void ConundrumScene::hintsClicked() {
-  if (!entry_ || !tilesLive_) return;
-  paidHint(simpleHintPressed(*entry_, state().totalCoins));
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  paidHint(simpleHintPressed(*entry, state().totalCoins));
 }
 
 void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
   if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
-  refreshBoard();
+  board_.refresh();
 }
 
 // ---- After the round ----
@@ -279,7 +253,6 @@ void ConundrumScene::exitDefinition() {
 
 // ---- Round flow ----
 
-
 void ConundrumScene::submitClicked() {
   auto& s = state();
   gameStarted_ = false;
@@ -295,13 +268,12 @@ void ConundrumScene::submitClicked() {
     show(results_.boards, true);
   }
   show(place_, false);
-  show(answersObject_, false);
+  show(&result_.answers(), false);
   board_.showSlots(false);
   show(instructions_, false);
   show(instructionsImage_, false);
   setScores();
-  tilesLive_ = false;
-  refreshBoard();
+  board_.stop();
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
     setPressable(o, false);
     show(o, false);
@@ -315,15 +287,15 @@ void ConundrumScene::submitClicked() {
 void ConundrumScene::playAgainClicked() {
   const auto& s = state();
   board_.stopReveal();
-  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, answersObject_, definitionAlert_}) show(o, false);
-  answersAnimator_->setEnabled(false);
+  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, definitionAlert_}) show(o, false);
+  result_.hideAnswers();
   board_.showSlots(false);
   for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
     setPressable(o, false);
   }
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
+  result_.show(false);
   show(devicedefinition_, false);
   outcome_.reset();
   pendingLevel_.reset();
@@ -338,7 +310,6 @@ void ConundrumScene::playAgainClicked() {
   startReveal();
 }
 
-
 // ---- Scoring ----
 
 void ConundrumScene::setScores() {
@@ -348,7 +319,7 @@ void ConundrumScene::setScores() {
   in.kind = kind();
   in.comboMatch = s.comboMatch;
   in.word = word_;
-  in.answer = entry_ ? entry_->answer() : std::string();
+  in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
   in.progress = conundrumProgress(s, dpercentage_);
@@ -357,23 +328,19 @@ void ConundrumScene::setScores() {
   outcome_ = scoreConundrumRound(in);
   const ConundrumRoundOutcome& out = *outcome_;
 
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
+  result_.show(true);
   show(devicedefinition_, true);
-  answerWord_->string = word_;
-  you_->string = out.yourLabel;
+  result_.showAnswer(word_, out.yourLabel);
   s.yourScore = out.yourScore;
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    show(percentage_, false);
-    show(results_.boards, false);
-    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
-    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    result_.showLiveResult(s, *results_.boards);
     show(&levels_.panel(), true);
     if (s.comboMatch) show(results_.playAgain, false);
     handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
     return;
   }
-  device_->string = out.deviceLabel;
+  result_.device().string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
   dpercentage_ = out.progress.dpercentage;
   storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
@@ -399,10 +366,8 @@ void ConundrumScene::setScores() {
 
 void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   auto& s = state();
-  yourscore_->string = out.yourTotalLabel;
-  devicescore_->string = out.deviceTotalLabel;
-  percentage_->string = out.percentageLabel;
-  const std::string name = s.displayname.value_or(kAnon);
+  result_.showTotals(out.yourTotalLabel, out.deviceTotalLabel, out.percentageLabel);
+  const std::string name = s.displayname.value_or(core::kNoName);
   const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
   if (out.post == ConundrumPost::comboChallengeScore && posting) {
     if (auto post = comboChallengePost(kind(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
@@ -416,13 +381,8 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
-// The win effect: the answer row is switched off and on, which replays its solved animation.
 void ConundrumScene::displayGreatJob() {
-  show(answerWord_, false);
-  show(answersObject_, false);
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(false);
-  answersAnimator_->setEnabled(true);
+  result_.greatJob();
   playSound("coin");
 }
 
@@ -457,10 +417,6 @@ void ConundrumScene::checkLevels() {
   }
   if (s.comboMatch) displayComboBadges();
 }
-
-
-
-
 
 // The combo end step: the badges of the match total once, then the combo score dialog.
 void ConundrumScene::displayComboBadges() {

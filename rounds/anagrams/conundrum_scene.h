@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/anagrams/anagram_board.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_scoring.h"
 #include "rounds/common/round_hand_off.h"
@@ -60,7 +62,7 @@ class ConundrumScene final : public engine::Script {
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
-  const std::string& shuffledWord() const { return shuffledWord_; }
+  const std::string& shuffledWord() const { return board_.shuffledWord(); }
   bool gameStarted() const { return gameStarted_; }
 
  private:
@@ -70,7 +72,6 @@ class ConundrumScene final : public engine::Script {
   void putWord(int index);
   void startReveal();
   void startGame();
-  void refreshBoard();
   void paidHint(const std::optional<PaidHint>& paid);
 
   // Scoring and what follows it.
@@ -86,7 +87,8 @@ class ConundrumScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
-  rounds::TileBoard board_;
+  AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
+  AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   ComboEndDialog comboEnd_;
@@ -95,21 +97,15 @@ class ConundrumScene final : public engine::Script {
 
   // ---- The round ----
   std::string word_;
-  std::string shuffledWord_;
-  std::optional<AnagramEntry> entry_;
   std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
   std::optional<ConundrumLevelCheck> pendingLevel_;
   double dpercentage_ = 0;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  int revealed_ = 0;  // tiles shown with their look
-  bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
   engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* answersObject_ = nullptr;
-  engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
@@ -120,12 +116,6 @@ class ConundrumScene final : public engine::Script {
   engine::SceneObject* backspace_ = nullptr;
   engine::SceneObject* clear_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
-  engine::Text* you_ = nullptr;
-  engine::Text* device_ = nullptr;
-  engine::Text* yourscore_ = nullptr;
-  engine::Text* devicescore_ = nullptr;
-  engine::Text* percentage_ = nullptr;
-  engine::Text* answerWord_ = nullptr;
   engine::SceneObject* devicedefinition_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* definitionAlert_ = nullptr;

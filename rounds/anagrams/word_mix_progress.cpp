@@ -6,23 +6,18 @@
 namespace quorvalle::anagrams {
 
 WordMixProgress wordMixProgress(const core::SharedState& s) {
-  return WordMixProgress{.yourWordmixScore = s.yourWordmixScore,
-                         .deviceWordmixScore = s.deviceWordmixScore,
-                         .dpercentage = 0,
-                         .wordmixSolved = s.wordmixSolved,
-                         .wordmixNotSolved = s.wordmixNotSolved,
-                         .wordmixFastestTime = s.wordmixFastestTime,
-                         .wordmixFastestWord = s.wordmixFastestWord.value_or(""),
-                         .wordmixBadges = s.wordmixBadges,
-                         .totalBadges = s.totalBadges,
-                         .yourTotalScore = s.yourTotalScore,
-                         .deviceTotalScore = s.deviceTotalScore,
-                         .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                         .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                         .yourComboScore = s.yourComboScore,
-                         .deviceComboScore = s.deviceComboScore,
-                         .streak = s.streak,
-                         .yourGameScore = s.yourGameScore};
+  const WordMixProgress own{.yourWordmixScore = s.yourWordmixScore,
+                            .deviceWordmixScore = s.deviceWordmixScore,
+                            .dpercentage = 0,
+                            .wordmixSolved = s.wordmixSolved,
+                            .wordmixNotSolved = s.wordmixNotSolved,
+                            .wordmixFastestTime = s.wordmixFastestTime,
+                            .wordmixFastestWord = s.wordmixFastestWord.value_or(""),
+                            .wordmixBadges = s.wordmixBadges,
+                            .totalBadges = s.totalBadges,
+                            .streak = s.streak,
+                            .yourGameScore = s.yourGameScore};
+  return rounds::withRoundTotals(s, own);
 }
 
 void storeWordMixProgress(core::SharedState& s, PreferenceStore& prefs,

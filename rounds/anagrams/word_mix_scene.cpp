@@ -31,7 +31,6 @@ namespace {
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint";
-constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
 }  // namespace
 
@@ -44,10 +43,8 @@ AnagramRoundKind WordMixScene::kind() const {
 // ---- Binding ----
 
 void WordMixScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kWordMixTiles, "answer", kWordMixTiles, "answerArea");
+  board_.bind(b, kWordMixTiles);
   place_ = &b.object("place");
-  answersObject_ = &b.object("answerArea");
-  answersAnimator_ = &b.animator("answerArea");
   title_ = &b.text("level");
   coins_ = &b.object("coins");
   coinsAnimator_ = &b.animator("coins");
@@ -58,12 +55,7 @@ void WordMixScene::bind(engine::Binder& b) {
   backspace_ = &b.object("backspace");
   clear_ = &b.object("clear");
   hint_ = &b.object("hint");
-  you_ = &b.text("you");
-  device_ = &b.text("device");
-  yourscore_ = &b.text("yourscore");
-  devicescore_ = &b.text("devicescore");
-  percentage_ = &b.text("percentage");
-  answerWord_ = &b.text("answerWord");
+  result_.bind(b);
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   levelImage_ = &b.object("levelPanel");
   coinsAlert_ = &b.object("coinsAlert");
@@ -158,31 +150,17 @@ void WordMixScene::putWord(int index) {
   word_ = s.wordMixWords->words()[size_t(index)];
   clue_ = wordMixRoundClue(word_, s.wordLists->wordlist(), s.wordLists->deflist(), clue_);
   instructions_->string = clue_;
-  shuffledWord_ = scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); });
-  entry_.reset();
-  revealed_ = 0;
-  tilesLive_ = false;
-  refreshBoard();
+  board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
   show(place_, true);
   show(instructions_, true);
   show(instructionsImage_, true);
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, false);
+  result_.show(false);
   for (auto* o : {notices_.badgeNotice(), results_.menu, results_.boards, results_.playAgain}) show(o, false);
 }
 
-
 void WordMixScene::startReveal() {
-  board_.reveal(
-      *this,
-      [this](int shown) {
-        board_.showAnswers(true);
-        revealed_ = shown;
-        refreshBoard();
-        playSound("pop");
-      },
-      [this] { startGame(); });
+  board_.reveal(*this, [this] { playSound("pop"); }, [this] { startGame(); });
 }
-
 
 void WordMixScene::startGame() {
   auto& s = state();
@@ -192,52 +170,45 @@ void WordMixScene::startGame() {
     show(o, o != hint_ || hintOffered(kind()));
     setPressable(o, true);
   }
-  entry_.emplace(word_, shuffledWord_);
-  tilesLive_ = true;
-  refreshBoard();
+  board_.start(AnagramEntry(word_, board_.shuffledWord()));
   gameStarted_ = clock_.start(s);
-}
-
-// Mirrors the answer being built onto the tiles and slots: a tile is pressable exactly when the
-// round runs and no slot holds it.
-void WordMixScene::refreshBoard() {
-  showAnagramEntry(board_, shuffledWord_, entry_ ? &*entry_ : nullptr, revealed_, tilesLive_);
 }
 
 // ---- Answer entry ----
 
 void WordMixScene::buttonClicked(engine::Button& tile) {
   const auto i = tagIndex(tile.object(), kWordMixTiles);
-  if (!i || !entry_ || !tilesLive_ || !entry_->type(*i)) return;
+  AnagramEntry* entry = board_.live();
+  if (!i || !entry || !entry->type(*i)) return;
   playSound("tap");
-  refreshBoard();
+  board_.refresh();
 }
 
 void WordMixScene::backspaceClicked() {
-  if (entry_ && tilesLive_ && entry_->backspace()) refreshBoard();
+  if (AnagramEntry* entry = board_.live(); entry && entry->backspace()) board_.refresh();
 }
 
 void WordMixScene::clearClicked() {
-  if (!entry_ || !tilesLive_) return;
-  entry_->clear();
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  entry->clear();
   if (timeCounter_ > 0) {
     show(backspace_, true);
     show(hint_, hintOffered(kind()));
   }
-  refreshBoard();
+  board_.refresh();
 }
 
 void WordMixScene::hintClicked() {
-  if (!entry_ || !tilesLive_) return;
-  const std::optional<PaidHint> paid = hintPressed(*entry_, state().totalCoins);
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  const std::optional<PaidHint> paid = hintPressed(*entry, state().totalCoins);
   if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
   if (paid->step.complete) show(hint_, false);
-  refreshBoard();
+  board_.refresh();
 }
 
-
 // ---- Round flow ----
-
 
 void WordMixScene::submitClicked() {
   auto& s = state();
@@ -259,7 +230,7 @@ void WordMixScene::submitClicked() {
     show(o, false);
   }
   show(place_, false);
-  show(answersObject_, false);
+  show(&result_.answers(), false);
   board_.showSlots(false);
   if (!s.comboMatch) show(results_.exitCombo, false);
   if (s.comboMatch && !s.playingMultiplayer) {
@@ -267,10 +238,9 @@ void WordMixScene::submitClicked() {
     show(results_.nextRound, true);
     show(results_.exitCombo, true);
   }
-  for (auto* o : {you_, device_, yourscore_, devicescore_, percentage_, answerWord_}) show(o, true);
+  result_.show(true);
   setScores();
-  tilesLive_ = false;
-  refreshBoard();
+  board_.stop();
   timeCounter_ = double(s.timeLimit);
   if (s.playingMultiplayer) {
     show(exitMultiplayerButton_, true);
@@ -282,8 +252,8 @@ void WordMixScene::submitClicked() {
 void WordMixScene::playAgainClicked() {
   const auto& s = state();
   board_.stopReveal();
-  for (auto* o : {coinsAlert_, levelImage_, answersObject_, notices_.badgeNotice()}) show(o, false);
-  answersAnimator_->setEnabled(false);
+  for (auto* o : {coinsAlert_, levelImage_, notices_.badgeNotice()}) show(o, false);
+  result_.hideAnswers();
   for (auto* o : {exitMultiplayerButton_, results_.menu, results_.boards, results_.playAgain}) show(o, false);
   for (auto* o : {submit_, backspace_, clear_}) {
     show(o, true);
@@ -299,9 +269,6 @@ void WordMixScene::playAgainClicked() {
   startReveal();
 }
 
-
-
-
 // ---- Scoring ----
 
 void WordMixScene::setScores() {
@@ -310,25 +277,21 @@ void WordMixScene::setScores() {
   in.kind = kind();
   in.comboMatch = s.comboMatch;
   in.word = word_;
-  in.answer = entry_ ? entry_->answer() : std::string();
+  in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.progress = wordMixProgress(s);
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
-  answerWord_->string = word_;
-  you_->string = out.yourLabel;
+  result_.showAnswer(word_, out.yourLabel);
   s.yourScore = out.yourScore;
   if (in.kind == AnagramRoundKind::liveMatch) {
     s.yourGameScore = out.progress.yourGameScore;
-    show(percentage_, false);
-    show(results_.boards, false);
-    yourscore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
-    devicescore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+    result_.showLiveResult(s, *results_.boards);
     handOff_->sendAnswer({.game = rounds::GameType::wordMix, .text = {}, .score = s.yourScore});
     return;
   }
-  device_->string = out.deviceLabel;
+  result_.device().string = out.deviceLabel;
   s.deviceScore = out.deviceScore;
   storeWordMixProgress(s, device().get<PreferenceStore>(), before, out.progress,
                        /*outsideFreePlay=*/kind() != AnagramRoundKind::freePlay);
@@ -341,24 +304,16 @@ void WordMixScene::setScores() {
   }
 }
 
-
 void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   auto& s = state();
-  yourscore_->string = out.yourTotalLabel;
-  devicescore_->string = out.deviceTotalLabel;
-  percentage_->string = out.percentageLabel;
+  result_.showTotals(out.yourTotalLabel, out.deviceTotalLabel, out.percentageLabel);
   if (out.postsPercentage)
     rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::wordMix, /*askOnlyOnline=*/true);
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
-// The win effect: the answer row is switched off and on, which replays its solved animation.
 void WordMixScene::displayGreatJob() {
-  show(answerWord_, false);
-  show(answersObject_, false);
-  show(answersObject_, true);
-  answersAnimator_->setEnabled(false);
-  answersAnimator_->setEnabled(true);
+  result_.greatJob();
   playSound("coin");
 }
 

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "rounds/anagrams/anagram_board.h"
 #include "rounds/anagrams/anagram_entry.h"
 #include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/word_mix_scoring.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -56,7 +58,7 @@ class WordMixScene final : public engine::Script {
 
   // For tests: the round's word, the tiles' letters, and whether the round runs.
   const std::string& word() const { return word_; }
-  const std::string& shuffledWord() const { return shuffledWord_; }
+  const std::string& shuffledWord() const { return board_.shuffledWord(); }
   bool gameStarted() const { return gameStarted_; }
 
  private:
@@ -66,7 +68,6 @@ class WordMixScene final : public engine::Script {
   void putWord(int index);
   void startReveal();
   void startGame();
-  void refreshBoard();
 
   void setScores();
   void recordTotals(const WordMixRoundOutcome& out);
@@ -78,7 +79,8 @@ class WordMixScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
-  rounds::TileBoard board_;
+  AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
+  AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
@@ -86,18 +88,12 @@ class WordMixScene final : public engine::Script {
   // ---- The round ----
   std::string word_;
   std::string clue_;
-  std::string shuffledWord_;
-  std::optional<AnagramEntry> entry_;
   double timeCounter_ = 30;
   double fastestTime_ = 0;
-  int revealed_ = 0;
-  bool tilesLive_ = false;
   bool gameStarted_ = false;
 
   // ---- Scene objects ----
   engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* answersObject_ = nullptr;
-  engine::Animator* answersAnimator_ = nullptr;
   engine::Text* title_ = nullptr;
   engine::SceneObject* coins_ = nullptr;
   engine::Animator* coinsAnimator_ = nullptr;
@@ -108,12 +104,6 @@ class WordMixScene final : public engine::Script {
   engine::SceneObject* backspace_ = nullptr;
   engine::SceneObject* clear_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
-  engine::Text* you_ = nullptr;
-  engine::Text* device_ = nullptr;
-  engine::Text* yourscore_ = nullptr;
-  engine::Text* devicescore_ = nullptr;
-  engine::Text* percentage_ = nullptr;
-  engine::Text* answerWord_ = nullptr;
   engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* levelImage_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;

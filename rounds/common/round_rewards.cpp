@@ -123,7 +123,7 @@ void RoundRewards::doubleCoins() {
 
 void RoundRewards::playRewardedVideo() { core::showRewardedAd(owner_->device()); }
 
-bool RoundRewards::pay(std::optional<int> balanceAfter, const char* sound) {
+bool RoundRewards::pay(std::optional<int> balanceAfter, const char* sound, bool countDown) {
   if (!balanceAfter) {
     buyCoins();
     return false;
@@ -133,6 +133,7 @@ bool RoundRewards::pay(std::optional<int> balanceAfter, const char* sound) {
     s.totalCoins = *balanceAfter;
     core::store(s, owner_->device().get<PreferenceStore>(), &core::SharedState::totalCoins);
     coinsAnimator_->setEnabled(true);
+    if (countDown) coinsAnimator_->play("count");
     playSound(sound);
   }
   showBalance();

@@ -49,8 +49,9 @@ class RoundRewards {
   void playRewardedVideo();
   // An action that costs coins (hint, shuffle): `balanceAfter` is what its rule leaves, nullopt
   // when the player has too few coins — the coin-shortage dialog opens and false is returned.
-  // A changed balance is stored, the counter pulses and `sound` plays.
-  bool pay(std::optional<int> balanceAfter, const char* sound);
+  // A changed balance is stored, the counter pulses and `sound` plays; with `countDown` the
+  // counter plays its "count" animation too (the letters' shuffle, the numbers' swap).
+  bool pay(std::optional<int> balanceAfter, const char* sound, bool countDown = false);
   // `buyCoins`: opens the dialog and stops the round clock.
   void buyCoins();
   void cancelCoinsPurchase();

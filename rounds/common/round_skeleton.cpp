@@ -115,6 +115,27 @@ void TileBoard::setSlot(int k, std::optional<char> letter) {
   board::setLabel(&o, letter ? std::string(1, *letter) : std::string());
 }
 
+void TileBoard::setTileLook(int i, bool available, bool pressable) {
+  engine::SceneObject& t = *tiles_[size_t(i)];
+  board::setLook(t, available);
+  board::setPressable(&t, pressable);
+}
+
+void TileBoard::blankTiles() {
+  for (auto* t : tiles_) {
+    t->setActive(true);
+    board::setLabel(t, "");
+    board::setLook(*t, false);
+    board::setPressable(t, false);
+  }
+}
+
+void TileBoard::putPick(int i, std::string label) {
+  engine::SceneObject& t = *tiles_[size_t(i)];
+  board::setLabel(&t, std::move(label));
+  board::setLook(t, true);
+}
+
 void TileBoard::showTiles(bool on) {
   for (auto* t : tiles_) t->setActive(on);
 }
@@ -158,6 +179,28 @@ void ResultButtons::showDuringChoice(bool comboMatch) {
 void ResultButtons::hideAll() {
   for (auto* o : {playAgain, menu, boards, nextRound, exitCombo})
     if (o) o->setActive(false);
+}
+
+void ResultButtons::hideForReview(bool comboMatch) {
+  boards->setActive(false);
+  if (comboMatch) {
+    nextRound->setActive(false);
+    exitCombo->setActive(false);
+  } else {
+    playAgain->setActive(false);
+    menu->setActive(false);
+  }
+}
+
+void ResultButtons::showAfterReview(bool comboMatch) {
+  if (comboMatch) {
+    nextRound->setActive(true);
+    exitCombo->setActive(true);
+  } else {
+    playAgain->setActive(true);
+    boards->setActive(true);
+    menu->setActive(true);
+  }
 }
 
 void ResultButtons::nextRoundClicked() {
@@ -206,6 +249,7 @@ const LevelTable& levelTable(GameType game) {
       .deviceScore = &S::deviceLetterScore,
       .level = &S::letterLevel,
       .hallOfFameReached = &S::lettersHallOfFameReached,
+      .hallOfFame = &community::Caches::hallOfFameLetters,
       .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
       .hallOfFameTextRated =
           "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
@@ -217,6 +261,7 @@ const LevelTable& levelTable(GameType game) {
       .deviceScore = &S::deviceNumberScore,
       .level = &S::numberLevel,
       .hallOfFameReached = &S::numbersHallOfFameReached,
+      .hallOfFame = &community::Caches::hallOfFameNumbers,
       .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
       .hallOfFameTextRated =
           "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
@@ -228,10 +273,17 @@ const LevelTable& levelTable(GameType game) {
                                     .deviceScore = &S::deviceConundrumScore,
                                     .level = &S::conundrumLevel,
                                     .hallOfFameReached = &S::conundrumHallOfFameReached,
+                                    .hallOfFame = &community::Caches::hallOfFameConundrum,
                                     .hallOfFameText = nullptr,
                                     .hallOfFameTextRated = nullptr,
                                     .resetHandler = nullptr};
   return game == GameType::numbers ? numbers : game == GameType::conundrum ? conundrum : letters;
+}
+
+void LevelPanel::repairHallOfFame() {
+  const core::SharedState& s = state();
+  if (hallOfFameRepairDue(s, s.*table_.hallOfFameReached, owner_->device().get<community::Caches>().*table_.hallOfFame))
+    owner_->device().get<RoundHandOff>().postHallOfFame(table_.game, /*repair=*/true);
 }
 
 void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "community/caches.h"
 #include "core/shared_state.h"
 #include "engine/script.h"
 #include "rounds/common/round_hand_off.h"
@@ -84,8 +85,14 @@ class TileBoard {
   void setTile(int i, std::string label, bool available, bool pressable);
   // An answer slot: its letter with the filled look, or empty.
   void setSlot(int k, std::optional<char> letter);
+  // A tile's look and whether a tap reaches it, its text left as it is.
+  void setTileLook(int i, bool available, bool pressable);
   void showTiles(bool on);
   void showSlots(bool on);
+  // Pick my own: every tile shows, empty and in use, for the picks to fill one by one.
+  void blankTiles();
+  // A picked tile's text, with the available look.
+  void putPick(int i, std::string label);
 
   int tileCount() const { return int(tiles_.size()); }
   engine::SceneObject& tile(int i) const { return *tiles_[size_t(i)]; }
@@ -128,6 +135,10 @@ class ResultButtons {
   // While the next round is chosen: the menu, or in a combo match its exit.
   void showDuringChoice(bool comboMatch);
   void hideAll();
+  // While the player looks back at the round's tiles (show the letters, show the numbers) the
+  // buttons that lead on step aside, and come back when the tiles are hidden again.
+  void hideForReview(bool comboMatch);
+  void showAfterReview(bool comboMatch);
 
   void nextRoundClicked();
   void menuClicked();
@@ -154,6 +165,7 @@ struct LevelTable {
   int32_t core::SharedState::*deviceScore = nullptr;
   int32_t core::SharedState::*level = nullptr;
   core::Text core::SharedState::*hallOfFameReached = nullptr;
+  core::TextList community::Caches::*hallOfFame = nullptr;  // the game's hall of fame as last read
   // The panel's text at the top level once in the hall of fame, before and after the app is rated;
   // null where the round writes its own panel text.
   const char* hallOfFameText = nullptr;
@@ -174,6 +186,9 @@ class LevelPanel {
 
   // The hall-of-fame text of a player at the top level who is in it.
   void showHallOfFameText();
+  // At the round's start: the player's hall-of-fame entry is posted again when the hall of fame
+  // read lacks it (hallOfFameRepairDue).
+  void repairHallOfFame();
   // What scoring found: a level-up shows its notice (`text`) over the panel and the totals start
   // at 0; a hall of fame due is entered once (posted unless opted out, when online) and its flag
   // stored. Returns whether the hall of fame was entered.

@@ -6,26 +6,22 @@
 namespace quorvalle::letters {
 
 LettersProgress lettersProgress(const core::SharedState& s, double dpercentage) {
-  return LettersProgress{.letterLevel = s.letterLevel,
-                         .yourLetterScore = s.yourLetterScore,
-                         .deviceLetterScore = s.deviceLetterScore,
-                         .dpercentage = dpercentage,
-                         .yourTotalScore = s.yourTotalScore,
-                         .deviceTotalScore = s.deviceTotalScore,
-                         .freePlayYourTotalScore = s.freePlayYourTotalScore,
-                         .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-                         .yourComboScore = s.yourComboScore,
-                         .deviceComboScore = s.deviceComboScore,
-                         .yourGameScore = s.yourGameScore,
-                         .letterBadges = s.letterBadges,
-                         .totalBadges = s.totalBadges,
-                         .longestWordSoFar = s.longestWordSoFar.value_or(""),
-                         .streak = s.streak,
-                         .totalCoins = s.totalCoins,
-                         .lastPlayedLetterChallenge = s.lastPlayedLetterChallenge,
-                         .lastPlayedAdvancedLetterChallenge = s.lastPlayedAdvancedLetterChallenge,
-                         .level1TipsShown = core::isOn(s.level1TipsShown),
-                         .lettersHallOfFameReached = core::isOn(s.lettersHallOfFameReached)};
+  const LettersProgress own{
+      .letterLevel = s.letterLevel,
+      .yourLetterScore = s.yourLetterScore,
+      .deviceLetterScore = s.deviceLetterScore,
+      .dpercentage = dpercentage,
+      .yourGameScore = s.yourGameScore,
+      .letterBadges = s.letterBadges,
+      .totalBadges = s.totalBadges,
+      .longestWordSoFar = s.longestWordSoFar.value_or(""),
+      .streak = s.streak,
+      .totalCoins = s.totalCoins,
+      .lastPlayedLetterChallenge = s.lastPlayedLetterChallenge,
+      .lastPlayedAdvancedLetterChallenge = s.lastPlayedAdvancedLetterChallenge,
+      .level1TipsShown = core::isOn(s.level1TipsShown),
+      .lettersHallOfFameReached = core::isOn(s.lettersHallOfFameReached)};
+  return rounds::withRoundTotals(s, own);
 }
 
 void storeLettersProgress(core::SharedState& s, PreferenceStore& prefs,

@@ -1,10 +1,6 @@
 #include "rounds/letters/letters_scene.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include "core/coins.h"
-#include "core/display_name.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
@@ -17,18 +13,15 @@
 #include "rounds/common/randomize_text.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/daily_letters.h"
-#include "rounds/letters/device_answer.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
-#include "rounds/letters/letters_progress.h"
 #include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
 
 namespace {
-
 
 // The coin family puts the ways to earn coins right after this sentence.
 constexpr const char* kNeedSentence = "You need 10 coins for a hint, challenge or shuffle";
@@ -42,7 +35,6 @@ constexpr const char* kComboInstructions =
     "Combo Match consists of 11 rounds:- 2 letters, 1 number, 1 wordmix, 2 letters, 1 number, 1 "
     "wordmix, 1 letter, 1 number and a conundrum. You get a total score at the end. A score above "
     "70 receives 3 badges. A perfect score is 140 and 5 badges are awarded.";
-constexpr const char* kAnon = core::kNoName;  // no name chosen yet
 
 using namespace rounds::board;
 
@@ -70,58 +62,29 @@ bool LettersScene::postedOrDaily() const { return postedGameOrDaily(kind()); }
 // ---- Binding ----
 
 void LettersScene::bind(engine::Binder& b) {
-  board_.bind(b, "place", kRoundLetters, "answer", kRoundLetters, "answerArea");
+  board_.bind(b);
   clock_.bind(b);
-  for (int i = 0; i < LoggedWords::kMost; ++i) {
-    loggedWordsButtons_.push_back(&b.object("loggedWord" + std::to_string(i)));
-    b.button("loggedWord" + std::to_string(i));
-  }
-  place_ = &b.object("place");
-  threesix_ = &b.object("threesix");
-  fourfive_ = &b.object("fourfive");
-  fivefour_ = &b.object("fivefour");
-  pickMyOwnButton_ = &b.object("pickMyOwnButton");
-  vowelButton_ = &b.object("vowelButton");
-  consonantButton_ = &b.object("consonantButton");
-  submit_ = &b.object("submit");
-  backspace_ = &b.object("backspace");
-  clear_ = &b.object("clear");
-  loggedWords_ = &b.object("loggedWords");
-  logWordButton_ = &b.object("logWordButton");
-  pleaseSelectWord_ = &b.object("pleaseSelectWord");
-  hint_ = &b.object("hint");
-  shuffleButton_ = &b.object("shuffleButton");
+  choice_.bind(b, {"threesix", "fourfive", "fivefour"}, "vowelButton", "consonantButton");
+  entryPanel_.bind(b);
+  definitions_.bind(b);
+  scores_.bind(b, "playerWord", "deviceWord", "percentagePanel");
   level_ = &b.text("level");
-  playerWord_ = &b.text("playerWord");
-  playerWordAnimator_ = &b.animator("playerWord");
-  deviceWord_ = &b.text("deviceWord");
-  playerScore_ = &b.text("yourscore");
-  deviceScore_ = &b.text("devicescore");
-  percentagePanel_ = &b.object("percentagePanel");
-  percentageText_ = &b.text("percentageText");
-  bestDefinition_ = &b.object("bestDefinition");
-  deviceDefinition_ = &b.object("deviceDefinition");
-  yourDefinition_ = &b.object("yourDefinition");
-  definitionAlert_ = &b.object("definitionAlert");
-  definitionText_ = &b.text("definitionText");
   showLetters_ = &b.object("showLetters");
   hideLetters_ = &b.object("hideLetters");
   bestWordObject_ = &b.text("bestWordObject");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
-  instructionsPanel_ = &b.object("instructionsPanel");
-  instructionsText_ = &b.text("instructionsText");
-  showInstructionsButton_ = &b.object("showInstructionsButton");
-  instructionsImage_ = &b.object("instructionsImage");
-  coinsAnimator_ = &b.animator("coins");
+  instructions_.bind(b);
   sounds_ = &b.audio("sounds");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   notices_.bind(b);
-  rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { checkLevels(); }});
+  rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { result_.checkLevels(); }});
   results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, *playerScore_, *deviceScore_, *percentageText_,
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
+               scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
+  result_.bind(*this, *handOff_, {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -136,7 +99,6 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("exitDefinition", [this] { exitDefinition(); });
   b.handler("showTheLetters", [this] { showTheLetters(); });
   b.handler("hideTheLetters", [this] { hideTheLetters(); });
-  b.handler("showInstructions", [this] { showInstructions(); });
 }
 
 // ---- Lifecycle ----
@@ -156,28 +118,19 @@ void LettersScene::awake() {
 void LettersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) {
-    show(pickMyOwnButton_, false);
-    show(results_.playAgain, false);
-    show(results_.menu, false);
-    handOff_->liveRoundStart(rounds::GameType::letters);
-  }
+  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::letters);
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
-  if (rounds::hallOfFameRepairDue(s, s.lettersHallOfFameReached, device().get<community::Caches>().hallOfFameLetters))
-    handOff_->postHallOfFame(rounds::GameType::letters, /*repair=*/true);
+  levels_.repairHallOfFame();
   device().screen().multiTouchEnabled = false;
-  refreshBoard();
-  instructionsText_->string = s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions;
+  board_.refresh();
+  instructions_.setText(s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions);
   level_->string = "Level " + std::to_string(s.letterLevel);
   if (s.comboMatch) {
     show(results_.menu, false);
     show(results_.exitCombo, true);
     level_->string = "Round " + std::to_string(s.comboRound + 1);
-    if (s.comboRound > 0) {
-      show(showInstructionsButton_, true);
-      show(instructionsPanel_, false);
-    }
+    if (s.comboRound > 0) instructions_.fold();
   }
   rewards_.showBalance();
   if (s.playingPostedLetterGames) playPostedGame();
@@ -199,7 +152,7 @@ void LettersScene::update(float dt) {
   rewards_.showBalance();
   if (!gameStarted_) return;
   if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), kind(), hintHasBeenClicked_))
-    show(hint_, true);
+    show(entryPanel_.hint(), true);
   auto& timeCounter = process().timeCounter;
   timeCounter = clock_.tick(s, timeCounter, dt);
   if (!clockRunning(timeCounter)) submitClicked();
@@ -254,27 +207,19 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
     return;
   }
   // Pick my own: the tiles are already on the board.
-  board_.showAnswers(true);
+  board_.revealAll();
   show(returningCoins_, false);
-  for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
-  revealed_ = kRoundLetters;
+  board_.enableButtons();
   startGame();
 }
 
 void LettersScene::pickMyOwn() {
   pick_.emplace();
-  show(vowelButton_, true);
-  show(consonantButton_, true);
-  for (auto* o : {threesix_, fourfive_, fivefour_, pickMyOwnButton_, instructionsPanel_, instructionsImage_})
-    show(o, false);
-  show(showInstructionsButton_, true);
-  show(place_, true);
-  for (auto* t : board_.tiles()) {
-    show(t, true);
-    setLabel(t, "");
-    setLook(*t, false);
-    setPressable(t, false);
-  }
+  choice_.startPicking();
+  instructions_.fold();
+  instructions_.showImage(false);
+  board_.showPlace(true);
+  board_.tiles().blankTiles();
 }
 
 void LettersScene::vowelSelected() { pickLetter(/*vowel=*/true); }
@@ -287,72 +232,48 @@ void LettersScene::pickLetter(bool vowel) {
   const auto letter = vowel ? pick_->vowelSelected(process().pools, draw)
                             : pick_->consonantSelected(process().pools, draw);
   if (letter) {
-    setLabel(&board_.tile(at), std::string(1, *letter));
-    setLook(board_.tile(at), true);
+    board_.tiles().putPick(at, std::string(1, *letter));
     playSound("pop");
   }
-  show(vowelButton_, pick_->vowelAvailable());
-  show(consonantButton_, pick_->consonantAvailable());
-  if (pick_->complete()) letterSelectionClicked(*pickMyOwnButton_->get<engine::Button>());
+  choice_.showPicks(pick_->vowelAvailable(), pick_->consonantAvailable());
+  if (pick_->complete()) letterSelectionClicked(choice_.pickMyOwnButton());
 }
 
 void LettersScene::prepareBoard() {
-  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo, threesix_,
-                  fourfive_, fivefour_, pickMyOwnButton_, instructionsPanel_, showInstructionsButton_,
-                  vowelButton_, consonantButton_})
-    show(o, false);
-  show(instructionsImage_, true);
-  show(place_, true);
-  for (auto* t : board_.tiles()) show(t, true);
-  for (auto* a : board_.slots()) show(a, true);
-  for (auto* o : {submit_, backspace_, clear_}) {
-    show(o, true);
-    setEnabled(o, true);
-    setPressable(o, false);  // pressable once the ninth tile is revealed
-  }
-  show(&playerWord_->object(), false);
-  playerWordAnimator_->setEnabled(false);
+  choice_.hide();
+  instructions_.hide();
+  for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo}) show(o, false);
+  instructions_.showImage(true);
+  board_.prepare();
+  show(&scores_.yourAnswer().object(), false);
+  scores_.stopPulse();
 }
 
 void LettersScene::putLetters(std::string letters) {
   selectedLetters_ = std::move(letters);
-  entry_.emplace(selectedLetters_);
-  chosenWord_.reset();
-  logged_.clear();
-  revealed_ = 0;
-  tilesLive_ = false;
-  refreshBoard();
+  board_.put(selectedLetters_);
+  entryPanel_.forget();
 }
 
 void LettersScene::startSearch() { search_->start(selectedLetters_, process().timeCounter); }
 
-
 void LettersScene::startReveal() {
   board_.reveal(
-      *this,
-      [this](int shown) {
-        board_.showAnswers(true);
-        revealed_ = shown;
-        refreshBoard();
-        playSound("pop");
-      },
+      *this, [this] { playSound("pop"); },
       [this] {
         show(returningCoins_, false);
-        for (auto* o : {submit_, backspace_, clear_}) setPressable(o, true);
+        board_.enableButtons();
         startGame();
       });
 }
 
-
 void LettersScene::startGame() {
   auto& s = state();
   if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("letterspicked");
-  if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), kind())) show(hint_, true);
-  show(shuffleButton_, true);
-  show(logWordButton_, true);
+  if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), kind())) show(entryPanel_.hint(), true);
+  entryPanel_.showRoundButtons(true);
   rewards_.showBalance();
-  tilesLive_ = true;
-  refreshBoard();
+  board_.goLive();
   gameStarted_ = clock_.start(s);
 }
 
@@ -365,9 +286,10 @@ void LettersScene::playPostedGame() {
   }
   auto& p = process();
   clock_.flyIn();
-  for (auto* o : {results_.playAgain, results_.menu, results_.boards, threesix_, fourfive_, fivefour_, pickMyOwnButton_,
-                  instructionsPanel_, static_cast<engine::SceneObject*>(&level_->object()),
-                  showInstructionsButton_, hint_})
+  choice_.hide();
+  instructions_.hide();
+  for (auto* o : {results_.playAgain, results_.menu, results_.boards, static_cast<engine::SceneObject*>(&level_->object()),
+                  entryPanel_.hint()})
     show(o, false);
   prepareBoard();
   std::string letters;
@@ -385,95 +307,45 @@ void LettersScene::playPostedGame() {
 void LettersScene::pressDailyPreset() {
   const auto& s = state();
   const std::string_view tag = presetTag(dailyPreset(s.dayOfYear, s.comboRound));
-  for (auto* o : {threesix_, fourfive_, fivefour_})
-    if (o->tag == tag) o->get<engine::Button>()->click();
-}
-
-// ---- The board ----
-
-
-
-void LettersScene::refreshBoard() {
-  for (int i = 0; i < kRoundLetters; ++i) {
-    if (!entry_ || i >= entry_->tiles()) {
-      board_.setTile(i, "", false, false);
-      continue;
-    }
-    const bool free = entry_->pressable(i);
-    board_.setTile(i, std::string(1, entry_->tileLetters()[size_t(i)]), free && i < revealed_, tilesLive_ && free);
-  }
-  const std::string word = chosenWord_ ? *chosenWord_ : entry_ ? entry_->word() : std::string();
-  for (int k = 0; k < kRoundLetters; ++k)
-    board_.setSlot(k, size_t(k) < word.size() ? std::optional<char>(word[size_t(k)]) : std::nullopt);
+  choice_.pressPreset([tag](const std::string& t) { return t == tag; });
 }
 
 // ---- Word entry ----
 
 void LettersScene::buttonClicked(engine::Button& tile) {
-  const auto i = tagIndex(tile.object(), kRoundLetters);
-  if (!i || !entry_ || !tilesLive_) return;
-  if (!entry_->type(*i)) return;
-  refreshBoard();
-  playSound("tap");
+  if (board_.type(tile)) playSound("tap");
 }
 
-void LettersScene::backspaceClicked() {
-  if (entry_ && entry_->backspace()) refreshBoard();
-}
-
-void LettersScene::clearClicked() {
-  if (entry_) entry_->clear();
-  refreshBoard();
-}
+void LettersScene::backspaceClicked() { board_.backspace(); }
+void LettersScene::clearClicked() { board_.clear(); }
 
 void LettersScene::logword() {
-  if (!entry_ || entry_->counter() == 0) return;
-  if (logged_.count() == 0) show(loggedWords_, true);
-  if (!logged_.logword(entry_->word())) return;
-  const int i = logged_.count() - 1;
-  setLabel(loggedWordsButtons_[size_t(i)], logged_.buttonText(i));
-  clearClicked();
-  if (!logged_.logWordButtonShown()) show(logWordButton_, false);
+  const WordEntry* entry = board_.entry();
+  if (!entry || entry->counter() == 0) return;
+  if (entryPanel_.log(entry->word())) clearClicked();
 }
 
 void LettersScene::selectWord(engine::Button& pressed) {
-  const auto i = tagIndex(pressed.object(), logged_.count());
-  if (!i) return;
-  show(pleaseSelectWord_, false);
-  chosenWord_ = logged_.word(*i);
-  refreshBoard();
-  show(loggedWords_, false);
-  for (auto* b : loggedWordsButtons_) {
-    setLabel(b, "");
-    setPressable(b, false);
-  }
-  logged_.clear();
+  std::optional<std::string> word = entryPanel_.select(pressed);
+  if (!word) return;
+  board_.choose(std::move(*word));
   submitClicked();
 }
 
 void LettersScene::shuffle() {
-  if (!entry_) return;
-  auto& s = state();
+  WordEntry* entry = board_.entry();
+  if (!entry) return;
   auto draw = [this](int a, int b) { return device().random().range(a, b); };
-  const std::optional<int> left = shufflePressed(*entry_, s.totalCoins, draw);
-  if (!left) {
-    rewards_.buyCoins();
-    return;
-  }
-  s.totalCoins = *left;
-  refreshBoard();
-  coinsAnimator_->setEnabled(true);
-  coinsAnimator_->play("count");
-  playSound("shuffle");
-  rewards_.showBalance();
-  core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
+  if (!rewards_.pay(shufflePressed(*entry, state().totalCoins, draw), "shuffle", /*countDown=*/true)) return;
+  board_.refresh();
 }
 
 void LettersScene::hintClicked() {
-  if (!entry_) return;
+  WordEntry* entry = board_.entry();
+  if (!entry) return;
   auto& s = state();
   const std::string word = search_->results().bestWordSoFar();
-  const std::optional<PaidHint> paid = hintPressed(*entry_, s.totalCoins, word);
+  const std::optional<PaidHint> paid = hintPressed(*entry, s.totalCoins, word);
   if (!paid) {
     rewards_.buyCoins();
     return;
@@ -483,9 +355,9 @@ void LettersScene::hintClicked() {
   s.totalCoins = paid->totalCoins;
   rewards_.showBalance();
   core::store(s, device().get<PreferenceStore>(), &core::SharedState::totalCoins);
-  refreshBoard();
+  board_.refresh();
   if (paid->step.placedTile) playSound("hint");
-  if (paid->step.complete) show(hint_, false);
+  if (paid->step.complete) show(entryPanel_.hint(), false);
 }
 
 // ---- After the round ----
@@ -494,80 +366,46 @@ void LettersScene::getDefinition(engine::Button& pressed) {
   show(coinsAlert_, false);
   const std::string& tag = pressed.object().tag;
   // FIXME(online play): in a live match "device" names the opponent's word.
-  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? bestWordSoFar_ : answer_;
-  const auto& lists = *state().wordLists;
-  const std::optional<std::string> text = definitionText(word, lists.wordlist(), lists.deflist());
-  if (!text) return;
-  definitionText_->string = *text;
-  show(definitionAlert_, true);
-  show(&levels_.panel(), false);
+  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? result_.deviceWord() : result_.answer();
+  if (definitions_.open(word, *state().wordLists)) show(&levels_.panel(), false);
 }
 
 void LettersScene::exitDefinition() {
-  show(definitionAlert_, false);
+  definitions_.close();
   if (!state().freePlay && !gameStarted_) show(&levels_.panel(), true);
 }
 
 void LettersScene::showTheLetters() {
   show(showLetters_, false);
   show(hideLetters_, true);
-  show(bestDefinition_, true);
+  definitions_.showBest(true);
   show(notices_.badgeNotice(), false);
-  show(definitionAlert_, false);
-  show(place_, true);
-  for (auto* t : board_.tiles()) show(t, true);
-  tilesLive_ = false;
-  if (entry_) entry_->clear();
-  chosenWord_.reset();
-  revealed_ = kRoundLetters;
-  refreshBoard();
-  bestWord_ = bestWordAfterRound(searchResult_, bestWordSoFar_);
+  definitions_.close();
+  board_.showLetters();
+  bestWord_ = bestWordAfterRound(searchResult_, result_.deviceWord());
   bestWordObject_->string = bestWordLabel(bestWord_);
   show(&bestWordObject_->object(), true);
-  show(results_.boards, false);
-  if (state().comboMatch) {
-    show(results_.nextRound, false);
-    show(results_.exitCombo, false);
-  } else {
-    show(results_.playAgain, false);
-    show(results_.menu, false);
-  }
+  results_.hideForReview(state().comboMatch);
 }
 
 void LettersScene::hideTheLetters() {
   show(showLetters_, true);
   show(hideLetters_, false);
-  show(bestDefinition_, false);
+  definitions_.showBest(false);
   if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   show(&bestWordObject_->object(), false);
-  show(place_, false);
+  board_.showPlace(false);
   rewards_.showBalance();
-  if (state().comboMatch) {
-    show(results_.nextRound, true);
-    show(results_.exitCombo, true);
-  } else {
-    show(results_.playAgain, true);
-    show(results_.boards, true);
-    show(results_.menu, true);
-  }
+  results_.showAfterReview(state().comboMatch);
 }
-
-void LettersScene::showInstructions() {
-  show(instructionsPanel_, true);
-  show(showInstructionsButton_, false);
-}
-
-
 
 // ---- Round flow ----
-
 
 void LettersScene::submitClicked() {
   auto& s = state();
   clock_.timer().string = s.timerText.value_or("30");
   clock_.stop();
-  show(shuffleButton_, false);
-  show(logWordButton_, false);
+  entryPanel_.showRoundButtons(false);
   gameStarted_ = false;
   show(&clock_.timer().object(), false);
   // The clock at 0 ends the search at its next test; the search is joined before its results are
@@ -575,42 +413,30 @@ void LettersScene::submitClicked() {
   process().timeCounter = 0.0;
   search_->stop();
   searchResult_ = search_->results();
-  board_.stopReveal();
-  tilesLive_ = false;
-  for (auto* o : {submit_, backspace_, clear_}) {
-    setEnabled(o, false);
-    setPressable(o, false);
-    show(o, false);
-  }
-  show(hint_, false);
-  show(instructionsImage_, false);
-  show(place_, false);
-  refreshBoard();
-  if (logged_.count() > 0 && !chosenWord_) {
+  show(entryPanel_.hint(), false);
+  instructions_.showImage(false);
+  board_.stop();
+  if (entryPanel_.count() > 0 && !board_.chosen()) {
     // Words were logged: the player picks one of them, the word still typed included.
-    if (entry_ && entry_->counter() > 0) logword();
-    show(loggedWords_, true);
-    show(pleaseSelectWord_, true);
-    for (int i = 0; i < logged_.count(); ++i) setPressable(loggedWordsButtons_[size_t(i)], true);
+    logword();
+    entryPanel_.offerChoice();
     return;
   }
-  board_.showAnswers(false);
+  board_.tiles().showAnswers(false);
   if (!s.playingMultiplayer) {
     show(results_.playAgain, true);
     show(results_.menu, true);
     show(results_.boards, true);
   }
-  show(percentagePanel_, true);
-  show(yourDefinition_, true);
+  show(&scores_.percentagePanel(), true);
+  definitions_.showYours(true);
   show(showLetters_, true);
+  result_.score(board_.word(), searchResult_, tiles());
   // Offered once the round is scored: the post carries this round's answer.
-  setScores();
   if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   clearClicked();
-  for (auto* o : {&playerWord_->object(), &deviceWord_->object(), &playerScore_->object(),
-                  &deviceScore_->object()})
-    show(o, true);
-  show(deviceDefinition_, true);
+  scores_.show(true);
+  definitions_.showDevices(true);
   if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
   results_.showAfterRound(s.comboMatch);
 }
@@ -619,171 +445,37 @@ void LettersScene::playAgainClicked() {
   auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_->stop();
-  board_.stopReveal();
-  for (auto* b : loggedWordsButtons_) {
-    setPressable(b, false);
-    setLabel(b, "");
-  }
-  show(loggedWords_, false);
-  show(pleaseSelectWord_, false);
+  entryPanel_.reset();
   show(coinsAlert_, false);
   show(&levels_.panel(), false);
-  resetAnimator(*playerWordAnimator_);
+  scores_.resetPulse();
   hintHasBeenClicked_ = false;
-  board_.showAnswers(false);
   show(notices_.badgeNotice(), false);
-  show(definitionAlert_, false);
+  definitions_.close();
   show(&bestWordObject_->object(), false);
-  bestWordSoFar_.clear();
   hintedWord_.clear();
   selectedLetters_.clear();
   searchResult_ = {};
-  answer_.clear();
   bestWord_.clear();
-  entry_.reset();
-  chosenWord_.reset();
+  board_.reset();
   pick_.reset();
-  logged_.clear();
-  pendingLevel_.reset();
-  revealed_ = 0;
-  tilesLive_ = false;
+  result_.reset();
   gameStarted_ = false;
-  refreshBoard();
-  show(place_, false);
   show(&level_->object(), true);
   process().pools = LetterPools(PoolOrder::mixed);
   process().timeCounter = double(s.timeLimit);
   show(showLetters_, false);
   show(hideLetters_, false);
   results_.showDuringChoice(s.comboMatch);
-  for (auto* o : {submit_, backspace_, clear_}) setEnabled(o, true);
-  for (auto* o : {threesix_, fourfive_, fivefour_}) show(o, true);
-  show(pickMyOwnButton_, !s.playingMultiplayer);
-  show(vowelButton_, false);
-  show(consonantButton_, false);
-  for (auto* o : {&deviceWord_->object(), &playerWord_->object(), &playerScore_->object(),
-                  &deviceScore_->object(), percentagePanel_, yourDefinition_, deviceDefinition_,
-                  bestDefinition_, instructionsPanel_})
-    show(o, false);
-  show(showInstructionsButton_, true);
+  choice_.showChoice(!s.playingMultiplayer);
+  scores_.show(false);
+  definitions_.hideAll();
+  instructions_.fold();
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }
-
-
-
-
-// ---- Scoring ----
-
-void LettersScene::setScores() {
-  auto& s = state();
-  const auto lists = s.wordLists;
-  LettersRoundInputs in;
-  in.kind = kind();
-  in.comboMatch = s.comboMatch;
-  in.typedWord = chosenWord_ ? *chosenWord_ : entry_ ? entry_->word() : std::string();
-  in.search = searchResult_;
-  if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device().random().range(0, kDeviceDrawEnd);
-  in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = lettersProgress(s, dpercentage_);
-  in.dayOfYear = s.dayOfYear;
-  const LettersProgress before = in.progress;
-  const LettersRoundOutcome out = scoreLettersRound(in);
-
-  answer_ = out.answer;
-  playerWord_->string = out.yourWordLabel;
-  s.yourScore = out.yourScore;
-  if (out.dictionaryChallengeOffered) {
-    handOff_->offerDictionaryChallenge(answer_);
-    show(yourDefinition_, false);
-  }
-  if (in.kind == LettersRoundKind::liveMatch) {
-    s.yourGameScore = out.progress.yourGameScore;
-    for (auto* o : {percentagePanel_, showLetters_, results_.boards}) show(o, false);
-    playerScore_->string = s.displayname.value_or(kAnon) + "\n Total " + std::to_string(s.yourGameScore);
-    deviceScore_->string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
-    show(&levels_.panel(), true);
-    handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
-    return;
-  }
-  bestWordSoFar_ = out.deviceWord;
-  deviceWord_->string = out.deviceWordLabel;
-  s.deviceScore = out.deviceScore;
-  dpercentage_ = out.progress.dpercentage;
-  storeLettersProgress(s, device().get<PreferenceStore>(), before, out.progress);
-  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
-  if (in.kind == LettersRoundKind::freePlay) {
-    recordTotals(out, before);
-    return;
-  }
-  if (out.result == rounds::RoundResult::win) {
-    recordTotals(out, before);
-    if (in.kind == LettersRoundKind::postedGame || lettersDailyChallenge(in.kind))
-      checkForBadges(out);
-    else
-      displayGreatJob(out);
-    return;
-  }
-  s.streak = 0;
-  checkForBadges(out);
-  recordTotals(out, before);
-  checkLevels();
-}
-
-
-void LettersScene::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
-  auto& s = state();
-  const LettersProgress& p = out.progress;
-  if (out.postsResult && device().get<Reachability>().isReachable()) rounds::postResult(device(), rounds::GameType::letters, tiles(), roundAnswer());
-  if (s.freePlay) {
-    playerScore_->string = "Free Play \n Your Total " + std::to_string(p.freePlayYourTotalScore);
-    deviceScore_->string = "Free Play \n Device Total " + std::to_string(p.freePlayDeviceTotalScore);
-    percentageText_->string = out.percentageLabel;
-  } else {
-    // A level-up resets the letter scores; until its notice shows, the totals reached are shown.
-    const bool up = out.level.levelUp.has_value();
-    const int your = up ? before.yourLetterScore + out.yourScore : p.yourLetterScore;
-    const int dev = up ? before.deviceLetterScore + out.deviceScore : p.deviceLetterScore;
-    playerScore_->string = "Your Letters \n Total " + std::to_string(your);
-    deviceScore_->string = "Device Letters \n Total " + std::to_string(dev);
-    percentageText_->string = percentageLabel(p.dpercentage);
-    levels_.showAfterTotals(levelPanelText(s.letterLevel - (up ? 1 : 0)), out.showTips);
-    if (out.showTips) show(showLetters_, false);
-  }
-  core::saveUserDefaults(s, device().get<PreferenceStore>());
-}
-
-void LettersScene::displayGreatJob(const LettersRoundOutcome& out) {
-  playerWordAnimator_->setEnabled(false);
-  playerWordAnimator_->setEnabled(true);
-  playerWordAnimator_->play("pulse");
-  playSound("pop");
-  if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
-    handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
-                         [this, out] { checkForBadges(out); });
-    return;
-  }
-  checkForBadges(out);
-}
-
-void LettersScene::checkForBadges(const LettersRoundOutcome& out) {
-  if (out.badges.any()) {
-    notices_.showBadge(std::string(out.badges.notice()));
-  } else if (out.result == rounds::RoundResult::win) {
-    // A draw or loss runs its level check after the totals (setScores).
-    checkLevels();
-  }
-  if (out.result != rounds::RoundResult::win) return;
-  if (lettersDailyChallenge(kind())) {
-    rewards_.showBalance();  // the 2 coins were added and stored with the round's progress
-    return;
-  }
-  rewards_.addCoins();
-}
-
-void LettersScene::checkLevels() { levels_.showPending(pendingLevel_, levelUpNotice); }
 
 // ---- What the round hands on ----
 
@@ -793,14 +485,8 @@ std::vector<std::string> LettersScene::tiles() const {
   return t;
 }
 
-rounds::RoundAnswer LettersScene::roundAnswer() const {
-  return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
-}
-
-
-
 void LettersScene::offerPostButton() {
-  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = roundAnswer()});
+  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
 }
 
 void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }

@@ -24,14 +24,21 @@
 
 #include "engine/background_work.h"
 #include "engine/script.h"
+#include "rounds/common/choice_panel.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_score_panel.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letter_pools.h"
+#include "rounds/letters/letters_result.h"
 #include "rounds/letters/letters_scoring.h"
 #include "rounds/letters/round_kind.h"
+#include "rounds/letters/word_board.h"
+#include "rounds/letters/word_definitions.h"
 #include "rounds/letters/word_entry.h"
+#include "rounds/letters/word_entry_panel.h"
 #include "rounds/letters/word_search.h"
 
 namespace quorvalle::core {
@@ -82,7 +89,6 @@ class LettersScene final : public engine::Script {
   void exitDefinition();
   void showTheLetters();
   void hideTheLetters();
-  void showInstructions();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -109,20 +115,8 @@ class LettersScene final : public engine::Script {
   void playPostedGame();
   void pressDailyPreset();
 
-  // Mirrors the word being built onto the tiles and answer slots: a tile is pressable exactly
-  // when the round runs and the tile is not part of the word.
-  void refreshBoard();
-
-  // Scoring and what follows it.
-  void setScores();
-  void recordTotals(const LettersRoundOutcome& outcome, const LettersProgress& before);
-  void displayGreatJob(const LettersRoundOutcome& outcome);
-  void checkForBadges(const LettersRoundOutcome& outcome);
-  void checkLevels();
-
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;
-  rounds::RoundAnswer roundAnswer() const;
   void offerPostButton();
 
   void playSound(const char* clip);
@@ -130,9 +124,15 @@ class LettersScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
-  rounds::TileBoard board_;
+  WordBoard board_;  // the tiles, the answer slots and the word being built
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
+  rounds::ChoicePanel choice_;  // the presets, pick my own, vowel and consonant
+  rounds::RoundScorePanel scores_;
+  rounds::RoundInstructions instructions_;
+  WordEntryPanel entryPanel_;
+  WordDefinitions definitions_;
+  LettersResult result_;  // scoring and what follows it
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
@@ -140,62 +140,20 @@ class LettersScene final : public engine::Script {
 
   // ---- The round ----
   std::string selectedLetters_;
-  std::optional<WordEntry> entry_;
   std::optional<PickMyOwn> pick_;
-  std::optional<std::string> chosenWord_;  // the logged word picked at the end of the round
-  LoggedWords logged_;
   LettersSearchResult searchResult_;  // final once the search was stopped at submit
   std::string hintedWord_;
-  std::string answer_;
-  std::string bestWordSoFar_;  // the device's answer after scoring
   std::string bestWord_;
-  std::optional<LevelCheck> pendingLevel_;
-  double dpercentage_ = 0;
-  int revealed_ = 0;  // tiles shown with their available look
-  bool tilesLive_ = false;
   bool gameStarted_ = false;
   bool hintHasBeenClicked_ = false;
 
   // ---- Scene objects ----
-  std::vector<engine::SceneObject*> loggedWordsButtons_;
-  engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* threesix_ = nullptr;
-  engine::SceneObject* fourfive_ = nullptr;
-  engine::SceneObject* fivefour_ = nullptr;
-  engine::SceneObject* pickMyOwnButton_ = nullptr;
-  engine::SceneObject* vowelButton_ = nullptr;
-  engine::SceneObject* consonantButton_ = nullptr;
-  engine::SceneObject* submit_ = nullptr;
-  engine::SceneObject* backspace_ = nullptr;
-  engine::SceneObject* clear_ = nullptr;
-  engine::SceneObject* loggedWords_ = nullptr;
-  engine::SceneObject* logWordButton_ = nullptr;
-  engine::SceneObject* pleaseSelectWord_ = nullptr;
-  engine::SceneObject* hint_ = nullptr;
-  engine::SceneObject* shuffleButton_ = nullptr;
   engine::Text* level_ = nullptr;
-  engine::Text* playerWord_ = nullptr;
-  engine::Animator* playerWordAnimator_ = nullptr;
-  engine::Text* deviceWord_ = nullptr;
-  engine::Text* playerScore_ = nullptr;
-  engine::Text* deviceScore_ = nullptr;
-  engine::SceneObject* percentagePanel_ = nullptr;
-  engine::Text* percentageText_ = nullptr;
-  engine::SceneObject* bestDefinition_ = nullptr;
-  engine::SceneObject* deviceDefinition_ = nullptr;
-  engine::SceneObject* yourDefinition_ = nullptr;
-  engine::SceneObject* definitionAlert_ = nullptr;
-  engine::Text* definitionText_ = nullptr;
   engine::SceneObject* showLetters_ = nullptr;
   engine::SceneObject* hideLetters_ = nullptr;
   engine::Text* bestWordObject_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
-  engine::SceneObject* instructionsPanel_ = nullptr;
-  engine::Text* instructionsText_ = nullptr;
-  engine::SceneObject* showInstructionsButton_ = nullptr;
-  engine::SceneObject* instructionsImage_ = nullptr;
-  engine::Animator* coinsAnimator_ = nullptr;
   engine::AudioSource* sounds_ = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/testing/test_game.h"
+#include "community/caches.h"
+#include "community/community.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
 #include "words/word_lists.h"
 #include "engine/scene.h"
@@ -481,6 +483,30 @@ TEST_F(LettersRound, MenuWithoutANameShowsThePrompt) {
   g.driver().frames(1);
   EXPECT_TRUE(g.visible("signIn"));
   EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
+}
+
+// A player who reached the letters hall of fame, as the hall of fame was last read with or
+// without the player's entry.
+class LettersRoundInTheHallOfFame : public LettersRound {
+ protected:
+  void beforeLetters() override {
+    g.state().lettersHallOfFameReached = "true";
+    // The menu's fetch reads the (empty) hall of fame from the database: let it land first.
+    while (g.device().get<community::Community>().pendingReads() > 0) g.driver().frames(1);
+    g.device().get<community::Caches>().hallOfFameLetters = listed ? core::TextList{g.state().playerKey()} : core::TextList{};
+  }
+  bool listed = false;
+};
+
+TEST_F(LettersRoundInTheHallOfFame, AnEntryTheHallOfFameLacksIsPostedAgainAsTheRoundOpens) {
+  openLetters();
+  EXPECT_TRUE(g.handOff->called("repairHallOfFame letters"));
+}
+
+TEST_F(LettersRoundInTheHallOfFame, AListedEntryIsNotPostedAgain) {
+  listed = true;
+  openLetters();
+  EXPECT_FALSE(g.handOff->called("repairHallOfFame letters"));
 }
 
 }  // namespace

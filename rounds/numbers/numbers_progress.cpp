@@ -6,17 +6,11 @@
 namespace quorvalle::numbers {
 
 NumbersProgress numbersProgress(const core::SharedState& s, double dpercentage) {
-  return NumbersProgress{
+  const NumbersProgress own{
       .numberLevel = s.numberLevel,
       .yourNumberScore = s.yourNumberScore,
       .deviceNumberScore = s.deviceNumberScore,
       .dpercentage = dpercentage,
-      .yourTotalScore = s.yourTotalScore,
-      .deviceTotalScore = s.deviceTotalScore,
-      .freePlayYourTotalScore = s.freePlayYourTotalScore,
-      .freePlayDeviceTotalScore = s.freePlayDeviceTotalScore,
-      .yourComboScore = s.yourComboScore,
-      .deviceComboScore = s.deviceComboScore,
       .yourGameScore = s.yourGameScore,
       .numberBadges = s.numberBadges,
       .totalBadges = s.totalBadges,
@@ -30,6 +24,7 @@ NumbersProgress numbersProgress(const core::SharedState& s, double dpercentage) 
       .lastPlayedAdvancedSupremeNumberChallenge = s.lastPlayedAdvancedSupremeNumberChallenge,
       .level1TipsShown = core::isOn(s.level1TipsShown),
       .numbersHallOfFameReached = core::isOn(s.numbersHallOfFameReached)};
+  return rounds::withRoundTotals(s, own);
 }
 
 void storeNumbersProgress(core::SharedState& s, PreferenceStore& prefs,

@@ -23,13 +23,19 @@
 
 #include "engine/background_work.h"
 #include "engine/script.h"
+#include "rounds/common/choice_panel.h"
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
+#include "rounds/common/round_score_panel.h"
 #include "rounds/common/round_skeleton.h"
+#include "rounds/numbers/calculation_board.h"
 #include "rounds/numbers/calculation_entry.h"
 #include "rounds/numbers/calculation_search.h"
 #include "rounds/numbers/number_pools.h"
+#include "rounds/numbers/number_swap.h"
+#include "rounds/numbers/numbers_result.h"
 #include "rounds/numbers/numbers_scoring.h"
 
 namespace quorvalle::core {
@@ -71,7 +77,6 @@ class NumbersScene final : public engine::Script {
   // ---- After the round ----
   void showTheNumbers();
   void hideTheLetters();
-  void showInstructions();
   // ---- Round flow ----
   void submitClicked();
   void playAgainClicked();
@@ -96,20 +101,11 @@ class NumbersScene final : public engine::Script {
   void startGame();
   void playPostedGame();
   void pressDailyPreset();
-  void chooseSwapTile(int tile);
   void refreshBoard();
   bool postButtonOffered() const;
 
-  // Scoring and what follows it.
-  void setScores();
-  void recordTotals(const NumbersRoundOutcome& outcome, const NumbersProgress& before);
-  void displayGreatJob(const NumbersRoundOutcome& outcome);
-  void checkForBadges(const NumbersRoundOutcome& outcome);
-  void checkLevels();
-
   // What the round hands on (the device's RoundHandOff).
   std::vector<std::string> tiles() const;
-  rounds::RoundAnswer roundAnswer() const;
   void offerPostButton();
 
   void playSound(const char* clip);
@@ -117,7 +113,12 @@ class NumbersScene final : public engine::Script {
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
   rounds::ClockView clock_;
-  rounds::TileBoard board_;
+  CalculationBoard board_;  // the tiles, signs, part results and lines of the calculation
+  NumberSwap swap_;
+  rounds::ChoicePanel choice_;  // the presets, pick my own, large and small
+  rounds::RoundScorePanel scores_;
+  rounds::RoundInstructions instructions_;
+  NumbersResult result_;  // scoring and what follows it
   rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
@@ -128,65 +129,24 @@ class NumbersScene final : public engine::Script {
   // ---- The round ----
   NumberDraw draw_;
   int target_ = 0;
-  std::optional<CalculationEntry> entry_;
   std::optional<PickMyOwnNumbers> pick_;
   CalculationSearchResult searchResult_;  // final once the search was stopped at submit
-  std::optional<NumbersLevelCheck> pendingLevel_;
-  std::vector<int> swapOffer_;
   double timeCounter_ = 30;  // `timeCounter`: seconds left on the clock
-  double dpercentage_ = 0;
   int awayFromTarget_ = kNothingSaved;
-  int revealed_ = 0;       // tiles shown with their available look
-  int buttonToSwap_ = -1;  // the tile chosen for the swap
-  bool tilesLive_ = false;
   bool gameStarted_ = false;
-  bool swapSelected_ = false;
   bool swapHasBeenClicked_ = false;
   bool searchReported_ = true;  // the end of the device's search was logged
 
   // ---- Scene objects ----
-  std::array<engine::SceneObject*, kRoundNumbers> answers_{};  // the number tiles
-  std::array<engine::SceneObject*, kRoundNumbers> places_{};   // (, +, -, *, /, )
-  std::array<engine::SceneObject*, kMostPartResults> partCalculations_{};
-  std::array<engine::SceneObject*, kRoundNumbers> swapNumbers_{};
-  std::vector<engine::SceneObject*> presets_;
-  engine::SceneObject* place_ = nullptr;
-  engine::SceneObject* pickMyOwnButton_ = nullptr;
-  engine::SceneObject* bigNumberButton_ = nullptr;
-  engine::SceneObject* smallNumberButton_ = nullptr;
   engine::Text* targetText_ = nullptr;
-  engine::Text* calculations_ = nullptr;
-  engine::Text* answer_ = nullptr;
-  engine::Text* fractions_ = nullptr;
-  engine::SceneObject* submit_ = nullptr;
-  engine::SceneObject* backspace_ = nullptr;
-  engine::SceneObject* clear_ = nullptr;
-  engine::SceneObject* partCalculateButton_ = nullptr;
-  engine::SceneObject* applyBracketsButton_ = nullptr;
-  engine::SceneObject* logCalculateButton_ = nullptr;
-  engine::SceneObject* hint_ = nullptr;  // the swap button
-  engine::SceneObject* swappedNumbers_ = nullptr;
-  engine::Text* swapText_ = nullptr;
   engine::Text* level_ = nullptr;
-  engine::Text* yourcalculation_ = nullptr;
-  engine::Animator* yourcalculationAnimator_ = nullptr;
-  engine::Text* devicecalculation_ = nullptr;
-  engine::Text* yourscore_ = nullptr;
-  engine::Text* devicescore_ = nullptr;
-  engine::SceneObject* percentage_ = nullptr;
-  engine::Text* percentageText_ = nullptr;
   engine::Text* bestCalculation_ = nullptr;
   engine::SceneObject* showNumbers_ = nullptr;
   engine::SceneObject* hideNumbers_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
-  engine::SceneObject* instructionsPanel_ = nullptr;
-  engine::Text* instructionsText_ = nullptr;
-  engine::SceneObject* showInstructionsButton_ = nullptr;
-  engine::SceneObject* instructionsImage_ = nullptr;
   engine::SceneObject* changesButton_ = nullptr;
   engine::SceneObject* bodmasButton_ = nullptr;
-  engine::Animator* coinsAnimator_ = nullptr;
 };
 
 }  // namespace quorvalle::numbers

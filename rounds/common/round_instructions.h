@@ -1,0 +1,38 @@
+// RoundInstructions: a round's instructions — the panel (`instructionsPanel` with
+// `instructionsText`) that opens with the round's choice, the button that opens it again
+// (`showInstructionsButton`, handler showInstructions) and the picture shown beside the board
+// while the round runs (`instructionsImage`). Used by the letters and numbers rounds. Owned by the
+// scene, bound from its bind(); main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/script.h"
+
+namespace quorvalle::rounds {
+
+class RoundInstructions {
+ public:
+  void bind(engine::Binder& b);
+
+  void setText(std::string text);
+  // The panel opens and its button goes (showInstructions).
+  void open();
+  // The panel folds away behind its button.
+  void fold();
+  // Panel and button go (the round is drawn).
+  void hide();
+  void showImage(bool on);
+
+  engine::SceneObject* panel() const { return panel_; }
+  engine::SceneObject* button() const { return button_; }
+  engine::SceneObject* image() const { return image_; }
+
+ private:
+  engine::SceneObject* panel_ = nullptr;
+  engine::Text* text_ = nullptr;
+  engine::SceneObject* button_ = nullptr;
+  engine::SceneObject* image_ = nullptr;
+};
+
+}  // namespace quorvalle::rounds

@@ -1,0 +1,149 @@
+#include "rounds/letters/letters_result.h"
+
+#include "core/profile.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "rounds/common/round_board.h"
+#include "rounds/common/round_notices.h"
+#include "rounds/common/round_rewards.h"
+#include "rounds/common/round_score_panel.h"
+#include "rounds/common/round_skeleton.h"
+#include "rounds/common/round_steps.h"
+#include "rounds/letters/device_answer.h"
+#include "rounds/letters/letters_progress.h"
+#include "rounds/letters/round_flow.h"
+#include "rounds/letters/round_kind.h"
+#include "rounds/letters/word_definitions.h"
+#include "words/word_lists.h"
+
+namespace quorvalle::letters {
+
+using rounds::board::show;
+
+void LettersResult::bind(engine::Script& owner, rounds::RoundHandOff& handOff, LettersResultParts parts) {
+  owner_ = &owner;
+  handOff_ = &handOff;
+  parts_.emplace(parts);
+}
+
+core::SharedState& LettersResult::state() const { return owner_->device().get<core::SharedState>(); }
+
+LettersRoundKind LettersResult::kind() const { return lettersRoundKind(state()); }
+
+void LettersResult::score(const std::string& word, const LettersSearchResult& search, std::vector<std::string> tiles) {
+  auto& s = state();
+  engine::Device& device = owner_->device();
+  tiles_ = std::move(tiles);
+  const auto lists = s.wordLists;
+  LettersRoundInputs in;
+  in.kind = kind();
+  in.comboMatch = s.comboMatch;
+  in.typedWord = word;
+  in.search = search;
+  if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device.random().range(0, kDeviceDrawEnd);
+  in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
+  in.progress = lettersProgress(s, dpercentage_);
+  in.dayOfYear = s.dayOfYear;
+  const LettersProgress before = in.progress;
+  const LettersRoundOutcome out = scoreLettersRound(in);
+
+  answer_ = out.answer;
+  parts_->scores.yourAnswer().string = out.yourWordLabel;
+  s.yourScore = out.yourScore;
+  if (out.dictionaryChallengeOffered) {
+    handOff_->offerDictionaryChallenge(answer_);
+    parts_->definitions.showYours(false);
+  }
+  if (in.kind == LettersRoundKind::liveMatch) {
+    s.yourGameScore = out.progress.yourGameScore;
+    for (auto* o : {&parts_->scores.percentagePanel(), &parts_->showLetters, parts_->results.boards}) show(o, false);
+    parts_->scores.showLiveTotals(s);
+    show(&parts_->levels.panel(), true);
+    handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
+    return;
+  }
+  deviceWord_ = out.deviceWord;
+  parts_->scores.deviceAnswer().string = out.deviceWordLabel;
+  s.deviceScore = out.deviceScore;
+  dpercentage_ = out.progress.dpercentage;
+  storeLettersProgress(s, device.get<PreferenceStore>(), before, out.progress);
+  if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
+  if (in.kind == LettersRoundKind::freePlay) {
+    recordTotals(out, before);
+    return;
+  }
+  if (out.result == rounds::RoundResult::win) {
+    recordTotals(out, before);
+    if (in.kind == LettersRoundKind::postedGame || lettersDailyChallenge(in.kind))
+      checkForBadges(out);
+    else
+      displayGreatJob(out);
+    return;
+  }
+  s.streak = 0;
+  checkForBadges(out);
+  recordTotals(out, before);
+  checkLevels();
+}
+
+void LettersResult::recordTotals(const LettersRoundOutcome& out, const LettersProgress& before) {
+  auto& s = state();
+  engine::Device& device = owner_->device();
+  const LettersProgress& p = out.progress;
+  if (out.postsResult && device.get<Reachability>().isReachable())
+    rounds::postResult(device, rounds::GameType::letters, tiles_, roundAnswer());
+  if (s.freePlay) {
+    parts_->scores.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
+  } else {
+    // A level-up resets the letter scores; until its notice shows, the totals reached are shown.
+    const bool up = out.level.levelUp.has_value();
+    const int your = up ? before.yourLetterScore + out.yourScore : p.yourLetterScore;
+    const int dev = up ? before.deviceLetterScore + out.deviceScore : p.deviceLetterScore;
+    parts_->scores.showLevelTotals("Letters", your, dev, percentageLabel(p.dpercentage));
+    parts_->levels.showAfterTotals(levelPanelText(s.letterLevel - (up ? 1 : 0)), out.showTips);
+    if (out.showTips) show(&parts_->showLetters, false);
+  }
+  core::saveUserDefaults(s, device.get<PreferenceStore>());
+}
+
+void LettersResult::displayGreatJob(const LettersRoundOutcome& out) {
+  parts_->scores.pulse();
+  parts_->rewards.playSound("pop");
+  if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
+    handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
+                         [this, out] { checkForBadges(out); });
+    return;
+  }
+  checkForBadges(out);
+}
+
+void LettersResult::checkForBadges(const LettersRoundOutcome& out) {
+  if (out.badges.any()) {
+    parts_->notices.showBadge(std::string(out.badges.notice()));
+  } else if (out.result == rounds::RoundResult::win) {
+    // A draw or loss runs its level check after the totals (score).
+    checkLevels();
+  }
+  if (out.result != rounds::RoundResult::win) return;
+  if (lettersDailyChallenge(kind())) {
+    parts_->rewards.showBalance();  // the 2 coins were added and stored with the round's progress
+    return;
+  }
+  parts_->rewards.addCoins();
+}
+
+void LettersResult::checkLevels() { parts_->levels.showPending(pendingLevel_, levelUpNotice); }
+
+void LettersResult::reset() {
+  deviceWord_.clear();
+  answer_.clear();
+  pendingLevel_.reset();
+}
+
+rounds::RoundAnswer LettersResult::roundAnswer() const {
+  return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
+}
+
+}  // namespace quorvalle::letters

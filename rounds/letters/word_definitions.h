@@ -1,0 +1,36 @@
+// WordDefinitions: after a letters round, the definition buttons beside your word, the device's
+// and the best word (`yourDefinition`, `deviceDefinition`, `bestDefinition`), and the alert that
+// shows a definition (`definitionAlert` with `definitionText`). Owned by the letters scene, bound
+// from its bind(); main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/script.h"
+#include "words/word_lists.h"
+
+namespace quorvalle::letters {
+
+class WordDefinitions {
+ public:
+  void bind(engine::Binder& b);
+
+  // Opens the definition of `word` from the player's lists. Returns false, and opens nothing,
+  // for a word the lists do not define.
+  bool open(const std::string& word, const words::WordLists& lists);
+  void close();
+  void showYours(bool on);
+  void showDevices(bool on);
+  void showBest(bool on);
+  // The buttons and the alert hidden, for the next round.
+  void hideAll();
+
+ private:
+  engine::SceneObject* best_ = nullptr;
+  engine::SceneObject* device_ = nullptr;
+  engine::SceneObject* yours_ = nullptr;
+  engine::SceneObject* alert_ = nullptr;
+  engine::Text* text_ = nullptr;
+};
+
+}  // namespace quorvalle::letters

@@ -1,0 +1,49 @@
+// WordEntryPanel: the letters round's buttons beside the tiles while a word is built — the words
+// logged so far (`loggedWordN` under `loggedWords`, with `logWordButton` and, at the end of a
+// round with logged words, `pleaseSelectWord`), and the `hint` and `shuffleButton` the round
+// offers. The log's rules are LoggedWords (word_entry.h); paying for a hint or a shuffle stays
+// with the scene. Owned by the letters scene, bound from its bind(); main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+#include "rounds/letters/word_entry.h"
+
+namespace quorvalle::letters {
+
+class WordEntryPanel {
+ public:
+  void bind(engine::Binder& b);
+
+  // Logs `word` on its button (the log shows with its first word); the log button goes once no
+  // more words fit. Returns whether the word was logged.
+  bool log(const std::string& word);
+  // A logged word pressed at the end of the round: the log closes and empties. Nullopt for a
+  // button without a word.
+  std::optional<std::string> select(engine::Button& pressed);
+  // The end of a round with logged words: the player picks one of them.
+  void offerChoice();
+  int count() const { return logged_.count(); }
+  // A new draw's log starts empty (its buttons are emptied by reset()).
+  void forget() { logged_.clear(); }
+  // The log, its buttons and its prompt back to their empty, hidden start.
+  void reset();
+  // The shuffle and log buttons of a running round.
+  void showRoundButtons(bool on);
+
+  engine::SceneObject* hint() const { return hint_; }
+
+ private:
+  LoggedWords logged_;
+  std::vector<engine::SceneObject*> buttons_;
+  engine::SceneObject* loggedWords_ = nullptr;
+  engine::SceneObject* logWordButton_ = nullptr;
+  engine::SceneObject* pleaseSelectWord_ = nullptr;
+  engine::SceneObject* hint_ = nullptr;
+  engine::SceneObject* shuffle_ = nullptr;
+};
+
+}  // namespace quorvalle::letters
