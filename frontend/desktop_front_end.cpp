@@ -315,6 +315,8 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
         if (key == SDLK_BACKSPACE) keyboard_.key("Backspace");
         else if (enter) keyboard_.key("Return");
         else if (key == SDLK_ESCAPE) keyboard_.key("Escape");
+        else if (key == SDLK_DELETE) keyboard_.key("Delete");
+        else if (key == SDLK_TAB) keyboard_.key("Tab");
       }
       break;
     }

@@ -16,8 +16,8 @@ namespace {
 using app::testing::TestGame;
 using ::testing::HasSubstr;
 
-constexpr engine::Colour kBlue{46, 134, 222, 255};
-constexpr engine::Colour kWhite{236, 240, 241, 255};
+constexpr std::string_view kBlue = "bluePlace";
+constexpr std::string_view kWhite = "whitePlace";
 
 // The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
 // starts with the ninth.
@@ -47,7 +47,7 @@ class ConundrumRound : public ::testing::Test {
     auto* o = g.driver().find(name);
     return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
   }
-  engine::Colour look(const std::string& name) { return *g.driver().colour(name); }
+  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
   std::string tiles() {
     std::string t;
     for (int i = 0; i < 9; ++i) t += g.text("place" + std::to_string(i));

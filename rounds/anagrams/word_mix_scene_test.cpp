@@ -14,8 +14,8 @@ namespace {
 using app::testing::TestGame;
 using ::testing::HasSubstr;
 
-constexpr engine::Colour kBlue{46, 134, 222, 255};
-constexpr engine::Colour kWhite{236, 240, 241, 255};
+constexpr std::string_view kBlue = "bluePlace";
+constexpr std::string_view kWhite = "whitePlace";
 
 // The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
 // starts with the eighth.
@@ -79,8 +79,8 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_TRUE(g.visible("instructions"));
   EXPECT_EQ(g.text("instructions").find(w), std::string::npos);  // the clue never spells the answer
   g.driver().advance(0.2);
-  EXPECT_EQ(*g.driver().colour("place0"), kBlue);
-  EXPECT_EQ(*g.driver().colour("place1"), kWhite);
+  EXPECT_EQ(g.driver().picture("place0").value_or(""), kBlue);
+  EXPECT_EQ(g.driver().picture("place1").value_or(""), kWhite);
   g.driver().advance(3.4);
   ASSERT_TRUE(scene()->gameStarted());
   EXPECT_EQ(slots(), "");  // no free letters in the word mix
