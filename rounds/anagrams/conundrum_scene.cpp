@@ -416,13 +416,17 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
-// The win effect: the answer row is switched off and on, which replays its solved animation.
+// The win effect: the answer row and its slots, holding the solved word, are switched off and on
+// again, which replays the row's solved animation; the answer text gives way to them.
 void ConundrumScene::displayGreatJob() {
   show(answerWord_, false);
   show(answersObject_, false);
   show(answersObject_, true);
+  board_.showSlots(false);
+  board_.showSlots(true);
   answersAnimator_->setEnabled(false);
   answersAnimator_->setEnabled(true);
+  answersAnimator_->play("solved");
   playSound("coin");
 }
 

@@ -117,6 +117,40 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_EQ(g.prefs->getInt("wordmixNotSolved", -1), 1);
 }
 
+// A solved word mix was never shown (the answer row stayed hidden behind its replayed animation),
+// and a timed-out one wrote its answer over the clue, which stays on the board after the round.
+TEST_F(WordMixRound, TheSolvedWordShowsInTheAnswerRowAndATimedOutAnswerBesideTheClue) {
+  openWordMix();
+  const std::string w = word();
+  solve();
+  EXPECT_TRUE(g.visible("answerArea"));
+  EXPECT_EQ(slots(), w);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(g.visible("answer" + std::to_string(i))) << i;
+  EXPECT_FALSE(g.visible("answerWord"));
+  auto* row = g.driver().find("answerArea")->get<engine::Animator>();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->currentState(), "solved");
+  EXPECT_TRUE(row->isPlaying());
+
+  g.press("badgeOk");
+  g.press("playAgain");
+  g.driver().advance(kRevealSeconds + 30.1);  // the clock runs out
+  ASSERT_FALSE(scene()->gameStarted());
+  EXPECT_FALSE(g.visible("answerArea"));
+  EXPECT_TRUE(g.visible("answerWord"));
+  EXPECT_EQ(g.text("answerWord"), word());
+  ASSERT_TRUE(g.visible("instructions"));
+  const engine::Rect clue = g.driver().find("instructions")->worldRect();
+  const engine::Rect answer = g.driver().find("answerWord")->worldRect();
+  EXPECT_TRUE(answer.y >= clue.y + clue.h || answer.y + answer.h <= clue.y)
+      << "the answer at y " << answer.y << " meets the clue at y " << clue.y << ".." << clue.y + clue.h;
+  // Nor do the round's result texts lie over the answer.
+  for (const char* t : {"you", "device", "yourscore", "devicescore", "percentage"}) {
+    const engine::Rect r = g.driver().find(t)->worldRect();
+    EXPECT_GE(r.y, answer.y + answer.h) << t;
+  }
+}
+
 TEST_F(WordMixRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialog) {
   openWordMix();
   g.driver().advance(kRevealSeconds);
