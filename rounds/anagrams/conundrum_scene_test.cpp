@@ -122,6 +122,7 @@ TEST_F(ConundrumRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_EQ(g.text("badgeText"), "You have solved the conundrum perfectly and earned 4 conundrum badges");
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_FALSE(g.visible("place"));
+  g.press("badgeOk");
 
   g.press("devicedefinition");
   EXPECT_TRUE(g.visible("definitionAlert"));
@@ -207,6 +208,7 @@ TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesThe
   EXPECT_FALSE(g.state().comboMatch);
   EXPECT_EQ(g.state().comboRound, 0);
   EXPECT_EQ(g.prefs->getInt("comboBadges", -1), 5);  // given once
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("menuButton");
   g.driver().frames(2);
   EXPECT_NE(g.device().scenes().find("menu"), nullptr);

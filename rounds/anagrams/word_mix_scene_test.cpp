@@ -105,6 +105,7 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_FALSE(g.visible("nextRound"));
 
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("playAgain");
   g.driver().advance(kRevealSeconds);
   ASSERT_TRUE(scene()->gameStarted());
@@ -199,6 +200,7 @@ TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
   EXPECT_TRUE(g.visible("nextRound"));
   EXPECT_TRUE(g.visible("exitCombo"));
   EXPECT_EQ(g.state().yourComboScore, 25);
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("nextRound");
   g.driver().frames(2);
   EXPECT_EQ(g.state().comboRound, 4);

@@ -153,6 +153,7 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_TRUE(g.visible("levelPanel"));
   EXPECT_FALSE(g.visible("place"));
+  g.press("badgeOk");
 
   g.press("yourDefinition");
   EXPECT_TRUE(g.visible("definitionAlert"));
@@ -188,6 +189,7 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   EXPECT_EQ(post.yourScore, g.state().yourLetterScore);
   EXPECT_EQ(post.deviceScore, g.state().deviceLetterScore);
   EXPECT_EQ(post.dayOfYear, g.state().dayOfYear);
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("menuButton");
   ASSERT_TRUE(g.handOff->lastBadges);
   EXPECT_EQ(g.handOff->lastBadges->totalBadges, g.state().totalBadges);
