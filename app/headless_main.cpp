@@ -1,22 +1,29 @@
 // quorvalle-headless: plays scenario scripts against headless game devices.
 //
-//   quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] SCRIPT...
+//   quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout]
+//                      [--screenshots DIR] SCRIPT...
 //
 // Exits 0 when every script passes; otherwise prints "file:line: ..." for the first unmet step of
 // the failing script and exits 1 (2 for a usage error or an unreadable script). --check-layout
 // runs the layout checks after every step of every script (a problem fails it); --report-layout
-// prints each problem once, "file:line: layout: ...", and plays on.
+// prints each problem once, "file:line: layout: ...", and plays on. --screenshots DIR draws the
+// device offscreen at each `screenshot NAME` step, as the window would at 540x960, into DIR/NAME.png.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/game_device.h"
 #include "engine/scenario.h"
 #include "engine/testing/probe_scripts.h"
+#include "frontend/desktop_front_end.h"
+#include "frontend/sdl_system.h"
 
 namespace {
 constexpr const char* kUsage =
-    "usage: quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] SCRIPT...\n";
+    "usage: quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] "
+    "[--screenshots DIR] SCRIPT...\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,6 +32,7 @@ int main(int argc, char** argv) {
   bool probes = false;
   engine::ScenarioOptions options;
   std::vector<std::string> scripts;
+  std::optional<std::filesystem::path> screenshots;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--assets" && i + 1 < argc) {
@@ -38,6 +46,8 @@ int main(int argc, char** argv) {
       options.reportLayout = [](const std::string& where, const std::string& problem) {
         std::cout << where << ": layout: " << problem << "\n";
       };
+    } else if (arg == "--screenshots" && i + 1 < argc) {
+      screenshots = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -51,6 +61,30 @@ int main(int argc, char** argv) {
   if (scripts.empty()) {
     std::cerr << kUsage;
     return 2;
+  }
+  std::unique_ptr<frontend::SdlSystem> sdl;
+  if (screenshots) {
+    std::string error;
+    sdl = frontend::SdlSystem::start(/*offscreen=*/true, error);
+    std::error_code made;
+    std::filesystem::create_directories(*screenshots, made);
+    if (!sdl || made) {
+      std::cerr << "cannot take screenshots: " << (made ? made.message() : error) << "\n";
+      return 2;
+    }
+    options.screenshot = [dir = *screenshots](engine::Device& device, const std::string& name) {
+      // A front-end for this one picture; the device's screen is given back as it was.
+      const int width = device.screen().width, height = device.screen().height;
+      std::string error;
+      frontend::FrontEndOptions view;
+      view.offscreen = true;
+      auto frontEnd = frontend::DesktopFrontEnd::open(device, view, error);
+      if (frontEnd) frontEnd->saveScreenshot(dir / (name + ".png"), error);
+      frontEnd.reset();
+      device.screen().width = width;
+      device.screen().height = height;
+      return error;
+    };
   }
   const auto factory = probes ? engine::plainDeviceFactory(engine::testing::probeRegistry()) : app::gameDeviceFactory();
   for (const auto& path : scripts) {

@@ -73,7 +73,7 @@ TEST(MenuStart, UsPlayersSeePractiseModeAndTheClockIsThirtyOutsideFreePlay) {
   EXPECT_EQ(g.state().localeVal, "US");
   EXPECT_EQ(g.text("freePlayButton"), "Practise Mode");
 
-  g.press("okLevelButton");  // the level panel is modal
+  g.press("okLevelButton");  // the welcome panel holds the menu's buttons until its OK
   g.press("freePlayButton");
   g.press("sixtySecondsButton");
   revisitMenu(g);

@@ -25,6 +25,10 @@ bool HeadlessDriver::key(std::string_view name) {
   static constexpr std::string_view kNamed[] = {"Return", "Escape", "Backspace", "Tab", "Delete"};
   const bool named = std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed);
   if (InputField* f = device_.focusedField()) {
+    if (name == "Escape") {
+      f->blur();  // the field lets go, and Escape presses what it would without it
+      return keyboard_.key(name);
+    }
     if (name == "Backspace") f->backspace();
     else if (name == "Return") f->submit();
     else if (!named) f->typeText(name);

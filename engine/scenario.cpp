@@ -386,6 +386,13 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     driver().key(w[1]);
     return;
   }
+  if (cmd == "screenshot") {
+    need(w, 2, "screenshot NAME");
+    if (!options_.screenshot) return;
+    if (auto why = options_.screenshot(*current().device.device, w[1]); !why.empty())
+      throw Failure{"cannot take the screenshot: " + why};
+    return;
+  }
   if (cmd == "check") {
     if (w.size() != 3 || w[1] != "layout" || (w[2] != "on" && w[2] != "off")) throw Failure{"usage: check layout on|off"};
     layout_ = w[2] == "on";

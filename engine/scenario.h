@@ -61,6 +61,10 @@ struct ScenarioOptions {
   bool checkLayout = false;
   // With checkLayout: a problem does not fail the scenario; each is reported once and play goes on.
   std::function<void(const std::string& where, const std::string& problem)> reportLayout;
+  // Draws the current device as the window would and keeps the picture under NAME (`screenshot
+  // NAME`); an empty result when it was written, else why not. Without it the step does nothing,
+  // so scripts that take screenshots play the same in the test run.
+  std::function<std::string(Device& device, const std::string& name)> screenshot;
 };
 
 struct ScenarioResult {

@@ -311,10 +311,16 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
           f->backspace();
         else if (enter && !e.key.repeat)
           f->submit();
+        else if (key == SDLK_ESCAPE && !e.key.repeat) {
+          f->blur();  // the field lets go, and Escape presses the dialog's cancel as without it
+          keyboard_.key("Escape");
+        }
       } else if (!e.key.repeat) {
         if (key == SDLK_BACKSPACE) keyboard_.key("Backspace");
         else if (enter) keyboard_.key("Return");
         else if (key == SDLK_ESCAPE) keyboard_.key("Escape");
+        else if (key == SDLK_DELETE) keyboard_.key("Delete");
+        else if (key == SDLK_TAB) keyboard_.key("Tab");
       }
       break;
     }

@@ -453,6 +453,8 @@ TEST_F(FrontEndDialogs, KeysFromTheWindowPressButtons) {
 }  // namespace
 }  // namespace quorvalle::frontend
 
+#include <memory>
+
 #include "frontend/ttf_text_measure.h"
 
 namespace quorvalle::frontend {
@@ -481,6 +483,22 @@ TEST(TtfTextMeasure, MeasuresAsTheWindowDrawsWithoutAWindow) {
   EXPECT_TRUE(fit.fits);
   EXPECT_LT(fit.size, 60);
   EXPECT_FALSE(TtfTextMeasure("/nonexistent/font.ttf").fit(t, 100, 100).measured);
+}
+
+// Two devices' measures crashed a scenario at its end: the measure made first had started the font
+// library and stopped it when it went, under the other measure's open fonts.
+TEST(TtfTextMeasure, EachMeasureKeepsTheLibraryForItsOwnFonts) {
+  engine::testing::ProbeDevice p(1, "crowded");
+  engine::Text& t = *p.driver->find("long")->get<engine::Text>();
+  t.string = "Fits well";
+  auto first = std::make_unique<TtfTextMeasure>();
+  TtfTextMeasure second;
+  ASSERT_TRUE(first->fit(t, 800, 80).measured);
+  ASSERT_TRUE(second.fit(t, 800, 80).measured);
+  first.reset();
+  EXPECT_TRUE(second.fit(t, 800, 80).measured);  // still open, still measuring
+  t.size += 1;
+  EXPECT_TRUE(second.fit(t, 800, 80).measured);  // and a new size opens a new font
 }
 
 }  // namespace

@@ -148,7 +148,12 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
     if (auto* img = o.get<engine::Image>()) drawImage(o, *img, x);
     if (auto* text = o.get<engine::Text>()) {
       Colour c = text->colour;
-      if (auto* b = o.get<engine::Button>(); b && buttonDisabled(*b)) c.a = times(c.a, 0.5f);
+      // A button that cannot be tapped fades its label with it; on a picture (a used tile) the
+      // faded picture says so already, and the letter stays readable on it.
+      if (auto* b = o.get<engine::Button>(); b && buttonDisabled(*b)) {
+        const auto* img = o.get<engine::Image>();
+        c.a = times(c.a, img && !img->picture.empty() ? 0.9f : 0.5f);
+      }
       // Button labels sit in the middle of the button; texts start at the top of their box.
       drawText(text->string, c, text->size, text->align, text->wrap, r,
                o.get<engine::Button>() != nullptr, x);

@@ -10,7 +10,9 @@ namespace quorvalle::frontend {
 
 TtfTextMeasure::TtfTextMeasure(std::filesystem::path font, float pixelsPerUnit)
     : fontFile_(std::move(font)), scale_(pixelsPerUnit > 0 ? pixelsPerUnit : 1) {
-  if (!TTF_WasInit()) startedTtf_ = TTF_Init() == 0;
+  // Each measure holds the library for as long as its fonts are open: the library counts its
+  // starts, so one device's measure going first never pulls it from under another's fonts.
+  startedTtf_ = TTF_Init() == 0;
 }
 
 TtfTextMeasure::~TtfTextMeasure() {

@@ -48,6 +48,7 @@ void AnagramResultPanel::greatJob() {
   answers_->setActive(true);
   answersAnimator_->setEnabled(false);
   answersAnimator_->setEnabled(true);
+  answersAnimator_->play("solved");
 }
 
 }  // namespace quorvalle::anagrams

@@ -383,6 +383,9 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
 
 void ConundrumScene::displayGreatJob() {
   result_.greatJob();
+  // The answer row's slots hold the solved word: shown again with the row's solved animation.
+  board_.showSlots(false);
+  board_.showSlots(true);
   playSound("coin");
 }
 

@@ -16,8 +16,8 @@ namespace {
 using app::testing::TestGame;
 using ::testing::HasSubstr;
 
-constexpr engine::Colour kBlue{46, 134, 222, 255};
-constexpr engine::Colour kWhite{236, 240, 241, 255};
+constexpr std::string_view kBlue = "bluePlace";
+constexpr std::string_view kWhite = "whitePlace";
 
 // The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
 // starts with the ninth.
@@ -47,7 +47,7 @@ class ConundrumRound : public ::testing::Test {
     auto* o = g.driver().find(name);
     return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
   }
-  engine::Colour look(const std::string& name) { return *g.driver().colour(name); }
+  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
   std::string tiles() {
     std::string t;
     for (int i = 0; i < 9; ++i) t += g.text("place" + std::to_string(i));
@@ -122,6 +122,7 @@ TEST_F(ConundrumRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_EQ(g.text("badgeText"), "You have solved the conundrum perfectly and earned 4 conundrum badges");
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_FALSE(g.visible("place"));
+  g.press("badgeOk");
 
   g.press("devicedefinition");
   EXPECT_TRUE(g.visible("definitionAlert"));
@@ -207,6 +208,7 @@ TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesThe
   EXPECT_FALSE(g.state().comboMatch);
   EXPECT_EQ(g.state().comboRound, 0);
   EXPECT_EQ(g.prefs->getInt("comboBadges", -1), 5);  // given once
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("menuButton");
   g.driver().frames(2);
   EXPECT_NE(g.device().scenes().find("menu"), nullptr);

@@ -314,6 +314,9 @@ void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
 
 void WordMixScene::displayGreatJob() {
   result_.greatJob();
+  // The answer row's slots hold the solved word: shown again with the row's solved animation.
+  board_.showSlots(false);
+  board_.showSlots(true);
   playSound("coin");
 }
 

@@ -14,8 +14,8 @@ namespace {
 using app::testing::TestGame;
 using ::testing::HasSubstr;
 
-constexpr engine::Colour kBlue{46, 134, 222, 255};
-constexpr engine::Colour kWhite{236, 240, 241, 255};
+constexpr std::string_view kBlue = "bluePlace";
+constexpr std::string_view kWhite = "whitePlace";
 
 // The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
 // starts with the eighth.
@@ -79,8 +79,8 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_TRUE(g.visible("instructions"));
   EXPECT_EQ(g.text("instructions").find(w), std::string::npos);  // the clue never spells the answer
   g.driver().advance(0.2);
-  EXPECT_EQ(*g.driver().colour("place0"), kBlue);
-  EXPECT_EQ(*g.driver().colour("place1"), kWhite);
+  EXPECT_EQ(g.driver().picture("place0").value_or(""), kBlue);
+  EXPECT_EQ(g.driver().picture("place1").value_or(""), kWhite);
   g.driver().advance(3.4);
   ASSERT_TRUE(scene()->gameStarted());
   EXPECT_EQ(slots(), "");  // no free letters in the word mix
@@ -105,6 +105,7 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_FALSE(g.visible("nextRound"));
 
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("playAgain");
   g.driver().advance(kRevealSeconds);
   ASSERT_TRUE(scene()->gameStarted());
@@ -115,6 +116,40 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
   EXPECT_EQ(g.text("you"), "You\n0");
   EXPECT_EQ(g.text("device"), "Device\n5");
   EXPECT_EQ(g.prefs->getInt("wordmixNotSolved", -1), 1);
+}
+
+// A solved word mix was never shown (the answer row stayed hidden behind its replayed animation),
+// and a timed-out one wrote its answer over the clue, which stays on the board after the round.
+TEST_F(WordMixRound, TheSolvedWordShowsInTheAnswerRowAndATimedOutAnswerBesideTheClue) {
+  openWordMix();
+  const std::string w = word();
+  solve();
+  EXPECT_TRUE(g.visible("answerArea"));
+  EXPECT_EQ(slots(), w);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(g.visible("answer" + std::to_string(i))) << i;
+  EXPECT_FALSE(g.visible("answerWord"));
+  auto* row = g.driver().find("answerArea")->get<engine::Animator>();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->currentState(), "solved");
+  EXPECT_TRUE(row->isPlaying());
+
+  g.press("badgeOk");
+  g.press("playAgain");
+  g.driver().advance(kRevealSeconds + 30.1);  // the clock runs out
+  ASSERT_FALSE(scene()->gameStarted());
+  EXPECT_FALSE(g.visible("answerArea"));
+  EXPECT_TRUE(g.visible("answerWord"));
+  EXPECT_EQ(g.text("answerWord"), word());
+  ASSERT_TRUE(g.visible("instructions"));
+  const engine::Rect clue = g.driver().find("instructions")->worldRect();
+  const engine::Rect answer = g.driver().find("answerWord")->worldRect();
+  EXPECT_TRUE(answer.y >= clue.y + clue.h || answer.y + answer.h <= clue.y)
+      << "the answer at y " << answer.y << " meets the clue at y " << clue.y << ".." << clue.y + clue.h;
+  // Nor do the round's result texts lie over the answer.
+  for (const char* t : {"you", "device", "yourscore", "devicescore", "percentage"}) {
+    const engine::Rect r = g.driver().find(t)->worldRect();
+    EXPECT_GE(r.y, answer.y + answer.h) << t;
+  }
 }
 
 TEST_F(WordMixRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialog) {
@@ -165,6 +200,7 @@ TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
   EXPECT_TRUE(g.visible("nextRound"));
   EXPECT_TRUE(g.visible("exitCombo"));
   EXPECT_EQ(g.state().yourComboScore, 25);
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("nextRound");
   g.driver().frames(2);
   EXPECT_EQ(g.state().comboRound, 4);

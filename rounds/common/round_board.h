@@ -11,10 +11,8 @@
 namespace quorvalle::rounds::board {
 
 // `bluePlace` (a tile that can be pressed, a filled answer slot) and `whitePlace` (a tile in use,
-// an empty slot), drawn as colours.
-inline constexpr engine::Colour kBluePlace{46, 134, 222, 255};
+// an empty slot) are pictures; the letter on them is white on blue and slate on pale grey.
 inline constexpr engine::Colour kBluePlaceLetter{255, 255, 255, 255};
-inline constexpr engine::Colour kWhitePlace{236, 240, 241, 255};
 inline constexpr engine::Colour kWhitePlaceLetter{52, 73, 94, 255};
 
 // A tile's index from its tag ("0" .. count - 1); nullopt for anything else.
@@ -54,8 +52,12 @@ inline void resetAnimator(engine::Animator& a) {
   a.setEnabled(false);
 }
 
+// The picture is switched rather than tinted: a tint would darken the drawn tile.
 inline void setLook(engine::SceneObject& o, bool blue) {
-  if (auto* img = o.get<engine::Image>()) img->colour = blue ? kBluePlace : kWhitePlace;
+  if (auto* img = o.get<engine::Image>()) {
+    img->picture = blue ? "bluePlace" : "whitePlace";
+    img->colour = {255, 255, 255, 255};
+  }
   if (auto* t = o.get<engine::Text>()) t->colour = blue ? kBluePlaceLetter : kWhitePlaceLetter;
 }
 

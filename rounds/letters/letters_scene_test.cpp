@@ -20,8 +20,8 @@ using app::testing::TestGame;
 using app::testing::TestGameOptions;
 using ::testing::HasSubstr;
 
-constexpr engine::Colour kBlue{46, 134, 222, 255};
-constexpr engine::Colour kWhite{236, 240, 241, 255};
+constexpr std::string_view kBlue = "bluePlace";
+constexpr std::string_view kWhite = "whitePlace";
 
 // The reveal: the first tile 0.001 s after the letters are fixed, then one every 0.5 s; the
 // clock starts with the ninth.
@@ -58,7 +58,7 @@ class LettersRound : public ::testing::Test {
     auto* o = g.driver().find(name);
     return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
   }
-  engine::Colour look(const std::string& name) { return *g.driver().colour(name); }
+  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
 
   // The longest device word the tiles spell (every device word is in the player dictionary).
   std::string wordOnTheTiles() {
@@ -155,6 +155,7 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_TRUE(g.visible("playAgain"));
   EXPECT_TRUE(g.visible("levelPanel"));
   EXPECT_FALSE(g.visible("place"));
+  g.press("badgeOk");
 
   g.press("yourDefinition");
   EXPECT_TRUE(g.visible("definitionAlert"));
@@ -190,6 +191,7 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   EXPECT_EQ(post.yourScore, g.state().yourLetterScore);
   EXPECT_EQ(post.deviceScore, g.state().deviceLetterScore);
   EXPECT_EQ(post.dayOfYear, g.state().dayOfYear);
+  g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("menuButton");
   ASSERT_TRUE(g.handOff->lastBadges);
   EXPECT_EQ(g.handOff->lastBadges->totalBadges, g.state().totalBadges);

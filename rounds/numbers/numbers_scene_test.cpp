@@ -17,8 +17,8 @@ using app::testing::TestGame;
 using app::testing::TestGameOptions;
 using ::testing::HasSubstr;
 
-constexpr engine::Colour kBlue{46, 134, 222, 255};
-constexpr engine::Colour kWhite{236, 240, 241, 255};
+constexpr std::string_view kBlue = "bluePlace";
+constexpr std::string_view kWhite = "whitePlace";
 
 // The reveal: the first tile 0.001 s after the numbers are drawn, then one every 0.5 s; the clock
 // starts with the sixth.
@@ -52,7 +52,7 @@ class NumbersRound : public ::testing::Test {
     auto* o = g.driver().find(name);
     return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
   }
-  engine::Colour look(const std::string& name) { return *g.driver().colour(name); }
+  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
 
   // The tile that shows `number` and can be pressed.
   std::string tileWith(int number) {
