@@ -90,6 +90,19 @@ void look(const SceneObject& o, Hash& h) {
     h.bytes(v, sizeof v);
   }
   h.value(o.children().size());
+  if (auto* l = o.get<ListContainer>()) {
+    // Only the rows in the list's box are drawn: a row out of view changes the picture only by
+    // moving the rows in view, and their places are part of the look.
+    const auto rows = l->visibleRows();
+    h.value(rows.first);
+    h.value(rows.last);
+    for (size_t i = rows.first; i < rows.last; ++i) {
+      const SceneObject& row = *o.children()[i];
+      h.rect(row.worldRect());
+      look(row, h);
+    }
+    return;
+  }
   for (auto& c : o.children()) look(*c, h);
 }
 
