@@ -31,9 +31,28 @@ struct SceneRenderer::Clip {
 
 struct SceneRenderer::TextTexture {
   SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;  // the same white text, for laying it onto a plain colour
   int w = 0, h = 0;
   uint64_t lastUsed = 0;
+  // The text already laid onto a plain colour, in a tint: copied, not blended, where it is drawn
+  // onto that colour again.
+  struct OnPlain {
+    Colour tint;
+    uint32_t under = 0;
+    SDL_Texture* texture = nullptr;
+    uint64_t lastUsed = 0;
+  };
+  std::vector<OnPlain> onPlain;
+  void free() {
+    SDL_DestroyTexture(texture);
+    if (surface) SDL_FreeSurface(surface);
+    for (auto& o : onPlain) SDL_DestroyTexture(o.texture);
+  }
 };
+
+namespace {
+constexpr size_t kOnPlainPerText = 4;  // tints and backgrounds a text keeps ready
+}
 
 struct SceneRenderer::Picture {
   PictureSource::Kind kind = PictureSource::Kind::kBadName;
@@ -88,7 +107,7 @@ SceneRenderer::~SceneRenderer() {
   if (probe_) SDL_FreeSurface(probe_);
   for (auto& [name, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
-  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : texts_) t.free();
   for (auto& [px, f] : fonts_) TTF_CloseFont(f.first);
 }
 
@@ -99,7 +118,7 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   time_ = time;
   if (transform.scale() != baseScale_) {
     // A new window size: text made for the old one would be blurry.
-    for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : texts_) t.free();
     texts_.clear();
     baseScale_ = transform.scale();
   }
@@ -307,15 +326,14 @@ void SceneRenderer::drawText(const std::string& markup, Colour colour, float siz
   const auto& layout = fitted.layout;
   const float top = box.y + (middle ? (box.h - layout.height) / 2 : 0);
   for (auto& run : layout.runs) {
-    const TextTexture* t = textTexture(px, f, run.text);
+    TextTexture* t = textTexture(px, f, run.text);
     if (!t) continue;
     const Colour c = run.colour.value_or(colour);
-    SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
     // A coloured run keeps the text's own transparency.
-    SDL_SetTextureAlphaMod(t->texture, times(times(c.a, float(colour.a) / 255.f), x.alpha));
+    const Colour tint{c.r, c.g, c.b, times(times(c.a, float(colour.a) / 255.f), x.alpha)};
     const SDL_FRect dst =
         x.apply({box.x + run.x, top + run.y, float(t->w) / baseScale_, float(t->h) / baseScale_});
-    copy(t->texture, dst);
+    copyText(*t, tint, dst);
   }
 }
 
@@ -343,11 +361,11 @@ void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& fi
   const float left = inside.x + std::min(0.f, inside.w - textWidth - 4);
   const float height = float(TTF_FontHeight(f)) / baseScale_;
   const float top = r.y + (r.h - height) / 2;
-  if (const TextTexture* t = shown.empty() ? nullptr : textTexture(px, f, shown)) {
-    SDL_SetTextureColorMod(t->texture, colour.r, colour.g, colour.b);
-    SDL_SetTextureAlphaMod(t->texture, times(colour.a, x.alpha * (empty ? 0.45f : 1.f)));
+  if (TextTexture* t = shown.empty() ? nullptr : textTexture(px, f, shown)) {
+    const Colour tint{colour.r, colour.g, colour.b,
+                      times(colour.a, x.alpha * (empty ? 0.45f : 1.f))};
     const SDL_FRect dst = x.apply({left, top, float(t->w) / baseScale_, float(t->h) / baseScale_});
-    copy(t->texture, dst);
+    copyText(*t, tint, dst);
   }
   if (field.focused && std::fmod(time_, 1.0) < 0.6)
     fill({left + textWidth, top, 3, height}, colour, x);
@@ -396,7 +414,56 @@ float SceneRenderer::measure(TTF_Font* f, std::string_view text) const {
   return float(w) / baseScale_;
 }
 
-const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
+void SceneRenderer::copyText(TextTexture& t, Colour tint, const SDL_FRect& dst) {
+  // Drawn at its own size onto pixels of one plain colour, the text's pixels are those of the
+  // same blend made once onto that colour: copied from there instead.
+  const int x0 = int(dst.x), y0 = int(dst.y);
+  if (pixels_ && t.surface && int(dst.w) == t.w && int(dst.h) == t.h) {
+    const int cx0 = std::max(x0, clipX0_), cy0 = std::max(y0, clipY0_);
+    const int cx1 = std::min(x0 + t.w, clipX1_), cy1 = std::min(y0 + t.h, clipY1_);
+    if (cx0 >= cx1 || cy0 >= cy1) return;  // nothing of it inside the clip
+    if (auto under = plainUnder(cx0, cy0, cx1, cy1)) {
+      if (SDL_Texture* ready = onPlain(t, tint, *under)) {
+        copy(ready, dst);
+        return;
+      }
+    }
+  }
+  SDL_SetTextureColorMod(t.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(t.texture, tint.a);
+  copy(t.texture, dst);
+}
+
+SDL_Texture* SceneRenderer::onPlain(TextTexture& t, Colour tint, uint32_t under) {
+  for (auto& o : t.onPlain)
+    if (o.under == under && o.tint == tint) {
+      o.lastUsed = frame_;
+      return o.texture;
+    }
+  SDL_Surface* laid = SDL_CreateRGBSurfaceWithFormat(0, t.w, t.h, 32, pixels_->format);
+  if (!laid) return nullptr;
+  // The blend the renderer itself makes of the tinted text and the colour under it.
+  SDL_FillRect(laid, nullptr, under);
+  SDL_SetSurfaceBlendMode(t.surface, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceColorMod(t.surface, tint.r, tint.g, tint.b);
+  SDL_SetSurfaceAlphaMod(t.surface, tint.a);
+  SDL_Texture* texture = nullptr;
+  if (SDL_BlitSurface(t.surface, nullptr, laid, nullptr) == 0)
+    texture = SDL_CreateTextureFromSurface(renderer_, laid);
+  SDL_FreeSurface(laid);
+  if (!texture) return nullptr;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  if (t.onPlain.size() >= kOnPlainPerText) {
+    auto oldest = std::min_element(t.onPlain.begin(), t.onPlain.end(),
+                                   [](auto& a, auto& b) { return a.lastUsed < b.lastUsed; });
+    SDL_DestroyTexture(oldest->texture);
+    t.onPlain.erase(oldest);
+  }
+  t.onPlain.push_back({tint, under, texture, frame_});
+  return texture;
+}
+
+SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
                                                              const std::string& text) {
   std::string key = std::to_string(pixels) + '\x1f' + text;
   if (auto it = texts_.find(key); it != texts_.end()) {
@@ -411,8 +478,15 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Fon
   t.w = s->w;
   t.h = s->h;
   t.lastUsed = frame_;
-  SDL_FreeSurface(s);
-  if (!t.texture) return nullptr;
+  if (!t.texture) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  // Kept only where text may be laid onto plain colours, in the surface's own format.
+  if (pixels_ && s->format->format == SDL_PIXELFORMAT_ARGB8888)
+    t.surface = s;
+  else
+    SDL_FreeSurface(s);
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   return &texts_.emplace(std::move(key), t).first->second;
 }
@@ -422,7 +496,7 @@ void SceneRenderer::evictUnused() {
   const uint64_t before = frame_ - kKeepUnusedFrames;
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (it->second.lastUsed < before) {
-      SDL_DestroyTexture(it->second.texture);
+      it->second.free();
       it = texts_.erase(it);
     } else {
       ++it;

@@ -84,7 +84,9 @@ class SceneRenderer {
 
   const Picture& picture(const std::string& name);
   TTF_Font* font(int pixels);
-  const TextTexture* textTexture(int pixels, TTF_Font* font, const std::string& text);
+  TextTexture* textTexture(int pixels, TTF_Font* font, const std::string& text);
+  void copyText(TextTexture& t, engine::Colour tint, const SDL_FRect& dst);
+  SDL_Texture* onPlain(TextTexture& t, engine::Colour tint, uint32_t under);
   float measure(TTF_Font* font, std::string_view text) const;  // canvas units
   void evictUnused();
 
