@@ -11,12 +11,23 @@ namespace quorvalle::engine {
 
 namespace {
 
-// FNV-1a over the bytes of what is drawn.
+// FNV-1a over what is drawn, eight bytes at a step (a board of thousands of rows is walked every
+// frame). Each step is one-to-one in the hash and in the word, so a single changed value always
+// changes the result.
 class Hash {
  public:
   void bytes(const void* data, size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 1099511628211ull;
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      step(w);
+    }
+    if (n > 0) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, n);
+      step(w ^ uint64_t(n) << 56);
+    }
   }
   template <class T> void value(const T& v) { bytes(&v, sizeof v); }
   void text(std::string_view s) {
@@ -34,6 +45,7 @@ class Hash {
   uint64_t done() const { return h_; }
 
  private:
+  void step(uint64_t w) { h_ = (h_ ^ w) * 1099511628211ull; }
   uint64_t h_ = 14695981039346656037ull;
 };
 
@@ -78,6 +90,19 @@ void look(const SceneObject& o, Hash& h) {
     h.bytes(v, sizeof v);
   }
   h.value(o.children().size());
+  if (auto* l = o.get<ListContainer>()) {
+    // Only the rows in the list's box are drawn: a row out of view changes the picture only by
+    // moving the rows in view, and their places are part of the look.
+    const auto rows = l->visibleRows();
+    h.value(rows.first);
+    h.value(rows.last);
+    for (size_t i = rows.first; i < rows.last; ++i) {
+      const SceneObject& row = *o.children()[i];
+      h.rect(row.worldRect());
+      look(row, h);
+    }
+    return;
+  }
   for (auto& c : o.children()) look(*c, h);
 }
 

@@ -93,7 +93,7 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
   }
   fe->scenes_ = std::make_unique<SceneRenderer>(
       fe->renderer_, device.log(), PictureFolders{device.assetsDir() / "pictures", o.flags},
-      o.font);
+      o.font, fe->target_ ? fe->target_->format->format : 0);
   SDL_StopTextInput();  // SDL starts with text input on; it follows the focused field
   DesktopFrontEnd* raw = fe.get();
   device.screen().setCaptureBackend([raw] { return raw->capturePng(); });

@@ -31,9 +31,28 @@ struct SceneRenderer::Clip {
 
 struct SceneRenderer::TextTexture {
   SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;  // the same white text, for laying it onto a plain colour
   int w = 0, h = 0;
   uint64_t lastUsed = 0;
+  // The text already laid onto a plain colour, in a tint: copied, not blended, where it is drawn
+  // onto that colour again.
+  struct OnPlain {
+    Colour tint;
+    uint32_t under = 0;
+    SDL_Texture* texture = nullptr;
+    uint64_t lastUsed = 0;
+  };
+  std::vector<OnPlain> onPlain;
+  void free() {
+    SDL_DestroyTexture(texture);
+    if (surface) SDL_FreeSurface(surface);
+    for (auto& o : onPlain) SDL_DestroyTexture(o.texture);
+  }
 };
+
+namespace {
+constexpr size_t kOnPlainPerText = 4;  // tints and backgrounds a text keeps ready
+}
 
 struct SceneRenderer::Picture {
   PictureSource::Kind kind = PictureSource::Kind::kBadName;
@@ -71,13 +90,24 @@ SDL_Rect roundOut(const SDL_FRect& r) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
-                             std::filesystem::path font)
-    : renderer_(renderer), log_(log), folders_(std::move(pictures)), fontFile_(std::move(font)) {}
+                             std::filesystem::path font, uint32_t softwarePixels)
+    : renderer_(renderer), log_(log), folders_(std::move(pictures)), fontFile_(std::move(font)) {
+  // Only formats of four 8-bit channels: a pixel read back is a colour written again unchanged.
+  if (softwarePixels != 0 && SDL_BYTESPERPIXEL(softwarePixels) == 4 &&
+      SDL_PIXELTYPE(softwarePixels) == SDL_PIXELTYPE_PACKED32 &&
+      (SDL_PIXELLAYOUT(softwarePixels) == SDL_PACKEDLAYOUT_8888)) {
+    probe_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, softwarePixels);
+    if (probe_) probeRenderer_ = SDL_CreateSoftwareRenderer(probe_);
+    if (probeRenderer_) pixels_ = probe_->format;
+  }
+}
 
 SceneRenderer::~SceneRenderer() {
+  if (probeRenderer_) SDL_DestroyRenderer(probeRenderer_);
+  if (probe_) SDL_FreeSurface(probe_);
   for (auto& [name, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
-  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : texts_) t.free();
   for (auto& [px, f] : fonts_) TTF_CloseFont(f.first);
 }
 
@@ -88,10 +118,11 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   time_ = time;
   if (transform.scale() != baseScale_) {
     // A new window size: text made for the old one would be blurry.
-    for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : texts_) t.free();
     texts_.clear();
     baseScale_ = transform.scale();
   }
+  painted_.clear();
   const Rect v = transform.viewport();
   const Xform root{transform.scale(), v.x, v.y, 1};
   const Clip clip{{int(v.x), int(v.y), int(v.w), int(v.h)}};
@@ -117,7 +148,54 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
 }
 
 void SceneRenderer::setClip(const Clip& clip) {
+  clipX0_ = clip.rect.x;
+  clipY0_ = clip.rect.y;
+  clipX1_ = clip.rect.x + clip.rect.w;
+  clipY1_ = clip.rect.y + clip.rect.h;
   SDL_RenderSetClipRect(renderer_, &clip.rect);
+}
+
+void SceneRenderer::painted(int x0, int y0, int x1, int y1, bool plain, uint32_t pixel) {
+  if (!pixels_) return;
+  x0 = std::max(x0, clipX0_);
+  y0 = std::max(y0, clipY0_);
+  x1 = std::min(x1, clipX1_);
+  y1 = std::min(y1, clipY1_);
+  if (x0 >= x1 || y0 >= y1) return;
+  painted_.push_back({x0, y0, x1, y1, plain, pixel});
+}
+
+std::optional<uint32_t> SceneRenderer::plainUnder(int x0, int y0, int x1, int y1) const {
+  // The newest paint that touches the rect decides: one plain colour covering all of it, or not
+  // known.
+  for (auto it = painted_.rbegin(); it != painted_.rend(); ++it) {
+    const Painted& p = *it;
+    if (p.x1 <= x0 || x1 <= p.x0 || p.y1 <= y0 || y1 <= p.y0) continue;
+    if (p.plain && p.x0 <= x0 && p.y0 <= y0 && x1 <= p.x1 && y1 <= p.y1) return p.pixel;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> SceneRenderer::blended(uint32_t under, Colour c, uint8_t a) {
+  const uint64_t key = uint64_t(under) << 32 | uint64_t(c.r) << 24 | uint64_t(c.g) << 16 |
+                       uint64_t(c.b) << 8 | a;
+  if (auto it = blends_.find(key); it != blends_.end()) return it->second;
+  // The software renderer's own blend, on one pixel: exactly what it would write.
+  auto* px = static_cast<uint32_t*>(probe_->pixels);
+  *px = under;
+  SDL_SetRenderDrawBlendMode(probeRenderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(probeRenderer_, c.r, c.g, c.b, a);
+  if (SDL_RenderFillRect(probeRenderer_, nullptr) != 0 || SDL_RenderFlush(probeRenderer_) != 0)
+    return std::nullopt;
+  return blends_.emplace(key, *px).first->second;
+}
+
+void SceneRenderer::copy(SDL_Texture* texture, const SDL_FRect& dst) {
+  SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+  // Whatever the picture holds, a pixel beyond its box is left alone.
+  const SDL_Rect r = roundOut(dst);
+  painted(r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1, false, 0);
 }
 
 SceneRenderer::Xform SceneRenderer::posed(const SceneObject& o, const Xform& parent) {
@@ -174,9 +252,35 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
 void SceneRenderer::fill(Rect canvasRect, Colour c, const Xform& x) {
   const uint8_t a = times(c.a, x.alpha);
   if (a == 0) return;
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
   const SDL_FRect dst = x.apply(canvasRect);
+  // The pixels the renderer fills for that rect (it cuts the corner down to whole pixels).
+  const int x0 = int(dst.x), y0 = int(dst.y);
+  const int x1 = x0 + std::max(int(dst.w), 1), y1 = y0 + std::max(int(dst.h), 1);
+  if (pixels_) {
+    std::optional<uint32_t> pixel;
+    if (a == 255) {
+      pixel = SDL_MapRGBA(pixels_, c.r, c.g, c.b, 255);
+    } else if (auto under = plainUnder(std::max(x0, clipX0_), std::max(y0, clipY0_),
+                                       std::min(x1, clipX1_), std::min(y1, clipY1_))) {
+      // A see-through colour over one plain colour makes one plain colour.
+      pixel = blended(*under, c, a);
+    }
+    if (pixel) {
+      uint8_t r, g, b, pa;
+      SDL_GetRGBA(*pixel, pixels_, &r, &g, &b, &pa);
+      SDL_SetRenderDrawColor(renderer_, r, g, b, pa);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRectF(renderer_, &dst);
+      painted(x0, y0, x1, y1, true, *pixel);
+      return;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
+  // An opaque colour covers what lies under it: written straight, not blended (the same pixels,
+  // at a fraction of the work).
+  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderFillRectF(renderer_, &dst);
+  painted(x0, y0, x1, y1, false, 0);
 }
 
 void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, const Xform& x) {
@@ -202,7 +306,7 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   SDL_QueryTexture(p.texture, nullptr, nullptr, &tw, &th);
   const bool blownUp = dst.w > 3.f * float(tw) && dst.h > 3.f * float(th);
   SDL_SetTextureScaleMode(p.texture, blownUp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
+  copy(p.texture, dst);
 }
 
 FontAt SceneRenderer::fontAt() {
@@ -227,15 +331,14 @@ void SceneRenderer::drawText(const std::string& markup, Colour colour, float siz
   const auto& layout = fitted.layout;
   const float top = box.y + (middle ? (box.h - layout.height) / 2 : 0);
   for (auto& run : layout.runs) {
-    const TextTexture* t = textTexture(px, f, run.text);
+    TextTexture* t = textTexture(px, f, run.text);
     if (!t) continue;
     const Colour c = run.colour.value_or(colour);
-    SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
     // A coloured run keeps the text's own transparency.
-    SDL_SetTextureAlphaMod(t->texture, times(times(c.a, float(colour.a) / 255.f), x.alpha));
+    const Colour tint{c.r, c.g, c.b, times(times(c.a, float(colour.a) / 255.f), x.alpha)};
     const SDL_FRect dst =
         x.apply({box.x + run.x, top + run.y, float(t->w) / baseScale_, float(t->h) / baseScale_});
-    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+    copyText(*t, tint, dst);
   }
 }
 
@@ -263,11 +366,11 @@ void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& fi
   const float left = inside.x + std::min(0.f, inside.w - textWidth - 4);
   const float height = float(TTF_FontHeight(f)) / baseScale_;
   const float top = r.y + (r.h - height) / 2;
-  if (const TextTexture* t = shown.empty() ? nullptr : textTexture(px, f, shown)) {
-    SDL_SetTextureColorMod(t->texture, colour.r, colour.g, colour.b);
-    SDL_SetTextureAlphaMod(t->texture, times(colour.a, x.alpha * (empty ? 0.45f : 1.f)));
+  if (TextTexture* t = shown.empty() ? nullptr : textTexture(px, f, shown)) {
+    const Colour tint{colour.r, colour.g, colour.b,
+                      times(colour.a, x.alpha * (empty ? 0.45f : 1.f))};
     const SDL_FRect dst = x.apply({left, top, float(t->w) / baseScale_, float(t->h) / baseScale_});
-    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+    copyText(*t, tint, dst);
   }
   if (field.focused && std::fmod(time_, 1.0) < 0.6)
     fill({left + textWidth, top, 3, height}, colour, x);
@@ -316,7 +419,56 @@ float SceneRenderer::measure(TTF_Font* f, std::string_view text) const {
   return float(w) / baseScale_;
 }
 
-const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
+void SceneRenderer::copyText(TextTexture& t, Colour tint, const SDL_FRect& dst) {
+  // Drawn at its own size onto pixels of one plain colour, the text's pixels are those of the
+  // same blend made once onto that colour: copied from there instead.
+  const int x0 = int(dst.x), y0 = int(dst.y);
+  if (pixels_ && t.surface && int(dst.w) == t.w && int(dst.h) == t.h) {
+    const int cx0 = std::max(x0, clipX0_), cy0 = std::max(y0, clipY0_);
+    const int cx1 = std::min(x0 + t.w, clipX1_), cy1 = std::min(y0 + t.h, clipY1_);
+    if (cx0 >= cx1 || cy0 >= cy1) return;  // nothing of it inside the clip
+    if (auto under = plainUnder(cx0, cy0, cx1, cy1)) {
+      if (SDL_Texture* ready = onPlain(t, tint, *under)) {
+        copy(ready, dst);
+        return;
+      }
+    }
+  }
+  SDL_SetTextureColorMod(t.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(t.texture, tint.a);
+  copy(t.texture, dst);
+}
+
+SDL_Texture* SceneRenderer::onPlain(TextTexture& t, Colour tint, uint32_t under) {
+  for (auto& o : t.onPlain)
+    if (o.under == under && o.tint == tint) {
+      o.lastUsed = frame_;
+      return o.texture;
+    }
+  SDL_Surface* laid = SDL_CreateRGBSurfaceWithFormat(0, t.w, t.h, 32, pixels_->format);
+  if (!laid) return nullptr;
+  // The blend the renderer itself makes of the tinted text and the colour under it.
+  SDL_FillRect(laid, nullptr, under);
+  SDL_SetSurfaceBlendMode(t.surface, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceColorMod(t.surface, tint.r, tint.g, tint.b);
+  SDL_SetSurfaceAlphaMod(t.surface, tint.a);
+  SDL_Texture* texture = nullptr;
+  if (SDL_BlitSurface(t.surface, nullptr, laid, nullptr) == 0)
+    texture = SDL_CreateTextureFromSurface(renderer_, laid);
+  SDL_FreeSurface(laid);
+  if (!texture) return nullptr;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  if (t.onPlain.size() >= kOnPlainPerText) {
+    auto oldest = std::min_element(t.onPlain.begin(), t.onPlain.end(),
+                                   [](auto& a, auto& b) { return a.lastUsed < b.lastUsed; });
+    SDL_DestroyTexture(oldest->texture);
+    t.onPlain.erase(oldest);
+  }
+  t.onPlain.push_back({tint, under, texture, frame_});
+  return texture;
+}
+
+SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
                                                              const std::string& text) {
   std::string key = std::to_string(pixels) + '\x1f' + text;
   if (auto it = texts_.find(key); it != texts_.end()) {
@@ -331,8 +483,15 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Fon
   t.w = s->w;
   t.h = s->h;
   t.lastUsed = frame_;
-  SDL_FreeSurface(s);
-  if (!t.texture) return nullptr;
+  if (!t.texture) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  // Kept only where text may be laid onto plain colours, in the surface's own format.
+  if (pixels_ && s->format->format == SDL_PIXELFORMAT_ARGB8888)
+    t.surface = s;
+  else
+    SDL_FreeSurface(s);
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   return &texts_.emplace(std::move(key), t).first->second;
 }
@@ -342,7 +501,7 @@ void SceneRenderer::evictUnused() {
   const uint64_t before = frame_ - kKeepUnusedFrames;
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (it->second.lastUsed < before) {
-      SDL_DestroyTexture(it->second.texture);
+      it->second.free();
       it = texts_.erase(it);
     } else {
       ++it;

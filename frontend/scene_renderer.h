@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_FRect;
+struct SDL_Surface;
+struct SDL_PixelFormat;
 typedef struct _TTF_Font TTF_Font;
 
 namespace quorvalle::frontend {
@@ -34,8 +39,11 @@ inline constexpr std::string_view kDefaultFont = "/usr/share/fonts/truetype/deja
 
 class SceneRenderer {
  public:
+  // `softwarePixels`: the pixel format of the surface a software renderer draws on (0 for any
+  // other renderer): with it, a see-through colour laid over one plain colour is written as the
+  // single colour the software blend would make of the two, without blending every pixel.
   SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
-                std::filesystem::path font);
+                std::filesystem::path font, uint32_t softwarePixels = 0);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -62,10 +70,23 @@ class SceneRenderer {
                  const Clip& clip);
   void fill(engine::Rect canvasRect, engine::Colour c, const Xform& x);
   void setClip(const Clip& clip);
+  void copy(SDL_Texture* texture, const SDL_FRect& dst);
+  // What this frame has painted so far, newest last: rects of one known pixel value, or of
+  // pixels not known (pictures, text).
+  struct Painted {
+    int x0, y0, x1, y1;
+    bool plain;
+    uint32_t pixel;
+  };
+  void painted(int x0, int y0, int x1, int y1, bool plain, uint32_t pixel);
+  std::optional<uint32_t> plainUnder(int x0, int y0, int x1, int y1) const;
+  std::optional<uint32_t> blended(uint32_t under, engine::Colour c, uint8_t a);
 
   const Picture& picture(const std::string& name);
   TTF_Font* font(int pixels);
-  const TextTexture* textTexture(int pixels, TTF_Font* font, const std::string& text);
+  TextTexture* textTexture(int pixels, TTF_Font* font, const std::string& text);
+  void copyText(TextTexture& t, engine::Colour tint, const SDL_FRect& dst);
+  SDL_Texture* onPlain(TextTexture& t, engine::Colour tint, uint32_t under);
   float measure(TTF_Font* font, std::string_view text) const;  // canvas units
   void evictUnused();
 
@@ -83,6 +104,14 @@ class SceneRenderer {
   std::map<std::string, TextTexture, std::less<>> texts_;
   std::vector<const engine::SceneObject*> dialogs_;  // shown this frame, drawn last
   const engine::SceneObject* drawing_ = nullptr;     // the dialog being drawn on top
+  int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;  // the clip set now
+
+  // Blending worked out once per pair of colours on a one-pixel surface of the target's format.
+  SDL_PixelFormat* pixels_ = nullptr;  // null: nothing is flattened
+  SDL_Surface* probe_ = nullptr;
+  SDL_Renderer* probeRenderer_ = nullptr;
+  std::unordered_map<uint64_t, uint32_t> blends_;  // (under, colour) -> pixel
+  std::vector<Painted> painted_;
 };
 
 }  // namespace quorvalle::frontend
