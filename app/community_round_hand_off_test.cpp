@@ -142,7 +142,7 @@ TEST_F(TwoPlayers, AGamePostedFromARoundIsReplayedByAnotherPlayerAndBothLinesAre
   std::string shown;
   for (const auto& l : *game.lettersSubmitted) shown += l;
   EXPECT_EQ(shown, letters);
-  EXPECT_TRUE(b->log->contains("there is no scene named 'postedGames'", LogLevel::kInfo));
+  EXPECT_TRUE(b->device().scenes().isLoaded("postedGames"));
 
   // ... chooses Annabel's game as the table does and lets the clock run out: no word.
   b->state().postedLettersGame = game;
@@ -299,7 +299,9 @@ TEST_F(TwoPlayers, TheAdvancedKindsPlayOnAFifteenSecondClockInBothRounds) {
     g->driver().advance(c.reveal);
     EXPECT_EQ(g->text("Timer"), "14") << c.button;
     g->driver().advance(15);
-    EXPECT_NE(g->text("Timer"), "0") << c.button;  // submitted, the limit shown again
+    // Submitted when the short clock ran out: the day's results replace the round.
+    EXPECT_TRUE(g->device().scenes().isLoaded("results")) << c.button;
+    EXPECT_FALSE(g->device().scenes().isLoaded(c.scene)) << c.button;
     EXPECT_EQ(g->state().timeLimit, 30) << c.button << ": the result's post sets it back";
   }
 }
@@ -390,8 +392,12 @@ TEST_F(TwoPlayers, TheHallOfFameEntryOpensTheHallOnceThePlayersKeyArrives) {
   EXPECT_THAT(caches(*a).hallOfFameLetters, ElementsAre("BertrandFR", "AnnabelGB"));
   EXPECT_FALSE(off.watchingHallOfFame(rounds::GameType::letters));  // it watched until she arrived
   EXPECT_EQ(a->state().leaderboardToView, "letters");
-  EXPECT_TRUE(a->log->contains("there is no scene named 'hallOfFame'", LogLevel::kInfo));
+  EXPECT_TRUE(a->device().scenes().isLoaded("hallOfFame"));
   EXPECT_TRUE(a->device().scenes().isLoaded("menu"));  // over the scene, never instead of it
+  a->press("closeButton");
+  a->driver().frames(1);
+  EXPECT_FALSE(a->device().scenes().isLoaded("hallOfFame"));
+  EXPECT_TRUE(a->device().scenes().isLoaded("menu"));
 
   // The repair writes again and watches nothing.
   a->device().get<TreeDatabase>().reference("halloffamenewest/numbers/AnnabelGB").removeValue();
@@ -593,7 +599,12 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
         // The player's own key arrived: the watch ended and the hall of fame was asked for.
         EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(rounds::GameType::letters));
         EXPECT_EQ(g.state().leaderboardToView, "letters");
-        EXPECT_TRUE(g.log->contains("there is no scene named 'hallOfFame'", LogLevel::kInfo));
+        // ... and opened over the round, which goes on once it is closed.
+        EXPECT_TRUE(g.device().scenes().isLoaded("hallOfFame"));
+        EXPECT_TRUE(g.device().scenes().isLoaded("letters"));
+        g.press("closeButton");
+        g.driver().frames(1);
+        EXPECT_FALSE(g.device().scenes().isLoaded("hallOfFame"));
         // A second pass of the condition makes no second entry: nothing is watched again.
         g.device().get<TreeDatabase>().reference("halloffamenewest/letters/AnnabelGB").removeValue();
         g.driver().frames(1);
