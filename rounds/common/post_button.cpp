@@ -40,6 +40,7 @@ void PostButton::bind(engine::Script& owner, engine::Binder& b, RoundHandOff& ha
 }
 
 void PostButton::offer(const GamePost& post) {
+  if (posted_) return;
   handOff_->offerPostButton(post);
   show(button_, true);
 }
@@ -53,14 +54,18 @@ void PostButton::postGame() {
     core::setFlag(s, device.get<PreferenceStore>(), settings_.noticeShown, true);
   }
   show(button_, false);
+  posted_ = true;
   handOff_->postGame();
 }
 
 void PostButton::closeNotice() { show(notice_, false); }
 
-void PostButton::hide() {
+void PostButton::hide() { show(button_, false); }
+
+void PostButton::newRound() {
   show(button_, false);
   show(notice_, false);
+  posted_ = false;
 }
 
 }  // namespace quorvalle::rounds

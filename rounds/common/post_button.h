@@ -2,7 +2,8 @@
 // may post its game (its own rule decides when) offers it here: the game goes to the hand-off and
 // the button shows. A press runs the handler `postGame`: the first press on a profile shows the
 // round's notice about posted games (its flag stored in the profile), the button hides, and the
-// hand-off posts the offered game. The button hides again when a new round starts.
+// hand-off posts the offered game. A posted round's game is not offered again (looking back at
+// the tiles and returning offers the post once more); the next round starts without the button.
 // Scene objects (assets/scenes/common/post_button): postButton, postGameNotice with
 // postGameNoticeText and its OK button. Handlers it declares: postGame, closePostGameNotice.
 // A scene owns it and binds it from its bind(); it lives as long as the scene. Main thread only.
@@ -26,13 +27,17 @@ class PostButton {
  public:
   void bind(engine::Script& owner, engine::Binder& b, RoundHandOff& handOff, PostButtonSettings settings);
 
-  // The round offers its game: kept by the hand-off, and the button shows.
+  // The round offers its game: kept by the hand-off, and the button shows; nothing once this
+  // round's game is posted.
   void offer(const GamePost& post);
   // The button's press.
   void postGame();
   void closeNotice();
-  // A new round: the button hides (an unposted offer is replaced by the next round's).
+  // While the player looks back at the round's tiles.
   void hide();
+  // A new round: the button hides and the round may post again (an unposted offer is replaced by
+  // the next round's).
+  void newRound();
 
   engine::SceneObject& button() const { return *button_; }
 
@@ -40,6 +45,7 @@ class PostButton {
   engine::Script* owner_ = nullptr;
   RoundHandOff* handOff_ = nullptr;
   PostButtonSettings settings_;
+  bool posted_ = false;  // this round's game
   engine::SceneObject* button_ = nullptr;
   engine::SceneObject* notice_ = nullptr;
   engine::Text* noticeText_ = nullptr;

@@ -380,6 +380,7 @@ void LettersScene::showTheLetters() {
   show(showLetters_, false);
   show(hideLetters_, true);
   definitions_.showBest(true);
+  postButton_.hide();
   show(notices_.badgeNotice(), false);
   definitions_.close();
   board_.showLetters();
@@ -447,7 +448,7 @@ void LettersScene::playAgainClicked() {
   // The search of the last round is over before anything it might read is reset.
   search_->stop();
   entryPanel_.reset();
-  postButton_.hide();
+  postButton_.newRound();
   show(coinsAlert_, false);
   show(&levels_.panel(), false);
   scores_.resetPulse();

@@ -234,6 +234,26 @@ TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
   }
 }
 
+// Looking back at the tiles after posting brought the post button back, and the same game could
+// be posted a second time. The review hides the button; coming back shows it only while unposted.
+TEST_F(LettersRound, LookingBackAtTheTilesNeverOffersAPostedGameAgain) {
+  openLetters();
+  startRound();
+  typeOnTiles(wordOnTheTiles());
+  g.press("submit");
+  if (g.visible("badgeNotice")) g.press("badgeOk");
+  g.press("showLetters");
+  EXPECT_FALSE(g.visible("postButton"));
+  g.press("hideLetters");
+  ASSERT_TRUE(g.visible("postButton"));
+  g.press("postButton");
+  g.press("postNoticeOk");
+  g.press("showLetters");
+  g.press("hideLetters");
+  EXPECT_FALSE(g.visible("postButton"));
+  EXPECT_EQ(std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"), 1);
+}
+
 // A round started as the first scene played on the initial values and stored them over the
 // player's profile (coins, letter totals, level). Whichever scene starts, the profile is read first.
 TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {

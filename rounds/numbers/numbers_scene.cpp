@@ -408,6 +408,7 @@ void NumbersScene::showTheNumbers() {
   show(&bestCalculation_->object(), true);
   board_.showNumbers();
   show(showNumbers_, false);
+  postButton_.hide();
   show(hideNumbers_, true);
   for (auto* o : {notices_.badgeNotice(), &levels_.panel()}) show(o, false);
   results_.hideForReview(state().comboMatch);
@@ -461,7 +462,7 @@ void NumbersScene::playAgainClicked() {
   // The search of the last round is over before anything it might read is reset.
   search_.stop();
   awayFromTarget_ = kNothingSaved;
-  postButton_.hide();
+  postButton_.newRound();
   for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
   scores_.resetPulse();
   board_.reset();

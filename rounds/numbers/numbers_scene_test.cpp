@@ -188,6 +188,27 @@ TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
   }
 }
 
+// Looking back at the numbers after posting brought the post button back, and the same game could
+// be posted a second time. The review hides the button; coming back shows it only while unposted.
+TEST_F(NumbersRound, LookingBackAtTheNumbersNeverOffersAPostedGameAgain) {
+  openNumbers();
+  startRound();
+  scene()->waitForDeviceSearch();
+  g.press("answer0");
+  g.press("submit");
+  if (g.visible("badgeNotice")) g.press("badgeOk");
+  g.press("showNumbers");
+  EXPECT_FALSE(g.visible("postButton"));
+  g.press("hideNumbers");
+  ASSERT_TRUE(g.visible("postButton"));
+  g.press("postButton");
+  g.press("postNoticeOk");
+  g.press("showNumbers");
+  g.press("hideNumbers");
+  EXPECT_FALSE(g.visible("postButton"));
+  EXPECT_EQ(std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"), 1);
+}
+
 TEST_F(NumbersRound, PickMyOwnStartsTheRoundAtTheSixthPick) {
   openNumbers();
   g.press("pickMyOwnButton");
