@@ -158,7 +158,14 @@ void CommunityRoundHandOff::postResult(const rounds::ResultPost& post) {
 
 void CommunityRoundHandOff::offerPostButton(const rounds::GamePost& post) {
   offered_ = post;
-  unbuilt_.offerPostButton(post);
+}
+
+void CommunityRoundHandOff::postGame() {
+  if (!offered_) return;
+  auto& community = device_.get<community::Community>();
+  if (offered_->game == GameType::letters) community.getCurrentLetterGames();
+  if (offered_->game == GameType::numbers) community.getCurrentNumberGames();
+  postOfferedGame();
 }
 
 std::string CommunityRoundHandOff::postOfferedGame() {

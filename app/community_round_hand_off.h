@@ -2,7 +2,7 @@
 // the community layer (community::Community): replayed posted games' and daily challenges' results
 // with the weekly totals, new posted games, percentages, badges, the combo challenge board and the
 // hall-of-fame entry, whose arrival opens the "hallOfFame" scene over the round. Everything still
-// to be built (the post button itself, sharing, the dictionary challenge, the combo results and
+// to be built (sharing, the dictionary challenge, the combo results and
 // live play) goes to an UnbuiltRoundHandOff behind it, which says so once per feature.
 // One per device, owned by the device; it must not outlive the device's services. Main thread only.
 //
@@ -41,8 +41,11 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   void postComboScore(const rounds::ComboScorePost& post) override;
   void postHallOfFame(rounds::GameType game, bool repair) override;
 
-  // The post button is not in the game yet: the offered game is kept for postOfferedGame().
+  // The offered game is kept until the post button posts it (postGame, postOfferedGame()).
   void offerPostButton(const rounds::GamePost& post) override;
+  // The post button's press: the posted games of the game's type are read afresh, then the
+  // offered game is posted.
+  void postGame() override;
   void offerDictionaryChallenge(const std::string& word) override { unbuilt_.offerDictionaryChallenge(word); }
   void offerShare(const rounds::ShareOffer& offer, std::function<void()> then) override {
     unbuilt_.offerShare(offer, std::move(then));

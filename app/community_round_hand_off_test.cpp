@@ -123,7 +123,7 @@ TEST_F(TwoPlayers, AGamePostedFromARoundIsReplayedByAnotherPlayerAndBothLinesAre
   const std::string letters = selectedLetters(*a);
   playLetters(*a, /*withWord=*/true);
   ASSERT_TRUE(handOff(*a).offeredGame());
-  EXPECT_TRUE(a->log->contains("the post button is not in the game yet", LogLevel::kInfo));
+  EXPECT_TRUE(a->visible("postButton"));
   const std::string id = handOff(*a).postOfferedGame();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(handOff(*a).postOfferedGame(), "");  // posted once
@@ -162,6 +162,37 @@ TEST_F(TwoPlayers, AGamePostedFromARoundIsReplayedByAnotherPlayerAndBothLinesAre
   EXPECT_THAT(after.words[0], HasSubstr("  Annabel GB"));
   EXPECT_EQ(after.words[1], "0    Bertrand FR");
   EXPECT_EQ(b->state().timeLimit, 30);
+}
+
+// The post button of the round posts through the game's hand-off: the other player's posted
+// games, read afresh, hold the game with the poster's line; a second press cannot post again.
+TEST_F(TwoPlayers, ThePostButtonOfALettersRoundPostsTheGameTheOtherPlayerSees) {
+  a->press("lettersButton");
+  a->driver().frames(2);
+  a->press("threesix");
+  const std::string letters = selectedLetters(*a);
+  const std::string word = wordOnTheTiles(*a);
+  playLetters(*a, /*withWord=*/true);
+  if (a->visible("badgeNotice")) a->press("badgeOk");
+  a->press("postButton");
+  EXPECT_TRUE(a->visible("postGameNotice"));
+  a->press("postNoticeOk");
+  EXPECT_FALSE(a->visible("postButton"));
+  EXPECT_FALSE(handOff(*a).offeredGame());
+  EXPECT_EQ(handOff(*a).postOfferedGame(), "");  // nothing left to post
+  settle(*a);
+
+  b->press("postedGamesButton");
+  b->press("postedLettersButton");
+  settle(*b);
+  ASSERT_TRUE(caches(*b).letterData);
+  ASSERT_EQ(caches(*b).letterData->size(), 1u);
+  const community::lettersModel game = caches(*b).letterData->front();
+  EXPECT_THAT(game.players, ElementsAre("Annabel"));
+  EXPECT_THAT(game.words, ElementsAre(std::to_string(word.size()) + "  " + word + "  Annabel GB"));
+  std::string shown;
+  for (const auto& l : *game.lettersSubmitted) shown += l;
+  EXPECT_EQ(shown, letters);
 }
 
 TEST_F(TwoPlayers, ANumbersGameIsPostedReplayedAndRankedNaturally) {

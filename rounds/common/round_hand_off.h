@@ -121,6 +121,8 @@ class RoundHandOff {
 
   // ---- Offers after a round ----
   virtual void offerPostButton(const GamePost& post) = 0;
+  // The post button was pressed: the game offered last goes to the posted games (once).
+  virtual void postGame() = 0;
   virtual void offerDictionaryChallenge(const std::string& word) = 0;
   // Every way out of the offer runs `then` (the round's badge step); a receiver without the
   // offer runs it at once.
@@ -149,6 +151,7 @@ class UnbuiltRoundHandOff final : public RoundHandOff {
   void postComboScore(const ComboScorePost&) override { notYet("the combo challenge board"); }
   void postHallOfFame(GameType, bool) override { notYet("the hall of fame"); }
   void offerPostButton(const GamePost&) override { notYet("the post button"); }
+  void postGame() override { notYet("posting games"); }
   void offerDictionaryChallenge(const std::string&) override { notYet("the dictionary challenge"); }
   void offerShare(const ShareOffer&, std::function<void()> then) override {
     notYet("sharing results");

@@ -84,6 +84,7 @@ void LettersScene::bind(engine::Binder& b) {
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
                scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
+  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::letters));
   result_.bind(*this, *handOff_, {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
@@ -379,6 +380,7 @@ void LettersScene::showTheLetters() {
   show(showLetters_, false);
   show(hideLetters_, true);
   definitions_.showBest(true);
+  postButton_.hide();
   show(notices_.badgeNotice(), false);
   definitions_.close();
   board_.showLetters();
@@ -446,6 +448,7 @@ void LettersScene::playAgainClicked() {
   // The search of the last round is over before anything it might read is reset.
   search_->stop();
   entryPanel_.reset();
+  postButton_.newRound();
   show(coinsAlert_, false);
   show(&levels_.panel(), false);
   scores_.resetPulse();
@@ -486,7 +489,7 @@ std::vector<std::string> LettersScene::tiles() const {
 }
 
 void LettersScene::offerPostButton() {
-  handOff_->offerPostButton({.game = rounds::GameType::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
+  postButton_.offer({.game = rounds::GameType::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
 }
 
 void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }

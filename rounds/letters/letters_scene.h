@@ -30,6 +30,7 @@
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
+#include "rounds/common/post_button.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_result.h"
@@ -126,6 +127,7 @@ class LettersScene final : public engine::Script {
   rounds::ClockView clock_;
   WordBoard board_;  // the tiles, the answer slots and the word being built
   rounds::ResultButtons results_;
+  rounds::PostButton postButton_;
   rounds::LevelPanel levels_;
   rounds::ChoicePanel choice_;  // the presets, pick my own, vowel and consonant
   rounds::RoundScorePanel scores_;

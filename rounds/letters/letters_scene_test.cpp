@@ -198,6 +198,62 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   for (const auto& call : g.handOff->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
 }
 
+// The post button: a scored round against the device offers its game, and the button shows. Its
+// press tells about posted games the first time only (stored with the profile), hides the button
+// and posts the game once; the next round starts without the button.
+TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
+  openLetters();
+  EXPECT_FALSE(g.visible("postButton"));
+  auto postsOf = [this] { return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"); };
+  for (int round = 0; round < 2; ++round) {
+    startRound();
+    const std::string tiles = letters();
+    typeOnTiles(wordOnTheTiles());
+    g.press("submit");
+    if (g.visible("badgeNotice")) g.press("badgeOk");
+    ASSERT_TRUE(g.visible("postButton")) << "round " << round;
+    ASSERT_TRUE(g.handOff->lastGamePost);
+    std::string offered;
+    for (const auto& t : g.handOff->lastGamePost->tiles) offered += t;
+    EXPECT_EQ(offered, tiles);
+
+    g.press("postButton");
+    EXPECT_FALSE(g.visible("postButton"));
+    EXPECT_EQ(postsOf(), round + 1);
+    EXPECT_EQ(g.visible("postGameNotice"), round == 0) << "round " << round;
+    EXPECT_EQ(g.prefs->getString("postLetterGameAlertShown", ""), "true");
+    if (round == 0) {
+      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("interesting letters"));
+      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("Game results can be viewed by selecting the played game"));
+      g.press("postNoticeOk");
+      EXPECT_FALSE(g.visible("postGameNotice"));
+    }
+    if (g.visible("levelUpAlert")) g.press("closeLevelUpButton");
+    g.press("playAgain");
+    EXPECT_FALSE(g.visible("postButton"));
+  }
+}
+
+// Looking back at the tiles after posting brought the post button back, and the same game could
+// be posted a second time. The review hides the button; coming back shows it only while unposted.
+TEST_F(LettersRound, LookingBackAtTheTilesNeverOffersAPostedGameAgain) {
+  openLetters();
+  startRound();
+  typeOnTiles(wordOnTheTiles());
+  g.press("submit");
+  if (g.visible("badgeNotice")) g.press("badgeOk");
+  g.press("showLetters");
+  EXPECT_FALSE(g.visible("postButton"));
+  g.press("hideLetters");
+  ASSERT_TRUE(g.visible("postButton"));
+  g.press("postButton");
+  g.press("postNoticeOk");
+  g.press("showLetters");
+  g.press("hideLetters");
+  EXPECT_FALSE(g.visible("postButton"));
+  EXPECT_EQ(std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"), 1);
+}
+
 // A round started as the first scene played on the initial values and stored them over the
 // player's profile (coins, letter totals, level). Whichever scene starts, the profile is read first.
 TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {

@@ -156,7 +156,7 @@ rounds::RoundAnswer NumbersResult::roundAnswer() const {
 }
 
 void NumbersResult::offerPostButton() {
-  handOff_->offerPostButton({.game = rounds::GameType::numbers, .tiles = parts_->tiles(), .answer = roundAnswer()});
+  parts_->post.offer({.game = rounds::GameType::numbers, .tiles = parts_->tiles(), .answer = roundAnswer()});
 }
 
 }  // namespace quorvalle::numbers

@@ -16,6 +16,7 @@
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
+#include "rounds/common/post_button.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/numbers/calculation_board.h"
 #include "rounds/numbers/calculation_search.h"
@@ -33,6 +34,7 @@ struct NumbersResultParts {
   rounds::RoundRewards& rewards;
   rounds::ResultButtons& results;
   engine::SceneObject& showNumbers;
+  rounds::PostButton& post;
   std::function<std::vector<std::string>()> tiles;
 };
 

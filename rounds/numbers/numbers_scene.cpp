@@ -84,8 +84,9 @@ void NumbersScene::bind(engine::Binder& b) {
   results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
+  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::numbers));
   result_.bind(*this, *handOff_,
-               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, [this] { return tiles(); }});
+               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_, [this] { return tiles(); }});
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -407,6 +408,7 @@ void NumbersScene::showTheNumbers() {
   show(&bestCalculation_->object(), true);
   board_.showNumbers();
   show(showNumbers_, false);
+  postButton_.hide();
   show(hideNumbers_, true);
   for (auto* o : {notices_.badgeNotice(), &levels_.panel()}) show(o, false);
   results_.hideForReview(state().comboMatch);
@@ -460,6 +462,7 @@ void NumbersScene::playAgainClicked() {
   // The search of the last round is over before anything it might read is reset.
   search_.stop();
   awayFromTarget_ = kNothingSaved;
+  postButton_.newRound();
   for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
   scores_.resetPulse();
   board_.reset();

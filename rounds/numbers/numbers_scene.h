@@ -120,6 +120,7 @@ class NumbersScene final : public engine::Script {
   rounds::RoundInstructions instructions_;
   NumbersResult result_;  // scoring and what follows it
   rounds::ResultButtons results_;
+  rounds::PostButton postButton_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "app/testing/test_game.h"
 #include "engine/scene.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::numbers {
 namespace {
@@ -150,6 +151,62 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_TRUE(scene()->gameStarted());
   EXPECT_EQ(g.text("answer0"), "100");
   EXPECT_EQ(g.text("calculations"), "");
+}
+
+// The post button: a scored round against the device offers its game and the button shows; the
+// first press on the profile tells about posted games, stores that it did, hides the button and
+// posts once; on a later round the press posts without the notice.
+TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
+  openNumbers();
+  EXPECT_FALSE(g.visible("postButton"));
+  auto postsOf = [this] { return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"); };
+  for (int round = 0; round < 2; ++round) {
+    startRound();
+    scene()->waitForDeviceSearch();
+    g.press("answer0");
+    g.press("submit");
+    if (g.visible("badgeNotice")) g.press("badgeOk");
+    ASSERT_TRUE(g.visible("postButton")) << "round " << round;
+    ASSERT_TRUE(g.handOff->lastGamePost);
+    EXPECT_EQ(g.handOff->lastGamePost->game, rounds::GameType::numbers);
+    EXPECT_EQ(g.handOff->lastGamePost->tiles.size(), 7u);  // six numbers and the target
+
+    g.press("postButton");
+    EXPECT_FALSE(g.visible("postButton"));
+    EXPECT_EQ(postsOf(), round + 1);
+    EXPECT_EQ(g.visible("postGameNotice"), round == 0) << "round " << round;
+    EXPECT_EQ(g.prefs->getString("postNumberGameAlertShown", ""), "true");
+    if (round == 0) {
+      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("intersting numbers"));
+      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("by clicking on played games."));
+      g.press("postNoticeOk");
+      EXPECT_FALSE(g.visible("postGameNotice"));
+    }
+    if (g.visible("levelUpAlert")) g.press("closeLevelUpButton");
+    g.press("playAgain");
+    EXPECT_FALSE(g.visible("postButton"));
+  }
+}
+
+// Looking back at the numbers after posting brought the post button back, and the same game could
+// be posted a second time. The review hides the button; coming back shows it only while unposted.
+TEST_F(NumbersRound, LookingBackAtTheNumbersNeverOffersAPostedGameAgain) {
+  openNumbers();
+  startRound();
+  scene()->waitForDeviceSearch();
+  g.press("answer0");
+  g.press("submit");
+  if (g.visible("badgeNotice")) g.press("badgeOk");
+  g.press("showNumbers");
+  EXPECT_FALSE(g.visible("postButton"));
+  g.press("hideNumbers");
+  ASSERT_TRUE(g.visible("postButton"));
+  g.press("postButton");
+  g.press("postNoticeOk");
+  g.press("showNumbers");
+  g.press("hideNumbers");
+  EXPECT_FALSE(g.visible("postButton"));
+  EXPECT_EQ(std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"), 1);
 }
 
 TEST_F(NumbersRound, PickMyOwnStartsTheRoundAtTheSixthPick) {

@@ -36,6 +36,7 @@ class RecordingRoundHandOff final : public RoundHandOff {
     note("offerPostButton", p.game);
     lastGamePost = p;
   }
+  void postGame() override { calls.push_back("postGame"); }
   void offerDictionaryChallenge(const std::string& word) override {
     calls.push_back("offerDictionaryChallenge " + word);
   }
