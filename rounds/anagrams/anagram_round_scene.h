@@ -29,6 +29,9 @@ class NamePrompt;
 
 namespace quorvalle::anagrams {
 
+// The coin family puts the ways to earn coins right after this sentence.
+inline constexpr const char* kHintNeedSentence = "You need 10 coins for a hint";
+
 // How the two anagram rounds differ in the steps they share.
 struct AnagramRoundSettings {
   rounds::GameType game;

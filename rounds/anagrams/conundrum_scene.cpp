@@ -24,8 +24,6 @@ using namespace rounds::board;
 
 namespace {
 
-// The coin family puts the ways to earn coins right after this sentence.
-constexpr const char* kNeedSentence = "You need 10 coins for a hint";
 constexpr const char* kNoDefinition = "No Definition Found";
 
 }  // namespace
@@ -63,7 +61,7 @@ void ConundrumScene::bind(engine::Binder& b) {
     if (state().comboMatch) displayComboBadges();
   });
   rewards_.bind(*this, b,
-                {.needSentence = kNeedSentence,
+                {.needSentence = kHintNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true,

@@ -22,13 +22,6 @@ namespace quorvalle::anagrams {
 
 using namespace rounds::board;
 
-namespace {
-
-// The coin family puts the ways to earn coins right after this sentence.
-constexpr const char* kNeedSentence = "You need 10 coins for a hint";
-
-}  // namespace
-
 WordMixScene::WordMixScene()
     : AnagramRoundScene({.game = rounds::GameType::wordMix,
                          .tiles = kWordMixTiles,
@@ -58,7 +51,7 @@ void WordMixScene::bind(engine::Binder& b) {
                  .onlyPlayerOneEndsCombo = true});
   notices_.bind(b);
   rewards_.bind(*this, b,
-                {.needSentence = kNeedSentence,
+                {.needSentence = kHintNeedSentence,
                  .checkLevels = nullptr,
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true,
