@@ -9,20 +9,14 @@
 #include "core/shared_state.h"
 #include "words/word_lists.h"
 #include "engine/device.h"
-#include "engine/scene.h"
-#include "platform/analytics.h"
 #include "platform/clock.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/round_board.h"
-#include "rounds/anagrams/anagram_board.h"
-#include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_progress.h"
-#include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
-#include "rounds/common/round_clock.h"
 
 namespace quorvalle::anagrams {
 
@@ -30,67 +24,51 @@ using namespace rounds::board;
 
 namespace {
 
-// The coin family puts the ways to earn coins right after this sentence.
-constexpr const char* kNeedSentence = "You need 10 coins for a hint";
 constexpr const char* kNoDefinition = "No Definition Found";
 
 }  // namespace
 
-core::SharedState& ConundrumScene::state() const { return device().get<core::SharedState>(); }
-
-AnagramRoundKind ConundrumScene::kind() const {
-  return anagramRoundKind(state());  // the mode flags, as one group
-}
+ConundrumScene::ConundrumScene()
+    : AnagramRoundScene({.game = rounds::GameType::conundrum,
+                         .tiles = kConundrumLetters,
+                         .pickedEvent = "conundrumpicked",
+                         .hideHintWhenFull = true,
+                         .popOnBackspace = true,
+                         .hideResultButtonsWhileRunning = true,
+                         .stopCoinsAnimator = true}) {}
 
 // ---- Binding ----
 
 void ConundrumScene::bind(engine::Binder& b) {
-  board_.bind(b, kConundrumLetters);
-  place_ = &b.object("place");
-  title_ = &b.text("level");
-  coins_ = &b.object("coins");
-  coinsAnimator_ = &b.animator("coins");
-  returningCoins_ = &b.object("returningCoins");
-  instructions_ = &b.object("instructions");
-  instructionsImage_ = &b.object("instructionsImage");
-  submit_ = &b.object("submit");
-  backspace_ = &b.object("backspace");
-  clear_ = &b.object("clear");
-  hint_ = &b.object("hint");
-  result_.bind(b);
+  bindShared(b);
   devicedefinition_ = &b.object("devicedefinition");
-  exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   definitionAlert_ = &b.object("definitionAlert");
   definitionText_ = &b.text("definitionText");
   exitDefinitionButton_ = &b.object("exitDefinitionButton");
   closeComboScoreButton_ = &b.object("closeComboScoreButton");
   rateButton_ = &b.object("rateButton");
   wordLoverButton_ = &b.object("wordLoverButton");
-  coinsAlert_ = &b.object("coinsAlert");
 
-  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
-  // The level notice's close: in a combo match the combo dialog opens again (no new badges).
-  clock_.bind(b);
   results_.bind(*this, b,
-                          {.game = rounds::GameType::conundrum,
-                           .scene = "conundrum",
-                           .playAgain = [this] { playAgainClicked(); },
-                           .comboButtons = false});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, result_.yourScore(), result_.deviceScore(),
-               result_.percentage());
+                {.game = rounds::GameType::conundrum,
+                 .scene = "conundrum",
+                 .playAgain = [this] { playAgainClicked(); },
+                 .comboButtons = false});
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, result_.yourScore(),
+               result_.deviceScore(), result_.percentage());
+  // The level notice's close: in a combo match the combo dialog opens again (no new badges).
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
   rewards_.bind(*this, b,
-                {.needSentence = kNeedSentence,
+                {.needSentence = kHintNeedSentence,
                  .checkLevels = [this] { checkLevels(); },
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true,
                  .hideCounterOnNotice = true,
                  .earnTextBlankBeforeBreak = true});
 
-  rounds::bindRoundHandlers(b, *this);
-  b.handler("hintClicked", [this] { hintClicked(); });
+  bindSharedHandlers(b);
   b.handler("hintsClicked", [this] { hintsClicked(); });
   b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
   b.handler("exitDefinition", [this] { exitDefinition(); });
@@ -107,123 +85,38 @@ void ConundrumScene::awake() {
 
 void ConundrumScene::start() {
   auto& s = state();
-  namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) {
-    show(results_.playAgain, false);
-    show(results_.menu, false);
-    handOff_->liveRoundStart(rounds::GameType::conundrum);
-  }
-  clock_.timer().string = s.timerText.value_or("30");
-  rewards_.welcomeBack(*returningCoins_);
+  arrive();
   levels_.repairHallOfFame();
   timeCounter_ = double(s.timeLimit);
   rewards_.showBalance();
   device().screen().multiTouchEnabled = false;
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "Conundrum Level " + std::to_string(s.conundrumLevel);
-
-  const int size = int(s.wordLists->words().size());
-  const AnagramRoundKind k = kind();
-  const int index = dailyComboChallenge(k)
-                        ? dailyConundrumIndex(k, s.dayOfYear, s.comboRound, size)
-                        : randomWordIndex(size, DrawMoment::sceneStart,
-                                          [this](int a, int b) { return device().random().range(a, b); });
-  if (s.playingMultiplayer && s.playerOne)
-    handOff_->sendSelection({.game = rounds::GameType::conundrum, .tiles = {}, .wordIndex = index});
-  putWord(index);
+  putWord(chooseWord());
   clock_.arrive(state(), /*showLimit=*/false);
   startReveal();
 }
 
-void ConundrumScene::update(float dt) {
-  const auto& s = state();
-  rewards_.update();
-  rewards_.showBalance();
-  if (!gameStarted_) return;
-  show(results_.playAgain, false);
-  show(results_.menu, false);
-  timeCounter_ = clock_.tick(s, timeCounter_, dt);
-  if (timeCounter_ <= 0) submitClicked();
+// ---- The word ----
+
+int ConundrumScene::wordCount() const { return int(state().wordLists->words().size()); }
+
+std::string ConundrumScene::wordAt(int index) const {
+  return std::string(state().wordLists->words()[size_t(index)]);
 }
 
-void ConundrumScene::onApplicationQuit() {
-  // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  core::settleCountUp(state(), device().get<PreferenceStore>());
+int ConundrumScene::dailyIndex(AnagramRoundKind k, int dayOfYear, int comboRound, int size) const {
+  return dailyConundrumIndex(k, dayOfYear, comboRound, size);
 }
 
-void ConundrumScene::onDestroy() {
-  board_.stopReveal();
-}
-
-// ---- The word and the reveal ----
-
-void ConundrumScene::putWord(int index) {
-  const auto& words = state().wordLists->words();
-  word_ = std::string(words[size_t(index)]);
-  board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
-  show(place_, true);
-  show(instructions_, true);
-  show(instructionsImage_, true);
-}
-
-void ConundrumScene::startReveal() {
-  board_.reveal(*this, [this] { playSound("pop"); }, [this] { startGame(); });
-}
-
-void ConundrumScene::startGame() {
-  auto& s = state();
-  show(returningCoins_, false);
-  coinsAnimator_->setEnabled(false);
-  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("conundrumpicked");
-  show(hint_, hintOffered(kind()));
-  for (auto* o : {submit_, backspace_, clear_, hint_}) {
-    show(o, o != hint_ || hintOffered(kind()));
-    setPressable(o, true);
-  }
-  // The help list and the level's free letters come with the entry.
-  board_.start(AnagramEntry(word_, board_.shuffledWord(), freeLettersForLevel(s.conundrumLevel)));
-  gameStarted_ = clock_.start(s);
-}
+FreeLetters ConundrumScene::freeLetters() const { return freeLettersForLevel(state().conundrumLevel); }
 
 // ---- Answer entry ----
-
-void ConundrumScene::buttonClicked(engine::Button& tile) {
-  const auto i = tagIndex(tile.object(), kConundrumLetters);
-  AnagramEntry* entry = board_.live();
-  if (!i || !entry || !entry->type(*i)) return;
-  playSound("tap");
-  if (entry->full()) show(hint_, false);
-  board_.refresh();
-}
-
-void ConundrumScene::backspaceClicked() {
-  playSound("pop");
-  if (AnagramEntry* entry = board_.live(); entry && entry->backspace()) board_.refresh();
-}
-
-void ConundrumScene::clearClicked() {
-  AnagramEntry* entry = board_.live();
-  if (!entry) return;
-  entry->clear();
-  board_.refresh();
-}
-
-void ConundrumScene::hintClicked() {
-  AnagramEntry* entry = board_.live();
-  if (!entry) return;
-  paidHint(hintPressed(*entry, state().totalCoins));
-}
 
 void ConundrumScene::hintsClicked() {
   AnagramEntry* entry = board_.live();
   if (!entry) return;
   paidHint(simpleHintPressed(*entry, state().totalCoins));
-}
-
-void ConundrumScene::paidHint(const std::optional<PaidHint>& paid) {
-  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
-  if (paid->step.complete) show(hint_, false);
-  board_.refresh();
 }
 
 // ---- After the round ----
@@ -254,60 +147,21 @@ void ConundrumScene::exitDefinition() {
 // ---- Round flow ----
 
 void ConundrumScene::submitClicked() {
-  auto& s = state();
-  gameStarted_ = false;
-  fastestTime_ = timeCounter_;
-  show(&clock_.timer(), false);
-  show(coins_, true);
-  timeCounter_ = double(s.timeLimit);
-  clock_.stop();
-  board_.stopReveal();
-  if (!s.playingMultiplayer) {
-    show(results_.playAgain, true);
-    show(results_.menu, true);
-    show(results_.boards, true);
-  }
-  show(place_, false);
-  show(&result_.answers(), false);
-  board_.showSlots(false);
+  stopRound();
   show(instructions_, false);
-  show(instructionsImage_, false);
   setScores();
-  board_.stop();
-  for (auto* o : {submit_, backspace_, clear_, hint_}) {
-    setPressable(o, false);
-    show(o, false);
-  }
-  if (s.playingMultiplayer) {
-    show(exitMultiplayerButton_, true);
-    if (!s.playerOne) show(results_.menu, false);
-  }
+  lockButtons();
+  closeRound();
 }
 
-void ConundrumScene::playAgainClicked() {
+void ConundrumScene::clearForPlayAgain() {
   const auto& s = state();
-  board_.stopReveal();
-  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_, definitionAlert_}) show(o, false);
-  result_.hideAnswers();
+  for (auto* o : {&levels_.panel(), definitionAlert_, devicedefinition_}) show(o, false);
   board_.showSlots(false);
-  for (auto* o : {results_.boards, results_.playAgain, results_.menu, exitMultiplayerButton_}) show(o, false);
-  for (auto* o : {submit_, backspace_, clear_}) {
-    show(o, true);
-    setPressable(o, false);
-  }
   result_.show(false);
-  show(devicedefinition_, false);
   outcome_.reset();
   pendingLevel_.reset();
-  gameStarted_ = false;
-  clock_.arrive(state(), /*showLimit=*/false);
-  if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
   title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
-  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::conundrum, rounds::LiveSignal::playAgain);
-  const int size = int(s.wordLists->words().size());
-  putWord(randomWordIndex(size, DrawMoment::playAgain,
-                          [this](int a, int b) { return device().random().range(a, b); }));
-  startReveal();
 }
 
 // ---- Scoring ----
@@ -330,18 +184,7 @@ void ConundrumScene::setScores() {
 
   result_.show(true);
   show(devicedefinition_, true);
-  result_.showAnswer(word_, out.yourLabel);
-  s.yourScore = out.yourScore;
-  if (in.kind == AnagramRoundKind::liveMatch) {
-    s.yourGameScore = out.progress.yourGameScore;
-    result_.showLiveResult(s, *results_.boards);
-    show(&levels_.panel(), true);
-    if (s.comboMatch) show(results_.playAgain, false);
-    handOff_->sendAnswer({.game = rounds::GameType::conundrum, .text = {}, .score = s.yourScore});
-    return;
-  }
-  result_.device().string = out.deviceLabel;
-  s.deviceScore = out.deviceScore;
+  if (showScores(out, in.kind)) return;
   dpercentage_ = out.progress.dpercentage;
   storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
   if (s.comboMatch) show(results_.playAgain, false);
@@ -362,6 +205,12 @@ void ConundrumScene::setScores() {
   if (s.comboMatch) displayComboBadges();
 }
 
+// A live round's result: the level panel stays up, and in a combo match there is no playing again.
+void ConundrumScene::liveResultShown() {
+  show(&levels_.panel(), true);
+  if (state().comboMatch) show(results_.playAgain, false);
+}
+
 // Everything the round changed in the profile, stored at once; the notices that follow only show.
 
 void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
@@ -379,14 +228,6 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   }
   if (kind() == AnagramRoundKind::freePlay && out.comboDialog) comboEnd_.showScore(kind());
   core::saveUserDefaults(s, device().get<PreferenceStore>());
-}
-
-void ConundrumScene::displayGreatJob() {
-  result_.greatJob();
-  // The answer row's slots hold the solved word: shown again with the row's solved animation.
-  board_.showSlots(false);
-  board_.showSlots(true);
-  playSound("coin");
 }
 
 void ConundrumScene::displayConundrumBadges() {
@@ -426,7 +267,5 @@ void ConundrumScene::displayComboBadges() {
   if (!outcome_ || !state().comboMatch) return;
   if (auto percentage = comboEnd_.showBadgesThenScore(outcome_->comboBadges, kind())) dpercentage_ = *percentage;
 }
-
-void ConundrumScene::playSound(const char* clip) { rewards_.playSound(clip); }
 
 }  // namespace quorvalle::anagrams

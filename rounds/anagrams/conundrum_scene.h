@@ -15,116 +15,62 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "engine/script.h"
-#include "rounds/anagrams/anagram_board.h"
-#include "rounds/anagrams/anagram_entry.h"
-#include "rounds/anagrams/anagram_kind.h"
-#include "rounds/anagrams/anagram_result_panel.h"
+#include "rounds/anagrams/anagram_round_scene.h"
 #include "rounds/anagrams/combo_end_dialog.h"
 #include "rounds/anagrams/conundrum_scoring.h"
-#include "rounds/common/round_hand_off.h"
-#include "rounds/common/round_notices.h"
-#include "rounds/common/round_rewards.h"
-#include "rounds/common/round_skeleton.h"
-
-namespace quorvalle::core {
-struct SharedState;
-class NamePrompt;
-}  // namespace quorvalle::core
 
 namespace quorvalle::anagrams {
 
 inline constexpr int kConundrumLetters = 9;
 
-class ConundrumScene final : public engine::Script {
+class ConundrumScene final : public AnagramRoundScene {
  public:
+  ConundrumScene();
+
   void bind(engine::Binder& b) override;
   void awake() override;
   void start() override;
-  void update(float dt) override;
-  void onApplicationQuit() override;
-  void onDestroy() override;
 
   // ---- Answer entry ----
-  void buttonClicked(engine::Button& tile);
-  void backspaceClicked();
-  void clearClicked();
-  void hintClicked();
   void hintsClicked();
   // ---- After the round ----
   void getDefinition(engine::Button& pressed);
   void exitDefinition();
   // ---- Round flow ----
-  void submitClicked();
-  void playAgainClicked();
-
-  // For tests: the round's word, the tiles' letters, and whether the round runs.
-  const std::string& word() const { return word_; }
-  const std::string& shuffledWord() const { return board_.shuffledWord(); }
-  bool gameStarted() const { return gameStarted_; }
+  void submitClicked() override;
 
  private:
-  core::SharedState& state() const;
-  AnagramRoundKind kind() const;
-
-  void putWord(int index);
-  void startReveal();
-  void startGame();
-  void paidHint(const std::optional<PaidHint>& paid);
+  int wordCount() const override;
+  std::string wordAt(int index) const override;
+  int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const override;
+  FreeLetters freeLetters() const override;
+  void clearForPlayAgain() override;
+  void liveResultShown() override;
 
   // Scoring and what follows it.
   void setScores();
   void recordTotals(const ConundrumRoundOutcome& out);
-  void displayGreatJob();
   void displayConundrumBadges();
   void checkLevels();
   void displayComboBadges();
 
-  void playSound(const char* clip);
-
-  rounds::RoundRewards rewards_;
-  rounds::RoundNotices notices_;
-  rounds::ClockView clock_;
-  AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
-  AnagramResultPanel result_;
-  rounds::ResultButtons results_;
   rounds::LevelPanel levels_;
   ComboEndDialog comboEnd_;
-  rounds::RoundHandOff* handOff_ = nullptr;
-  core::NamePrompt* namePrompt_ = nullptr;
 
   // ---- The round ----
-  std::string word_;
   std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
   std::optional<ConundrumLevelCheck> pendingLevel_;
   double dpercentage_ = 0;
-  double timeCounter_ = 30;
-  double fastestTime_ = 0;
-  bool gameStarted_ = false;
 
   // ---- Scene objects ----
-  engine::SceneObject* place_ = nullptr;
-  engine::Text* title_ = nullptr;
-  engine::SceneObject* coins_ = nullptr;
-  engine::Animator* coinsAnimator_ = nullptr;
-  engine::SceneObject* returningCoins_ = nullptr;
-  engine::SceneObject* instructions_ = nullptr;
-  engine::SceneObject* instructionsImage_ = nullptr;
-  engine::SceneObject* submit_ = nullptr;
-  engine::SceneObject* backspace_ = nullptr;
-  engine::SceneObject* clear_ = nullptr;
-  engine::SceneObject* hint_ = nullptr;
   engine::SceneObject* devicedefinition_ = nullptr;
-  engine::SceneObject* exitMultiplayerButton_ = nullptr;
   engine::SceneObject* definitionAlert_ = nullptr;
   engine::Text* definitionText_ = nullptr;
   engine::SceneObject* exitDefinitionButton_ = nullptr;
   engine::SceneObject* closeComboScoreButton_ = nullptr;
   engine::SceneObject* rateButton_ = nullptr;
   engine::SceneObject* wordLoverButton_ = nullptr;
-  engine::SceneObject* coinsAlert_ = nullptr;
 };
 
 }  // namespace quorvalle::anagrams

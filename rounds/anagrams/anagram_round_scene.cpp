@@ -1,0 +1,241 @@
+#include "rounds/anagrams/anagram_round_scene.h"
+
+#include "core/coins.h"
+#include "core/name_prompt.h"
+#include "core/profile.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+#include "engine/scene.h"
+#include "platform/analytics.h"
+#include "platform/online_services.h"
+#include "platform/preference_store.h"
+#include "rounds/common/round_board.h"
+#include "rounds/common/round_clock.h"
+#include "rounds/common/round_steps.h"
+
+namespace quorvalle::anagrams {
+
+using namespace rounds::board;
+
+core::SharedState& AnagramRoundScene::state() const { return device().get<core::SharedState>(); }
+
+AnagramRoundKind AnagramRoundScene::kind() const {
+  return anagramRoundKind(state());  // the mode flags, as one group
+}
+
+// ---- Binding ----
+
+void AnagramRoundScene::bindShared(engine::Binder& b) {
+  board_.bind(b, settings_.tiles);
+  place_ = &b.object("place");
+  title_ = &b.text("level");
+  coins_ = &b.object("coins");
+  coinsAnimator_ = &b.animator("coins");
+  returningCoins_ = &b.object("returningCoins");
+  instructions_ = &b.object("instructions");
+  instructionsImage_ = &b.object("instructionsImage");
+  submit_ = &b.object("submit");
+  backspace_ = &b.object("backspace");
+  clear_ = &b.object("clear");
+  hint_ = &b.object("hint");
+  result_.bind(b);
+  exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
+  coinsAlert_ = &b.object("coinsAlert");
+  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  clock_.bind(b);
+}
+
+void AnagramRoundScene::bindSharedHandlers(engine::Binder& b) {
+  rounds::bindRoundHandlers(b, *this);
+  b.handler("hintClicked", [this] { hintClicked(); });
+}
+
+// ---- Lifecycle ----
+
+void AnagramRoundScene::arrive() {
+  auto& s = state();
+  namePrompt_ = scene().script<core::NamePrompt>();
+  if (s.playingMultiplayer) {
+    show(results_.playAgain, false);
+    show(results_.menu, false);
+    handOff_->liveRoundStart(settings_.game);
+  }
+  clock_.timer().string = s.timerText.value_or("30");
+  rewards_.welcomeBack(*returningCoins_);
+}
+
+void AnagramRoundScene::update(float dt) {
+  const auto& s = state();
+  rewards_.update();
+  rewards_.showBalance();
+  if (!gameStarted_) return;
+  if (settings_.hideResultButtonsWhileRunning) {
+    show(results_.playAgain, false);
+    show(results_.menu, false);
+  }
+  timeCounter_ = clock_.tick(s, timeCounter_, dt);
+  if (timeCounter_ <= 0) submitClicked();
+}
+
+void AnagramRoundScene::onApplicationQuit() {
+  // Coins still counting are paid and stored, so quitting mid count-up loses none.
+  core::settleCountUp(state(), device().get<PreferenceStore>());
+}
+
+void AnagramRoundScene::onDestroy() {
+  board_.stopReveal();
+}
+
+// ---- The word and the reveal ----
+
+int AnagramRoundScene::chooseWord() {
+  const auto& s = state();
+  const int size = wordCount();
+  const AnagramRoundKind k = kind();
+  const int index = dailyComboChallenge(k) ? dailyIndex(k, s.dayOfYear, s.comboRound, size)
+                                           : randomWord(DrawMoment::sceneStart);
+  if (s.playingMultiplayer && s.playerOne)
+    handOff_->sendSelection({.game = settings_.game, .tiles = {}, .wordIndex = index});
+  return index;
+}
+
+int AnagramRoundScene::randomWord(DrawMoment moment) {
+  return randomWordIndex(wordCount(), moment, [this](int a, int b) { return device().random().range(a, b); });
+}
+
+void AnagramRoundScene::putWord(int index) {
+  word_ = wordAt(index);
+  board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
+  show(place_, true);
+  show(instructions_, true);
+  show(instructionsImage_, true);
+  wordPut();
+}
+
+void AnagramRoundScene::startReveal() {
+  board_.reveal(*this, [this] { playSound("pop"); }, [this] { startGame(); });
+}
+
+void AnagramRoundScene::startGame() {
+  auto& s = state();
+  show(returningCoins_, false);
+  if (settings_.stopCoinsAnimator) coinsAnimator_->setEnabled(false);
+  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent(settings_.pickedEvent);
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    show(o, o != hint_ || hintOffered(kind()));
+    setPressable(o, true);
+  }
+  // The help list (and in the conundrum the level's free letters) come with the entry.
+  board_.start(AnagramEntry(word_, board_.shuffledWord(), freeLetters()));
+  gameStarted_ = clock_.start(s);
+}
+
+// ---- Answer entry ----
+
+void AnagramRoundScene::buttonClicked(engine::Button& tile) {
+  const auto i = tagIndex(tile.object(), settings_.tiles);
+  AnagramEntry* entry = board_.live();
+  if (!i || !entry || !entry->type(*i)) return;
+  playSound("tap");
+  if (settings_.hideHintWhenFull && entry->full()) show(hint_, false);
+  board_.refresh();
+}
+
+void AnagramRoundScene::backspaceClicked() {
+  if (settings_.popOnBackspace) playSound("pop");
+  if (AnagramEntry* entry = board_.live(); entry && entry->backspace()) board_.refresh();
+}
+
+void AnagramRoundScene::clearClicked() {
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  entry->clear();
+  if (settings_.clearOffersButtons && timeCounter_ > 0) {
+    show(backspace_, true);
+    show(hint_, hintOffered(kind()));
+  }
+  board_.refresh();
+}
+
+void AnagramRoundScene::hintClicked() {
+  AnagramEntry* entry = board_.live();
+  if (!entry) return;
+  paidHint(hintPressed(*entry, state().totalCoins));
+}
+
+void AnagramRoundScene::paidHint(const std::optional<PaidHint>& paid) {
+  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
+  if (paid->step.complete) show(hint_, false);
+  board_.refresh();
+}
+
+// ---- Round flow ----
+
+void AnagramRoundScene::stopRound() {
+  const auto& s = state();
+  gameStarted_ = false;
+  fastestTime_ = timeCounter_;
+  timeCounter_ = double(s.timeLimit);
+  show(&clock_.timer(), false);
+  if (!s.playingMultiplayer) {
+    show(results_.playAgain, true);
+    show(results_.menu, true);
+    show(results_.boards, true);
+  }
+  show(coins_, true);
+  clock_.stop();
+  board_.stopReveal();
+  show(instructionsImage_, false);
+  show(place_, false);
+  show(&result_.answers(), false);
+  board_.showSlots(false);
+}
+
+void AnagramRoundScene::lockButtons() {
+  for (auto* o : {submit_, backspace_, clear_, hint_}) {
+    setPressable(o, false);
+    show(o, false);
+  }
+}
+
+void AnagramRoundScene::closeRound() {
+  const auto& s = state();
+  board_.stop();
+  if (s.playingMultiplayer) {
+    show(exitMultiplayerButton_, true);
+    if (!s.playerOne) show(results_.menu, false);
+  }
+}
+
+void AnagramRoundScene::playAgainClicked() {
+  const auto& s = state();
+  board_.stopReveal();
+  for (auto* o : {coinsAlert_, notices_.badgeNotice()}) show(o, false);
+  result_.hideAnswers();
+  for (auto* o : {exitMultiplayerButton_, results_.menu, results_.boards, results_.playAgain}) show(o, false);
+  for (auto* o : {submit_, backspace_, clear_}) {
+    show(o, true);
+    setPressable(o, false);
+  }
+  clearForPlayAgain();
+  gameStarted_ = false;
+  clock_.arrive(state(), /*showLimit=*/false);
+  if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
+  if (s.playingMultiplayer) handOff_->signal(settings_.game, rounds::LiveSignal::playAgain);
+  putWord(randomWord(DrawMoment::playAgain));
+  startReveal();
+}
+
+// ---- Scoring ----
+
+void AnagramRoundScene::displayGreatJob() {
+  result_.greatJob();
+  // The answer row's slots hold the solved word: shown again with the row's solved animation.
+  board_.showSlots(false);
+  board_.showSlots(true);
+  playSound("coin");
+}
+
+void AnagramRoundScene::playSound(const char* clip) { rewards_.playSound(clip); }
+
+}  // namespace quorvalle::anagrams

@@ -1,0 +1,159 @@
+// AnagramRoundScene: what the conundrum and word mix scene scripts share — the objects both scene
+// files name (the tiles, `place`, the `level` title, `coins` and its animator, `returningCoins`,
+// `instructions`, `instructionsImage`, the `submit`/`backspace`/`clear`/`hint` buttons,
+// `exitMultiplayerButton`, `coinsAlert`), the round's word and clock, and the steps that run the
+// same in both: binding those, the word put on the tiles and its reveal, answer entry with the
+// paid hint, the clock's tick, closing the board after submit and clearing it for play again. Each
+// round derives from it and keeps only what is its own (its word list, scoring, levels and combo
+// steps), told apart by the settings it passes in. Main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/script.h"
+#include "rounds/anagrams/anagram_board.h"
+#include "rounds/anagrams/anagram_entry.h"
+#include "rounds/anagrams/anagram_kind.h"
+#include "rounds/anagrams/anagram_result_panel.h"
+#include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_notices.h"
+#include "rounds/common/round_rewards.h"
+#include "rounds/common/round_skeleton.h"
+
+namespace quorvalle::core {
+struct SharedState;
+class NamePrompt;
+}  // namespace quorvalle::core
+
+namespace quorvalle::anagrams {
+
+// The coin family puts the ways to earn coins right after this sentence.
+inline constexpr const char* kHintNeedSentence = "You need 10 coins for a hint";
+
+// How the two anagram rounds differ in the steps they share.
+struct AnagramRoundSettings {
+  rounds::GameType game;
+  int tiles = 0;
+  const char* pickedEvent = "";           // logged when the round starts
+  bool hideHintWhenFull = false;          // every slot filled: the hint goes
+  bool popOnBackspace = false;            // backspace plays the pop
+  bool clearOffersButtons = false;        // clear shows backspace and the hint again while time is left
+  bool hideResultButtonsWhileRunning = false;
+  bool stopCoinsAnimator = false;         // the round's start stops the coins' animation
+};
+
+class AnagramRoundScene : public engine::Script {
+ public:
+  explicit AnagramRoundScene(AnagramRoundSettings settings) : settings_(settings) {}
+
+  void update(float dt) override;
+  void onApplicationQuit() override;
+  void onDestroy() override;
+
+  // ---- Answer entry ----
+  void buttonClicked(engine::Button& tile);
+  void backspaceClicked();
+  void clearClicked();
+  void hintClicked();
+  // ---- Round flow ----
+  virtual void submitClicked() = 0;
+  void playAgainClicked();
+
+  // For tests: the round's word, the tiles' letters, and whether the round runs.
+  const std::string& word() const { return word_; }
+  const std::string& shuffledWord() const { return board_.shuffledWord(); }
+  bool gameStarted() const { return gameStarted_; }
+
+ protected:
+  core::SharedState& state() const;
+  AnagramRoundKind kind() const;
+  const AnagramRoundSettings& settings() const { return settings_; }
+
+  // ---- What each round supplies ----
+  virtual int wordCount() const = 0;
+  virtual std::string wordAt(int index) const = 0;
+  virtual int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const = 0;
+  virtual FreeLetters freeLetters() const { return {}; }
+  virtual void wordPut() {}          // after the word is on the tiles
+  virtual void clearForPlayAgain() {}  // play again: the round's own panels put away
+
+  // Binding: the shared objects with the board, result panel, hand-off and clock; the shared handlers.
+  void bindShared(engine::Binder& b);
+  void bindSharedHandlers(engine::Binder& b);
+
+  // start(): the name prompt, the live round's start, the clock's label and the returning coins.
+  void arrive();
+  // The word for the round's start (the day's in a daily combo challenge, else a random one),
+  // sent to the opponent by player one in a live match.
+  int chooseWord();
+  int randomWord(DrawMoment moment);
+  void putWord(int index);
+  void startReveal();
+  void startGame();
+  void paidHint(const std::optional<PaidHint>& paid);
+
+  // submitClicked(): the round stops, the board and its buttons go; closeRound() after scoring.
+  void stopRound();
+  void lockButtons();
+  void closeRound();
+
+  // Scoring: the answer and your score shown; in a live match the live result as well, sent to the
+  // opponent (then true: the rest of scoring is not this device's). Else the device's score.
+  template <class Outcome> bool showScores(const Outcome& out, AnagramRoundKind k);
+  virtual void liveResultShown() {}
+  void displayGreatJob();
+  void playSound(const char* clip);
+
+  rounds::RoundRewards rewards_;
+  rounds::RoundNotices notices_;
+  rounds::ClockView clock_;
+  AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
+  AnagramResultPanel result_;
+  rounds::ResultButtons results_;
+  rounds::RoundHandOff* handOff_ = nullptr;
+  core::NamePrompt* namePrompt_ = nullptr;
+
+  // ---- The round ----
+  std::string word_;
+  double timeCounter_ = 30;
+  double fastestTime_ = 0;
+  bool gameStarted_ = false;
+
+  // ---- Scene objects ----
+  engine::SceneObject* place_ = nullptr;
+  engine::Text* title_ = nullptr;
+  engine::SceneObject* coins_ = nullptr;
+  engine::Animator* coinsAnimator_ = nullptr;
+  engine::SceneObject* returningCoins_ = nullptr;
+  engine::SceneObject* instructions_ = nullptr;
+  engine::SceneObject* instructionsImage_ = nullptr;
+  engine::SceneObject* submit_ = nullptr;
+  engine::SceneObject* backspace_ = nullptr;
+  engine::SceneObject* clear_ = nullptr;
+  engine::SceneObject* hint_ = nullptr;
+  engine::SceneObject* exitMultiplayerButton_ = nullptr;
+  engine::SceneObject* coinsAlert_ = nullptr;
+
+ private:
+  AnagramRoundSettings settings_;
+};
+
+template <class Outcome> bool AnagramRoundScene::showScores(const Outcome& out, AnagramRoundKind k) {
+  auto& s = state();
+  result_.showAnswer(word_, out.yourLabel);
+  s.yourScore = out.yourScore;
+  if (k == AnagramRoundKind::liveMatch) {
+    s.yourGameScore = out.progress.yourGameScore;
+    result_.showLiveResult(s, *results_.boards);
+    liveResultShown();
+    handOff_->sendAnswer({.game = settings_.game, .text = {}, .score = s.yourScore});
+    return true;
+  }
+  result_.device().string = out.deviceLabel;
+  s.deviceScore = out.deviceScore;
+  return false;
+}
+
+}  // namespace quorvalle::anagrams
