@@ -78,6 +78,7 @@ void LettersScene::bind(engine::Binder& b) {
   sounds_ = &b.audio("sounds");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  if (!handOff_) return;  // the load fails naming the missing service; nothing below may use it
   notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { result_.checkLevels(); }});
   results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});

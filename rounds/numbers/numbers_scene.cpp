@@ -74,6 +74,7 @@ void NumbersScene::bind(engine::Binder& b) {
   bodmasButton_ = &b.object("BodmasButton");
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  if (!handOff_) return;  // the load fails naming the missing service; nothing below may use it
   notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
