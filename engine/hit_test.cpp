@@ -65,6 +65,8 @@ template <class Pred> SceneObject* topmost(const SceneManager& scenes, Point p, 
 
 }  // namespace
 
+// FIXME(keep the shown dialogs as the scene shows them instead of walking every object, list rows
+// included, each frame).
 std::vector<SceneObject*> shownDialogs(const SceneManager& scenes) {
   std::vector<SceneObject*> out;
   for (auto& s : scenes.scenes())

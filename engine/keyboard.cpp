@@ -27,6 +27,8 @@ void visitShown(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
 }
 
 // The buttons a key may press, in drawing order.
+// FIXME(visit only a list's rows in view, as drawing does): a board of thousands of rows costs
+// a walk over every row each frame here.
 std::vector<SceneObject*> pressableButtons(Device& device) {
   std::vector<SceneObject*> out;
   // Only the top dialog's subtree is visited while one is shown, so tappable is enough.
