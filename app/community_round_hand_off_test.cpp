@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/testing/letters_play.h"
 #include "app/testing/test_game.h"
 #include "community/caches.h"
 #include "community/community.h"
@@ -20,7 +21,10 @@
 namespace quorvalle::app {
 namespace {
 
+using testing::selectedLetters;
 using testing::TestGame;
+using testing::typeOnTiles;
+using testing::wordOnTheTiles;
 using testing::TestGameOptions;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -63,37 +67,6 @@ class TwoPlayers : public ::testing::Test {
   }
   static void settle(TestGame& g) { g.driver().frames(3); }
 
-  static std::string selectedLetters(TestGame& g) {
-    engine::Scene* s = g.device().scenes().find("letters");
-    return s ? s->script<letters::LettersScene>()->selectedLetters() : "";
-  }
-  // The longest word of the device's dictionary the tiles spell.
-  static std::string wordOnTheTiles(TestGame& g) {
-    std::string best;
-    for (std::string_view w : g.state().wordLists->devicewordlist()) {
-      std::string rest = selectedLetters(g);
-      bool ok = w.size() > best.size();
-      for (char c : w) {
-        if (!ok) break;
-        const auto at = rest.find(c);
-        if (at == std::string::npos) ok = false;
-        else rest.erase(at, 1);
-      }
-      if (ok) best = std::string(w);
-    }
-    return best;
-  }
-  static void typeOnTiles(TestGame& g, const std::string& word) {
-    for (char c : word)
-      for (int i = 0; i < 9; ++i) {
-        const std::string tile = "place" + std::to_string(i);
-        auto* o = g.driver().find(tile);
-        if (g.text(tile) == std::string(1, c) && o->activeInHierarchy() && o->get<engine::Button>()->tappable()) {
-          g.press(tile);
-          break;
-        }
-      }
-  }
   // Plays the letters round that is loaded: `word` is typed and submitted when given, else the
   // clock runs out.
   static void playLetters(TestGame& g, bool withWord) {
@@ -588,31 +561,12 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
       g.driver().advance(kLettersReveal);
       engine::Scene* scene = g.device().scenes().find("letters");
       ASSERT_TRUE(scene);
-      const std::string letters = scene->script<letters::LettersScene>()->selectedLetters();
-      std::string best;
-      for (std::string_view w : g.state().wordLists->devicewordlist()) {
-        std::string rest = letters;
-        bool ok = w.size() > best.size() && w.size() < 9;
-        for (char c : w) {
-          if (!ok) break;
-          const auto at = rest.find(c);
-          if (at == std::string::npos) ok = false;
-          else rest.erase(at, 1);
-        }
-        if (ok) best = std::string(w);
-      }
+      const std::string letters = testing::selectedLetters(g);
+      const std::string best = testing::wordOnTheTiles(g, 8);  // short of nine: no level-up bonus in the way
       ASSERT_GE(best.size(), 3u) << letters;
       g.state().yourLetterScore = reached - int(best.size());
       g.state().deviceLetterScore = 10;
-      for (char c : best)
-        for (int i = 0; i < 9; ++i) {
-          const std::string tile = "place" + std::to_string(i);
-          auto* t = g.driver().find(tile);
-          if (g.text(tile) == std::string(1, c) && t->activeInHierarchy() && t->get<engine::Button>()->tappable()) {
-            g.press(tile);
-            break;
-          }
-        }
+      testing::typeOnTiles(g, best);
       g.press("submit");
       g.driver().frames(3);
       if (g.visible("badgeNotice")) g.press("badgeOk");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/community_round_hand_off.h"
+#include "app/testing/letters_play.h"
 #include "app/testing/test_game.h"
 #include "community/caches.h"
 #include "community/community.h"
@@ -98,33 +99,9 @@ class TwoPlayersOn : public ::testing::Test {
     return value.value_or("(no answer)");
   }
 
-  static std::string selectedLetters(TestGame& g) {
-    engine::Scene* s = g.device().scenes().find("letters");
-    return s ? s->script<letters::LettersScene>()->selectedLetters() : "";
-  }
   static void playWord(TestGame& g) {
     g.driver().advance(4.1);
-    std::string best;
-    for (std::string_view w : g.state().wordLists->devicewordlist()) {
-      std::string rest = selectedLetters(g);
-      bool ok = w.size() > best.size();
-      for (char c : w) {
-        if (!ok) break;
-        const auto at = rest.find(c);
-        if (at == std::string::npos) ok = false;
-        else rest.erase(at, 1);
-      }
-      if (ok) best = std::string(w);
-    }
-    for (char c : best)
-      for (int i = 0; i < 9; ++i) {
-        const std::string tile = "place" + std::to_string(i);
-        auto* o = g.driver().find(tile);
-        if (g.text(tile) == std::string(1, c) && o->activeInHierarchy() && o->get<engine::Button>()->tappable()) {
-          g.press(tile);
-          break;
-        }
-      }
+    testing::typeOnTiles(g, testing::wordOnTheTiles(g));
     g.press("submit");
     g.driver().frames(2);
   }
