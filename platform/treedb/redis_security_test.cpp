@@ -259,6 +259,34 @@ TEST_F(RedisHostileData, RawWritesOfTheGamesUserNeverMisleadAListener) {
   EXPECT_EQ(fresh->child("last").text(), "done");
 }
 
+// A write raises the node's revision by one, whatever revision it finds stored: a plain count
+// goes on (across its carries), anything no write of the functions could have left counts as 0.
+// Both kinds of write are checked: a text replacing a text, and a branch.
+TEST_F(RedisHostileData, TheRevisionCountsOnFromWhateverIsStored) {
+  const std::string top = testing::uniqueKey("revision");
+  const RedisNodeNames names = redisNamesFor(top);
+  const struct {
+    const char* stored;
+    const char* next;
+  } revisions[] = {
+      {"0", "1"},       {"8", "9"},          {"9", "10"},      {"18", "19"},     {"19", "20"},
+      {"99", "100"},    {"1234", "1235"},    {"1239", "1240"}, {"0012", "13"},   {"", "1"},
+      {"abc", "1"},     {"-5", "1"},         {"1e308", "1"},   {"12x4", "1"},    {"4.5", "1"},
+      {"999999999999999", "1000000000000000"}, {"9007199254740991", "9007199254740992"},
+      {"9007199254740992", "1"},
+  };
+  for (const auto& c : revisions) {
+    for (const bool branch : {false, true}) {
+      run(*game_, {"HSET", names.values, "#rev", c.stored});
+      const std::string value = std::string("s") + c.stored + (branch ? "b" : "t");
+      const RedisReply reply = run(*game_, {"FCALL", "qv_set", "2", names.values, names.places,
+                                            top + (branch ? "/b" : "/t"), branch ? "/c" : "", value});
+      EXPECT_EQ(reply.text, c.next) << "stored " << c.stored << (branch ? " (branch)" : " (text)");
+    }
+  }
+  run(*game_, redisWriteCommand({top}, nullptr));
+}
+
 // Any player could exhaust the server: a node grew without bound, integers the game can't read
 // were stored, and a request of any size was taken. Now integers beyond 64 bits, nodes past their
 // limits and requests past the server's bounds are refused, for the game's user as for anyone.

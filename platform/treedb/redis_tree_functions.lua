@@ -68,14 +68,26 @@ local function parse_path(path)
   return string.sub(path, 1, slash - 1), string.sub(path, slash), depth
 end
 
+-- Whole numbers as text without an exponent (tostring gives "1e+15" from 10^15 on).
+local function whole_text(n) return string.format('%d', n) end
+
 -- Lengths as text, worked out once each: turning a number into text is a sprintf in this Lua, and
--- every message holds a few. At most one entry per length a path or value can have.
-local length_text = {}
+-- every message holds a few. At most one entry per length a path or value can have. `netstring_head`
+-- is the length with its colon, the front of a netstring.
+local length_text, head_text = {}, {}
 local function digits(n)
   local text = length_text[n]
   if not text then
-    text = tostring(n)
+    text = whole_text(n)
     length_text[n] = text
+  end
+  return text
+end
+local function netstring_head(n)
+  local text = head_text[n]
+  if not text then
+    text = digits(n) .. ':'
+    head_text[n] = text
   end
   return text
 end
@@ -151,6 +163,24 @@ local function counter(value)
   return n
 end
 
+-- T's next revision, as text, from the stored one. Nine writes in ten only raise the last digit,
+-- which takes no text to number to text round (a strtod and a sprintf in this Lua, the dearest
+-- part of a plain write); anything else goes through counter(), so a stored revision that is not
+-- a plain count of writes still counts as 0.
+local NEXT_DIGIT = {['0'] = '1', ['1'] = '2', ['2'] = '3', ['3'] = '4', ['4'] = '5',
+                    ['5'] = '6', ['6'] = '7', ['7'] = '8', ['8'] = '9'}
+local function next_revision(stored)
+  if stored then
+    local single = NEXT_DIGIT[stored]
+    if single then return single end
+    if #stored < 16 then
+      local front, last = string.match(stored, '^([1-9]%d*)([0-8])$')
+      if front then return front .. NEXT_DIGIT[last] end
+    end
+  end
+  return whole_text(counter(stored) + 1)
+end
+
 -- The values strictly below `place`: place -> value and how many. Refuses a node that holds more
 -- than any node may (it can only come from writes around these functions).
 local function values_below(v, p, place)
@@ -171,15 +201,14 @@ local function values_below(v, p, place)
   return out, count
 end
 
--- The change message: netstrings of the revision, the path (info.head), the count, then place
--- and value of each value. Built with one concatenation.
-local function message(rev, info, values, count)
-  local rs = tostring(rev)
+-- The change message: netstrings of the revision (as text), the path (info.head), the count, then
+-- place and value of each value. Built with one concatenation.
+local function message(rs, info, values, count)
   if count == 1 and values[''] then
     local enc = values['']
-    return digits(#rs) .. ':' .. rs .. info.head .. '1:10:' .. digits(#enc) .. ':' .. enc
+    return netstring_head(#rs) .. rs .. info.head .. '1:10:' .. netstring_head(#enc) .. enc
   end
-  local cs = tostring(count)
+  local cs = whole_text(count)
   local parts, n = {digits(#rs), ':', rs, info.head, digits(#cs), ':', cs}, 7
   for rel, enc in pairs(values) do
     parts[n + 1], parts[n + 2], parts[n + 3] = digits(#rel), ':', rel
@@ -195,10 +224,11 @@ end
 
 -- Reads what a write at `place` replaces: the node's values (rel -> value), their count and
 -- bytes, the place of a value above the node (a write below a text replaces the text) and its
--- bytes, and T's revision and bytes. One HMGET, and the values below only for a branch.
+-- bytes, and T's stored revision (as read) and bytes. One HMGET, and the values below only for a
+-- branch.
 local function before_write(info, vals)
   local v, p, place, fields, nabove = info.v, info.p, info.place, info.fields, info.nabove
-  local rev, total = counter(vals[nabove + 2]), counter(vals[nabove + 3])
+  local rev, total = vals[nabove + 2], counter(vals[nabove + 3])
   local old, count, oldbytes = {}, 0, 0
   if vals[1] then
     old[''] = vals[1]
@@ -220,30 +250,33 @@ end
 
 -- FCALL qv_set 2 v p path place1 value1 [place2 value2 ...]: the node at path becomes the given
 -- values (place "" for a text or integer at path itself, "/a/b" below it). Returns the new
--- revision, or 0 when the node already held exactly these values (nothing changes, no event).
+-- revision as text, or "0" when the node already held exactly these values (nothing changes, no
+-- event).
 local function tree_set(keys, args)
   local info = path_info(keys, args[1])
   local v, p, e, place, depth = info.v, info.p, info.e, info.place, info.depth
   local nargs = #args
-  local npairs = (nargs - 1) / 2
-  if npairs < 1 or npairs ~= math.floor(npairs) then refuse('a write needs place and value pairs') end
-  if npairs > MAX_LEAVES then refuse('more than ' .. MAX_LEAVES .. ' values') end
-  local new, bytes = {}, 0
-  local vals
-  if npairs == 1 and args[2] == '' then
+  local npairs, new, bytes, vals
+  if nargs == 3 and args[2] == '' then
+    npairs = 1
     -- A text or integer at the path itself: most of the game's writes.
     local enc = args[3]
-    check_value(enc)
-    vals = redis.call('HMGET', v, unpack(info.fields))
-    local own, nabove = vals[1], info.nabove
+    -- a text short enough needs no further look
+    if string.byte(enc, 1) ~= 115 or #enc > MAX_TEXT_BYTES then check_value(enc) end
+    local nabove = info.nabove
+    if nabove == 1 then  -- a child of a top-level node, the commonest: no unpack call
+      vals = redis.call('HMGET', v, place, '', REV, BYTES)
+    else
+      vals = redis.call('HMGET', v, unpack(info.fields))
+    end
+    local own = vals[1]
     if own then
       local above = false
       for i = 2, nabove + 1 do above = above or vals[i] ~= false end
       if not above then
         -- It replaces a text or integer: one HSET, and nothing below or above to look at.
-        if own == enc then return 0 end
-        local rev = counter(vals[nabove + 2]) + 1
-        local rs = tostring(rev)
+        if own == enc then return '0' end
+        local rs = next_revision(vals[nabove + 2])
         if #enc == #own then
           redis.call('HSET', v, place, enc, REV, rs)
         else
@@ -252,15 +285,18 @@ local function tree_set(keys, args)
           if #enc > #own and total > MAX_NODE_BYTES then
             refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
           end
-          redis.call('HSET', v, place, enc, REV, rs, BYTES, total)
+          redis.call('HSET', v, place, enc, REV, rs, BYTES, whole_text(total))
         end
-        redis.call('SPUBLISH', e, digits(#rs) .. ':' .. rs .. info.head .. '1:10:' .. digits(#enc) .. ':' .. enc)
-        return rev
+        redis.call('SPUBLISH', e, netstring_head(#rs) .. rs .. info.head .. '1:10:' .. netstring_head(#enc) .. enc)
+        return rs
       end
     end
-    new[''] = enc
-    bytes = #enc
+    new, bytes = {[''] = enc}, #enc
   else
+    npairs = (nargs - 1) / 2
+    if npairs < 1 or npairs ~= math.floor(npairs) then refuse('a write needs place and value pairs') end
+    if npairs > MAX_LEAVES then refuse('more than ' .. MAX_LEAVES .. ' values') end
+    new, bytes = {}, 0
     for i = 2, nargs, 2 do
       local rel, enc = args[i], args[i + 1]
       if new[rel] then refuse('a place is given twice') end
@@ -295,7 +331,7 @@ local function tree_set(keys, args)
         break
       end
     end
-    if same then return 0 end
+    if same then return '0' end
   end
 
   local newbytes = 0
@@ -319,8 +355,8 @@ local function tree_set(keys, args)
     chunked('HDEL', v, gone, CHUNK)
     chunked('ZREM', p, gone, CHUNK)
   end
-  rev = rev + 1
-  local fields, members = {REV, rev, BYTES, total}, {}
+  local rs = next_revision(rev)
+  local fields, members = {REV, rs, BYTES, whole_text(total)}, {}
   for rel, enc in pairs(new) do
     fields[#fields + 1] = place .. rel
     fields[#fields + 1] = enc
@@ -331,12 +367,12 @@ local function tree_set(keys, args)
   end
   chunked('HSET', v, fields, 2 * CHUNK)
   if #members > 0 then chunked('ZADD', p, members, 2 * CHUNK) end
-  redis.call('SPUBLISH', e, message(rev, info, new, npairs))
-  return rev
+  redis.call('SPUBLISH', e, message(rs, info, new, npairs))
+  return rs
 end
 
--- FCALL qv_remove 2 v p path: removes the node. Returns the new revision, or 0 when there was
--- nothing to remove.
+-- FCALL qv_remove 2 v p path: removes the node. Returns the new revision as text, or "0" when
+-- there was nothing to remove.
 local function tree_remove(keys, args)
   if #args ~= 1 then refuse('a removal takes the path only') end
   local info = path_info(keys, args[1])
@@ -349,17 +385,17 @@ local function tree_remove(keys, args)
     old, count = values_below(v, p, place)
     for rel, enc in pairs(old) do oldbytes = oldbytes + #place + #rel + #enc end
   end
-  if count == 0 then return 0 end
+  if count == 0 then return '0' end
   local gone = {}
   for rel in pairs(old) do gone[#gone + 1] = place .. rel end
   chunked('HDEL', v, gone, CHUNK)
   chunked('ZREM', p, gone, CHUNK)
-  local rev = counter(vals[2]) + 1
+  local rs = next_revision(vals[2])
   local total = counter(vals[3]) - oldbytes
   if total < 0 then total = 0 end
-  redis.call('HSET', v, REV, rev, BYTES, total)
-  redis.call('SPUBLISH', e, message(rev, info, {}, 0))
-  return rev
+  redis.call('HSET', v, REV, rs, BYTES, whole_text(total))
+  redis.call('SPUBLISH', e, message(rs, info, {}, 0))
+  return rs
 end
 
 -- FCALL_RO qv_read 2 v p path: {revision of T, place1, value1, ...} for the node at path.
@@ -368,7 +404,7 @@ local function tree_read(keys, args)
   local info = path_info(keys, args[1])
   local v, p, place = info.v, info.p, info.place
   local vals = redis.call('HMGET', v, place, REV)
-  local out = {tostring(counter(vals[2]))}
+  local out = {whole_text(counter(vals[2]))}
   if vals[1] then
     out[2], out[3] = '', vals[1]
     return out
