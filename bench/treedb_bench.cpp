@@ -11,7 +11,9 @@
 //   RedisWriteCost 200 connections in a closed loop (each sends its next command when the last is
 //                  answered), first with plain SETs, then with the game's signal write: the
 //                  server's time per write in the tree functions against its plain SET rate, both
-//                  in one run — goal: fcall_per_s at least 0.6 × set_per_s
+//                  in one run, in eight pairs of one-second turns — goal: fcall_per_s at least
+//                  0.6 × set_per_s; beside it the median of the pairs' ratios and the server's own
+//                  microseconds per call of each (its command statistics)
 //
 // The Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they are
 // skipped with a message.
@@ -20,6 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <poll.h>
 #include <thread>
 
@@ -234,6 +239,34 @@ double closedLoop(const std::vector<std::unique_ptr<RedisConnection>>& connectio
   return double(answered.load()) / std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
+// The server's time in each command so far, from INFO commandstats ("cmdstat_set:calls=…,usec=…").
+struct ServerTimes {
+  std::map<std::string, std::pair<double, double>> callsAndUs;
+  double perCall(const std::string& command, const ServerTimes& since) const {
+    const auto now = callsAndUs.find(command), then = since.callsAndUs.find(command);
+    if (now == callsAndUs.end()) return 0;
+    double calls = now->second.first, us = now->second.second;
+    if (then != since.callsAndUs.end()) calls -= then->second.first, us -= then->second.second;
+    return calls > 0 ? us / calls : 0;
+  }
+};
+
+ServerTimes serverTimes(RedisConnection& connection) {
+  ServerTimes out;
+  std::string error;
+  const auto reply = connection.command({"INFO", "commandstats"}, error);
+  if (!reply || reply->isError()) return out;
+  std::istringstream lines(reply->text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(':');
+    if (line.rfind("cmdstat_", 0) != 0 || colon == std::string::npos) continue;
+    double calls = 0, us = 0;
+    if (std::sscanf(line.c_str() + colon + 1, "calls=%lf,usec=%lf", &calls, &us) == 2)
+      out.callsAndUs[line.substr(8, colon - 8)] = {calls, us};
+  }
+  return out;
+}
+
 void BM_RedisWriteCost(benchmark::State& state) {
   std::string why;
   const auto server = testing::redisTestServer(why);
@@ -258,23 +291,38 @@ void BM_RedisWriteCost(benchmark::State& state) {
     signals.push_back({run + "_" + std::to_string(i / 2), "signal" + std::to_string(i % 2)});
     keys.push_back(run + ":set:" + std::to_string(i));
   }
-  // The two loops take turns, a second each, so a busy machine weighs on both alike.
+  // The two loops take turns, a second each, so a busy machine weighs on both alike; the ratio of
+  // each pair of turns is kept too, and their median is the figure one slow second cannot move.
+  // The server's own time per call (its command statistics) is read beside the rates.
+  constexpr int kTurns = 8;
   double setRate = 0, fcallRate = 0;
-  constexpr int kTurns = 4;
+  std::vector<double> turnRatios;
+  ServerTimes before = serverTimes(*connections.front()), after;
   for (auto _ : state) {
     for (int turn = 0; turn < kTurns; ++turn) {
-      setRate += closedLoop(connections, [&](size_t i, uint64_t n) {
+      const double set = closedLoop(connections, [&](size_t i, uint64_t n) {
         return std::vector<std::string>{"SET", keys[i], std::to_string(n)};
-      }, std::chrono::seconds(1), why) / kTurns;
-      fcallRate += closedLoop(connections, [&](size_t i, uint64_t n) {
+      }, std::chrono::seconds(1), why);
+      const double fcall = closedLoop(connections, [&](size_t i, uint64_t n) {
         return redisWriteCommand(signals[i], makeTextNode(std::to_string(n)));
-      }, std::chrono::seconds(1), why) / kTurns;
+      }, std::chrono::seconds(1), why);
+      setRate += set / kTurns;
+      fcallRate += fcall / kTurns;
+      if (set > 0) turnRatios.push_back(fcall / set);
     }
   }
+  after = serverTimes(*connections.front());
   if (!why.empty()) state.SkipWithError(why.c_str());
   state.counters["set_per_s"] = setRate;
   state.counters["fcall_per_s"] = fcallRate;
   state.counters["fcall_vs_set"] = setRate > 0 ? fcallRate / setRate : 0;
+  if (!turnRatios.empty()) {
+    std::sort(turnRatios.begin(), turnRatios.end());
+    const size_t n = turnRatios.size();
+    state.counters["fcall_vs_set_median"] = n % 2 ? turnRatios[n / 2] : (turnRatios[n / 2 - 1] + turnRatios[n / 2]) / 2;
+  }
+  state.counters["server_us_per_set"] = after.perCall("set", before);
+  state.counters["server_us_per_fcall"] = after.perCall("fcall", before);
   std::string error;
   for (size_t i = 0; i < connections.size(); ++i) {
     connections[i]->command({"DEL", keys[i]}, error);
