@@ -15,9 +15,9 @@ uint64_t shownOrder(const SceneObject& o) {
 }
 
 void collectDialogs(SceneObject& o, std::vector<SceneObject*>& out) {
-  if (!o.activeSelf()) return;
-  if (o.dialog) out.push_back(&o);
-  for (auto& c : o.children()) collectDialogs(*c, out);
+  visitShown(o, [&](SceneObject& shown) {
+    if (shown.dialog) out.push_back(&shown);
+  });
 }
 
 bool inside(const SceneObject& o, const SceneObject& ancestor) {
@@ -39,7 +39,8 @@ bool insideClips(const SceneObject& o, Point p) {
   return true;
 }
 
-template <class Pred> void visit(SceneObject& o, Point p, SceneObject*& hit, const Pred& counts) {
+template <class Pred>
+void visit(SceneObject& o, Point p, SceneObject*& hit, const Pred& counts) {
   if (!o.activeSelf()) return;
   if (counts(o) && o.worldRect().contains(p) && insideClips(o, p)) hit = &o;
   if (auto* list = o.get<ListContainer>()) {
@@ -51,7 +52,8 @@ template <class Pred> void visit(SceneObject& o, Point p, SceneObject*& hit, con
   for (auto& c : o.children()) visit(*c, p, hit, counts);
 }
 
-template <class Pred> SceneObject* topmost(const SceneManager& scenes, Point p, const Pred& counts) {
+template <class Pred>
+SceneObject* topmost(const SceneManager& scenes, Point p, const Pred& counts) {
   SceneObject* hit = nullptr;
   if (SceneObject* dialog = topDialog(scenes)) {
     // Modal: only the top dialog takes taps. Its ancestors are active, or it would not be shown.
@@ -65,14 +67,13 @@ template <class Pred> SceneObject* topmost(const SceneManager& scenes, Point p, 
 
 }  // namespace
 
-// FIXME(keep the shown dialogs as the scene shows them instead of walking every object, list rows
-// included, each frame).
 std::vector<SceneObject*> shownDialogs(const SceneManager& scenes) {
   std::vector<SceneObject*> out;
   for (auto& s : scenes.scenes())
     for (auto& r : s->roots()) collectDialogs(*r, out);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const SceneObject* a, const SceneObject* b) { return shownOrder(*a) < shownOrder(*b); });
+  std::stable_sort(out.begin(), out.end(), [](const SceneObject* a, const SceneObject* b) {
+    return shownOrder(*a) < shownOrder(*b);
+  });
   return out;
 }
 
@@ -91,10 +92,14 @@ bool pressable(const SceneManager& scenes, const SceneObject& o) {
   return b && b->tappable() && reachable(scenes, o);
 }
 
-SceneObject* topmostAt(const SceneManager& scenes, Point p) { return topmost(scenes, p, takesTaps); }
+SceneObject* topmostAt(const SceneManager& scenes, Point p) {
+  return topmost(scenes, p, takesTaps);
+}
 
 ListContainer* listAt(const SceneManager& scenes, Point p) {
-  auto tapOrList = [](const SceneObject& o) { return takesTaps(o) || o.get<ListContainer>() != nullptr; };
+  auto tapOrList = [](const SceneObject& o) {
+    return takesTaps(o) || o.get<ListContainer>() != nullptr;
+  };
   for (SceneObject* o = topmost(scenes, p, tapOrList); o; o = o->parent())
     if (auto* list = o->get<ListContainer>()) return list;
   return nullptr;

@@ -10,12 +10,27 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/scene_object.h"
 
 namespace quorvalle::engine {
 
 class Device;
-class SceneObject;
 class SceneManager;
+
+// Calls `fn` on `o` and on every active object below it, as the screen shows them: of a list's
+// rows only those inside its box, so a board of thousands of rows costs what its rows in view
+// cost. Nothing inactive is visited.
+template <class Fn>
+void visitShown(SceneObject& o, const Fn& fn) {
+  if (!o.activeSelf()) return;
+  fn(o);
+  if (const auto* list = o.get<ListContainer>()) {
+    const auto rows = list->visibleRows();
+    for (size_t i = rows.first; i < rows.last; ++i) visitShown(*o.children()[i], fn);
+    return;
+  }
+  for (auto& c : o.children()) visitShown(*c, fn);
+}
 
 // The dialogs on screen (objects marked `dialog`, active in the hierarchy), bottom to top: by
 // when they were shown (the object, an ancestor or its scene shown last), then drawing order.
@@ -27,8 +42,6 @@ bool reachable(const SceneManager& scenes, const SceneObject& o);
 bool pressable(const SceneManager& scenes, const SceneObject& o);
 
 SceneObject* topmostAt(const SceneManager& scenes, Point p);
-
-class ListContainer;
 
 // The list a wheel turn or a drag starting at `p` scrolls: the topmost object under the point that
 // takes taps or is a list, and then its nearest list (itself or an ancestor). Null when what lies

@@ -32,6 +32,37 @@ TEST(HitTest, ListAtFindsTheListUnderThePointUnlessCovered) {
   EXPECT_EQ(listAt(p.device->scenes(), firstRow.centre()), nullptr);
 }
 
+// The per-frame walks (the keys' buttons, the shown dialogs) see a list's rows as the screen does:
+// only the ones in its box, wherever it is scrolled.
+TEST(HitTest, TheShownWalkVisitsOnlyTheRowsInView) {
+  ProbeDevice p;
+  p.driver->frames(1);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(p.driver->press("rowsButton"), "");  // 12 rows, 4 in view
+  auto* rows = p.driver->find("rows")->get<ListContainer>();
+  const auto& all = rows->object().children();
+  auto visitedRows = [&] {
+    std::vector<const SceneObject*> out;
+    visitShown(rows->object(), [&](SceneObject& o) {
+      if (o.parent() == &rows->object()) out.push_back(&o);
+    });
+    return out;
+  };
+  auto inView = [&] {
+    const auto range = rows->visibleRows();
+    std::vector<const SceneObject*> out;
+    for (size_t i = range.first; i < range.last; ++i) out.push_back(all[i].get());
+    return out;
+  };
+  ASSERT_EQ(all.size(), 12u);
+  EXPECT_EQ(visitedRows(), inView());
+  EXPECT_EQ(visitedRows().size(), 4u);
+  EXPECT_EQ(visitedRows().front(), all.front().get());
+  rows->scrollBy(1e6f);
+  EXPECT_EQ(visitedRows(), inView());
+  EXPECT_EQ(visitedRows().back(), all.back().get());
+  EXPECT_NE(visitedRows().front(), all.front().get());
+}
+
 }  // namespace
 }  // namespace quorvalle::engine
 
@@ -40,7 +71,9 @@ namespace {
 
 using testing::ProbeDevice;
 
-Point centreOf(ProbeDevice& p, const char* name) { return p.driver->find(name)->worldRect().centre(); }
+Point centreOf(ProbeDevice& p, const char* name) {
+  return p.driver->find(name)->worldRect().centre();
+}
 
 // A dialog let taps through to the buttons around it, and one opened from another (How to play
 // from Posted games) opened under it.
@@ -57,7 +90,8 @@ TEST(Dialogs, APressOutsideTheTopDialogGoesNowhereAndTheLastShownIsOnTop) {
   // Outside the dialog: neither the page's button nor the empty page takes the tap.
   EXPECT_EQ(tapAt(*p.device, centreOf(p, "pageButton")), TapResult::kNothing);
   EXPECT_EQ(tapAt(*p.device, {1050, 1900}), TapResult::kNothing);
-  EXPECT_NE(p.driver->press("pageButton").find("lies outside the dialog posted"), std::string::npos);
+  EXPECT_NE(p.driver->press("pageButton").find("lies outside the dialog posted"),
+            std::string::npos);
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(pressable(p.device->scenes(), *p.driver->find("pageButton")));
   EXPECT_TRUE(pressable(p.device->scenes(), *p.driver->find("postedUnder")));

@@ -1,7 +1,6 @@
 #include "engine/keyboard.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,15 +19,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-void visitShown(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
-  if (!o.activeSelf()) return;
-  fn(o);
-  for (auto& c : o.children()) visitShown(*c, fn);
-}
-
-// The buttons a key may press, in drawing order.
-// FIXME(visit only a list's rows in view, as drawing does): a board of thousands of rows costs
-// a walk over every row each frame here.
+// The buttons a key may press, in drawing order (of a list's rows, the ones in view).
 std::vector<SceneObject*> pressableButtons(Device& device) {
   std::vector<SceneObject*> out;
   // Only the top dialog's subtree is visited while one is shown, so tappable is enough.
@@ -48,7 +39,9 @@ bool lists(const Button& b, std::string_view key) {
   return std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end();
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -138,7 +131,8 @@ bool Keyboard::spell(const std::string& c) {
   for (SceneObject* o : pressableButtons(device_))
     if (lists(*o->get<Button>(), "label")) labels.emplace_back(keyLabel(*o), o);
   auto continues = [&](const std::string& s) {
-    return std::any_of(labels.begin(), labels.end(), [&](auto& l) { return startsWith(l.first, s); });
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](auto& l) { return startsWith(l.first, s); });
   };
   if (!continues(next)) {
     // The new character cannot continue what was typed: what was typed stands on its own, and
