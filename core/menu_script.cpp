@@ -8,6 +8,7 @@
 #include "community/formats.h"
 #include "core/coins.h"
 #include "core/display_name.h"
+#include "core/links.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/rewarded_ad.h"
@@ -126,6 +127,12 @@ void MenuScript::bind(engine::Binder& b) {
   b.handler("exitInfo", [this] { exitInfo(); });
   b.handler("okLevel", [this] { okLevel(); });
   b.handler("closeApplication", [this] { closeApplication(); });
+  b.handler("sendEmail", [this] { sendEmail(); });
+  b.handler("goToVarnix", [this] { goToVarnix(); });
+  b.handler("goToFacebook", [this] { goToFacebook(); });
+  b.handler("inviteOthers", [this] { inviteOthers(); });
+  b.handler("gotToPrivacy", [this] { gotToPrivacy(); });
+  b.handler("gotToEULA", [this] { gotToEULA(); });
   b.handler("closeNoConnection", [this] { noConnectionPanel_->setActive(false); });
 }
 
@@ -497,6 +504,21 @@ void MenuScript::continueComboChallenge() {
 }
 
 void MenuScript::cancelClicked() { challengePanel_->setActive(false); }
+
+// ---- Links out of the game ----
+
+void MenuScript::sendEmail() { sendFeedbackEmail(device()); }
+void MenuScript::goToVarnix() { openPage(device(), &Config::Pages::aboutGame); }
+void MenuScript::goToFacebook() { openPage(device(), &Config::Pages::socialPage); }
+void MenuScript::inviteOthers() { core::inviteOthers(device()); }
+void MenuScript::gotToPrivacy() { openPage(device(), &Config::Pages::privacyPolicy); }
+void MenuScript::gotToEULA() { openPage(device(), &Config::Pages::licenceAgreement); }
+
+void MenuScript::reshuffle(TextList& texts) {
+  auto& random = device().random();
+  const int n = int(texts.size());
+  for (int i = 0; i < n; ++i) std::swap(texts[size_t(i)], texts[size_t(random.range(i, n))]);
+}
 
 // ---- Panels and quitting ----
 
