@@ -94,8 +94,12 @@ void LeaderboardsScene::hallOfFameClicked() {
   device().scenes().load("hallOfFame", engine::LoadMode::kAdditive);
 }
 
-void LeaderboardsScene::goToBestPlayersNumbers() { core::openPage(device(), &Config::Pages::bestNumbersPlayers); }
-void LeaderboardsScene::goToBestPlayersLetters() { core::openPage(device(), &Config::Pages::bestLettersPlayers); }
+void LeaderboardsScene::goToBestPlayersNumbers() {
+  core::openPage(device(), &Config::Pages::bestNumbersPlayers);
+}
+void LeaderboardsScene::goToBestPlayersLetters() {
+  core::openPage(device(), &Config::Pages::bestLettersPlayers);
+}
 
 void LeaderboardsScene::back() { device().scenes().load("menu"); }
 

@@ -30,7 +30,8 @@ std::string percentDecoded(std::string_view text) {
 
 std::string after(const std::string& url, std::string_view marker) {
   const auto at = url.find(marker);
-  return at == std::string::npos ? std::string("(no " + std::string(marker) + ")") : url.substr(at + marker.size());
+  return at == std::string::npos ? std::string("(no " + std::string(marker) + ")")
+                                 : url.substr(at + marker.size());
 }
 
 TEST(LinkAddresses, TheFeedbackSubjectArrivesAsTheGameWroteIt) {
@@ -42,7 +43,8 @@ TEST(LinkAddresses, TheFeedbackSubjectArrivesAsTheGameWroteIt) {
 // The body is URI data: a share link's own ? & = / : are escaped, so the composer cannot take
 // them for parts of the sms: address.
 TEST(LinkAddresses, TheInvitationBodyDecodesToTheTextAndTheShareLink) {
-  for (const std::string link : {"https://quorvalle.example.org/get", "https://q.example.org/get?ref=sms&x=1#top"}) {
+  for (const std::string link :
+       {"https://quorvalle.example.org/get", "https://q.example.org/get?ref=sms&x=1#top"}) {
     SCOPED_TRACE(link);
     const std::string url = inviteOthersUrl(link);
     EXPECT_EQ(url.rfind("sms:?body=", 0), 0u) << url;  // no recipient
@@ -83,12 +85,14 @@ struct ButtonCase {
   const char* opens;
 };
 
-constexpr const char* kFeedbackMail = "mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback";
+constexpr const char* kFeedbackMail =
+    "mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback";
 
 TEST(MenuLinks, EachButtonOpensItsConfiguredAddress) {
   const ButtonCase cases[] = {
       {"sendEmailButton", kFeedbackMail},
-      {"inviteOthersButton", "sms:?body=Check%20out%20this%20app%20https%3A%2F%2Fq.example.org%2Fget"},
+      {"inviteOthersButton",
+       "sms:?body=Check%20out%20this%20app%20https%3A%2F%2Fq.example.org%2Fget"},
       {"aboutButton", "https://q.example.org/"},
       {"socialButton", "https://social.example.org/quorvalle"},
       {"privacyButton", "https://q.example.org/privacy"},

@@ -14,6 +14,7 @@
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
+#include "online/match_session.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/deep_links.h"
@@ -21,7 +22,6 @@
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
 #include "platform/treedb/tree_database.h"
-#include "online/match_session.h"
 
 namespace quorvalle::core {
 
@@ -487,7 +487,7 @@ void MenuScript::payTopFiveReward(bool advanced, int coins) {
   startCountUp(s, coins);
   coinsPanel_->setActive(true);
   coinsAnimator_->play("count");
-  if (isOff(s.soundsMuted)) coinSound_->play();
+  if (soundEffectsOn(s)) coinSound_->play();
 }
 
 void MenuScript::challengeComboGamesClicked() { chooseComboChallenge(false); }
@@ -507,12 +507,24 @@ void MenuScript::cancelClicked() { challengePanel_->setActive(false); }
 
 // ---- Links out of the game ----
 
-void MenuScript::sendEmail() { sendFeedbackEmail(device()); }
-void MenuScript::goToVarnix() { openPage(device(), &Config::Pages::aboutGame); }
-void MenuScript::goToFacebook() { openPage(device(), &Config::Pages::socialPage); }
-void MenuScript::inviteOthers() { core::inviteOthers(device()); }
-void MenuScript::gotToPrivacy() { openPage(device(), &Config::Pages::privacyPolicy); }
-void MenuScript::gotToEULA() { openPage(device(), &Config::Pages::licenceAgreement); }
+void MenuScript::sendEmail() {
+  sendFeedbackEmail(device());
+}
+void MenuScript::goToVarnix() {
+  openPage(device(), &Config::Pages::aboutGame);
+}
+void MenuScript::goToFacebook() {
+  openPage(device(), &Config::Pages::socialPage);
+}
+void MenuScript::inviteOthers() {
+  core::inviteOthers(device());
+}
+void MenuScript::gotToPrivacy() {
+  openPage(device(), &Config::Pages::privacyPolicy);
+}
+void MenuScript::gotToEULA() {
+  openPage(device(), &Config::Pages::licenceAgreement);
+}
 
 void MenuScript::reshuffle(TextList& texts) {
   auto& random = device().random();

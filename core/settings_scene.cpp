@@ -28,19 +28,35 @@ void Settings::start() {
   versionText_->string = "App Version \n " + device().get<Config>().game.version.value_or("");
 }
 
-void Settings::gotToPrivacy() { openPage(device(), &Config::Pages::privacyPolicy); }
-void Settings::gotToEULA() { openPage(device(), &Config::Pages::licenceAgreement); }
-void Settings::goToVocabularyGame() { openPage(device(), &Config::Pages::vocabularyAppStore); }
-void Settings::goToAlgebraGame() { openPage(device(), &Config::Pages::algebraGameStore); }
-void Settings::goToTips() { openPage(device(), &Config::Pages::playingTips); }
-void Settings::goToBestLetterPlayers() { openPage(device(), &Config::Pages::bestLettersPlayers); }
-void Settings::goToBestNumberPlayers() { openPage(device(), &Config::Pages::bestNumbersPlayers); }
+void Settings::gotToPrivacy() {
+  openPage(device(), &Config::Pages::privacyPolicy);
+}
+void Settings::gotToEULA() {
+  openPage(device(), &Config::Pages::licenceAgreement);
+}
+void Settings::goToVocabularyGame() {
+  openPage(device(), &Config::Pages::vocabularyAppStore);
+}
+void Settings::goToAlgebraGame() {
+  openPage(device(), &Config::Pages::algebraGameStore);
+}
+void Settings::goToTips() {
+  openPage(device(), &Config::Pages::playingTips);
+}
+void Settings::goToBestLetterPlayers() {
+  openPage(device(), &Config::Pages::bestLettersPlayers);
+}
+void Settings::goToBestNumberPlayers() {
+  openPage(device(), &Config::Pages::bestNumbersPlayers);
+}
 
 void Settings::sendEmail() {
   if (device().get<Reachability>().isReachable()) sendFeedbackEmail(device());
 }
 
-void Settings::rateApp() { openPage(device(), &Config::Pages::gameStore); }
+void Settings::rateApp() {
+  openPage(device(), &Config::Pages::gameStore);
+}
 
 void Settings::updateUserDisplayName() {
   if (auto* prompt = scene().script<NamePrompt>()) prompt->showChangeName();

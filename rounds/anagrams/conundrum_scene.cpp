@@ -60,7 +60,8 @@ void ConundrumScene::bind(engine::Binder& b) {
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
-  controls_.bind(*this, b, notices_, clock_, {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore}}});
+  controls_.bind(*this, b, notices_, clock_,
+                 {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore}}});
   notices_.offerRatingFirst([this] { return controls_.offerRating(); });
   rewards_.bind(*this, b,
                 {.needSentence = kHintNeedSentence,

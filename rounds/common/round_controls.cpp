@@ -18,10 +18,12 @@ namespace {
 constexpr const char* kNoConnectionForBoards = "please connect to internet to view leaderboards";
 }  // namespace
 
-core::SharedState& RoundControls::state() const { return owner_->device().get<core::SharedState>(); }
+core::SharedState& RoundControls::state() const {
+  return owner_->device().get<core::SharedState>();
+}
 
-void RoundControls::bind(engine::Script& owner, engine::Binder& b, RoundNotices& notices, ClockView& clock,
-                         RoundControlSettings settings) {
+void RoundControls::bind(engine::Script& owner, engine::Binder& b, RoundNotices& notices,
+                         ClockView& clock, RoundControlSettings settings) {
   owner_ = &owner;
   notices_ = &notices;
   clock_ = &clock;
@@ -37,7 +39,8 @@ void RoundControls::bind(engine::Script& owner, engine::Binder& b, RoundNotices&
     b.handler("notRightNow", [this] { notRightNow(); });
   }
   for (const RoundLink& link : settings.links)
-    b.handler(std::string(link.handler), [this, page = link.page] { core::openPage(owner_->device(), page); });
+    b.handler(std::string(link.handler),
+              [this, page = link.page] { core::openPage(owner_->device(), page); });
 }
 
 void RoundControls::showSwitches() {
@@ -59,7 +62,8 @@ void RoundControls::hideRatingPrompt() {
 }
 
 void RoundControls::rateApp() {
-  core::setFlag(state(), owner_->device().get<PreferenceStore>(), &core::SharedState::apphasbeenrated, true);
+  core::setFlag(state(), owner_->device().get<PreferenceStore>(),
+                &core::SharedState::apphasbeenrated, true);
   hideRatingPrompt();
   core::openPage(owner_->device(), &Config::Pages::gameStore);
 }
@@ -81,7 +85,8 @@ void RoundControls::notRightNow() {
 void RoundControls::muteSounds() {
   auto& s = state();
   const bool nowMuted = !core::isOn(s.soundsMuted);
-  core::setFlag(s, owner_->device().get<PreferenceStore>(), &core::SharedState::soundsMuted, nowMuted);
+  core::setFlag(s, owner_->device().get<PreferenceStore>(), &core::SharedState::soundsMuted,
+                nowMuted);
   soundsSwitch_->picture = nowMuted ? "unmuteSoundsImage" : "muteSoundsImage";
 }
 

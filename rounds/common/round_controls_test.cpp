@@ -22,7 +22,8 @@ using app::testing::TestGameOptions;
 using ::testing::ElementsAre;
 
 constexpr const char* kStorePage = "https://store.example.org/quorvalle";
-constexpr const char* kFeedbackMail = "mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback";
+constexpr const char* kFeedbackMail =
+    "mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback";
 
 TestGameOptions withPages() {
   TestGameOptions o;
@@ -39,9 +40,13 @@ TestGameOptions withPages() {
 }
 
 // Shows an object the round's rules would show (they take a whole round to get there).
-void open(TestGame& g, const char* object) { g.driver().find(object)->setActive(true); }
+void open(TestGame& g, const char* object) {
+  g.driver().find(object)->setActive(true);
+}
 
-std::string prefOrAbsent(TestGame& g, const char* key) { return g.prefs->getString(key, "(absent)"); }
+std::string prefOrAbsent(TestGame& g, const char* key) {
+  return g.prefs->getString(key, "(absent)");
+}
 
 // Closes the badge and streak notices a round may end with, whichever lies on top, until none of
 // them can be pressed (a level-up notice stays).
@@ -272,7 +277,8 @@ TEST(RoundLinks, EachRoundsPageButtonsOpenTheirConfiguredPages) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.button);
     TestGame g(withPages());
     ASSERT_TRUE(g.boot(c.scene));
-    if (std::string_view(c.button) != "ChangesButton" && std::string_view(c.button) != "BodmasButton") {
+    if (std::string_view(c.button) != "ChangesButton" &&
+        std::string_view(c.button) != "BodmasButton") {
       open(g, "levelPanel");
       open(g, c.button);
     }

@@ -237,7 +237,7 @@ class LevelPanel {
   engine::SceneObject* panel_ = nullptr;
   engine::Text* text_ = nullptr;
   engine::SceneObject* reset_ = nullptr;
-  engine::SceneObject* tips_ = nullptr;      // these three: null where the round shows its own
+  engine::SceneObject* tips_ = nullptr;  // these three: null where the round shows its own
   engine::SceneObject* rate_ = nullptr;
   engine::SceneObject* otherApp_ = nullptr;
   engine::Text* yourTotal_ = nullptr;
