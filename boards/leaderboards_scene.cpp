@@ -2,13 +2,13 @@
 
 #include "boards/board_rows.h"
 #include "community/community.h"
+#include "core/links.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
-#include "platform/url_opener.h"
 
 namespace quorvalle::boards {
 
@@ -94,16 +94,12 @@ void LeaderboardsScene::hallOfFameClicked() {
   device().scenes().load("hallOfFame", engine::LoadMode::kAdditive);
 }
 
-void LeaderboardsScene::openPage(const std::optional<std::string>& page) {
-  if (!page || page->empty()) {
-    device().log().info("no best-players page is configured");
-    return;
-  }
-  device().get<UrlOpener>().open(*page);
+void LeaderboardsScene::goToBestPlayersNumbers() {
+  core::openPage(device(), &Config::Pages::bestNumbersPlayers);
 }
-
-void LeaderboardsScene::goToBestPlayersNumbers() { openPage(device().get<Config>().pages.bestNumbersPlayers); }
-void LeaderboardsScene::goToBestPlayersLetters() { openPage(device().get<Config>().pages.bestLettersPlayers); }
+void LeaderboardsScene::goToBestPlayersLetters() {
+  core::openPage(device(), &Config::Pages::bestLettersPlayers);
+}
 
 void LeaderboardsScene::back() { device().scenes().load("menu"); }
 

@@ -39,7 +39,6 @@ class LeaderboardsScene final : public engine::Script {
 
  private:
   core::SharedState& state() const;
-  void openPage(const std::optional<std::string>& page);
 
   struct Label {
     engine::Text* text = nullptr;

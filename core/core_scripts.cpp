@@ -3,6 +3,7 @@
 #include "core/menu_script.h"
 #include "core/name_prompt.h"
 #include "core/scene_controller.h"
+#include "core/settings_scene.h"
 
 namespace quorvalle::core {
 
@@ -10,6 +11,7 @@ void registerCoreScripts(engine::ScriptRegistry& registry) {
   registry.add<MenuScript>("menuScript");
   registry.add<NamePrompt>("namePrompt");
   registry.add<SceneController>("sceneController");
+  registry.add<Settings>("Settings");
 }
 
 }  // namespace quorvalle::core

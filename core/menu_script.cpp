@@ -8,11 +8,13 @@
 #include "community/formats.h"
 #include "core/coins.h"
 #include "core/display_name.h"
+#include "core/links.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
+#include "online/match_session.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/deep_links.h"
@@ -20,7 +22,6 @@
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
 #include "platform/treedb/tree_database.h"
-#include "online/match_session.h"
 
 namespace quorvalle::core {
 
@@ -126,6 +127,12 @@ void MenuScript::bind(engine::Binder& b) {
   b.handler("exitInfo", [this] { exitInfo(); });
   b.handler("okLevel", [this] { okLevel(); });
   b.handler("closeApplication", [this] { closeApplication(); });
+  b.handler("sendEmail", [this] { sendEmail(); });
+  b.handler("goToVarnix", [this] { goToVarnix(); });
+  b.handler("goToFacebook", [this] { goToFacebook(); });
+  b.handler("inviteOthers", [this] { inviteOthers(); });
+  b.handler("gotToPrivacy", [this] { gotToPrivacy(); });
+  b.handler("gotToEULA", [this] { gotToEULA(); });
   b.handler("closeNoConnection", [this] { noConnectionPanel_->setActive(false); });
 }
 
@@ -480,7 +487,7 @@ void MenuScript::payTopFiveReward(bool advanced, int coins) {
   startCountUp(s, coins);
   coinsPanel_->setActive(true);
   coinsAnimator_->play("count");
-  if (isOff(s.soundsMuted)) coinSound_->play();
+  if (soundEffectsOn(s)) coinSound_->play();
 }
 
 void MenuScript::challengeComboGamesClicked() { chooseComboChallenge(false); }
@@ -497,6 +504,33 @@ void MenuScript::continueComboChallenge() {
 }
 
 void MenuScript::cancelClicked() { challengePanel_->setActive(false); }
+
+// ---- Links out of the game ----
+
+void MenuScript::sendEmail() {
+  sendFeedbackEmail(device());
+}
+void MenuScript::goToVarnix() {
+  openPage(device(), &Config::Pages::aboutGame);
+}
+void MenuScript::goToFacebook() {
+  openPage(device(), &Config::Pages::socialPage);
+}
+void MenuScript::inviteOthers() {
+  core::inviteOthers(device());
+}
+void MenuScript::gotToPrivacy() {
+  openPage(device(), &Config::Pages::privacyPolicy);
+}
+void MenuScript::gotToEULA() {
+  openPage(device(), &Config::Pages::licenceAgreement);
+}
+
+void MenuScript::reshuffle(TextList& texts) {
+  auto& random = device().random();
+  const int n = int(texts.size());
+  for (int i = 0; i < n; ++i) std::swap(texts[size_t(i)], texts[size_t(random.range(i, n))]);
+}
 
 // ---- Panels and quitting ----
 

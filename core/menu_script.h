@@ -30,12 +30,12 @@
 #include <string>
 
 #include "community/nodes.h"
+#include "core/shared_state.h"
 #include "engine/script.h"
 #include "platform/subscription.h"
 
 namespace quorvalle::core {
 
-struct SharedState;
 class NamePrompt;
 
 class MenuScript final : public engine::Script {
@@ -79,6 +79,16 @@ class MenuScript final : public engine::Script {
   // Today's combo board of the kind kept current while its challenge is played.
   void getCurrentComboChallengeGame();
   void getCurrentAdvancedComboChallengeGame();
+  // ---- Links out of the game (core/links.h) ----
+  void sendEmail();
+  void goToVarnix();
+  void goToFacebook();
+  void inviteOthers();
+  void gotToPrivacy();
+  void gotToEULA();
+  // Shuffles `texts` in place: each position from the first to the last swaps with a random one
+  // from itself to the last (the device's generator). Nothing in the game calls it yet.
+  void reshuffle(TextList& texts);
   // ---- Panels and quitting ----
   void infoClicked();
   void exitInfo();

@@ -259,14 +259,16 @@ TEST(MenuChoices, ComboStartsAtTheLettersRound) {
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("letters"));
 }
 
-TEST(MenuChoices, AnUnbuiltSceneLeavesTheMenuRunning) {
+TEST(MenuChoices, TheSettingsAndBackAreTheSceneSwitchThenQuitEndsTheGame) {
   TestGame g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
-  g.press("settingsButton");  // the settings come later
-  g.driver().frames(1);
+  g.press("settingsButton");
+  g.driver().frames(2);
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("settings"));
+  g.press("backButton");
+  g.driver().frames(3);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("menu"));
-  EXPECT_TRUE(g.log->contains("there is no scene named 'settings'", LogLevel::kInfo));
   g.press("quitButton");
   EXPECT_TRUE(g.device().quitRequested());
 }

@@ -44,4 +44,10 @@ inline bool isOff(const Text& flag) { return flag && *flag == "false"; }
 inline const char* flagText(bool on) { return on ? "true" : "false"; }
 void setFlag(SharedState& state, PreferenceStore& prefs, Text SharedState::*field, bool on);
 
+// Every sound effect of the game (taps, pops, coins, badges, the level sound) plays only while
+// this holds: the player has not switched the sounds off. The clock's tick has its own switch.
+inline bool soundEffectsOn(const SharedState& state) {
+  return isOff(state.soundsMuted);
+}
+
 }  // namespace quorvalle::core

@@ -148,6 +148,9 @@ std::vector<TextSetting> textSettings(Config& c) {
       {"pages", "gameStore", &c.pages.gameStore, httpsUrl},
       {"pages", "vocabularyAppStore", &c.pages.vocabularyAppStore, httpsUrl},
       {"pages", "algebraGameStore", &c.pages.algebraGameStore, httpsUrl},
+      {"pages", "hexagonPuzzleStore", &c.pages.hexagonPuzzleStore, httpsUrl},
+      {"pages", "numberSelectionChanges", &c.pages.numberSelectionChanges, httpsUrl},
+      {"pages", "orderOfOperations", &c.pages.orderOfOperations, httpsUrl},
       {"pages", "socialPage", &c.pages.socialPage, httpsUrl},
       {"pages", "shareLink", &c.pages.shareLink, httpsUrl},
       {"storage", "bucket", &c.storage.bucket, folderName},
@@ -333,9 +336,11 @@ void logDisabledFeatures(const Config& c, Log& log) {
   const bool noLink = !c.invitation.marker || !c.invitation.linkDomain;
   const Need needs[] = {
       {!c.game.version, "game.version is not set: the settings scene shows no version"},
-      {!c.game.administratorName, "game.administratorName is not set: no player is the administrator"},
+      {!c.game.administratorName,
+       "game.administratorName is not set: no player is the administrator"},
       {!c.ads.rewardedUnit, "ads.rewardedUnit is not set: rewarded advertisements are off"},
-      {noLink, "invitation.marker or invitation.linkDomain is not set: invitations by link are off"},
+      {noLink,
+       "invitation.marker or invitation.linkDomain is not set: invitations by link are off"},
       {!c.pages.feedbackEmail, "pages.feedbackEmail is not set: the feedback buttons do nothing"},
       {!c.pages.privacyPolicy, "pages.privacyPolicy is not set: its button does nothing"},
       {!c.pages.licenceAgreement, "pages.licenceAgreement is not set: its button does nothing"},
@@ -346,10 +351,15 @@ void logDisabledFeatures(const Config& c, Log& log) {
       {!c.pages.gameStore, "pages.gameStore is not set: the rating button does nothing"},
       {!c.pages.vocabularyAppStore, "pages.vocabularyAppStore is not set: its button does nothing"},
       {!c.pages.algebraGameStore, "pages.algebraGameStore is not set: its button does nothing"},
+      {!c.pages.hexagonPuzzleStore, "pages.hexagonPuzzleStore is not set: its button does nothing"},
+      {!c.pages.numberSelectionChanges,
+       "pages.numberSelectionChanges is not set: its button does nothing"},
+      {!c.pages.orderOfOperations, "pages.orderOfOperations is not set: its button does nothing"},
       {!c.pages.socialPage, "pages.socialPage is not set: its button does nothing"},
       {!c.pages.shareLink, "pages.shareLink is not set: the invite-others message is off"},
       {!c.storage.bucket, "storage.bucket is not set: result pictures are not uploaded"},
-      {noDictionary, "dictionary.address, appId or appKey is not set: the dictionary challenge is off"},
+      {noDictionary,
+       "dictionary.address, appId or appKey is not set: the dictionary challenge is off"},
   };
   for (const auto& n : needs)
     if (n.missing) log.info(std::string("configuration: ") + n.what);

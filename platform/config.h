@@ -54,6 +54,9 @@ struct Config {
     std::optional<std::string> gameStore;
     std::optional<std::string> vocabularyAppStore;
     std::optional<std::string> algebraGameStore;
+    std::optional<std::string> hexagonPuzzleStore;
+    std::optional<std::string> numberSelectionChanges;  // the numbers round's page on swaps
+    std::optional<std::string> orderOfOperations;       // ... on the order of operations
     std::optional<std::string> socialPage;
     std::optional<std::string> shareLink;
   } pages;

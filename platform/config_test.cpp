@@ -21,6 +21,8 @@ TEST(Config, TheCommittedDefaultLoadsWithEverySetting) {
   EXPECT_FALSE(c.game.administratorName);  // "" means unset
   EXPECT_EQ(c.invitation.marker, "https://acceptinvite/");
   EXPECT_EQ(c.pages.feedbackEmail, "feedback@quorvalle.example.org");
+  EXPECT_EQ(c.pages.orderOfOperations, "https://quorvalle.example.org/order-of-operations");
+  EXPECT_FALSE(log.contains("configuration: pages."));  // every button has its address
   EXPECT_EQ(c.storage.bucket, "quorvalle-results");
   EXPECT_FALSE(c.storage.uploadUrl);
   EXPECT_EQ(c.database.backend, DatabaseBackend::kEmbedded);

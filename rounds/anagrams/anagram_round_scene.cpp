@@ -62,6 +62,7 @@ void AnagramRoundScene::arrive() {
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
+  controls_.showSwitches();
 }
 
 void AnagramRoundScene::update(float dt) {

@@ -17,6 +17,7 @@
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/common/round_controls.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
@@ -108,6 +109,7 @@ class AnagramRoundScene : public engine::Script {
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
+  rounds::RoundControls controls_;  // rating prompt, switches, boards button, links
   rounds::ClockView clock_;
   AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
   AnagramResultPanel result_;

@@ -60,6 +60,9 @@ void ConundrumScene::bind(engine::Binder& b) {
   notices_.bind(b, [this] {
     if (state().comboMatch) displayComboBadges();
   });
+  controls_.bind(*this, b, notices_, clock_,
+                 {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore}}});
+  notices_.offerRatingFirst([this] { return controls_.offerRating(); });
   rewards_.bind(*this, b,
                 {.needSentence = kHintNeedSentence,
                  .checkLevels = [this] { checkLevels(); },

@@ -50,6 +50,7 @@ void WordMixScene::bind(engine::Binder& b) {
                      },
                  .onlyPlayerOneEndsCombo = true});
   notices_.bind(b);
+  controls_.bind(*this, b, notices_, clock_, {.ratingPrompt = false});
   rewards_.bind(*this, b,
                 {.needSentence = kHintNeedSentence,
                  .checkLevels = nullptr,

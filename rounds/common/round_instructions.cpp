@@ -4,7 +4,8 @@
 
 namespace quorvalle::rounds {
 
-void RoundInstructions::bind(engine::Binder& b) {
+void RoundInstructions::bind(engine::Binder& b, const std::vector<std::string_view>& pageButtons) {
+  for (std::string_view name : pageButtons) pageButtons_.push_back(&b.object(name));
   panel_ = &b.object("instructionsPanel");
   text_ = &b.text("instructionsText");
   button_ = &b.object("showInstructionsButton");
@@ -14,18 +15,23 @@ void RoundInstructions::bind(engine::Binder& b) {
 
 void RoundInstructions::setText(std::string text) { text_->string = std::move(text); }
 
+void RoundInstructions::showPanel(bool on) {
+  panel_->setActive(on);
+  for (auto* page : pageButtons_) page->setActive(on);
+}
+
 void RoundInstructions::open() {
-  panel_->setActive(true);
+  showPanel(true);
   button_->setActive(false);
 }
 
 void RoundInstructions::fold() {
-  panel_->setActive(false);
+  showPanel(false);
   button_->setActive(true);
 }
 
 void RoundInstructions::hide() {
-  panel_->setActive(false);
+  showPanel(false);
   button_->setActive(false);
 }
 

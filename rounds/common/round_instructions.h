@@ -1,11 +1,14 @@
 // RoundInstructions: a round's instructions — the panel (`instructionsPanel` with
 // `instructionsText`) that opens with the round's choice, the button that opens it again
 // (`showInstructionsButton`, handler showInstructions) and the picture shown beside the board
-// while the round runs (`instructionsImage`). Used by the letters and numbers rounds. Owned by the
-// scene, bound from its bind(); main thread only.
+// while the round runs (`instructionsImage`); in the numbers round also the panel's page buttons,
+// shown while the panel is open. Used by the letters and numbers rounds. Owned by the scene, bound
+// from its bind(); main thread only.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/script.h"
 
@@ -13,10 +16,11 @@ namespace quorvalle::rounds {
 
 class RoundInstructions {
  public:
-  void bind(engine::Binder& b);
+  // `pageButtons`: objects shown with the open panel and hidden with it.
+  void bind(engine::Binder& b, const std::vector<std::string_view>& pageButtons = {});
 
   void setText(std::string text);
-  // The panel opens and its button goes (showInstructions).
+  // The panel opens with its page buttons and its button goes (showInstructions).
   void open();
   // The panel folds away behind its button.
   void fold();
@@ -33,6 +37,9 @@ class RoundInstructions {
   engine::Text* text_ = nullptr;
   engine::SceneObject* button_ = nullptr;
   engine::SceneObject* image_ = nullptr;
+  std::vector<engine::SceneObject*> pageButtons_;
+
+  void showPanel(bool on);
 };
 
 }  // namespace quorvalle::rounds

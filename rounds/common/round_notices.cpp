@@ -15,7 +15,7 @@ void RoundNotices::bind(engine::Binder& b, std::function<void()> afterLevelUpClo
   claimcoins_ = &b.object("claimcoins");
   doublecoins_ = &b.object("doublecoins");
   b.handler("closeBadgeNotice", [this] { closeBadgeNotice(); });
-  b.handler("closeLevelUp", [this] { closeLevelUp(); });
+  b.handler("levelOKClicked", [this] { levelOKClicked(); });
 }
 
 void RoundNotices::showBadge(std::string text, std::optional<engine::Colour> colour) {
@@ -37,7 +37,8 @@ void RoundNotices::showLevelUp(std::string text, int newLevel) {
   levelUpAlert_->setActive(true);
 }
 
-void RoundNotices::closeLevelUp() {
+void RoundNotices::levelOKClicked() {
+  if (offerRating_ && offerRating_()) return;
   levelUpAlert_->setActive(false);
   if (afterLevelUpClosed_) afterLevelUpClosed_();
 }

@@ -4,7 +4,7 @@
 //
 // Scene objects (assets/scenes/common/badge_notice and level_up_notice): badgeNotice with
 // badgeText, levelUpAlert with level5Picture, levelUpText, levelInstructions, claimcoins and
-// doublecoins. Handlers it declares: closeBadgeNotice, closeLevelUp.
+// doublecoins. Handlers it declares: closeBadgeNotice, levelOKClicked.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,9 @@ class RoundNotices {
   // `afterLevelUpClosed`: what the round does when the level-up notice closes (the conundrum
   // goes on with a combo match's end); nothing when empty.
   void bind(engine::Binder& b, std::function<void()> afterLevelUpClosed = {});
+  // `offer` runs when the level-up notice's OK is pressed: true when it opened the rating prompt
+  // over the notice, which then stays (RoundControls::offerRating).
+  void offerRatingFirst(std::function<bool()> offer) { offerRating_ = std::move(offer); }
 
   // Shows the badge notice with `text`, in `colour` when given (else the text keeps its colour).
   void showBadge(std::string text, std::optional<engine::Colour> colour = std::nullopt);
@@ -27,12 +30,14 @@ class RoundNotices {
   // Shows the level-up notice for reaching `newLevel`: its text, the top level's picture, and the
   // coins to claim (not yet doubled).
   void showLevelUp(std::string text, int newLevel);
-  void closeLevelUp();
+  // The level-up notice's OK: the rating prompt first when it is offered, else the notice closes.
+  void levelOKClicked();
 
   engine::SceneObject* badgeNotice() const { return badgeNotice_; }
 
  private:
   std::function<void()> afterLevelUpClosed_;
+  std::function<bool()> offerRating_;
   engine::SceneObject* badgeNotice_ = nullptr;
   engine::Text* badgeText_ = nullptr;
   engine::SceneObject* levelUpAlert_ = nullptr;

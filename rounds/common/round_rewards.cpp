@@ -47,7 +47,7 @@ void RoundRewards::bind(engine::Script& owner, engine::Binder& b, RoundRewardSet
 }
 
 void RoundRewards::playSound(const char* clip) {
-  if (core::isOff(state().soundsMuted)) sounds_->playOneShot(clip);
+  if (core::soundEffectsOn(state())) sounds_->playOneShot(clip);
 }
 
 void RoundRewards::showBalance() { coinsText_->string = std::to_string(state().totalCoins); }

@@ -46,6 +46,10 @@ bool ClockView::start(const core::SharedState& s) {
   return startRoundClock(s, *timer_, *animator_, *tick_);
 }
 
+bool ClockView::running() const {
+  return videoPlay_->activeInHierarchy() && animator_->currentState().starts_with("clockAnimation");
+}
+
 void ClockView::stop() {
   stopRoundClock(*animator_, *tick_, *videoPlay_);
 }
@@ -253,7 +257,8 @@ const LevelTable& levelTable(GameType game) {
       .hallOfFameText = "You are a Letters Hall Of Fame genius, Please give this app a review",
       .hallOfFameTextRated =
           "You are a Letters Hall Of Fame genius, You might like to try this word challenge App!",
-      .resetHandler = "resetLetterLevel"};
+      .resetHandler = "resetLetterLevel",
+      .otherAppButton = "wordLoverButton"};
   static const LevelTable numbers{
       .game = GameType::numbers,
       .totalsWord = "Number",
@@ -265,7 +270,8 @@ const LevelTable& levelTable(GameType game) {
       .hallOfFameText = "You are a Numbers Hall Of Fame genius, Please give this app a review",
       .hallOfFameTextRated =
           "You are a Numbers Hall Of Fame genius, You might like to try this number challenge!",
-      .resetHandler = "resetNumberLevel"};
+      .resetHandler = "resetNumberLevel",
+      .otherAppButton = "numberPuzzleButton"};
   // The conundrum writes its own panel text and offers no reset.
   static const LevelTable conundrum{.game = GameType::conundrum,
                                     .totalsWord = "Conundrum",
@@ -302,6 +308,18 @@ void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table
     reset_ = &b.object("resetLevelButton");
     b.handler(table_.resetHandler, [this] { reset(); });
   }
+  if (table_.otherAppButton) {
+    tips_ = &b.object("tipsButton");
+    rate_ = &b.object("rateButton");
+    otherApp_ = &b.object(table_.otherAppButton);
+  }
+}
+
+void LevelPanel::showButtons(bool resetAndTips, bool rate, bool otherApp) {
+  if (reset_) reset_->setActive(resetAndTips);
+  if (tips_) tips_->setActive(resetAndTips);
+  if (rate_) rate_->setActive(rate);
+  if (otherApp_) otherApp_->setActive(otherApp);
 }
 
 core::SharedState& LevelPanel::state() const {
@@ -313,8 +331,9 @@ void LevelPanel::showHallOfFameText() {
   if (!table_.hallOfFameText || s.*table_.level != kTopLevel ||
       !core::isOn(s.*table_.hallOfFameReached))
     return;
-  text_->string =
-      core::isOff(s.apphasbeenrated) ? table_.hallOfFameText : table_.hallOfFameTextRated;
+  const bool rated = !core::isOff(s.apphasbeenrated);
+  text_->string = rated ? table_.hallOfFameTextRated : table_.hallOfFameText;
+  showButtons(false, !rated, rated);
 }
 
 void LevelPanel::showTotalsReset() {
@@ -361,7 +380,7 @@ void LevelPanel::showAfterTotals(std::string panelText, bool tipsDue) {
   postPercentageOrAskForName(owner_->device(), owner_->scene().script<core::NamePrompt>(), table_.game,
                              /*askOnlyOnline=*/false);
   panel_->setActive(true);
-  if (reset_) reset_->setActive(tipsDue);
+  showButtons(tipsDue, false, false);
   text_->string = tipsDue ? kTipsText : std::move(panelText);
 }
 

@@ -53,6 +53,9 @@ class ClockView {
 
   engine::Text& timer() const { return *timer_; }
   engine::SceneObject& clock() const { return *videoPlay_; }
+  engine::AudioSource& tick() const { return *tick_; }
+  // True from start() until stop(): the clock is on the board and runs its countdown.
+  bool running() const;
 
  private:
   engine::SceneObject* videoPlay_ = nullptr;
@@ -156,7 +159,8 @@ class ResultButtons {
 };
 
 // ---- The level panel ----
-// Objects: `levelPanel` with `levelText`, and `resetLevelButton` where the round offers a reset.
+// Objects: `levelPanel` with `levelText`, and `resetLevelButton` where the round offers a reset;
+// with an other-app button also `tipsButton` and `rateButton`.
 // The rounds with levels (letters, numbers, conundrum) configure it by a table of their fields.
 struct LevelTable {
   GameType game = GameType::letters;
@@ -171,6 +175,10 @@ struct LevelTable {
   const char* hallOfFameText = nullptr;
   const char* hallOfFameTextRated = nullptr;
   const char* resetHandler = nullptr;  // "resetLetterLevel"; null: no reset button
+  // The buttons the panel shows with its texts, where the round writes them through the panel:
+  // the tips page beside the reset (`tipsButton`), and with the hall-of-fame text the rating
+  // (`rateButton`) before the game is rated, the maker's other app (`otherAppButton`) after.
+  const char* otherAppButton = nullptr;  // null: the round shows its own
 };
 
 // The table of the letters, numbers and conundrum rounds (`game` one of those three).
@@ -211,6 +219,8 @@ class LevelPanel {
   // its board (a player without a name gets the name prompt instead), and the panel shows
   // `panelText`, or the tips with the reset button when they are due.
   void showAfterTotals(std::string panelText, bool tipsDue);
+  // The panel's buttons beside its text; each shown only with the text it belongs to.
+  void showButtons(bool resetAndTips, bool rate, bool otherApp);
   // The reset button: the level's scores back to 0, stored.
   void reset();
   void showTotalsReset();
@@ -227,6 +237,9 @@ class LevelPanel {
   engine::SceneObject* panel_ = nullptr;
   engine::Text* text_ = nullptr;
   engine::SceneObject* reset_ = nullptr;
+  engine::SceneObject* tips_ = nullptr;  // these three: null where the round shows its own
+  engine::SceneObject* rate_ = nullptr;
+  engine::SceneObject* otherApp_ = nullptr;
   engine::Text* yourTotal_ = nullptr;
   engine::Text* deviceTotal_ = nullptr;
   engine::Text* percentage_ = nullptr;

@@ -86,6 +86,10 @@ void LettersScene::bind(engine::Binder& b) {
                scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
   postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::letters));
+  controls_.bind(*this, b, notices_, clock_,
+                 {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
+                            {"goToTips", &Config::Pages::playingTips}}});
+  notices_.offerRatingFirst([this] { return controls_.offerRating(); });
   result_.bind(*this, *handOff_, {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
@@ -124,6 +128,7 @@ void LettersScene::start() {
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   levels_.repairHallOfFame();
+  controls_.showSwitches();
   device().screen().multiTouchEnabled = false;
   board_.refresh();
   instructions_.setText(s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions);

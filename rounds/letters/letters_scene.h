@@ -25,12 +25,13 @@
 #include "engine/background_work.h"
 #include "engine/script.h"
 #include "rounds/common/choice_panel.h"
+#include "rounds/common/post_button.h"
+#include "rounds/common/round_controls.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
-#include "rounds/common/post_button.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_result.h"
@@ -124,6 +125,7 @@ class LettersScene final : public engine::Script {
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
+  rounds::RoundControls controls_;  // rating prompt, switches, boards button, links
   rounds::ClockView clock_;
   WordBoard board_;  // the tiles, the answer slots and the word being built
   rounds::ResultButtons results_;

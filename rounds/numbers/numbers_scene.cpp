@@ -69,9 +69,8 @@ void NumbersScene::bind(engine::Binder& b) {
   hideNumbers_ = &b.object("hideNumbers");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
-  instructions_.bind(b);
-  changesButton_ = &b.object("ChangesButton");
-  bodmasButton_ = &b.object("BodmasButton");
+  // The instructions panel's two pages: the changes in number selection, the order of operations.
+  instructions_.bind(b, {"ChangesButton", "BodmasButton"});
 
   handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
   if (!handOff_) return;  // the load fails naming the missing service; nothing below may use it
@@ -86,6 +85,13 @@ void NumbersScene::bind(engine::Binder& b) {
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
   postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::numbers));
+  controls_.bind(*this, b, notices_, clock_,
+                 {.links = {{"goToTips", &Config::Pages::playingTips},
+                            {"goToAlgebraGame", &Config::Pages::algebraGameStore},
+                            {"goToOmbrestar", &Config::Pages::hexagonPuzzleStore},
+                            {"changesClicked", &Config::Pages::numberSelectionChanges},
+                            {"bomdasClicked", &Config::Pages::orderOfOperations}}});
+  notices_.offerRatingFirst([this] { return controls_.offerRating(); });
   result_.bind(*this, *handOff_,
                {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_, [this] { return tiles(); }});
 
@@ -122,13 +128,13 @@ void NumbersScene::start() {
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   levels_.repairHallOfFame();
+  controls_.showSwitches();
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
   instructions_.setText(kInstructions);
   level_->string = "Level " + std::to_string(s.numberLevel);
   if (s.comboMatch) {
     level_->string = "Round " + std::to_string(s.comboRound + 1);
-    for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
     instructions_.fold();
   }
   device().screen().multiTouchEnabled = false;
@@ -214,7 +220,6 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
 void NumbersScene::pickMyOwn() {
   pick_.emplace();
   choice_.startPicking();
-  for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
   instructions_.fold();
   instructions_.showImage(false);
   board_.showPlace(true);
@@ -241,7 +246,7 @@ void NumbersScene::pick(bool large) {
 void NumbersScene::prepareBoard() {
   choice_.hide();
   instructions_.hide();
-  for (auto* o : {changesButton_, bodmasButton_, results_.playAgain, results_.boards, results_.menu, results_.exitCombo})
+  for (auto* o : {results_.playAgain, results_.boards, results_.menu, results_.exitCombo})
     show(o, false);
   instructions_.showImage(true);
   show(swap_.button(), swapAllowed());
@@ -446,7 +451,7 @@ void NumbersScene::submitClicked() {
     setPressable(o, false);
   }
   show(showNumbers_, true);
-  show(instructions_.panel(), false);
+  instructions_.hide();
   scores_.show(true);
   result_.score({.target = target_, .awayFromTarget = awayFromTarget_, .search = searchResult_, .swapped = swapHasBeenClicked_});
   // Offered once the round is scored: the post carries this round's answer.
@@ -479,8 +484,6 @@ void NumbersScene::playAgainClicked() {
   show(&level_->object(), true);
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.numberLevel);
-  if (s.comboMatch)
-    for (auto* o : {changesButton_, bodmasButton_}) show(o, false);
   for (auto* o : {showNumbers_, hideNumbers_, swap_.button(), &clock_.clock(), swap_.panel(),
                   static_cast<engine::SceneObject*>(&clock_.timer().object()), &bestCalculation_->object()})
     show(o, false);

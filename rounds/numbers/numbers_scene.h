@@ -24,6 +24,7 @@
 #include "engine/background_work.h"
 #include "engine/script.h"
 #include "rounds/common/choice_panel.h"
+#include "rounds/common/round_controls.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
@@ -112,6 +113,7 @@ class NumbersScene final : public engine::Script {
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
+  rounds::RoundControls controls_;  // rating prompt, switches, boards button, links
   rounds::ClockView clock_;
   CalculationBoard board_;  // the tiles, signs, part results and lines of the calculation
   NumberSwap swap_;
@@ -146,8 +148,6 @@ class NumbersScene final : public engine::Script {
   engine::SceneObject* hideNumbers_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
-  engine::SceneObject* changesButton_ = nullptr;
-  engine::SceneObject* bodmasButton_ = nullptr;
 };
 
 }  // namespace quorvalle::numbers
