@@ -19,7 +19,9 @@
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
 #include "platform/testing/fake_analytics.h"
+#include "platform/testing/fake_cloud_storage.h"
 #include "platform/testing/fake_deep_links.h"
+#include "platform/testing/fake_http_client.h"
 #include "platform/testing/fake_online_services.h"
 #include "platform/testing/fake_region.h"
 #include "platform/testing/fake_rewarded_ads.h"
@@ -79,6 +81,8 @@ class TestGame {
   FakeDeepLinks* links = nullptr;
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
+  FakeHttpClient* http = nullptr;       // the online dictionary's requests
+  FakeCloudStorage* storage = nullptr;  // the result pictures' uploads
   rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
   CommunityRoundHandOff* communityHandOff = nullptr;          // with communityHandOff instead
 
