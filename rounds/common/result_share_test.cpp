@@ -183,5 +183,55 @@ TEST_F(Share, TheUploadIsAPngOfTheDrawnScreen) {
   fe.reset();
 }
 
+// The numbers copy: seed 10's "2 large 4 small" draw reaches its target with 3*(9+(50*(10-6))),
+// seventeen characters long, while the level-1 device stays further away.
+struct NumbersWin : Win {
+  NumbersWin() : Win([] {
+    TestGameOptions o = withStorage();
+    o.seed = 10;
+    return o;
+  }()) {}
+
+  void playFineWin() {
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    g.press("numbersButton");
+    g.driver().frames(2);
+    g.press("twofour");
+    g.driver().advance(2.6);
+    for (char c : std::string("3*(9+(50*(10-6)))")) g.driver().key(std::string(1, c));
+    g.driver().advance(1.2);  // a last digit that begins a longer number is pressed after a second
+    g.press("submit");
+    g.driver().frames(1);
+    ASSERT_EQ(g.state().yourScore, 10);
+    ASSERT_LT(g.state().deviceScore, 10);
+  }
+};
+
+class NumbersShare : public ::testing::Test, public NumbersWin {};
+
+TEST_F(NumbersShare, ThePictureGoesToTheNumbersFolderEvenWhileOffline) {
+  playFineWin();
+  ASSERT_TRUE(g.visible("sharealert"));
+  g.online->setStatus(ReadinessStatus::kOffline);  // the numbers round does not test the network
+  g.press("shareButton");
+  EXPECT_TRUE(g.visible("bestCalculation"));
+  g.driver().advance(1.2);
+  ASSERT_EQ(g.storage->uploads().size(), 1u);
+  EXPECT_EQ(g.storage->uploads()[0].path, "numberGameImages/100Quinn Harper.png");
+  EXPECT_FALSE(g.visible("bestCalculation"));
+  EXPECT_TRUE(g.visible("badgeNotice"));
+}
+
+TEST_F(NumbersShare, NeverAskStoresFalseAndGoesOnToTheBadge) {
+  playFineWin();
+  g.press("neverAskButton");
+  EXPECT_FALSE(g.visible("sharealert"));
+  EXPECT_EQ(g.prefs->getString("asktoshare", ""), "false");
+  EXPECT_TRUE(g.visible("badgeNotice"));
+  EXPECT_THAT(g.storage->uploads(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace quorvalle::rounds
