@@ -81,8 +81,8 @@ class TestGame {
   FakeDeepLinks* links = nullptr;
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
-  FakeHttpClient* http = nullptr;       // the online dictionary's requests
-  FakeCloudStorage* storage = nullptr;  // the result pictures' uploads
+  FakeHttpClient* http = nullptr;                             // the online dictionary's requests
+  FakeCloudStorage* storage = nullptr;                        // the result pictures' uploads
   rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
   CommunityRoundHandOff* communityHandOff = nullptr;          // with communityHandOff instead
 

@@ -20,7 +20,8 @@ constexpr double kCaptureDelaySeconds = 0.8;
 
 }  // namespace
 
-ResultShareSettings resultShareSettings(GameType game, std::function<void()> revealBest, std::function<void()> hideBest) {
+ResultShareSettings resultShareSettings(GameType game, std::function<void()> revealBest,
+                                        std::function<void()> hideBest) {
   if (game == GameType::numbers)
     return {.game = game,
             .folder = "numberGameImages/",
@@ -44,13 +45,14 @@ std::optional<std::string> sharedPictureName(const ResultShareSettings& settings
   if (!core::displayNameAccepted(displayname)) return std::nullopt;
   for (unsigned char c : displayname)
     if (c < 0x20 || c == 0x7f || c == '\\') return std::nullopt;
-  std::string name = std::string(settings.folder) + std::to_string(dayOfYear) + std::string(displayname) + ".png";
+  std::string name =
+      std::string(settings.folder) + std::to_string(dayOfYear) + std::string(displayname) + ".png";
   if (!isSafeStoragePath(name)) return std::nullopt;
   return name;
 }
 
-void ResultShare::bind(engine::Script& owner, engine::Binder& b, RoundNotices& notices, LevelPanel& levels,
-                       ResultButtons& results, ResultShareSettings settings) {
+void ResultShare::bind(engine::Script& owner, engine::Binder& b, RoundNotices& notices,
+                       LevelPanel& levels, ResultButtons& results, ResultShareSettings settings) {
   owner_ = &owner;
   notices_ = &notices;
   levels_ = &levels;
@@ -76,7 +78,9 @@ void ResultShare::offer(const ShareOffer&, std::function<void()> then) {
   alert_->setActive(true);
 }
 
-bool ResultShare::offered() const { return alert_->activeSelf(); }
+bool ResultShare::offered() const {
+  return alert_->activeSelf();
+}
 
 void ResultShare::shareit() {
   if (capturing_) return;
@@ -111,17 +115,20 @@ engine::Task ResultShare::takeScreenshot() {
 
   auto& s = device.get<core::SharedState>();
   const bool comboChallenge = s.playingChallengeComboGames || s.playingAdvancedChallengeComboGames;
-  if (!(settings_.keepComboChallengeDay && comboChallenge)) s.dayOfYear = utcDate(device.clock().now()).dayOfYear;
+  if (!(settings_.keepComboChallengeDay && comboChallenge))
+    s.dayOfYear = utcDate(device.clock().now()).dayOfYear;
   const std::vector<uint8_t> png = device.screen().capturePng();
   badge->setActive(badgeShown);
   level->setActive(levelShown);
   if (const auto name = sharedPictureName(settings_, s.dayOfYear, s.displayname.value_or(""))) {
     Log& log = device.log();
-    device.get<CloudStorage>().upload(*name, std::string(png.begin(), png.end()), [&log](const UploadResult& r) {
-      if (!r.ok) log.error("the result picture was not uploaded: " + r.error);
-    });
+    device.get<CloudStorage>().upload(
+        *name, std::string(png.begin(), png.end()), [&log](const UploadResult& r) {
+          if (!r.ok) log.error("the result picture was not uploaded: " + r.error);
+        });
   } else {
-    device.log().error("the result picture was not uploaded: the display name cannot name a picture");
+    device.log().error(
+        "the result picture was not uploaded: the display name cannot name a picture");
   }
   if (settings_.hideBest) settings_.hideBest();
   label_->object().setActive(false);
@@ -133,13 +140,15 @@ engine::Task ResultShare::takeScreenshot() {
 void ResultShare::notoshare() {
   alert_->setActive(false);
   label_->object().setActive(false);
-  if (settings_.notNowShowsResultButtons) results_->showAfterRound(owner_->device().get<core::SharedState>().comboMatch);
+  if (settings_.notNowShowsResultButtons)
+    results_->showAfterRound(owner_->device().get<core::SharedState>().comboMatch);
   leave();
 }
 
 void ResultShare::dontasktoshare() {
   auto& device = owner_->device();
-  core::setFlag(device.get<core::SharedState>(), device.get<PreferenceStore>(), &core::SharedState::asktoshare, false);
+  core::setFlag(device.get<core::SharedState>(), device.get<PreferenceStore>(),
+                &core::SharedState::asktoshare, false);
   notoshare();
 }
 

@@ -13,8 +13,8 @@
 //   offered --shareit--> capturing (0.8 s, end of frame) --captured: upload started--> then
 //
 // Written once, configured per round by resultShareSettings(). The screen's orientation does not
-// change on the desktop, so the capture leaves it alone. Owned by the round scene and bound from its
-// bind(); main thread only. The upload's completion runs on the main thread and only logs a
+// change on the desktop, so the capture leaves it alone. Owned by the round scene and bound from
+// its bind(); main thread only. The upload's completion runs on the main thread and only logs a
 // failure.
 #pragma once
 
@@ -33,7 +33,7 @@ namespace quorvalle::rounds {
 
 struct ResultShareSettings {
   GameType game = GameType::letters;
-  const char* folder = "";   // "letterGameImages/", "numberGameImages/"
+  const char* folder = "";    // "letterGameImages/", "numberGameImages/"
   bool needsNetwork = false;  // letters: share does nothing while the network is unreachable
   // Numbers: the day of a combo challenge stays the challenge's day in the picture's name.
   bool keepComboChallengeDay = false;
@@ -45,7 +45,8 @@ struct ResultShareSettings {
 
 // The settings of the letters and numbers rounds (`game` one of those two), with the round's own
 // reveal and hide of its best answer.
-ResultShareSettings resultShareSettings(GameType game, std::function<void()> revealBest, std::function<void()> hideBest);
+ResultShareSettings resultShareSettings(GameType game, std::function<void()> revealBest,
+                                        std::function<void()> hideBest);
 
 // The picture's name in the storage: folder + day + name + ".png". Empty for a name that the
 // naming rule refuses (one stored before the rule, or edited by hand), so that no name can reach

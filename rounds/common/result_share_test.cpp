@@ -64,7 +64,8 @@ class Share : public ::testing::Test, public Win {};
 TEST(SharedPictureName, IsTheFolderTheDayAndTheNameAndRefusesNamesThatCouldLeaveTheFolder) {
   const auto letters = resultShareSettings(GameType::letters, {}, {});
   const auto numbers = resultShareSettings(GameType::numbers, {}, {});
-  EXPECT_EQ(sharedPictureName(letters, 100, "Quinn Harper"), "letterGameImages/100Quinn Harper.png");
+  EXPECT_EQ(sharedPictureName(letters, 100, "Quinn Harper"),
+            "letterGameImages/100Quinn Harper.png");
   EXPECT_EQ(sharedPictureName(numbers, 7, "Zoë Ångström"), "numberGameImages/7Zoë Ångström.png");
   for (const char* name : {"../../../etc/passwd", "a/b/c/d/e", "..\\..\\evil", "tab\there", "Anon",
                            "notoleaderboards", "", "name.png"})
@@ -186,11 +187,12 @@ TEST_F(Share, TheUploadIsAPngOfTheDrawnScreen) {
 // The numbers copy: seed 10's "2 large 4 small" draw reaches its target with 3*(9+(50*(10-6))),
 // seventeen characters long, while the level-1 device stays further away.
 struct NumbersWin : Win {
-  NumbersWin() : Win([] {
-    TestGameOptions o = withStorage();
-    o.seed = 10;
-    return o;
-  }()) {}
+  NumbersWin()
+      : Win([] {
+          TestGameOptions o = withStorage();
+          o.seed = 10;
+          return o;
+        }()) {}
 
   void playFineWin() {
     g.prefs->setString("displayname", "Quinn Harper");

@@ -1,9 +1,10 @@
 // RoundHandOff: everything a round hands on to the rest of the game — result and game posts,
 // percentage and badge posts, the hall-of-fame entry, the post offer, the words the online
-// dictionary credited, and the steps of a live match. The rounds decide *when* (their rules); the receivers decide *how*
-// (database paths, text formats, the match node). One object per device, provided by the app's
-// composition (Device::get<RoundHandOff>()); it outlives every scene. Main thread only; a receiver
-// that waits for a reply posts its continuation to the device's main-thread queue.
+// dictionary credited, and the steps of a live match. The rounds decide *when* (their rules); the
+// receivers decide *how* (database paths, text formats, the match node). One object per device,
+// provided by the app's composition (Device::get<RoundHandOff>()); it outlives every scene. Main
+// thread only; a receiver that waits for a reply posts its continuation to the device's main-thread
+// queue.
 //
 // Each call carries the data its receiver needs, in the game's own values: the receiver formats
 // the lines and keys itself and reads the player's key (`displayname` + `localeVal`) from the

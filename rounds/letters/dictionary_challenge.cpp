@@ -14,7 +14,8 @@ namespace {
 
 std::optional<DictionaryService> configuredService(const Config& config) {
   const auto& d = config.dictionary;
-  if (!d.address || !d.appId || !d.appKey || d.address->empty() || d.appId->empty() || d.appKey->empty())
+  if (!d.address || !d.appId || !d.appKey || d.address->empty() || d.appId->empty() ||
+      d.appKey->empty())
     return std::nullopt;
   return DictionaryService{*d.address, *d.appId, *d.appKey};
 }
@@ -23,15 +24,16 @@ std::optional<DictionaryService> configuredService(const Config& config) {
 
 DictionaryChallenge::~DictionaryChallenge() = default;
 
-void DictionaryChallenge::bind(engine::Script& owner, engine::Binder& b, rounds::RoundHandOff& handOff,
-                               DictionaryChallengeParts parts) {
+void DictionaryChallenge::bind(engine::Script& owner, engine::Binder& b,
+                               rounds::RoundHandOff& handOff, DictionaryChallengeParts parts) {
   owner_ = &owner;
   handOff_ = &handOff;
   parts_.emplace(parts);
   button_ = &b.object("challengeWord");
   waitingNotice_ = &b.object("challengeWaiting");
   http_ = b.service<HttpClient>("the HTTP client");
-  if (const Config* config = b.service<Config>("the configuration")) service_ = configuredService(*config);
+  if (const Config* config = b.service<Config>("the configuration"))
+    service_ = configuredService(*config);
   self_ = std::make_shared<DictionaryChallenge*>(this);
   b.handler("GetData", [this] { GetData(); });
 }

@@ -44,7 +44,8 @@ class DictionaryChallenge {
   DictionaryChallenge& operator=(const DictionaryChallenge&) = delete;
   ~DictionaryChallenge();
 
-  void bind(engine::Script& owner, engine::Binder& b, rounds::RoundHandOff& handOff, DictionaryChallengeParts parts);
+  void bind(engine::Script& owner, engine::Binder& b, rounds::RoundHandOff& handOff,
+            DictionaryChallengeParts parts);
 
   // The round's `word` (as on the tiles) is not in the player dictionary: the button shows, when
   // the game has a dictionary service.

@@ -34,8 +34,8 @@ TestGameOptions withDictionary() {
 
 std::string knownWord(const std::string& definition, const std::string& wordType = "noun") {
   std::string sense = definition.empty() ? "{}" : R"({"definitions":[")" + definition + R"("]})";
-  return R"({"results":[{"lexicalEntries":[{"entries":[{"grammaticalFeatures":[{"id":")" + wordType +
-         R"("}],"senses":[)" + sense + "]}]}]}]}";
+  return R"({"results":[{"lexicalEntries":[{"entries":[{"grammaticalFeatures":[{"id":")" +
+         wordType + R"("}],"senses":[)" + sense + "]}]}]}]}";
 }
 
 // A game on the letters scene, reached from the menu, whose round is about to be challenged.
@@ -54,14 +54,17 @@ struct Round {
     g.press("fourfive");
     g.driver().advance(4.1);
     word = app::testing::selectedLetters(g).substr(0, length);
-    ASSERT_FALSE(g.state().wordLists->dict().contains(word)) << word << " is a word: pick another seed";
+    ASSERT_FALSE(g.state().wordLists->dict().contains(word))
+        << word << " is a word: pick another seed";
     app::testing::typeOnTiles(g, word);
     g.press("submit");
     g.driver().advance(2);  // any coins still counting have been counted
     coinsBefore = g.state().totalCoins;
   }
 
-  void answerWith(HttpResponse reply) { g.http->answer(std::string(kService) + "/api/v2/entries/", reply); }
+  void answerWith(HttpResponse reply) {
+    g.http->answer(std::string(kService) + "/api/v2/entries/", reply);
+  }
 
   std::vector<std::string> wordsToAdd() {
     std::vector<std::string> words;
@@ -111,19 +114,62 @@ struct ChallengeCase {
 // and the words to add in the database.
 TEST(ChallengeVerdicts, EachReplyShowsItsNoticeAndSettlesCoinsScoreAndTheWordsToAdd) {
   const ChallengeCase cases[] = {
-      {"a proper noun", 5, {.status = 200, .body = knownWord("a town", "proper"), .error = {}}, true,
-       "Quorvalle does not allow proper nouns or abbreviations!", false, 10, 0},
-      {"a nine-letter word", 9, {.status = 200, .body = knownWord("a long thing"), .error = {}}, true,
-       "Challenge Successful", true, 0, 18},
-      {"an eight-letter word", 8, {.status = 200, .body = knownWord("a shorter thing"), .error = {}}, true,
-       "Challenge Successful", true, 0, 8},
-      {"a known word without definitions", 6, {.status = 200, .body = knownWord(""), .error = {}}, true,
-       "Thank you for your contribution!", false, 0, 6},
-      {"an HTTP error", 5, {.status = 404, .body = "{}", .error = {}}, true,
-       "Challenge unsuccessful, your word was not found in the online dictionary", false, 10, 0},
-      {"no connection", 5, {.status = 0, .body = {}, .error = "connection refused"}, true,
-       "Challenge unsuccessful", false, 10, 0},
-      {"a reply that is not JSON", 5, {.status = 200, .body = "<html>", .error = {}}, false, "", false, 0, 0},
+      {"a proper noun",
+       5,
+       {.status = 200, .body = knownWord("a town", "proper"), .error = {}},
+       true,
+       "Quorvalle does not allow proper nouns or abbreviations!",
+       false,
+       10,
+       0},
+      {"a nine-letter word",
+       9,
+       {.status = 200, .body = knownWord("a long thing"), .error = {}},
+       true,
+       "Challenge Successful",
+       true,
+       0,
+       18},
+      {"an eight-letter word",
+       8,
+       {.status = 200, .body = knownWord("a shorter thing"), .error = {}},
+       true,
+       "Challenge Successful",
+       true,
+       0,
+       8},
+      {"a known word without definitions",
+       6,
+       {.status = 200, .body = knownWord(""), .error = {}},
+       true,
+       "Thank you for your contribution!",
+       false,
+       0,
+       6},
+      {"an HTTP error",
+       5,
+       {.status = 404, .body = "{}", .error = {}},
+       true,
+       "Challenge unsuccessful, your word was not found in the online dictionary",
+       false,
+       10,
+       0},
+      {"no connection",
+       5,
+       {.status = 0, .body = {}, .error = "connection refused"},
+       true,
+       "Challenge unsuccessful",
+       false,
+       10,
+       0},
+      {"a reply that is not JSON",
+       5,
+       {.status = 200, .body = "<html>", .error = {}},
+       false,
+       "",
+       false,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +187,8 @@ TEST(ChallengeVerdicts, EachReplyShowsItsNoticeAndSettlesCoinsScoreAndTheWordsTo
     EXPECT_EQ(g.visible("definitionAlert"), c.notice);
     if (c.notice) {
       EXPECT_THAT(g.text("definitionText"), HasSubstr(c.noticeHas));
-      EXPECT_EQ(g.text("definitionText").find("Definition : ") != std::string::npos, c.definitionLine);
+      EXPECT_EQ(g.text("definitionText").find("Definition : ") != std::string::npos,
+                c.definitionLine);
     }
     EXPECT_EQ(g.state().totalCoins, t.coinsBefore - c.coinsTaken);
     EXPECT_EQ(g.prefs->getInt("totalCoins", -1), t.coinsBefore - c.coinsTaken);

@@ -24,14 +24,19 @@ std::string lowerCase(std::string_view word) {
   return lower;
 }
 
-ChallengeOutcome costly(ChallengeVerdict verdict, const char* notice, std::vector<std::string> log) {
-  return {.verdict = verdict, .notice = notice, .logLines = std::move(log), .coinsTaken = kChallengeCost,
+ChallengeOutcome costly(ChallengeVerdict verdict, const char* notice,
+                        std::vector<std::string> log) {
+  return {.verdict = verdict,
+          .notice = notice,
+          .logLines = std::move(log),
+          .coinsTaken = kChallengeCost,
           .creditedScore = 0};
 }
 
 }  // namespace
 
-std::optional<HttpRequest> dictionaryRequest(const DictionaryService& service, std::string_view word) {
+std::optional<HttpRequest> dictionaryRequest(const DictionaryService& service,
+                                             std::string_view word) {
   if (!lettersOnly(word)) return std::nullopt;
   std::string base = service.address;
   while (!base.empty() && base.back() == '/') base.pop_back();
@@ -39,13 +44,16 @@ std::optional<HttpRequest> dictionaryRequest(const DictionaryService& service, s
   request.method = "GET";
   // Letters need no escaping; the segment is escaped all the same so that the word can never
   // reach past its own place in the address.
-  request.url = base + "/api/v2/entries/" + std::string(kDictionaryLanguage) + "/" + escapeDataString(lowerCase(word));
-  request.headers = {{"app_id", service.appId}, {"app_key", service.appKey}, {"Accept", "application/json"}};
+  request.url = base + "/api/v2/entries/" + std::string(kDictionaryLanguage) + "/" +
+                escapeDataString(lowerCase(word));
+  request.headers = {
+      {"app_id", service.appId}, {"app_key", service.appKey}, {"Accept", "application/json"}};
   return request;
 }
 
 ChallengeOutcome challengeOutcome(const HttpResponse& reply, std::string_view word) {
-  if (!reply.succeeded()) return costly(ChallengeVerdict::notFound, kChallengeNotFound, {"no word found"});
+  if (!reply.succeeded())
+    return costly(ChallengeVerdict::notFound, kChallengeNotFound, {"no word found"});
 
   // The reply goes to the debug log as it came (the log escapes its line breaks), cut short when
   // it is long: a reply is at most a few kilobytes, and the log is no place for more.
@@ -53,11 +61,15 @@ ChallengeOutcome challengeOutcome(const HttpResponse& reply, std::string_view wo
                                    ? reply.body
                                    : reply.body.substr(0, kLoggedReplyBytes) + " ... (cut short)"};
   const std::optional<JsonDocument> doc = JsonDocument::parse(reply.body);
-  if (!doc) return {.verdict = ChallengeVerdict::noAnswer, .notice = {}, .logLines = std::move(log), .coinsTaken = 0,
-                    .creditedScore = 0};
+  if (!doc)
+    return {.verdict = ChallengeVerdict::noAnswer,
+            .notice = {},
+            .logLines = std::move(log),
+            .coinsTaken = 0,
+            .creditedScore = 0};
 
-  const std::string crossReference =
-      doc->text({"results", 0, "lexicalEntries", 0, "entries", 0, "senses", 0, "crossReferences", 0, "type"});
+  const std::string crossReference = doc->text(
+      {"results", 0, "lexicalEntries", 0, "entries", 0, "senses", 0, "crossReferences", 0, "type"});
   log.push_back("abbreviation " + crossReference);
   const std::string wordType =
       doc->text({"results", 0, "lexicalEntries", 0, "entries", 0, "grammaticalFeatures", 0, "id"});
@@ -71,8 +83,11 @@ ChallengeOutcome challengeOutcome(const HttpResponse& reply, std::string_view wo
       doc->text({"results", 0, "lexicalEntries", 0, "entries", 0, "senses", 0, "definitions", 0});
   std::string notice = kChallengeCredited;
   if (!definition.empty()) notice += " \n Definition : " + definition;
-  return {.verdict = ChallengeVerdict::credited, .notice = std::move(notice), .logLines = std::move(log),
-          .coinsTaken = 0, .creditedScore = letterScore(word, /*inPlayerDictionary=*/true)};
+  return {.verdict = ChallengeVerdict::credited,
+          .notice = std::move(notice),
+          .logLines = std::move(log),
+          .coinsTaken = 0,
+          .creditedScore = letterScore(word, /*inPlayerDictionary=*/true)};
 }
 
 }  // namespace quorvalle::letters

@@ -31,7 +31,8 @@ inline constexpr std::string_view kDictionaryLanguage = "en-gb";
 // GET address + "/api/v2/entries/en-gb/" + the word in lower case, with the headers "app_id",
 // "app_key" and "Accept: application/json". The word becomes one escaped path segment. Empty for
 // a word that is not made of the letters A to Z only (no tile carries anything else).
-std::optional<HttpRequest> dictionaryRequest(const DictionaryService& service, std::string_view word);
+std::optional<HttpRequest> dictionaryRequest(const DictionaryService& service,
+                                             std::string_view word);
 
 enum class ChallengeVerdict {
   notFound,  // the service failed or does not know the word: 10 coins
@@ -51,9 +52,11 @@ struct ChallengeOutcome {
 // The notices, as the player reads them.
 inline constexpr const char* kChallengeNotFound =
     "Challenge unsuccessful, your word was not found in the online dictionary";
-inline constexpr const char* kChallengeRefused = "Quorvalle does not allow proper nouns or abbreviations!";
+inline constexpr const char* kChallengeRefused =
+    "Quorvalle does not allow proper nouns or abbreviations!";
 inline constexpr const char* kChallengeCredited =
-    "Challenge Successful, your word was found in the online dictionary and will be added to the Quorvalle "
+    "Challenge Successful, your word was found in the online dictionary and will be added to the "
+    "Quorvalle "
     "dictionary in the next update. Your score has been adjusted. Thank you for your contribution!";
 
 // What the service's reply to the question about `word` (as the player entered it) means. A

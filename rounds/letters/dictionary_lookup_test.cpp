@@ -11,17 +11,23 @@ using ::testing::Pair;
 
 const DictionaryService kService{"https://dictionary.test/", "the-id", "the-secret-key"};
 
-HttpResponse ok(std::string body) { return {.status = 200, .body = std::move(body), .error = {}}; }
+HttpResponse ok(std::string body) {
+  return {.status = 200, .body = std::move(body), .error = {}};
+}
 
 // An entry as the service sends it, with the three values the game reads ("" leaves one out).
-std::string entry(const std::string& wordType, const std::string& crossReference, const std::string& definition) {
+std::string entry(const std::string& wordType, const std::string& crossReference,
+                  const std::string& definition) {
   std::string sense = "{";
-  if (!crossReference.empty()) sense += R"("crossReferences":[{"id":"x","type":")" + crossReference + R"("}])";
+  if (!crossReference.empty())
+    sense += R"("crossReferences":[{"id":"x","type":")" + crossReference + R"("}])";
   if (!definition.empty())
-    sense += std::string(crossReference.empty() ? "" : ",") + R"("definitions":[")" + definition + R"("])";
+    sense += std::string(crossReference.empty() ? "" : ",") + R"("definitions":[")" + definition +
+             R"("])";
   sense += "}";
   std::string e = R"({"senses":[)" + sense + "]";
-  if (!wordType.empty()) e += R"(,"grammaticalFeatures":[{"id":")" + wordType + R"(","type":"Proper"}])";
+  if (!wordType.empty())
+    e += R"(,"grammaticalFeatures":[{"id":")" + wordType + R"(","type":"Proper"}])";
   e += "}";
   return R"({"id":"w","results":[{"lexicalEntries":[{"entries":[)" + e + R"(]}]}]})";
 }
@@ -31,9 +37,11 @@ TEST(DictionaryRequest, AsksForTheLowerCaseWordInBritishEnglishWithTheCredential
   ASSERT_TRUE(request);
   EXPECT_EQ(request->method, "GET");
   EXPECT_EQ(request->url, "https://dictionary.test/api/v2/entries/en-gb/quartz");
-  EXPECT_THAT(request->headers, ElementsAre(Pair("app_id", "the-id"), Pair("app_key", "the-secret-key"),
-                                            Pair("Accept", "application/json")));
-  EXPECT_EQ(request->url.find("the-secret-key"), std::string::npos);  // the key never goes in the address
+  EXPECT_THAT(request->headers,
+              ElementsAre(Pair("app_id", "the-id"), Pair("app_key", "the-secret-key"),
+                          Pair("Accept", "application/json")));
+  EXPECT_EQ(request->url.find("the-secret-key"),
+            std::string::npos);  // the key never goes in the address
 }
 
 // Only letters become a path segment: anything that could reach elsewhere on the service, or
@@ -56,30 +64,47 @@ struct ReplyCase {
 TEST(ChallengeOutcome, EachReplyGivesItsVerdictNoticeCostAndScore) {
   const std::string credited = kChallengeCredited;
   const ReplyCase cases[] = {
-      {"an unknown word (404)", {.status = 404, .body = R"({"error":"No entry found"})", .error = {}}, "ZORBLE",
-       ChallengeVerdict::notFound, kChallengeNotFound, 10, 0},
-      {"a server error", {.status = 500, .body = "oops", .error = {}}, "ZORBLE", ChallengeVerdict::notFound,
-       kChallengeNotFound, 10, 0},
-      {"no connection", {.status = 0, .body = {}, .error = "connection refused"}, "ZORBLE",
-       ChallengeVerdict::notFound, kChallengeNotFound, 10, 0},
-      {"a proper noun", ok(entry("proper", "", "a city")), "PARIS", ChallengeVerdict::refused, kChallengeRefused,
-       10, 0},
+      {"an unknown word (404)",
+       {.status = 404, .body = R"({"error":"No entry found"})", .error = {}},
+       "ZORBLE",
+       ChallengeVerdict::notFound,
+       kChallengeNotFound,
+       10,
+       0},
+      {"a server error",
+       {.status = 500, .body = "oops", .error = {}},
+       "ZORBLE",
+       ChallengeVerdict::notFound,
+       kChallengeNotFound,
+       10,
+       0},
+      {"no connection",
+       {.status = 0, .body = {}, .error = "connection refused"},
+       "ZORBLE",
+       ChallengeVerdict::notFound,
+       kChallengeNotFound,
+       10,
+       0},
+      {"a proper noun", ok(entry("proper", "", "a city")), "PARIS", ChallengeVerdict::refused,
+       kChallengeRefused, 10, 0},
       {"an abbreviation", ok(entry("", "abbreviation of", "")), "ASAP", ChallengeVerdict::refused,
        kChallengeRefused, 10, 0},
-      {"a nine-letter word", ok(entry("noun", "", "a thing of note")), "NOTEWORTH", ChallengeVerdict::credited,
-       credited + " \n Definition : a thing of note", 0, 18},
-      {"an eight-letter word", ok(entry("verb", "", "to do")), "DOINGSUP", ChallengeVerdict::credited,
-       credited + " \n Definition : to do", 0, 8},
-      {"a known word without definitions", ok(entry("noun", "", "")), "TARN", ChallengeVerdict::credited, credited,
-       0, 4},
+      {"a nine-letter word", ok(entry("noun", "", "a thing of note")), "NOTEWORTH",
+       ChallengeVerdict::credited, credited + " \n Definition : a thing of note", 0, 18},
+      {"an eight-letter word", ok(entry("verb", "", "to do")), "DOINGSUP",
+       ChallengeVerdict::credited, credited + " \n Definition : to do", 0, 8},
+      {"a known word without definitions", ok(entry("noun", "", "")), "TARN",
+       ChallengeVerdict::credited, credited, 0, 4},
       {"another kind of cross-reference", ok(entry("noun", "see also", "a lake")), "TARN",
        ChallengeVerdict::credited, credited + " \n Definition : a lake", 0, 4},
-      {"an entry with none of the three values", ok(R"({"results":[]})"), "TARN", ChallengeVerdict::credited,
-       credited, 0, 4},
+      {"an entry with none of the three values", ok(R"({"results":[]})"), "TARN",
+       ChallengeVerdict::credited, credited, 0, 4},
       {"values of the wrong kind", ok(R"({"results":[{"lexicalEntries":{"entries":7}}]})"), "TARN",
        ChallengeVerdict::credited, credited, 0, 4},
-      {"a reply that is not JSON", ok("<html>busy</html>"), "TARN", ChallengeVerdict::noAnswer, "", 0, 0},
-      {"a reply cut short", ok(R"({"results":[{"lexical)"), "TARN", ChallengeVerdict::noAnswer, "", 0, 0},
+      {"a reply that is not JSON", ok("<html>busy</html>"), "TARN", ChallengeVerdict::noAnswer, "",
+       0, 0},
+      {"a reply cut short", ok(R"({"results":[{"lexical)"), "TARN", ChallengeVerdict::noAnswer, "",
+       0, 0},
   };
   for (const auto& c : cases) {
     const ChallengeOutcome out = challengeOutcome(c.reply, c.word);

@@ -1,8 +1,8 @@
 // LettersResult: what follows a letters round once the clock stops — the scoring of the word
 // (letters_scoring.h), the result panel's texts, the progress stored, the totals and the level
-// panel, the great job with its share offer, the dictionary challenge's offer, the badges and coins, and the level check. Against
-// a live opponent only the answer is sent. Owned by the letters scene, bound from its bind() with
-// the scene's shared parts, which outlive it. Main thread only.
+// panel, the great job with its share offer, the dictionary challenge's offer, the badges and
+// coins, and the level check. Against a live opponent only the answer is sent. Owned by the letters
+// scene, bound from its bind() with the scene's shared parts, which outlive it. Main thread only.
 #pragma once
 
 #include <optional>

@@ -86,12 +86,14 @@ void LettersScene::bind(engine::Binder& b) {
                scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
   postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::letters));
-  share_.bind(*this, b, notices_, levels_, results_,
-              rounds::resultShareSettings(
-                  rounds::GameType::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
+  share_.bind(
+      *this, b, notices_, levels_, results_,
+      rounds::resultShareSettings(
+          rounds::GameType::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
   challenge_.bind(*this, b, *handOff_, {rewards_, scores_, definitions_});
   result_.bind(*this, *handOff_,
-               {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_, challenge_});
+               {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_,
+                challenge_});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });

@@ -86,12 +86,13 @@ void NumbersScene::bind(engine::Binder& b) {
   levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
   postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::numbers));
-  share_.bind(*this, b, notices_, levels_, results_,
-              rounds::resultShareSettings(
-                  rounds::GameType::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
+  share_.bind(
+      *this, b, notices_, levels_, results_,
+      rounds::resultShareSettings(
+          rounds::GameType::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
   result_.bind(*this, *handOff_,
-               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_, share_,
-                [this] { return tiles(); }});
+               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_,
+                share_, [this] { return tiles(); }});
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });

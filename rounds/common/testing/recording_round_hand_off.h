@@ -37,7 +37,9 @@ class RecordingRoundHandOff final : public RoundHandOff {
     lastGamePost = p;
   }
   void postGame() override { calls.push_back("postGame"); }
-  void addWordToDictionary(const std::string& word) override { calls.push_back("addWordToDictionary " + word); }
+  void addWordToDictionary(const std::string& word) override {
+    calls.push_back("addWordToDictionary " + word);
+  }
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
   void liveRoundStart(GameType g) override { note("liveRoundStart", g); }
   void sendSelection(const LiveSelection& s) override {
