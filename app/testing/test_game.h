@@ -51,6 +51,8 @@ struct TestGameOptions {
   // one server keep apart.
   std::function<std::unique_ptr<TreeDatabase>(MainThreadQueue&, Log&, const Clock&)> database;
   std::string communityBase;
+  // The game's own HTTP client (libcurl) instead of the fake, for a stand-in server on this machine.
+  bool realHttp = false;
 };
 
 class TestGame {
@@ -81,7 +83,7 @@ class TestGame {
   FakeDeepLinks* links = nullptr;
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
-  FakeHttpClient* http = nullptr;                             // the online dictionary's requests
+  FakeHttpClient* http = nullptr;  // the online dictionary's requests (null with realHttp)
   FakeCloudStorage* storage = nullptr;                        // the result pictures' uploads
   rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
   CommunityRoundHandOff* communityHandOff = nullptr;          // with communityHandOff instead

@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/testing/letters_play.h"
 #include "app/testing/test_game.h"
+#include "platform/http_client.h"
+#include "platform/testing/test_http_server.h"
 #include "platform/treedb/tree_database.h"
 #include "words/word_lists.h"
 
@@ -248,6 +252,36 @@ TEST_F(Challenge, AReplyThatArrivesAfterTheSceneIsGoneChangesNothing) {
   g.http->releaseAnswers();
   g.driver().frames(2);
   EXPECT_EQ(g.state().totalCoins, coinsBefore);
+}
+
+// Over real HTTP to a stand-in of the service on this machine: the question arrives with the
+// credentials in its headers, the answer comes back to the main thread, and the key is never
+// written to the log.
+TEST(ChallengeOverHttp, TheStandInGetsTheCredentialsInHeadersAndTheKeyStaysOutOfTheLog) {
+  quorvalle::testing::TestHttpServer server;
+  server.reply(200, knownWord("a stand-in meaning"));
+  TestGameOptions o = withDictionary();
+  o.config.dictionary.address = server.url("");
+  o.realHttp = true;
+  Round r(o);
+  r.playUnknownWord(6);
+  r.g.press("challengeWord");
+  for (int i = 0; i < 500 && !r.g.visible("definitionAlert"); ++i) {
+    r.g.driver().frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(r.g.visible("definitionAlert"));
+  EXPECT_THAT(r.g.text("definitionText"), HasSubstr("Definition : a stand-in meaning"));
+  EXPECT_EQ(r.g.state().yourScore, 6);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  std::string lower = r.word;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(requests[0].target, "/api/v2/entries/en-gb/" + lower);
+  EXPECT_EQ(requests[0].headers.at("app_id"), "quorvalle-id");
+  EXPECT_EQ(requests[0].headers.at("app_key"), kKey);
+  EXPECT_EQ(requests[0].headers.at("accept"), "application/json");
+  EXPECT_FALSE(r.logged(kKey));
 }
 
 class ChallengeWithoutService : public ::testing::Test, public Round {
