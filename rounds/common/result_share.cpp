@@ -67,7 +67,7 @@ void ResultShare::bind(engine::Script& owner, engine::Binder& b, RoundNotices& n
   b.handler("dontasktoshare", [this] { dontasktoshare(); });
 }
 
-void ResultShare::offer(const ShareOffer&, std::function<void()> then) {
+void ResultShare::offer(std::function<void()> then) {
   const Config* config = owner_->device().find<Config>();
   if (!config || !config->storage.bucket || config->storage.bucket->empty()) {
     // No storage to share to: the round goes straight on.
@@ -76,10 +76,6 @@ void ResultShare::offer(const ShareOffer&, std::function<void()> then) {
   }
   then_ = std::move(then);
   alert_->setActive(true);
-}
-
-bool ResultShare::offered() const {
-  return alert_->activeSelf();
 }
 
 void ResultShare::shareit() {

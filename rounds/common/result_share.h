@@ -25,7 +25,7 @@
 
 #include "engine/coroutine.h"
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"
+#include "rounds/common/round_hand_off.h"  // GameType
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_skeleton.h"
 
@@ -65,15 +65,12 @@ class ResultShare {
             ResultButtons& results, ResultShareSettings settings);
 
   // A fine win: the offer opens, and `then` runs when the player leaves it.
-  void offer(const ShareOffer& offer, std::function<void()> then);
+  void offer(std::function<void()> then);
   void shareit();
   void notoshare();
   void dontasktoshare();
   // The capture sequence shareit starts.
   engine::Task takeScreenshot();
-
-  bool offered() const;
-  bool capturing() const { return capturing_; }
 
  private:
   void leave();

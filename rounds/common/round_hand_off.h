@@ -88,12 +88,6 @@ struct ComboScorePost {
   int dayOfYear = 0;
 };
 
-// The result picture's offer after a fine win (letters, numbers): rounds/common/result_share.h.
-struct ShareOffer {
-  GameType game = GameType::letters;
-  int dayOfYear = 0;
-};
-
 // A live match's steps, sent to the match node by the match session.
 enum class LiveSignal { playAgain, nextRound, menu };
 struct LiveSelection {

@@ -112,8 +112,7 @@ void LettersResult::displayGreatJob(const LettersRoundOutcome& out) {
   parts_->scores.pulse();
   parts_->rewards.playSound("pop");
   if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
-    parts_->share.offer({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
-                        [this, out] { checkForBadges(out); });
+    parts_->share.offer([this, out] { checkForBadges(out); });
     return;
   }
   checkForBadges(out);
