@@ -100,6 +100,8 @@ void ResultShare::shareit() {
 
 engine::Task ResultShare::takeScreenshot() {
   engine::Device& device = owner_->device();
+  // A phone held in landscape would be turned to portrait for the picture and given back its
+  // rotation afterwards; the desktop window never turns, so there is nothing to turn.
   // The notices would cover the result in the picture; they come back as they were.
   engine::SceneObject* badge = notices_->badgeNotice();
   engine::SceneObject* level = &levels_->panel();
