@@ -179,6 +179,12 @@ std::string CommunityRoundHandOff::postOfferedGame() {
                                                       resultLine(post.game, post.answer, /*postersOwnLine=*/true, s));
 }
 
+// ---- the words to add ----
+
+void CommunityRoundHandOff::addWordToDictionary(const std::string& word) {
+  device_.get<community::Community>().addWordToDictionary(word);
+}
+
 // ---- boards ----
 
 void CommunityRoundHandOff::postPercentage(const rounds::PercentagePost& post) {

@@ -1,9 +1,9 @@
 // CommunityRoundHandOff: the rounds' hand-off of the game's devices. What a round posts goes to
 // the community layer (community::Community): replayed posted games' and daily challenges' results
 // with the weekly totals, new posted games, percentages, badges, the combo challenge board and the
-// hall-of-fame entry, whose arrival opens the "hallOfFame" scene over the round. Everything still
-// to be built (sharing, the dictionary challenge, the combo results and
-// live play) goes to an UnbuiltRoundHandOff behind it, which says so once per feature.
+// hall-of-fame entry, whose arrival opens the "hallOfFame" scene over the round, and the words the
+// online dictionary credited. Everything still to be built (the combo results and live play)
+// goes to an UnbuiltRoundHandOff behind it, which says so once per feature.
 // One per device, owned by the device; it must not outlive the device's services. Main thread only.
 //
 // The hall-of-fame entry:
@@ -46,10 +46,7 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   // The post button's press: the posted games of the game's type are read afresh, then the
   // offered game is posted.
   void postGame() override;
-  void offerDictionaryChallenge(const std::string& word) override { unbuilt_.offerDictionaryChallenge(word); }
-  void offerShare(const rounds::ShareOffer& offer, std::function<void()> then) override {
-    unbuilt_.offerShare(offer, std::move(then));
-  }
+  void addWordToDictionary(const std::string& word) override;
   void showComboChallengeResults() override { unbuilt_.showComboChallengeResults(); }
   void liveRoundStart(rounds::GameType game) override { unbuilt_.liveRoundStart(game); }
   void sendSelection(const rounds::LiveSelection& selection) override { unbuilt_.sendSelection(selection); }

@@ -2,6 +2,9 @@
 
 #include "app/game_device.h"
 #include "engine/scene.h"
+#include "platform/config.h"
+#include "platform/testing/fake_cloud_storage.h"
+#include "platform/testing/fake_http_client.h"
 #include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
@@ -16,6 +19,9 @@ TEST(GameScenes, EverySceneFileLoads) {
   setup.log = std::make_unique<RecordingLog>();
   engine::Device device(std::move(setup));
   device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(device.log()));
+  device.provide(std::make_unique<Config>());
+  device.provide<HttpClient>(std::make_unique<FakeHttpClient>(device.mainThread()));
+  device.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(device.mainThread()));
   int scenes = 0;
   for (auto& entry : std::filesystem::directory_iterator(device.assetsDir() / "scenes")) {
     if (entry.path().extension() != ".scene") continue;

@@ -539,6 +539,10 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
   return total;
 }
 
+void Community::addWordToDictionary(const std::string& word) {
+  nodes_.wordsToAdd().push().setValue(word);
+}
+
 void Community::postBadges(int totalBadges) {
   const Player p = player_();
   if (!canPost(p)) return;

@@ -177,6 +177,9 @@ class Community {
   // The player's entry in a hall of fame (an empty text under the player's key). Only a name that
   // can't name a node is refused: a player still named "Anon" is entered under that name.
   void postHallOfFame(HallOfFame kind);
+  // A word the online dictionary credited, as the player entered it, pushed under wordsToAdd.
+  // Nothing in the game reads the list back.
+  void addWordToDictionary(const std::string& word);
 
   // ---- the administrator's maintenance ---------------------------------------------------------
   // Only for the configured administrator: the posted games beyond the newest 50 of each kind, as

@@ -170,6 +170,10 @@ DatabaseReference CommunityNodes::hallOfFamePlayer(HallOfFame kind,
   return hallOfFame(kind).child(playerKey);
 }
 
+DatabaseReference CommunityNodes::wordsToAdd() const {
+  return base_.child("wordsToAdd");
+}
+
 TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted,
                           const TextList& players) {
   return TreeValue()

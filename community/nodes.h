@@ -95,6 +95,9 @@ class CommunityNodes {
   DatabaseReference hallOfFame(HallOfFame kind) const;
   DatabaseReference hallOfFamePlayer(HallOfFame kind, std::string_view playerKey) const;
 
+  // The words the online dictionary credited, for the next word lists: wordsToAdd / push key.
+  DatabaseReference wordsToAdd() const;
+
  private:
   DatabaseReference base_;
 };

@@ -69,8 +69,13 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   analytics = &static_cast<FakeAnalytics&>(d.provide<Analytics>(std::make_unique<FakeAnalytics>()));
   links = &static_cast<FakeDeepLinks&>(d.provide<DeepLinks>(std::make_unique<FakeDeepLinks>(queue)));
   urls = &static_cast<FakeUrlOpener&>(d.provide<UrlOpener>(std::make_unique<FakeUrlOpener>()));
-  d.provide<HttpClient>(std::make_unique<FakeHttpClient>(queue));
-  d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue));
+  if (o.realHttp)
+    d.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, *log));
+  else
+    http =
+        &static_cast<FakeHttpClient&>(d.provide<HttpClient>(std::make_unique<FakeHttpClient>(queue)));
+  storage = &static_cast<FakeCloudStorage&>(
+      d.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(queue)));
   if (o.communityHandOff)
     communityHandOff = &static_cast<CommunityRoundHandOff&>(
         d.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(d)));

@@ -19,7 +19,9 @@
 #include "platform/region.h"
 #include "platform/rewarded_ads.h"
 #include "platform/testing/fake_analytics.h"
+#include "platform/testing/fake_cloud_storage.h"
 #include "platform/testing/fake_deep_links.h"
+#include "platform/testing/fake_http_client.h"
 #include "platform/testing/fake_online_services.h"
 #include "platform/testing/fake_region.h"
 #include "platform/testing/fake_rewarded_ads.h"
@@ -49,6 +51,8 @@ struct TestGameOptions {
   // one server keep apart.
   std::function<std::unique_ptr<TreeDatabase>(MainThreadQueue&, Log&, const Clock&)> database;
   std::string communityBase;
+  // The game's own HTTP client (libcurl) instead of the fake, for a stand-in server on this machine.
+  bool realHttp = false;
 };
 
 class TestGame {
@@ -79,6 +83,8 @@ class TestGame {
   FakeDeepLinks* links = nullptr;
   FakeRegion* region = nullptr;
   FakeUrlOpener* urls = nullptr;
+  FakeHttpClient* http = nullptr;  // the online dictionary's requests (null with realHttp)
+  FakeCloudStorage* storage = nullptr;                        // the result pictures' uploads
   rounds::testing::RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on
   CommunityRoundHandOff* communityHandOff = nullptr;          // with communityHandOff instead
 

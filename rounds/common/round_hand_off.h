@@ -1,9 +1,10 @@
 // RoundHandOff: everything a round hands on to the rest of the game — result and game posts,
-// percentage and badge posts, the hall-of-fame entry, the post, share and dictionary offers, and
-// the steps of a live match. The rounds decide *when* (their rules); the receivers decide *how*
-// (database paths, text formats, the match node). One object per device, provided by the app's
-// composition (Device::get<RoundHandOff>()); it outlives every scene. Main thread only; a receiver
-// that waits for a reply posts its continuation to the device's main-thread queue.
+// percentage and badge posts, the hall-of-fame entry, the post offer, the words the online
+// dictionary credited, and the steps of a live match. The rounds decide *when* (their rules); the
+// receivers decide *how* (database paths, text formats, the match node). One object per device,
+// provided by the app's composition (Device::get<RoundHandOff>()); it outlives every scene. Main
+// thread only; a receiver that waits for a reply posts its continuation to the device's main-thread
+// queue.
 //
 // Each call carries the data its receiver needs, in the game's own values: the receiver formats
 // the lines and keys itself and reads the player's key (`displayname` + `localeVal`) from the
@@ -87,12 +88,6 @@ struct ComboScorePost {
   int dayOfYear = 0;
 };
 
-// The result picture's offer after a fine win (letters, numbers).
-struct ShareOffer {
-  GameType game = GameType::letters;
-  int dayOfYear = 0;
-};
-
 // A live match's steps, sent to the match node by the match session.
 enum class LiveSignal { playAgain, nextRound, menu };
 struct LiveSelection {
@@ -123,10 +118,9 @@ class RoundHandOff {
   virtual void offerPostButton(const GamePost& post) = 0;
   // The post button was pressed: the game offered last goes to the posted games (once).
   virtual void postGame() = 0;
-  virtual void offerDictionaryChallenge(const std::string& word) = 0;
-  // Every way out of the offer runs `then` (the round's badge step); a receiver without the
-  // offer runs it at once.
-  virtual void offerShare(const ShareOffer& offer, std::function<void()> then) = 0;
+  // A challenged word the online dictionary credited (letters, as on the tiles): it joins the
+  // words to add to the game's dictionary. Fire and forget.
+  virtual void addWordToDictionary(const std::string& word) = 0;
   // After a daily combo challenge, today's combo board.
   virtual void showComboChallengeResults() = 0;
 
@@ -140,7 +134,7 @@ class RoundHandOff {
 };
 
 // The hand-off of a game whose community, boards and online parts are not built yet: every call
-// does nothing but say so in the log, once per feature, and offers continue at once.
+// does nothing but say so in the log, once per feature.
 class UnbuiltRoundHandOff final : public RoundHandOff {
  public:
   explicit UnbuiltRoundHandOff(Log& log) : log_(log) {}
@@ -152,11 +146,7 @@ class UnbuiltRoundHandOff final : public RoundHandOff {
   void postHallOfFame(GameType, bool) override { notYet("the hall of fame"); }
   void offerPostButton(const GamePost&) override { notYet("the post button"); }
   void postGame() override { notYet("posting games"); }
-  void offerDictionaryChallenge(const std::string&) override { notYet("the dictionary challenge"); }
-  void offerShare(const ShareOffer&, std::function<void()> then) override {
-    notYet("sharing results");
-    if (then) then();
-  }
+  void addWordToDictionary(const std::string&) override { notYet("the words to add"); }
   void showComboChallengeResults() override { notYet("the results scene"); }
   void liveRoundStart(GameType) override { notYet("online play"); }
   void sendSelection(const LiveSelection&) override { notYet("online play"); }

@@ -53,7 +53,7 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
   parts_->scores.yourAnswer().string = out.yourWordLabel;
   s.yourScore = out.yourScore;
   if (out.dictionaryChallengeOffered) {
-    handOff_->offerDictionaryChallenge(answer_);
+    parts_->challenge.offer(answer_);
     parts_->definitions.showYours(false);
   }
   if (in.kind == LettersRoundKind::liveMatch) {
@@ -112,8 +112,7 @@ void LettersResult::displayGreatJob(const LettersRoundOutcome& out) {
   parts_->scores.pulse();
   parts_->rewards.playSound("pop");
   if (core::isOn(state().asktoshare) && out.yourScore >= 8) {
-    handOff_->offerShare({.game = rounds::GameType::letters, .dayOfYear = state().dayOfYear},
-                         [this, out] { checkForBadges(out); });
+    parts_->share.offer([this, out] { checkForBadges(out); });
     return;
   }
   checkForBadges(out);

@@ -1,8 +1,8 @@
 // LettersResult: what follows a letters round once the clock stops — the scoring of the word
 // (letters_scoring.h), the result panel's texts, the progress stored, the totals and the level
-// panel, the great job with its share offer, the badges and coins, and the level check. Against
-// a live opponent only the answer is sent. Owned by the letters scene, bound from its bind() with
-// the scene's shared parts, which outlive it. Main thread only.
+// panel, the great job with its share offer, the dictionary challenge's offer, the badges and
+// coins, and the level check. Against a live opponent only the answer is sent. Owned by the letters
+// scene, bound from its bind() with the scene's shared parts, which outlive it. Main thread only.
 #pragma once
 
 #include <optional>
@@ -11,11 +11,13 @@
 
 #include "core/shared_state.h"
 #include "engine/script.h"
+#include "rounds/common/result_share.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
 #include "rounds/common/round_skeleton.h"
+#include "rounds/letters/dictionary_challenge.h"
 #include "rounds/letters/letters_scoring.h"
 #include "rounds/letters/word_definitions.h"
 #include "rounds/letters/word_search.h"
@@ -31,6 +33,8 @@ struct LettersResultParts {
   rounds::ResultButtons& results;
   WordDefinitions& definitions;
   engine::SceneObject& showLetters;
+  rounds::ResultShare& share;
+  DictionaryChallenge& challenge;
 };
 
 class LettersResult {

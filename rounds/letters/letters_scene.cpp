@@ -90,7 +90,14 @@ void LettersScene::bind(engine::Binder& b) {
                  {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
                             {"goToTips", &Config::Pages::playingTips}}});
   notices_.offerRatingFirst([this] { return controls_.offerRating(); });
-  result_.bind(*this, *handOff_, {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_});
+  share_.bind(
+      *this, b, notices_, levels_, results_,
+      rounds::resultShareSettings(
+          rounds::GameType::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
+  challenge_.bind(*this, b, *handOff_, {rewards_, scores_, definitions_});
+  result_.bind(*this, *handOff_,
+               {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_,
+                challenge_});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -455,6 +462,7 @@ void LettersScene::playAgainClicked() {
   search_->stop();
   entryPanel_.reset();
   postButton_.newRound();
+  challenge_.newRound();
   show(coinsAlert_, false);
   show(&levels_.panel(), false);
   scores_.resetPulse();

@@ -27,12 +27,14 @@
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/post_button.h"
 #include "rounds/common/round_controls.h"
+#include "rounds/common/result_share.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
 #include "rounds/common/round_skeleton.h"
+#include "rounds/letters/dictionary_challenge.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_result.h"
 #include "rounds/letters/letters_scoring.h"
@@ -136,6 +138,8 @@ class LettersScene final : public engine::Script {
   rounds::RoundInstructions instructions_;
   WordEntryPanel entryPanel_;
   WordDefinitions definitions_;
+  rounds::ResultShare share_;
+  DictionaryChallenge challenge_;
   LettersResult result_;  // scoring and what follows it
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;

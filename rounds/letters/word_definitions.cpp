@@ -21,6 +21,11 @@ bool WordDefinitions::open(const std::string& word, const words::WordLists& list
   return true;
 }
 
+void WordDefinitions::showNotice(std::string text) {
+  text_->string = std::move(text);
+  alert_->setActive(true);
+}
+
 void WordDefinitions::close() { alert_->setActive(false); }
 void WordDefinitions::showYours(bool on) { yours_->setActive(on); }
 void WordDefinitions::showDevices(bool on) { device_->setActive(on); }

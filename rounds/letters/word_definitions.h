@@ -19,6 +19,8 @@ class WordDefinitions {
   // for a word the lists do not define.
   bool open(const std::string& word, const words::WordLists& lists);
   void close();
+  // Opens the alert with a notice of the round's own (the dictionary challenge's verdict).
+  void showNotice(std::string text);
   void showYours(bool on);
   void showDevices(bool on);
   void showBest(bool on);

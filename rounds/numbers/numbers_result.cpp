@@ -122,8 +122,7 @@ void NumbersResult::displayGreatJob(const NumbersRoundOutcome& out, bool swapped
   parts_->scores.pulse();
   parts_->rewards.playSound("pop");
   if (core::isOn(state().asktoshare) && out.you.yourScore == 10 && out.you.calculationLine.size() >= 15 && !swapped) {
-    handOff_->offerShare({.game = rounds::GameType::numbers, .dayOfYear = state().dayOfYear},
-                         [this, out] { checkForBadges(out); });
+    parts_->share.offer([this, out] { checkForBadges(out); });
     return;
   }
   checkForBadges(out);

@@ -12,11 +12,12 @@
 
 #include "core/shared_state.h"
 #include "engine/script.h"
+#include "rounds/common/post_button.h"
+#include "rounds/common/result_share.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
-#include "rounds/common/post_button.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/numbers/calculation_board.h"
 #include "rounds/numbers/calculation_search.h"
@@ -35,6 +36,7 @@ struct NumbersResultParts {
   rounds::ResultButtons& results;
   engine::SceneObject& showNumbers;
   rounds::PostButton& post;
+  rounds::ResultShare& share;
   std::function<std::vector<std::string>()> tiles;
 };
 

@@ -92,8 +92,13 @@ void NumbersScene::bind(engine::Binder& b) {
                             {"changesClicked", &Config::Pages::numberSelectionChanges},
                             {"bomdasClicked", &Config::Pages::orderOfOperations}}});
   notices_.offerRatingFirst([this] { return controls_.offerRating(); });
+  share_.bind(
+      *this, b, notices_, levels_, results_,
+      rounds::resultShareSettings(
+          rounds::GameType::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
   result_.bind(*this, *handOff_,
-               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_, [this] { return tiles(); }});
+               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_,
+                share_, [this] { return tiles(); }});
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });

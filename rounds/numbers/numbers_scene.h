@@ -25,6 +25,7 @@
 #include "engine/script.h"
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/round_controls.h"
+#include "rounds/common/result_share.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
@@ -123,6 +124,7 @@ class NumbersScene final : public engine::Script {
   NumbersResult result_;  // scoring and what follows it
   rounds::ResultButtons results_;
   rounds::PostButton postButton_;
+  rounds::ResultShare share_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
   core::NamePrompt* namePrompt_ = nullptr;

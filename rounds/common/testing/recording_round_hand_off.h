@@ -1,6 +1,6 @@
 // RecordingRoundHandOff: the rounds' hand-off for tests. Keeps every call in order as one line
 // ("postPercentage letters"), and the last post of each kind with its data, so a test can check
-// that a round handed on what its receiver needs. Offers continue at once. Main thread only.
+// that a round handed on what its receiver needs. Main thread only.
 #pragma once
 
 #include <optional>
@@ -37,12 +37,8 @@ class RecordingRoundHandOff final : public RoundHandOff {
     lastGamePost = p;
   }
   void postGame() override { calls.push_back("postGame"); }
-  void offerDictionaryChallenge(const std::string& word) override {
-    calls.push_back("offerDictionaryChallenge " + word);
-  }
-  void offerShare(const ShareOffer& o, std::function<void()> then) override {
-    note("offerShare", o.game);
-    if (then) then();
+  void addWordToDictionary(const std::string& word) override {
+    calls.push_back("addWordToDictionary " + word);
   }
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
   void liveRoundStart(GameType g) override { note("liveRoundStart", g); }
