@@ -1,5 +1,7 @@
 #include "rounds/numbers/numbers_scene.h"
 
+#include <utility>
+
 #include "core/coins.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"
@@ -10,9 +12,9 @@
 #include "platform/clock.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
-#include "rounds/common/round_rules.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_rules.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/numbers/numbers_flow.h"
@@ -34,10 +36,13 @@ using namespace rounds::board;
 
 NumbersScene::NumbersScene() = default;
 
-// The search thread is joined before the scene's fields go (CalculationSearch's destructor stops it).
+// The search thread is joined before the scene's fields go (CalculationSearch's destructor stops
+// it).
 NumbersScene::~NumbersScene() = default;
 
-core::SharedState& NumbersScene::state() const { return device().get<core::SharedState>(); }
+core::SharedState& NumbersScene::state() const {
+  return device().get<core::SharedState>();
+}
 
 NumbersRoundKind NumbersScene::kind() const {
   return numbersRoundKind(state());  // the mode flags, as one group
@@ -49,7 +54,9 @@ bool NumbersScene::postedOrDaily() const {
 }
 
 // The swap is offered outside the daily kinds and posted games, once per round.
-bool NumbersScene::swapAllowed() const { return !postedOrDaily() && !swapHasBeenClicked_; }
+bool NumbersScene::swapAllowed() const {
+  return !postedOrDaily() && !swapHasBeenClicked_;
+}
 
 bool NumbersScene::postButtonOffered() const {
   return !postedOrDaily() && device().get<Reachability>().isReachable() && !swapHasBeenClicked_;
@@ -60,7 +67,8 @@ bool NumbersScene::postButtonOffered() const {
 void NumbersScene::bind(engine::Binder& b) {
   board_.bind(b);
   swap_.bind(b);
-  choice_.bind(b, {"zerosix", "onefive", "twofour", "threethree", "fourtwo"}, "bigNumberButton", "smallNumberButton");
+  choice_.bind(b, {"zerosix", "onefive", "twofour", "threethree", "fourtwo"}, "bigNumberButton",
+               "smallNumberButton");
   scores_.bind(b, "yourcalculation", "devicecalculation", "percentage");
   targetText_ = &b.text("targetText");
   level_ = &b.text("level");
@@ -81,8 +89,12 @@ void NumbersScene::bind(engine::Binder& b) {
                  .claimStoresBalance = false,
                  .okShowsCoinCounter = true});
   clock_.bind(b);
-  results_.bind(*this, b, {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_, scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
+  results_.bind(*this, b,
+                {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] {
+                   playAgainClicked();
+                 }});
+  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_,
+               scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
   postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::numbers));
   controls_.bind(*this, b, notices_, clock_,
@@ -128,7 +140,8 @@ void NumbersScene::awake() {
 void NumbersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::numbers);
+  if (s.playingMultiplayer)
+    rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::numbers);
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
@@ -161,7 +174,8 @@ void NumbersScene::update(float dt) {
   if (!gameStarted_) return;
   if (!searchReported_ && search_.results().finished) {
     searchReported_ = true;
-    device().log().info("the device's calculation search has finished: " + search_.results().bestResult);
+    device().log().info("the device's calculation search has finished: " +
+                        search_.results().bestResult);
   }
   timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (!numbersClockRunning(timeCounter_)) submitClicked();
@@ -172,7 +186,9 @@ void NumbersScene::onApplicationQuit() {
   core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
-void NumbersScene::onDisable() { search_.stop(); }
+void NumbersScene::onDisable() {
+  search_.stop();
+}
 
 void NumbersScene::onDestroy() {
   search_.stop();
@@ -194,7 +210,8 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   const std::string& tag = pressed.object().tag;
   const std::optional<NumberPreset> preset = presetFromTag(tag);
   if (preset) {
-    draw_ = dailyKind(k) ? drawDailyNumbers(*preset, k, s.dayOfYear, s.comboRound) : drawNumbers(*preset, draw);
+    draw_ = dailyKind(k) ? drawDailyNumbers(*preset, k, s.dayOfYear, s.comboRound)
+                         : drawNumbers(*preset, draw);
   } else if (pick_) {
     draw_ = pick_->draw();
     pick_.reset();
@@ -214,7 +231,8 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     if (s.playerOne) {
       show(results_.playAgain, false);
       show(results_.menu, false);
-      handOff_->sendSelection({.game = rounds::GameType::numbers, .tiles = tiles(), .wordIndex = {}});
+      handOff_->sendSelection(
+          {.game = rounds::GameType::numbers, .tiles = tiles(), .wordIndex = {}});
     }
     return;
   }
@@ -232,8 +250,12 @@ void NumbersScene::pickMyOwn() {
   board_.showSigns(false);
 }
 
-void NumbersScene::bigNumberSelected() { pick(/*large=*/true); }
-void NumbersScene::smallNumberSelected() { pick(/*large=*/false); }
+void NumbersScene::bigNumberSelected() {
+  pick(/*large=*/true);
+}
+void NumbersScene::smallNumberSelected() {
+  pick(/*large=*/false);
+}
 
 void NumbersScene::pick(bool large) {
   if (!pick_) return;
@@ -244,7 +266,8 @@ void NumbersScene::pick(bool large) {
     board_.tiles().putPick(at, std::to_string(*number));
     playSound("pop");
   }
-  choice_.showPicks(pick_->largeAvailable() && !pick_->done(), pick_->smallAvailable() && !pick_->done());
+  choice_.showPicks(pick_->largeAvailable() && !pick_->done(),
+                    pick_->smallAvailable() && !pick_->done());
   if (pick_->done()) numberSelectionClicked(choice_.pickMyOwnButton());
 }
 
@@ -281,7 +304,8 @@ void NumbersScene::startGame() {
   auto& s = state();
   setPressable(swap_.button(), true);
   board_.goLive();
-  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("numberspicked");
+  if (core::isOn(s.onlineServicesReady))
+    device().get<Analytics>().logSelectContent("numberspicked");
   refreshBoard();
   gameStarted_ = clock_.start(s);
 }
@@ -294,7 +318,8 @@ void NumbersScene::playPostedGame() {
   const auto number = [](const std::string& text, int most) -> std::optional<int> {
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < 1 || v > most) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || v < 1 || v > most)
+      return std::nullopt;
     return v;
   };
   NumberDraw posted;
@@ -304,12 +329,15 @@ void NumbersScene::playPostedGame() {
     target = number(texts[6], 9999);
     for (int i = 0; i < kRoundNumbers && target; ++i) {
       const auto n = number(texts[size_t(i)], 1000);
-      if (!n) target.reset();
-      else posted.pickedNumbers[size_t(i)] = *n;
+      if (!n)
+        target.reset();
+      else
+        posted.pickedNumbers[size_t(i)] = *n;
     }
   }
   if (!target) {
-    device().log().error("the posted numbers game cannot be played: its numbers are not all numbers");
+    device().log().error(
+        "the posted numbers game cannot be played: its numbers are not all numbers");
     return;
   }
   search_.stop();
@@ -362,7 +390,9 @@ void NumbersScene::partCalculate() {
   if (made) playSound("tap");
 }
 
-void NumbersScene::applyBrackets() { board_.applyBrackets(); }
+void NumbersScene::applyBrackets() {
+  board_.applyBrackets();
+}
 
 void NumbersScene::logCalculation() {
   if (!board_.entry()) return;
@@ -418,6 +448,13 @@ void NumbersScene::exitSwapClicked() {
 void NumbersScene::showTheNumbers() {
   show(&bestCalculation_->object(), true);
   board_.showNumbers();
+  // The tiles come back where your calculation is written: for the review it takes the place of
+  // the device's answer, which the device's best below says again.
+  auto& yours = scores_.yourAnswer().object();
+  auto& devices = scores_.deviceAnswer().object();
+  yourAnswerRect_ = yours.rect;
+  yours.rect = devices.rect;
+  show(&devices, false);
   show(showNumbers_, false);
   postButton_.hide();
   show(hideNumbers_, true);
@@ -428,6 +465,9 @@ void NumbersScene::showTheNumbers() {
 void NumbersScene::hideTheLetters() {
   show(&bestCalculation_->object(), false);
   board_.showPlace(false);
+  if (yourAnswerRect_)
+    scores_.yourAnswer().object().rect = *std::exchange(yourAnswerRect_, std::nullopt);
+  show(&scores_.deviceAnswer().object(), true);
   show(showNumbers_, true);
   show(hideNumbers_, false);
   rewards_.showBalance();
@@ -458,13 +498,17 @@ void NumbersScene::submitClicked() {
   show(showNumbers_, true);
   instructions_.hide();
   scores_.show(true);
-  result_.score({.target = target_, .awayFromTarget = awayFromTarget_, .search = searchResult_, .swapped = swapHasBeenClicked_});
+  result_.score({.target = target_,
+                 .awayFromTarget = awayFromTarget_,
+                 .search = searchResult_,
+                 .swapped = swapHasBeenClicked_});
   // Offered once the round is scored: the post carries this round's answer.
   if (postButtonOffered()) offerPostButton();
   timeCounter_ = double(s.timeLimit);
   board_.clear();
   refreshBoard();
-  if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
+  if (s.playingMultiplayer)
+    return;  // FIXME(online play): the exit-match button and player two's menu.
   results_.showAfterRound(s.comboMatch);
 }
 
@@ -489,8 +533,9 @@ void NumbersScene::playAgainClicked() {
   show(&level_->object(), true);
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.numberLevel);
-  for (auto* o : {showNumbers_, hideNumbers_, swap_.button(), &clock_.clock(), swap_.panel(),
-                  static_cast<engine::SceneObject*>(&clock_.timer().object()), &bestCalculation_->object()})
+  for (auto* o :
+       {showNumbers_, hideNumbers_, swap_.button(), &clock_.clock(), swap_.panel(),
+        static_cast<engine::SceneObject*>(&clock_.timer().object()), &bestCalculation_->object()})
     show(o, false);
   scores_.show(false);
   scores_.yourAnswer().string = "";
@@ -498,7 +543,8 @@ void NumbersScene::playAgainClicked() {
   instructions_.fold();
   choice_.showChoice(!s.playingMultiplayer);
   results_.showDuringChoice(s.comboMatch);
-  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
+  if (s.playingMultiplayer)
+    handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }
 
@@ -510,8 +556,12 @@ std::vector<std::string> NumbersScene::tiles() const {
   return t;
 }
 
-void NumbersScene::offerPostButton() { result_.offerPostButton(); }
+void NumbersScene::offerPostButton() {
+  result_.offerPostButton();
+}
 
-void NumbersScene::playSound(const char* clip) { rewards_.playSound(clip); }
+void NumbersScene::playSound(const char* clip) {
+  rewards_.playSound(clip);
+}
 
 }  // namespace quorvalle::numbers

@@ -134,6 +134,7 @@ class NumbersScene final : public engine::Script {
   // ---- The round ----
   NumberDraw draw_;
   int target_ = 0;
+  std::optional<engine::Rect> yourAnswerRect_;  // where your calculation stands outside the review
   std::optional<PickMyOwnNumbers> pick_;
   CalculationSearchResult searchResult_;  // final once the search was stopped at submit
   double timeCounter_ = 30;  // `timeCounter`: seconds left on the clock

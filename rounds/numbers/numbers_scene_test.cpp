@@ -94,7 +94,8 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   g.driver().advance(0.2);  // the sixth, and the clock
   EXPECT_TRUE(scene()->gameStarted());
   EXPECT_EQ(g.text("Timer"), "29");
-  for (const char* b : {"submit", "backspace", "clear", "answer0", "place0"}) EXPECT_TRUE(pressable(b)) << b;
+  for (const char* b : {"submit", "backspace", "clear", "answer0", "place0"})
+    EXPECT_TRUE(pressable(b)) << b;
   EXPECT_FALSE(pressable("place1"));  // a sign only after a number
   scene()->waitForDeviceSearch();
 
@@ -139,7 +140,15 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
   EXPECT_TRUE(g.visible("bestCalculation"));
   EXPECT_EQ(g.text("bestCalculation"), "25+(7*(10+(9*8))) : 599 : 10");
   EXPECT_FALSE(pressable("answer0"));
+  // Your calculation steps down from the tiles' row into the device's answer's place.
+  const auto* yours = g.driver().find("yourcalculation");
+  EXPECT_TRUE(yours->activeInHierarchy());
+  EXPECT_FALSE(g.visible("devicecalculation"));
+  EXPECT_EQ(yours->rect, g.driver().find("devicecalculation")->rect);
   g.press("hideNumbers");
+  EXPECT_TRUE(g.visible("yourcalculation"));
+  EXPECT_TRUE(g.visible("devicecalculation"));
+  EXPECT_NE(yours->rect, g.driver().find("devicecalculation")->rect);
 
   g.press("playAgain");
   EXPECT_TRUE(g.visible("zerosix"));
@@ -159,7 +168,9 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
 TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
   openNumbers();
   EXPECT_FALSE(g.visible("postButton"));
-  auto postsOf = [this] { return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"); };
+  auto postsOf = [this] {
+    return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame");
+  };
   for (int round = 0; round < 2; ++round) {
     startRound();
     scene()->waitForDeviceSearch();
@@ -309,7 +320,8 @@ TEST_F(NumbersRound, ANumbersChallengeDrawsTheDaysNumbersAndTarget) {
   g.state().playingChallengeNumberGames = true;
   g.prefs->setString("displayname", "Quinn Harper");
   ASSERT_TRUE(g.boot("numbers"));
-  const NumberDraw day = drawDailyNumbers(NumberPreset::oneFive, NumbersRoundKind::numbersChallenge, 100, 0);
+  const NumberDraw day =
+      drawDailyNumbers(NumberPreset::oneFive, NumbersRoundKind::numbersChallenge, 100, 0);
   EXPECT_EQ(scene()->numberDraw(), day);
   EXPECT_EQ(scene()->target(), 779);
   EXPECT_EQ(g.text("targetText"), "779");
