@@ -68,7 +68,7 @@ local function parse_path(path)
   return string.sub(path, 1, slash - 1), string.sub(path, slash), depth
 end
 
--- Whole numbers as text without an exponent (tostring gives "1e+15" from 10^15 on).
+-- Whole numbers as text without an exponent (tostring gives "1e+14" from 10^14 on).
 local function whole_text(n) return string.format('%d', n) end
 
 -- Lengths as text, worked out once each: turning a number into text is a sprintf in this Lua, and
