@@ -301,7 +301,6 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   void disconnect(const std::string& reason) {
     if (!online_) return;
     online_ = false;
-    onlineFlag_.store(false, std::memory_order_release);
     cmd_.reset();
     sub_.reset();
     // Writes the server has not confirmed go back to the head of the queue, in their order, and
@@ -329,6 +328,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
                  "); the game goes on offline, keeps " + std::to_string(unsentWrites_) +
                  " writes to send and tries again every " + std::to_string(options_.reconnectDelay.count()) + " ms");
     reportedOutage_ = true;
+    // Whoever sees the game offline finds the outage in the log already.
+    onlineFlag_.store(false, std::memory_order_release);
     std::deque<SubExpect> owed;
     owed.swap(subExpect_);
     for (auto& e : owed)
