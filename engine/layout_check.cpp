@@ -45,10 +45,12 @@ bool isAncestor(const SceneObject& a, const SceneObject& of) {
   return false;
 }
 
-void visitShown(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
+// Every active object, a list's rows included wherever it is scrolled: a row's text that does not
+// fit is a fault before the player scrolls to it.
+void visitActive(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
   if (!o.activeSelf()) return;
   fn(o);
-  for (auto& c : o.children()) visitShown(*c, fn);
+  for (auto& c : o.children()) visitActive(*c, fn);
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ std::vector<std::string> layoutProblems(const SceneManager& scenes, TextMeasure*
   const SceneObject* dialog = topDialog(scenes);  // behind it no button can be pressed
   for (auto& s : scenes.scenes())
     for (auto& root : s->roots())
-      visitShown(*root, [&](SceneObject& o) {
+      visitActive(*root, [&](SceneObject& o) {
         auto shown = shownRect(o);
         if (!shown) return;
         if (o.get<Button>() && o.get<Button>()->tappable() && (!dialog || isAncestor(*dialog, o) || dialog == &o))
