@@ -1,6 +1,7 @@
 #include "core/links.h"
 
 #include "engine/device.h"
+#include "engine/script.h"
 #include "platform/url_opener.h"
 
 namespace quorvalle::core {
@@ -29,6 +30,12 @@ void open(engine::Device& device, const std::optional<std::string>& address, std
 void openPage(engine::Device& device, Page page) {
   const auto& address = device.get<Config>().pages.*page;
   open(device, address, address.value_or(""));
+}
+
+void bindPageLinks(engine::Script& owner, engine::Binder& b, const std::vector<PageLink>& links) {
+  for (const PageLink& link : links)
+    b.handler(std::string(link.handler),
+              [&owner, page = link.page] { openPage(owner.device(), page); });
 }
 
 void sendFeedbackEmail(engine::Device& device) {

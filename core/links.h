@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/config.h"
 
 namespace quorvalle::engine {
+class Binder;
 class Device;
-}
+class Script;
+}  // namespace quorvalle::engine
 
 namespace quorvalle::core {
 
@@ -33,6 +36,15 @@ std::string inviteOthersUrl(std::string_view shareLink);
 
 // Opens the configured page; an unset page opens nothing and says so in the log.
 void openPage(engine::Device& device, Page page);
+
+// A button that opens one of the configured pages: its handler name and the page.
+struct PageLink {
+  std::string_view handler;
+  Page page;
+};
+// Binds each link's handler to open its page on `owner`'s device. The menu, the settings and the
+// rounds each name their own buttons' pages this way.
+void bindPageLinks(engine::Script& owner, engine::Binder& b, const std::vector<PageLink>& links);
 // Opens the feedback e-mail to the configured address (nothing when none is set). Whether the
 // network is needed first is the caller's rule.
 void sendFeedbackEmail(engine::Device& device);

@@ -128,11 +128,12 @@ void MenuScript::bind(engine::Binder& b) {
   b.handler("okLevel", [this] { okLevel(); });
   b.handler("closeApplication", [this] { closeApplication(); });
   b.handler("sendEmail", [this] { sendEmail(); });
-  b.handler("goToVarnix", [this] { goToVarnix(); });
-  b.handler("goToFacebook", [this] { goToFacebook(); });
   b.handler("inviteOthers", [this] { inviteOthers(); });
-  b.handler("gotToPrivacy", [this] { gotToPrivacy(); });
-  b.handler("gotToEULA", [this] { gotToEULA(); });
+  bindPageLinks(*this, b,
+                {{"goToVarnix", &Config::Pages::aboutGame},
+                 {"goToFacebook", &Config::Pages::socialPage},
+                 {"gotToPrivacy", &Config::Pages::privacyPolicy},
+                 {"gotToEULA", &Config::Pages::licenceAgreement}});
   b.handler("closeNoConnection", [this] { noConnectionPanel_->setActive(false); });
 }
 
@@ -510,20 +511,8 @@ void MenuScript::cancelClicked() { challengePanel_->setActive(false); }
 void MenuScript::sendEmail() {
   sendFeedbackEmail(device());
 }
-void MenuScript::goToVarnix() {
-  openPage(device(), &Config::Pages::aboutGame);
-}
-void MenuScript::goToFacebook() {
-  openPage(device(), &Config::Pages::socialPage);
-}
 void MenuScript::inviteOthers() {
   core::inviteOthers(device());
-}
-void MenuScript::gotToPrivacy() {
-  openPage(device(), &Config::Pages::privacyPolicy);
-}
-void MenuScript::gotToEULA() {
-  openPage(device(), &Config::Pages::licenceAgreement);
 }
 
 void MenuScript::reshuffle(TextList& texts) {

@@ -79,13 +79,10 @@ class MenuScript final : public engine::Script {
   // Today's combo board of the kind kept current while its challenge is played.
   void getCurrentComboChallengeGame();
   void getCurrentAdvancedComboChallengeGame();
-  // ---- Links out of the game (core/links.h) ----
+  // ---- Links out of the game (core/links.h; the page buttons goToVarnix, goToFacebook,
+  // gotToPrivacy and gotToEULA are bound to their pages there) ----
   void sendEmail();
-  void goToVarnix();
-  void goToFacebook();
   void inviteOthers();
-  void gotToPrivacy();
-  void gotToEULA();
   // Shuffles `texts` in place: each position from the first to the last swaps with a random one
   // from itself to the last (the device's generator). Nothing in the game calls it yet.
   void reshuffle(TextList& texts);

@@ -11,15 +11,16 @@ namespace quorvalle::core {
 
 void Settings::bind(engine::Binder& b) {
   versionText_ = &b.text("versionText");
-  b.handler("gotToPrivacy", [this] { gotToPrivacy(); });
-  b.handler("gotToEULA", [this] { gotToEULA(); });
-  b.handler("goToVocabularyGame", [this] { goToVocabularyGame(); });
-  b.handler("goToAlgebraGame", [this] { goToAlgebraGame(); });
-  b.handler("goToTips", [this] { goToTips(); });
-  b.handler("goToBestLetterPlayers", [this] { goToBestLetterPlayers(); });
-  b.handler("goToBestNumberPlayers", [this] { goToBestNumberPlayers(); });
+  bindPageLinks(*this, b,
+                {{"gotToPrivacy", &Config::Pages::privacyPolicy},
+                 {"gotToEULA", &Config::Pages::licenceAgreement},
+                 {"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
+                 {"goToAlgebraGame", &Config::Pages::algebraGameStore},
+                 {"goToTips", &Config::Pages::playingTips},
+                 {"goToBestLetterPlayers", &Config::Pages::bestLettersPlayers},
+                 {"goToBestNumberPlayers", &Config::Pages::bestNumbersPlayers},
+                 {"rateApp", &Config::Pages::gameStore}});
   b.handler("sendEmail", [this] { sendEmail(); });
-  b.handler("rateApp", [this] { rateApp(); });
   b.handler("updateUserDisplayName", [this] { updateUserDisplayName(); });
 }
 
@@ -28,34 +29,8 @@ void Settings::start() {
   versionText_->string = "App Version \n " + device().get<Config>().game.version.value_or("");
 }
 
-void Settings::gotToPrivacy() {
-  openPage(device(), &Config::Pages::privacyPolicy);
-}
-void Settings::gotToEULA() {
-  openPage(device(), &Config::Pages::licenceAgreement);
-}
-void Settings::goToVocabularyGame() {
-  openPage(device(), &Config::Pages::vocabularyAppStore);
-}
-void Settings::goToAlgebraGame() {
-  openPage(device(), &Config::Pages::algebraGameStore);
-}
-void Settings::goToTips() {
-  openPage(device(), &Config::Pages::playingTips);
-}
-void Settings::goToBestLetterPlayers() {
-  openPage(device(), &Config::Pages::bestLettersPlayers);
-}
-void Settings::goToBestNumberPlayers() {
-  openPage(device(), &Config::Pages::bestNumbersPlayers);
-}
-
 void Settings::sendEmail() {
   if (device().get<Reachability>().isReachable()) sendFeedbackEmail(device());
-}
-
-void Settings::rateApp() {
-  openPage(device(), &Config::Pages::gameStore);
 }
 
 void Settings::updateUserDisplayName() {

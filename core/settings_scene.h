@@ -3,8 +3,9 @@
 // store pages and the feedback e-mail (core/links.h). The way back to the menu is the generic
 // scene switch (core/scene_controller.h). Main thread only.
 //
-// Scene objects: `versionText`. Handlers: the page buttons below, sendEmail, rateApp and
-// updateUserDisplayName.
+// Scene objects: `versionText`. Handlers: the page buttons (gotToPrivacy, gotToEULA,
+// goToVocabularyGame, goToAlgebraGame, goToTips, goToBestLetterPlayers, goToBestNumberPlayers,
+// rateApp — this game's store page), sendEmail and updateUserDisplayName.
 #pragma once
 
 #include "engine/script.h"
@@ -17,17 +18,8 @@ class Settings final : public engine::Script {
   // The version label reads "App Version", a line break, a blank and the configured version.
   void start() override;
 
-  void gotToPrivacy();
-  void gotToEULA();
-  void goToVocabularyGame();
-  void goToAlgebraGame();
-  void goToTips();
-  void goToBestLetterPlayers();
-  void goToBestNumberPlayers();
   // The feedback e-mail, only while the network is reachable; offline it does nothing.
   void sendEmail();
-  // This game's store page.
-  void rateApp();
   // Opens the change-name dialog.
   void updateUserDisplayName();
 

@@ -38,9 +38,7 @@ void RoundControls::bind(engine::Script& owner, engine::Binder& b, RoundNotices&
     b.handler("sendEmail", [this] { sendEmail(); });
     b.handler("notRightNow", [this] { notRightNow(); });
   }
-  for (const RoundLink& link : settings.links)
-    b.handler(std::string(link.handler),
-              [this, page = link.page] { core::openPage(owner_->device(), page); });
+  core::bindPageLinks(owner, b, settings.links);
 }
 
 void RoundControls::showSwitches() {

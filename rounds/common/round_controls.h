@@ -28,15 +28,9 @@ namespace quorvalle::rounds {
 class ClockView;
 class RoundNotices;
 
-// A button that opens one of the configured pages: its handler name and the page.
-struct RoundLink {
-  std::string_view handler;
-  core::Page page;
-};
-
 struct RoundControlSettings {
   bool ratingPrompt = true;  // the word mix has no levels and no prompt
-  std::vector<RoundLink> links = {};
+  std::vector<core::PageLink> links = {};
 };
 
 class RoundControls {
