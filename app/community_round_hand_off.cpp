@@ -8,6 +8,7 @@
 #include "core/profile.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
+#include "online/match_session.h"
 #include "platform/preference_store.h"
 
 namespace quorvalle::app {
@@ -230,5 +231,25 @@ bool CommunityRoundHandOff::watchingHallOfFame(GameType game) const {
   const auto kind = hallOfFameOf(game);
   return kind && hallOfFameWatch_[size_t(*kind)].attached();
 }
+
+// ---- Live match: the match session's ----
+
+void CommunityRoundHandOff::liveRoundStart(rounds::GameType game, rounds::LiveRoundListener& listener) {
+  device_.get<online::MatchSession>().liveRoundStart(game, listener);
+}
+void CommunityRoundHandOff::sendSelection(const rounds::LiveSelection& selection) {
+  device_.get<online::MatchSession>().sendSelection(selection);
+}
+void CommunityRoundHandOff::sendAnswer(const rounds::LiveAnswer& answer) {
+  device_.get<online::MatchSession>().sendAnswer(answer);
+}
+void CommunityRoundHandOff::signal(rounds::GameType game, rounds::LiveSignal s) {
+  device_.get<online::MatchSession>().signal(game, s);
+}
+void CommunityRoundHandOff::answerShown(rounds::GameType game) { device_.get<online::MatchSession>().answerShown(game); }
+void CommunityRoundHandOff::sendChat(const std::string& line) { device_.get<online::MatchSession>().sendChat(line); }
+void CommunityRoundHandOff::switchChat(bool on) { device_.get<online::MatchSession>().switchChat(on); }
+void CommunityRoundHandOff::leaveLiveMatch() { device_.get<online::MatchSession>().leaveLiveMatch(); }
+void CommunityRoundHandOff::liveRoundEnd(rounds::GameType game) { device_.get<online::MatchSession>().liveRoundEnd(game); }
 
 }  // namespace quorvalle::app

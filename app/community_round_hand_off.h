@@ -48,10 +48,16 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   void postGame() override;
   void addWordToDictionary(const std::string& word) override;
   void showComboChallengeResults() override { unbuilt_.showComboChallengeResults(); }
-  void liveRoundStart(rounds::GameType game) override { unbuilt_.liveRoundStart(game); }
-  void sendSelection(const rounds::LiveSelection& selection) override { unbuilt_.sendSelection(selection); }
-  void sendAnswer(const rounds::LiveAnswer& answer) override { unbuilt_.sendAnswer(answer); }
-  void signal(rounds::GameType game, rounds::LiveSignal s) override { unbuilt_.signal(game, s); }
+  // The live-match steps go to the device's match session.
+  void liveRoundStart(rounds::GameType game, rounds::LiveRoundListener& listener) override;
+  void sendSelection(const rounds::LiveSelection& selection) override;
+  void sendAnswer(const rounds::LiveAnswer& answer) override;
+  void signal(rounds::GameType game, rounds::LiveSignal s) override;
+  void answerShown(rounds::GameType game) override;
+  void sendChat(const std::string& line) override;
+  void switchChat(bool on) override;
+  void leaveLiveMatch() override;
+  void liveRoundEnd(rounds::GameType game) override;
 
   // What the post button does when pressed: posts the game offered last (once; a second press
   // posts nothing). Returns the new game's id; empty when nothing was posted.

@@ -45,7 +45,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   const Config& config = device.provide(std::make_unique<Config>(std::move(o.config)));
 
   device.provide(std::make_unique<core::SharedState>());
-  device.provide(std::make_unique<online::MatchSession>());
+  device.provide<core::MatchLobby>(device.provide(std::make_unique<online::MatchSession>(device)));
   // What the rounds hand on: the posts go to the community layer, the rest says once in the log
   // that it is not in the game yet.
   device.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(device));

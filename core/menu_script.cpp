@@ -14,7 +14,7 @@
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
-#include "online/match_session.h"
+#include "core/match_lobby.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/deep_links.h"
@@ -253,7 +253,7 @@ void MenuScript::checkOnlineServices() {
     // Links are handled once each: one subscription for the whole process.
     if (!s.receivedLinks.active())
       s.receivedLinks = dev.get<DeepLinks>().subscribe(
-          [&dev](const std::string& link) { dev.log().debug("received link " + link); });
+          [&dev](const std::string& link) { dev.get<MatchLobby>().linkReceived(link); });
     // The challenge arrays once per process, fresh combo boards every time; then the reads.
     auto& community = dev.get<community::Community>();
     community.writePlaceholders();
@@ -268,38 +268,28 @@ void MenuScript::getCountry() { state().localeVal = device().get<Region>().regio
 
 // ---- Game choices ----
 
-void MenuScript::pickGame(const char* game, const char* selectionPath, const char* sceneName) {
-  auto& s = state();
-  if (s.playingMultiplayer) {
-    if (s.playerOne && s.gameReference) {
-      auto& db = device().get<TreeDatabase>();
-      auto node = db.reference(*s.gameReference);
-      node.child("gamePicked").setValue(game);
-      db.reference(*s.gameReference + "/" + selectionPath).setValue("none");
-    }
-    device().get<online::MatchSession>().gamePicked();
-  }
+void MenuScript::pickGame(const char* game, const char* sceneName) {
+  if (state().playingMultiplayer) device().get<MatchLobby>().gamePicked(game);
   device().scenes().load(sceneName);
 }
 
-void MenuScript::lettersClicked() { pickGame("letters", "letterSelection/letters", "letters"); }
-void MenuScript::numbersClicked() { pickGame("numbers", "selectedNumbers", "numbers"); }
+void MenuScript::lettersClicked() { pickGame("letters", "letters"); }
+void MenuScript::numbersClicked() { pickGame("numbers", "numbers"); }
 
 void MenuScript::conundrumClicked() {
   if (!state().wordLists) return;
-  pickGame("conundrum", "randomNumberSelection/conundrum", "conundrum");
+  pickGame("conundrum", "conundrum");
 }
 
 void MenuScript::wordMixClicked() {
   if (!state().wordLists) return;
-  pickGame("wordmix", "randomNumberSelection/conundrum", "wordmix");
+  pickGame("wordmix", "wordmix");
 }
 
 void MenuScript::comboClicked() {
   auto& s = state();
   recordEvent("combopicked");
-  if (s.playingMultiplayer && s.gameReference)
-    device().get<TreeDatabase>().reference(*s.gameReference + "/gamePicked").setValue("combo");
+  if (s.playingMultiplayer) device().get<MatchLobby>().gamePicked("combo");
   s.comboMatch = true;
   s.comboRound = 0;
   s.deviceComboScore = 0;

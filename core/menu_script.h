@@ -97,7 +97,7 @@ class MenuScript final : public engine::Script {
  private:
   void playAgainstDevice();
   SharedState& state() const;
-  void pickGame(const char* game, const char* selectionPath, const char* scene);
+  void pickGame(const char* game, const char* scene);
   void showCoins();
   void recordEvent(const char* content);
   // The online choices (posted games, daily challenges) need the network and a name on the boards;

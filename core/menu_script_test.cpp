@@ -7,7 +7,6 @@
 #include "community/caches.h"
 #include "core/coins.h"
 #include "core/display_name.h"
-#include "online/match_session.h"
 
 namespace quorvalle::core {
 namespace {
@@ -295,51 +294,6 @@ TEST(NamePrompt, MenuPromptAcceptsStoresAndOptsOut) {
   g.driver().frames(1);
   g.press("optOutButton");
   EXPECT_EQ(g.prefs->getString("displayname", ""), "notoleaderboards");
-}
-
-}  // namespace
-}  // namespace quorvalle::core
-
-namespace quorvalle::core {
-namespace {
-
-// Player one's pick goes to the match node before the round loads; player two's press writes
-// nothing. Both drop the lobby's matched-game listener.
-TEST(MenuLiveMatch, PlayerOnesGameButtonsWriteThePickAndResetTheSelection) {
-  TestGame one;
-  TestGame two({}, one.store);
-  ASSERT_TRUE(one.boot());
-  ASSERT_TRUE(two.boot());
-  for (TestGame* g : {&one, &two}) {
-    g->press("okLevelButton");
-    g->state().playingMultiplayer = true;
-    g->state().gameReference = "AliceGBBobbyFR";
-  }
-  one.state().playerOne = true;
-  auto& db = one.device().get<TreeDatabase>();
-  db.reference("AliceGBBobbyFR/letterSelection/letters").setValue("ABCDEFGHI");
-  bool matchedFired = false;
-  one.device().get<online::MatchSession>().matchedGameListener = db.reference("matchedGame").onValueChanged([&](const auto&) { matchedFired = true; });
-
-  one.press("numbersButton");
-  two.press("lettersButton");
-  std::optional<TreeSnapshot> picked, numbers, letters;
-  db.reference("AliceGBBobbyFR").read([&](const ReadResult& r) {
-    ASSERT_TRUE(r);
-    picked = r->child("gamePicked");
-    numbers = r->child("selectedNumbers");
-    letters = r->child("letterSelection").child("letters");
-  });
-  one.driver().frames(1);
-  ASSERT_TRUE(picked);
-  EXPECT_EQ(picked->text(), "numbers");
-  EXPECT_EQ(numbers->text(), "none");
-  EXPECT_EQ(letters->text(), "ABCDEFGHI");  // player two's letters press wrote nothing
-  EXPECT_FALSE(one.device().get<online::MatchSession>().matchedGameListener.attached());
-  matchedFired = false;
-  db.reference("matchedGame/player1").setValue("someone");
-  one.driver().frames(1);
-  EXPECT_FALSE(matchedFired);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/name_prompt.h"
 
+#include "core/match_lobby.h"
+
 #include "core/display_name.h"
 #include "core/shared_state.h"
 #include "core/profile.h"
@@ -56,7 +58,8 @@ void NamePrompt::applyNameRule(const std::string& entered) {
   auto& state = device().get<SharedState>();
   set(state, device().get<PreferenceStore>(), &SharedState::displayname, entered);
   hide();
-  if (state.inviteeName && onNameAccepted) onNameAccepted();
+  // A player who opened an invitation without a name joins it now.
+  if (state.inviteeName) device().get<MatchLobby>().nameAccepted();
 }
 
 void NamePrompt::notoleaderboards() {

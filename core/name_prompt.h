@@ -28,9 +28,6 @@ class NamePrompt final : public engine::Script {
   void notoleaderboards();
   void cancelChangeDisplayName();
 
-  // Runs after a name was accepted (online play accepts a pending invitation here).
-  std::function<void()> onNameAccepted;
-
  private:
   // Accepts and stores the name, or keeps the prompt open with the scene's message.
   void applyNameRule(const std::string& entered);

@@ -1,29 +1,126 @@
-// MatchSession: the owner of a live match on one device — for now only its database listeners
-// (the lobby's waitingPlayers, matchedGame, the player's own invitation node, and the match's
-// gamePicked and exitGame), kept here rather than in a scene so that they outlive scene changes.
-// One per device (Device::get<online::MatchSession>()), provided by the app's composition.
-// Main thread only.
+// MatchSession: a live match as one device plays it — the lobby's random queue, invitations by
+// link, the match set-up with its roles, the game pick, the end of a match, and the match node's
+// listeners and writes for the rounds. A device service that outlives the scenes (so a pairing
+// found while the player reads a board still pulls them in): one per device,
+// Device::get<online::MatchSession>(), also provided as the menu's core::MatchLobby and behind
+// the rounds' hand-off (the live-match calls of rounds::RoundHandOff). Main thread only.
 //
-// FIXME(online play): the lobby, invitations, match set-up, the match node and the rounds' live
-// steps (rounds/common/round_hand_off.h) move here; see docs/architecture.md.
+// It owns every database listener of online play and the node writes; the scenes own the
+// screens. The lobby overlay (online/lobby_overlay.h) drives it from every scene's lobby panel
+// and acts on the flags it raises in the shared state (`acceptingMatch`, `playerGone`,
+// `gettingDisplayName`, `exitingGame`). The database nodes:
+//
+//   waitingPlayers/player1              the one player waiting in the random queue
+//   matchedGame/player1, player2        the last pair the queue made
+//   invitedGames<inviter's key>/player1, player2   one invitation
+//   <player one's key><player two's key>/...      the match node (online/match_node.h)
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "core/match_lobby.h"
 #include "platform/treedb/tree_database.h"
+#include "rounds/common/round_hand_off.h"
+
+namespace quorvalle::engine {
+class Device;
+}
 
 namespace quorvalle::online {
 
-class MatchSession {
+// This device's part in the match the set-up just made.
+enum class Role { none, playerOne, playerTwo };
+
+// Which copy of the match set-up runs: the menu's own, or the one every other scene carries
+// (it leaves the lobby's pairing listeners attached and player two writes no exit "No").
+enum class SetupCopy { menu, otherScene };
+
+// What quitting the application from the current scene sends.
+enum class QuitStep {
+  menuOrRound,             // the queue slot, the own invitation, and during a match the exit signal
+                           // and the match node's removal
+  conundrum,               // the same, but the own invitation node is kept
+  queueAndInvitationOnly,  // boards, settings, statistics...: a running match is not signalled
+};
+
+enum class FindResult {
+  alreadyQueued,  // the player is in the queue already: nothing written
+  paired,         // someone was waiting: the pair is written, the player waits for its match
+  queued,         // the player now waits in the queue
+};
+
+enum class InviteBy { textMessage, email };
+
+class MatchSession final : public core::MatchLobby {
  public:
-  MatchSession() = default;
+  // `device` must hold its SharedState, TreeDatabase, DeepLinks, UrlOpener and Log; they are
+  // looked up when a call needs them.
+  explicit MatchSession(engine::Device& device);
   MatchSession(const MatchSession&) = delete;
   MatchSession& operator=(const MatchSession&) = delete;
+  ~MatchSession() override;
 
-  // A game was picked for the match: the lobby's match and invitation listeners have done their
-  // work and are detached.
-  void gamePicked();
+  // ---- The lobby and the random queue ----
+  // The lobby opened (the caller checked the network and the player's name): the waiting place
+  // is watched (someoneWaiting()), the match totals and `playingMultiplayer` reset,
+  // `gameReference` "none".
+  void openLobby();
+  // Someone's key is in the waiting place, as the waiting place's listener last saw it.
+  bool someoneWaiting() const { return someoneWaiting_; }
+  // The find-player button: join the queue, or pair with the player waiting.
+  FindResult findPlayer();
+  // The remove-me button: the waiting place is emptied (whoever is in it) and the pair is no
+  // longer watched.
+  void removeMeFromQueue();
 
-  ListenerHandle waitingPlayersListener, matchedGameListener, invitedGameListener,
-      gamePickedListener, exitGameListener;
+  // ---- Invitations ----
+  // An invite button: the link goes out through the phone's own composer (the URL opener) and
+  // the player's own invitation node is written and watched. False, with nothing opened or
+  // written, when invitations by link are not configured.
+  bool invite(InviteBy by);
+  void linkReceived(const std::string& link) override;
+  // Joins the invitation named by `inviteeName` (one read; `acceptingMatch` or `playerGone`).
+  void acceptInvite();
+  void nameAccepted() override;
+
+  // ---- Set-up, game pick, the end of a match ----
+  // `acceptingMatch` was seen by the scene on screen (the caller cleared it): the data steps of
+  // the match set-up — roles, the match node's opening values, the game-pick and exit
+  // listeners, player one's clean-up. The caller draws the lobby panel for the role returned.
+  Role setupMatch(SetupCopy copy);
+  void gamePicked(std::string_view game) override;
+  // Player two is back in the menu during a match: the game-pick listener is attached again.
+  void awaitGamePick();
+  // The menu's leave-match step: the exit signal, the own invitation node removed, the match
+  // flags cleared.
+  void exitMultiplayer();
+  // Every other scene's leave-match button on its lobby panel: the match flags cleared, the exit
+  // signal.
+  void exitMultiplayerInLobby();
+  // Leaving the lobby: the match node named by `gameReference` is removed (when it is set) and,
+  // with `freePair` (the menu's form), the pair in matchedGame too. No exit signal.
+  void exitLobby(bool freePair);
+  // The own invitation node and the pair in matchedGame removed.
+  void cleanUp();
+  void quit(QuitStep step);
+
+  // ---- The rounds' live steps (rounds::RoundHandOff's live-match calls) ----
+  void liveRoundStart(rounds::GameType game, rounds::LiveRoundListener& listener);
+  void sendSelection(const rounds::LiveSelection& selection);
+  void sendAnswer(const rounds::LiveAnswer& answer);
+  void signal(rounds::GameType game, rounds::LiveSignal signal);
+  void answerShown(rounds::GameType game);
+  void sendChat(const std::string& line);
+  void switchChat(bool on);
+  void leaveLiveMatch();
+  void liveRoundEnd(rounds::GameType game);
+
+ private:
+  engine::Device& device_;
+  bool someoneWaiting_ = false;
+  ListenerHandle waitingPlayersListener_, matchedGameListener_, invitedGameListener_,
+      gamePickedListener_, exitGameListener_;
 };
 
 }  // namespace quorvalle::online

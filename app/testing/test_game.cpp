@@ -40,7 +40,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   auto& queue = d.mainThread();
   d.provide(std::make_unique<Config>(std::move(o.config)));
   d.provide(std::make_unique<core::SharedState>());
-  d.provide(std::make_unique<online::MatchSession>());
+  d.provide<core::MatchLobby>(d.provide(std::make_unique<online::MatchSession>(d)));
   prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
   d.provide<Culture>(std::make_unique<ByteOrderCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));

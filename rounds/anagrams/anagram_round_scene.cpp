@@ -58,7 +58,7 @@ void AnagramRoundScene::arrive() {
   if (s.playingMultiplayer) {
     show(results_.playAgain, false);
     show(results_.menu, false);
-    handOff_->liveRoundStart(settings_.game);
+    handOff_->liveRoundStart(settings_.game, exchange_);
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);

@@ -17,6 +17,7 @@
 #include "rounds/anagrams/anagram_kind.h"
 #include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/round_controls.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -115,6 +116,7 @@ class AnagramRoundScene : public engine::Script {
   AnagramResultPanel result_;
   rounds::ResultButtons results_;
   rounds::RoundHandOff* handOff_ = nullptr;
+  rounds::MatchExchange exchange_;
   core::NamePrompt* namePrompt_ = nullptr;
 
   // ---- The round ----

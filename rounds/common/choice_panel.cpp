@@ -43,11 +43,12 @@ void ChoicePanel::pressPreset(const std::function<bool(const std::string& tag)>&
 
 engine::Button& ChoicePanel::pickMyOwnButton() const { return *pickMyOwn_->get<engine::Button>(); }
 
-void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game) {
+void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game,
+                   LiveRoundListener& listener) {
   choice.pickMyOwn()->setActive(false);
   results.playAgain->setActive(false);
   results.menu->setActive(false);
-  handOff.liveRoundStart(game);
+  handOff.liveRoundStart(game, listener);
 }
 
 }  // namespace quorvalle::rounds

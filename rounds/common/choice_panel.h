@@ -49,6 +49,7 @@ class ChoicePanel {
 
 // A live match's round opens without pick my own and without the buttons that leave it, and the
 // match hears that the round started.
-void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game);
+void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game,
+                   LiveRoundListener& listener);
 
 }  // namespace quorvalle::rounds

@@ -24,6 +24,7 @@
 
 #include "engine/background_work.h"
 #include "engine/script.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/post_button.h"
 #include "rounds/common/round_controls.h"
@@ -142,6 +143,7 @@ class LettersScene final : public engine::Script {
   DictionaryChallenge challenge_;
   LettersResult result_;  // scoring and what follows it
   rounds::RoundHandOff* handOff_ = nullptr;
+  rounds::MatchExchange exchange_;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
   engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes

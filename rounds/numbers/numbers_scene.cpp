@@ -141,7 +141,7 @@ void NumbersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
   if (s.playingMultiplayer)
-    rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::numbers);
+    rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::numbers, exchange_);
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);

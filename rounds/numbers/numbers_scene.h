@@ -23,6 +23,7 @@
 
 #include "engine/background_work.h"
 #include "engine/script.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/round_controls.h"
 #include "rounds/common/result_share.h"
@@ -127,6 +128,7 @@ class NumbersScene final : public engine::Script {
   rounds::ResultShare share_;
   rounds::LevelPanel levels_;
   rounds::RoundHandOff* handOff_ = nullptr;
+  rounds::MatchExchange exchange_;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;
   engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes

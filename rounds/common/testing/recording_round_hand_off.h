@@ -41,7 +41,10 @@ class RecordingRoundHandOff final : public RoundHandOff {
     calls.push_back("addWordToDictionary " + word);
   }
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
-  void liveRoundStart(GameType g) override { note("liveRoundStart", g); }
+  void liveRoundStart(GameType g, LiveRoundListener& l) override {
+    note("liveRoundStart", g);
+    liveListener = &l;
+  }
   void sendSelection(const LiveSelection& s) override {
     note("sendSelection", s.game);
     lastSelection = s;
@@ -55,6 +58,18 @@ class RecordingRoundHandOff final : public RoundHandOff {
          : s == LiveSignal::nextRound ? "signal nextRound"
                                       : "signal menu",
          g);
+  }
+
+  void answerShown(GameType g) override { note("answerShown", g); }
+  void sendChat(const std::string& line) override { calls.push_back("sendChat " + line); }
+  void switchChat(bool on) override { calls.push_back(on ? "switchChat on" : "switchChat off"); }
+  void leaveLiveMatch() override {
+    calls.push_back("leaveLiveMatch");
+    liveListener = nullptr;
+  }
+  void liveRoundEnd(GameType g) override {
+    note("liveRoundEnd", g);
+    liveListener = nullptr;
   }
 
   // True when a call line equal to `line` was recorded.
@@ -72,6 +87,7 @@ class RecordingRoundHandOff final : public RoundHandOff {
   std::optional<GamePost> lastGamePost;
   std::optional<LiveSelection> lastSelection;
   std::optional<LiveAnswer> lastAnswer;
+  LiveRoundListener* liveListener = nullptr;  // the live round attached last, until it ends
 
  private:
   void note(const char* what, GameType g) {
