@@ -110,6 +110,14 @@ Samples level() {
   return s;
 }
 
+Samples message() {
+  // Two light taps, the second higher: a chat line arrives or goes out.
+  Samples s;
+  tone(s, 0, 0.07, 1175, 1175, 22, 0.4, 0.1);     // D6
+  tone(s, 0.08, 0.12, 1568, 1568, 18, 0.4, 0.1);  // G6
+  return s;
+}
+
 void put16(std::ofstream& f, uint16_t v) {
   const char b[2] = {char(v & 0xff), char(v >> 8)};
   f.write(b, 2);
@@ -150,7 +158,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   const std::pair<const char*, std::function<Samples()>> sounds[] = {
       {"tick", tick}, {"pop", pop}, {"coin", coin}, {"fifty", fifty}, {"share", share},
-      {"tap", tap},   {"hint", hint}, {"shuffle", shuffleSound}, {"level", level}};
+      {"tap", tap},   {"hint", hint}, {"shuffle", shuffleSound}, {"level", level}, {"message", message}};
   for (auto& [name, make] : sounds) {
     const auto path = dir / (std::string(name) + ".wav");
     if (!writeWav(path, make())) {

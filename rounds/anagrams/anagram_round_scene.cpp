@@ -48,6 +48,14 @@ void AnagramRoundScene::bindShared(engine::Binder& b) {
 void AnagramRoundScene::bindSharedHandlers(engine::Binder& b) {
   rounds::bindRoundHandlers(b, *this);
   b.handler("hintClicked", [this] { hintClicked(); });
+  rounds::MatchExchangeSteps steps{.startFrom = [this](const rounds::LiveSelection& sel) { return startFrom(sel); },
+                                   .playAgain = [this] { playAgainClicked(); },
+                                   .nextRound = {},
+                                   .menu = [this] { results_.menuClicked(); },
+                                   .answerShown = [this] { opponentAnswerShown(); },
+                                   .playSound = [this](const char* clip) { playSound(clip); }};
+  if (settings_.exchange.comboButtons) steps.nextRound = [this] { nextRoundClicked(); };
+  exchange_.bind(*this, b, results_, notices_, settings_.exchange, std::move(steps));
 }
 
 // ---- Lifecycle ----
@@ -58,7 +66,7 @@ void AnagramRoundScene::arrive() {
   if (s.playingMultiplayer) {
     show(results_.playAgain, false);
     show(results_.menu, false);
-    handOff_->liveRoundStart(settings_.game, exchange_);
+    exchange_.open();
   }
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
@@ -69,6 +77,7 @@ void AnagramRoundScene::update(float dt) {
   const auto& s = state();
   rewards_.update();
   rewards_.showBalance();
+  exchange_.update();
   if (!gameStarted_) return;
   if (settings_.hideResultButtonsWhileRunning) {
     show(results_.playAgain, false);
@@ -85,6 +94,7 @@ void AnagramRoundScene::onApplicationQuit() {
 
 void AnagramRoundScene::onDestroy() {
   board_.stopReveal();
+  exchange_.end();
 }
 
 // ---- The word and the reveal ----
@@ -95,9 +105,33 @@ int AnagramRoundScene::chooseWord() {
   const AnagramRoundKind k = kind();
   const int index = dailyComboChallenge(k) ? dailyIndex(k, s.dayOfYear, s.comboRound, size)
                                            : randomWord(DrawMoment::sceneStart);
+  sendSelection(index);
+  return index;
+}
+
+void AnagramRoundScene::sendSelection(int index) {
+  const auto& s = state();
   if (s.playingMultiplayer && s.playerOne)
     handOff_->sendSelection({.game = settings_.game, .tiles = {}, .wordIndex = index});
-  return index;
+}
+
+bool AnagramRoundScene::waitsForWord() const {
+  const auto& s = state();
+  return s.playingMultiplayer && !s.playerOne;
+}
+
+// Player two's round: player one's word, scrambled here (never in the word's own order), on the
+// tiles, with the clock of a round of one's own. A second index while the tiles are still being
+// revealed starts the reveal again from it.
+bool AnagramRoundScene::startFrom(const rounds::LiveSelection& selection) {
+  if (!selection.wordIndex || *selection.wordIndex < 0 || *selection.wordIndex >= wordCount()) return false;
+  const auto& s = state();
+  board_.stopReveal();
+  timeCounter_ = double(s.timeLimit);
+  putWord(*selection.wordIndex);
+  clock_.arrive(s, /*showLimit=*/true);
+  startReveal();
+  return true;
 }
 
 int AnagramRoundScene::randomWord(DrawMoment moment) {
@@ -129,6 +163,7 @@ void AnagramRoundScene::startGame() {
   // The help list (and in the conundrum the level's free letters) come with the entry.
   board_.start(AnagramEntry(word_, board_.shuffledWord(), freeLetters()));
   gameStarted_ = clock_.start(s);
+  exchange_.roundRunning();
 }
 
 // ---- Answer entry ----
@@ -199,14 +234,8 @@ void AnagramRoundScene::lockButtons() {
   }
 }
 
-void AnagramRoundScene::closeRound() {
-  const auto& s = state();
-  board_.stop();
-  if (s.playingMultiplayer) {
-    show(exitMultiplayerButton_, true);
-    if (!s.playerOne) show(results_.menu, false);
-  }
-}
+// In a live match the leave-match button and player two's hidden menu came with the answer sent.
+void AnagramRoundScene::closeRound() { board_.stop(); }
 
 void AnagramRoundScene::playAgainClicked() {
   const auto& s = state();
@@ -222,8 +251,13 @@ void AnagramRoundScene::playAgainClicked() {
   gameStarted_ = false;
   clock_.arrive(state(), /*showLimit=*/false);
   if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
+  exchange_.newRound();
   if (s.playingMultiplayer) handOff_->signal(settings_.game, rounds::LiveSignal::playAgain);
-  putWord(randomWord(DrawMoment::playAgain));
+  // Player two waits for player one's new word (startFrom).
+  if (waitsForWord()) return;
+  const int index = randomWord(DrawMoment::playAgain);
+  sendSelection(index);
+  putWord(index);
   startReveal();
 }
 

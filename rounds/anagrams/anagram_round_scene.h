@@ -44,6 +44,7 @@ struct AnagramRoundSettings {
   bool clearOffersButtons = false;        // clear shows backspace and the hint again while time is left
   bool hideResultButtonsWhileRunning = false;
   bool stopCoinsAnimator = false;         // the round's start stops the coins' animation
+  rounds::MatchExchangeSettings exchange;  // the round's side of a live match
 };
 
 class AnagramRoundScene : public engine::Script {
@@ -81,9 +82,12 @@ class AnagramRoundScene : public engine::Script {
   virtual void wordPut() {}          // after the word is on the tiles
   virtual void clearForPlayAgain() {}  // play again: the round's own panels put away
 
-  // Binding: the shared objects with the board, result panel, hand-off and clock; the shared handlers.
+  // Binding: the shared objects with the board, result panel, hand-off and clock; the shared
+  // handlers and the live match's exchange (once the result buttons and notices are bound).
   void bindShared(engine::Binder& b);
   void bindSharedHandlers(engine::Binder& b);
+  virtual void nextRoundClicked() {}  // the word mix's next combo round
+  virtual void opponentAnswerShown() {}  // the conundrum's combo end
 
   // start(): the name prompt, the live round's start, the clock's label and the returning coins.
   void arrive();
@@ -92,6 +96,11 @@ class AnagramRoundScene : public engine::Script {
   int chooseWord();
   int randomWord(DrawMoment moment);
   void putWord(int index);
+  // Player two of a live match: whether the start step waits for player one's word.
+  bool waitsForWord() const;
+  // Player two's round from player one's word index (false, and nothing changed, for an index
+  // outside the list).
+  bool startFrom(const rounds::LiveSelection& selection);
   void startReveal();
   void startGame();
   void paidHint(const std::optional<PaidHint>& paid);
@@ -104,6 +113,7 @@ class AnagramRoundScene : public engine::Script {
   // Scoring: the answer and your score shown; in a live match the live result as well, sent to the
   // opponent (then true: the rest of scoring is not this device's). Else the device's score.
   template <class Outcome> bool showScores(const Outcome& out, AnagramRoundKind k);
+  void sendSelection(int index);
   virtual void liveResultShown() {}
   void displayGreatJob();
   void playSound(const char* clip);
@@ -152,7 +162,7 @@ template <class Outcome> bool AnagramRoundScene::showScores(const Outcome& out, 
     s.yourGameScore = out.progress.yourGameScore;
     result_.showLiveResult(s, *results_.boards);
     liveResultShown();
-    handOff_->sendAnswer({.game = settings_.game, .text = {}, .score = s.yourScore});
+    exchange_.answerGiven({.game = settings_.game, .text = {}, .score = s.yourScore});
     return true;
   }
   result_.device().string = out.deviceLabel;

@@ -35,7 +35,14 @@ ConundrumScene::ConundrumScene()
                          .hideHintWhenFull = true,
                          .popOnBackspace = true,
                          .hideResultButtonsWhileRunning = true,
-                         .stopCoinsAnimator = true}) {}
+                         .stopCoinsAnimator = true,
+                         .exchange = {.game = rounds::GameType::conundrum,
+                                      .answer = rounds::ReceivedAnswer::roundScore,
+                                      .opponentAnswer = "device",
+                                      .awaitedAnswer = "waiting for opponent..",
+                                      .playerOneNotice = "player 2 is waiting...",
+                                      .comboButtons = false,
+                                      .playerTwoWaitsForOwnRound = true}}) {}
 
 // ---- Binding ----
 
@@ -95,6 +102,7 @@ void ConundrumScene::start() {
   device().screen().multiTouchEnabled = false;
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "Conundrum Level " + std::to_string(s.conundrumLevel);
+  if (waitsForWord()) return;  // player one's word starts the round (startFrom)
   putWord(chooseWord());
   clock_.arrive(state(), /*showLimit=*/false);
   startReveal();
@@ -212,6 +220,11 @@ void ConundrumScene::setScores() {
 void ConundrumScene::liveResultShown() {
   show(&levels_.panel(), true);
   if (state().comboMatch) show(results_.playAgain, false);
+}
+
+// The opponent's answer of a live combo's last round ends the match.
+void ConundrumScene::opponentAnswerShown() {
+  if (state().comboMatch) comboEnd_.showScore(kind());
 }
 
 // Everything the round changed in the profile, stored at once; the notices that follow only show.

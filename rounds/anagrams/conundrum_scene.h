@@ -47,6 +47,7 @@ class ConundrumScene final : public AnagramRoundScene {
   FreeLetters freeLetters() const override;
   void clearForPlayAgain() override;
   void liveResultShown() override;
+  void opponentAnswerShown() override;
 
   // Scoring and what follows it.
   void setScores();

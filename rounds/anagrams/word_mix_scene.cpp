@@ -26,7 +26,13 @@ WordMixScene::WordMixScene()
     : AnagramRoundScene({.game = rounds::GameType::wordMix,
                          .tiles = kWordMixTiles,
                          .pickedEvent = "wordmixpicked",
-                         .clearOffersButtons = true}) {}
+                         .clearOffersButtons = true,
+                         .exchange = {.game = rounds::GameType::wordMix,
+                                      .answer = rounds::ReceivedAnswer::roundScore,
+                                      .opponentAnswer = "device",
+                                      .awaitedAnswer = "waiting for opponent..",
+                                      .playerOneNotice = "player 2 is waiting...",
+                                      .silentEmptyChatForPlayerOne = true}}) {}
 
 // ---- Binding ----
 
@@ -79,6 +85,7 @@ void WordMixScene::start() {
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1) : "Word Mix";
   show(results_.menu, false);
   show(results_.exitCombo, s.comboMatch);
+  if (waitsForWord()) return;  // player one's word starts the round (startFrom)
   putWord(chooseWord());
   startReveal();
 }
@@ -123,6 +130,8 @@ void WordMixScene::submitClicked() {
 }
 
 void WordMixScene::clearForPlayAgain() { show(levelImage_, false); }
+
+void WordMixScene::nextRoundClicked() { results_.nextRoundClicked(); }
 
 // ---- Scoring ----
 

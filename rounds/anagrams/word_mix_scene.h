@@ -39,6 +39,7 @@ class WordMixScene final : public AnagramRoundScene {
   int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const override;
   void wordPut() override;
   void clearForPlayAgain() override;
+  void nextRoundClicked() override;
 
   void setScores();
   void recordTotals(const WordMixRoundOutcome& out);

@@ -1,6 +1,7 @@
 #include "rounds/common/choice_panel.h"
 
 #include "engine/scene_object.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/round_skeleton.h"
 
 namespace quorvalle::rounds {
@@ -43,12 +44,11 @@ void ChoicePanel::pressPreset(const std::function<bool(const std::string& tag)>&
 
 engine::Button& ChoicePanel::pickMyOwnButton() const { return *pickMyOwn_->get<engine::Button>(); }
 
-void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game,
-                   LiveRoundListener& listener) {
+void openLiveRound(ChoicePanel& choice, ResultButtons& results, MatchExchange& exchange) {
   choice.pickMyOwn()->setActive(false);
   results.playAgain->setActive(false);
   results.menu->setActive(false);
-  handOff.liveRoundStart(game, listener);
+  exchange.open();
 }
 
 }  // namespace quorvalle::rounds

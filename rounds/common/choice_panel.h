@@ -16,6 +16,7 @@
 
 namespace quorvalle::rounds {
 
+class MatchExchange;
 class ResultButtons;
 
 class ChoicePanel {
@@ -49,7 +50,6 @@ class ChoicePanel {
 
 // A live match's round opens without pick my own and without the buttons that leave it, and the
 // match hears that the round started.
-void openLiveRound(ChoicePanel& choice, ResultButtons& results, RoundHandOff& handOff, GameType game,
-                   LiveRoundListener& listener);
+void openLiveRound(ChoicePanel& choice, ResultButtons& results, MatchExchange& exchange);
 
 }  // namespace quorvalle::rounds

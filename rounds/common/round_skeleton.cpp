@@ -209,10 +209,16 @@ void ResultButtons::showAfterReview(bool comboMatch) {
 
 void ResultButtons::nextRoundClicked() {
   auto& s = owner_->device().get<core::SharedState>();
-  if (settings_.advanceCombo)
+  if (settings_.advanceCombo) {
     settings_.advanceCombo(s);
-  else
+  } else {
     s.comboRound += 1;
+    // Against the device the scoring step adds the round to the combo totals; live, this step.
+    if (s.playingMultiplayer) {
+      s.yourComboScore += s.yourScore;
+      s.deviceComboScore += s.opponentScore;
+    }
+  }
   const std::string_view next = comboRoundScene(s.comboRound);
   if (s.playingMultiplayer)
     owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::nextRound);

@@ -61,7 +61,8 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
     for (auto* o : {&parts_->scores.percentagePanel(), &parts_->showLetters, parts_->results.boards}) show(o, false);
     parts_->scores.showLiveTotals(s);
     show(&parts_->levels.panel(), true);
-    handOff_->sendAnswer({.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
+    parts_->exchange.answerGiven(
+        {.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
     return;
   }
   deviceWord_ = out.deviceWord;

@@ -11,6 +11,7 @@
 
 #include "core/shared_state.h"
 #include "engine/script.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/result_share.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -35,6 +36,7 @@ struct LettersResultParts {
   engine::SceneObject& showLetters;
   rounds::ResultShare& share;
   DictionaryChallenge& challenge;
+  rounds::MatchExchange& exchange;
 };
 
 class LettersResult {

@@ -97,7 +97,21 @@ void LettersScene::bind(engine::Binder& b) {
   challenge_.bind(*this, b, *handOff_, {rewards_, scores_, definitions_});
   result_.bind(*this, *handOff_,
                {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_,
-                challenge_});
+                challenge_, exchange_});
+  exchange_.bind(*this, b, results_, notices_,
+                 {.game = rounds::GameType::letters,
+                  .answer = rounds::ReceivedAnswer::word,
+                  .opponentAnswer = "deviceWord",
+                  .awaitedAnswer = "waiting...",
+                  .playerTwoWaits = "Waiting for Player 1 to pick letter selection...",
+                  .playerOneNotice = "player 2 is waiting......",
+                  .lobbyAfterNextRound = true},
+                 {.startFrom = [this](const rounds::LiveSelection& sel) { return startFrom(sel); },
+                  .playAgain = [this] { playAgainClicked(); },
+                  .nextRound = [this] { results_.nextRoundClicked(); },
+                  .menu = [this] { results_.menuClicked(); },
+                  .answerShown = {},
+                  .playSound = [this](const char* clip) { playSound(clip); }});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -131,7 +145,7 @@ void LettersScene::awake() {
 void LettersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::letters, exchange_);
+  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, exchange_);
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   levels_.repairHallOfFame();
@@ -164,6 +178,7 @@ void LettersScene::update(float dt) {
   // then the balance.
   rewards_.update();
   rewards_.showBalance();
+  exchange_.update();
   if (!gameStarted_) return;
   if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), kind(), hintHasBeenClicked_))
     show(entryPanel_.hint(), true);
@@ -184,6 +199,7 @@ void LettersScene::onDisable() {
 void LettersScene::onDestroy() {
   if (search_) search_->stop();
   board_.stopReveal();
+  exchange_.end();
 }
 
 // ---- Letter choice ----
@@ -269,6 +285,28 @@ void LettersScene::putLetters(std::string letters) {
   entryPanel_.forget();
 }
 
+// Player two's round from player one's nine letters, in player one's order: the same board, reveal
+// and clock as a round of one's own, without a device search. A second selection while the tiles
+// are still being revealed starts the reveal again from it.
+bool LettersScene::startFrom(const rounds::LiveSelection& selection) {
+  if (selection.tiles.size() != size_t(kRoundLetters)) return false;
+  std::string letters;
+  for (const std::string& t : selection.tiles) {
+    if (t.size() != 1 || t[0] < 'A' || t[0] > 'Z') return false;
+    letters += t[0];
+  }
+  auto& s = state();
+  process().timeCounter = double(s.timeLimit);
+  search_->stop();
+  searchResult_ = {};
+  hintedWord_.clear();
+  prepareBoard();
+  putLetters(std::move(letters));
+  clock_.arrive(s, /*showLimit=*/true);
+  startReveal();
+  return true;
+}
+
 void LettersScene::startSearch() { search_->start(selectedLetters_, process().timeCounter); }
 
 void LettersScene::startReveal() {
@@ -289,6 +327,7 @@ void LettersScene::startGame() {
   rewards_.showBalance();
   board_.goLive();
   gameStarted_ = clock_.start(s);
+  exchange_.roundRunning();
 }
 
 void LettersScene::playPostedGame() {
@@ -379,8 +418,8 @@ void LettersScene::hintClicked() {
 void LettersScene::getDefinition(engine::Button& pressed) {
   show(coinsAlert_, false);
   const std::string& tag = pressed.object().tag;
-  // FIXME(online play): in a live match "device" names the opponent's word.
-  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? result_.deviceWord() : result_.answer();
+  const std::string& device = state().playingMultiplayer ? exchange_.opponentAnswer() : result_.deviceWord();
+  const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? device : result_.answer();
   if (definitions_.open(word, *state().wordLists)) show(&levels_.panel(), false);
 }
 
@@ -452,7 +491,7 @@ void LettersScene::submitClicked() {
   clearClicked();
   scores_.show(true);
   definitions_.showDevices(true);
-  if (s.playingMultiplayer) return;  // FIXME(online play): the exit-match button and player two's menu.
+  if (s.playingMultiplayer) return;  // the match's next move is the exchange's
   results_.showAfterRound(s.comboMatch);
 }
 
@@ -490,6 +529,7 @@ void LettersScene::playAgainClicked() {
   instructions_.fold();
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
+  exchange_.newRound();
   if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }

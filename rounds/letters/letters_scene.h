@@ -114,6 +114,7 @@ class LettersScene final : public engine::Script {
   void pickLetter(bool vowel);
   void prepareBoard();
   void putLetters(std::string letters);
+  bool startFrom(const rounds::LiveSelection& selection);
   void startSearch();
   void startReveal();
   void startGame();

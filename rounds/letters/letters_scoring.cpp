@@ -11,7 +11,7 @@ using rounds::StreakEvent;
 
 int letterScore(std::string_view word, bool inPlayerDictionary) {
   if (!inPlayerDictionary || word.empty()) return 0;
-  return word.size() == 9 ? kNineLetterScore : int(word.size());
+  return rounds::wordLengthScore(word);
 }
 
 std::string wordLabel(std::string_view word, int score) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "rounds/common/received_answer.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/round_kind.h"
 #include "rounds/letters/word_search.h"
@@ -18,7 +19,7 @@ namespace quorvalle::letters {
 
 // ---- The letters scoring rule ----
 
-inline constexpr int kNineLetterScore = 18;
+inline constexpr int kNineLetterScore = rounds::kNineLetterWordScore;
 
 // A word in the player dictionary scores its length, a nine-letter one 18; any other text
 // (including "" and "No Word") scores 0. The device's word, a word the dictionary challenge

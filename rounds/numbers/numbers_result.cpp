@@ -74,7 +74,8 @@ void NumbersResult::score(const NumbersPlay& play) {
     for (auto* o : {&parts_->scores.percentagePanel(), &parts_->showNumbers, parts_->results.boards}) show(o, false);
     parts_->scores.showLiveTotals(s);
     show(&parts_->levels.panel(), true);
-    handOff_->sendAnswer({.game = rounds::GameType::numbers, .text = parts_->scores.yourAnswer().string, .score = 0});
+    parts_->exchange.answerGiven(
+        {.game = rounds::GameType::numbers, .text = parts_->scores.yourAnswer().string, .score = 0});
     return;
   }
   parts_->scores.deviceAnswer().string = out.device.panel;

@@ -13,6 +13,7 @@
 #include "core/shared_state.h"
 #include "engine/script.h"
 #include "rounds/common/post_button.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/result_share.h"
 #include "rounds/common/round_hand_off.h"
 #include "rounds/common/round_notices.h"
@@ -38,6 +39,7 @@ struct NumbersResultParts {
   rounds::PostButton& post;
   rounds::ResultShare& share;
   std::function<std::vector<std::string>()> tiles;
+  rounds::MatchExchange& exchange;
 };
 
 // What the round brings to its scoring besides the board.

@@ -53,9 +53,11 @@ bool NumbersScene::postedOrDaily() const {
   return k == NumbersRoundKind::postedGame || dailyKind(k);
 }
 
-// The swap is offered outside the daily kinds and posted games, once per round.
+// The swap is offered outside the daily kinds and posted games, once per round. Player two of a
+// live match drew nothing from the pools, so there is nothing to swap with.
 bool NumbersScene::swapAllowed() const {
-  return !postedOrDaily() && !swapHasBeenClicked_;
+  const auto& s = state();
+  return !postedOrDaily() && !swapHasBeenClicked_ && !(s.playingMultiplayer && !s.playerOne);
 }
 
 bool NumbersScene::postButtonOffered() const {
@@ -110,7 +112,21 @@ void NumbersScene::bind(engine::Binder& b) {
           rounds::GameType::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
   result_.bind(*this, *handOff_,
                {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_,
-                share_, [this] { return tiles(); }});
+                share_, [this] { return tiles(); }, exchange_});
+  exchange_.bind(*this, b, results_, notices_,
+                 {.game = rounds::GameType::numbers,
+                  .answer = rounds::ReceivedAnswer::calculation,
+                  .opponentAnswer = "devicecalculation",
+                  .awaitedAnswer = "waiting for opponent...",
+                  .playerTwoWaits = "waiting for Player 1 to pick number selection...",
+                  .playerOneNotice = "player 2 is waiting...",
+                  .lobbyAfterNextRound = true},
+                 {.startFrom = [this](const rounds::LiveSelection& sel) { return startFrom(sel); },
+                  .playAgain = [this] { playAgainClicked(); },
+                  .nextRound = [this] { results_.nextRoundClicked(); },
+                  .menu = [this] { results_.menuClicked(); },
+                  .answerShown = {},
+                  .playSound = [this](const char* clip) { playSound(clip); }});
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
   b.handler("pickMyOwn", [this] { pickMyOwn(); });
@@ -140,8 +156,9 @@ void NumbersScene::awake() {
 void NumbersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer)
-    rounds::openLiveRound(choice_, results_, *handOff_, rounds::GameType::numbers, exchange_);
+  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, exchange_);
+  // Player two waits for player one's numbers: there is nothing to read about choosing them.
+  if (s.playingMultiplayer && !s.playerOne) instructions_.hide();
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
@@ -171,6 +188,7 @@ void NumbersScene::update(float dt) {
   // then the balance.
   rewards_.update();
   rewards_.showBalance();
+  exchange_.update();
   if (!gameStarted_) return;
   if (!searchReported_ && search_.results().finished) {
     searchReported_ = true;
@@ -193,6 +211,7 @@ void NumbersScene::onDisable() {
 void NumbersScene::onDestroy() {
   search_.stop();
   board_.stopReveal();
+  exchange_.end();
 }
 
 // ---- Number choice ----
@@ -308,13 +327,27 @@ void NumbersScene::startGame() {
     device().get<Analytics>().logSelectContent("numberspicked");
   refreshBoard();
   gameStarted_ = clock_.start(s);
+  exchange_.roundRunning();
 }
 
 // A posted game replays the six numbers and the target stored with it, in their order; a record
 // whose numbers are not all numbers is refused (logged) and the player chooses numbers instead.
 void NumbersScene::playPostedGame() {
-  auto& s = state();
-  const auto& game = s.postedNumbersGame;
+  const auto& game = state().postedNumbersGame;
+  const auto posted = game && game->numbersSubmitted ? givenNumbers(*game->numbersSubmitted) : std::nullopt;
+  if (!posted) {
+    device().log().error(
+        "the posted numbers game cannot be played: its numbers are not all numbers");
+    return;
+  }
+  startFromNumbers(posted->first, posted->second);
+  searchReported_ = false;
+  search_.start(draw_.pickedNumbers, target_);
+}
+
+// Six given numbers (tile texts) and a target, as a posted game and player one's selection carry
+// them: nullopt unless each is a whole number in its range.
+std::optional<std::pair<NumberDraw, int>> NumbersScene::givenNumbers(const std::vector<std::string>& texts) {
   const auto number = [](const std::string& text, int most) -> std::optional<int> {
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -322,36 +355,42 @@ void NumbersScene::playPostedGame() {
       return std::nullopt;
     return v;
   };
-  NumberDraw posted;
-  std::optional<int> target;
-  if (game && game->numbersSubmitted && game->numbersSubmitted->size() >= 7) {
-    const auto& texts = *game->numbersSubmitted;
-    target = number(texts[6], 9999);
-    for (int i = 0; i < kRoundNumbers && target; ++i) {
-      const auto n = number(texts[size_t(i)], 1000);
-      if (!n)
-        target.reset();
-      else
-        posted.pickedNumbers[size_t(i)] = *n;
-    }
+  if (texts.size() < size_t(kRoundNumbers) + 1) return std::nullopt;
+  NumberDraw given;
+  for (int i = 0; i < kRoundNumbers; ++i) {
+    const auto n = number(texts[size_t(i)], 1000);
+    if (!n) return std::nullopt;
+    given.pickedNumbers[size_t(i)] = *n;
   }
-  if (!target) {
-    device().log().error(
-        "the posted numbers game cannot be played: its numbers are not all numbers");
-    return;
-  }
+  const auto target = number(texts[size_t(kRoundNumbers)], 9999);
+  if (!target) return std::nullopt;
+  return std::pair{given, *target};
+}
+
+// A round from given numbers and target, in their order: the board, the reveal and the clock.
+void NumbersScene::startFromNumbers(const NumberDraw& given, int target) {
+  const auto& s = state();
   search_.stop();
   searchResult_ = {};
   show(&level_->object(), false);
-  target_ = *target;
+  target_ = target;
   targetText_->string = std::to_string(target_);
-  draw_ = posted;
+  draw_ = given;
   prepareBoard();
   timeCounter_ = double(s.timeLimit);
   clock_.arrive(s, /*showLimit=*/true);
   startReveal();
-  searchReported_ = false;
-  search_.start(draw_.pickedNumbers, target_);
+}
+
+// Player two's round from player one's numbers and target; no device search in a live match. A
+// second selection while the tiles are still being revealed starts the reveal again from it.
+bool NumbersScene::startFrom(const rounds::LiveSelection& selection) {
+  if (selection.tiles.size() != size_t(kRoundNumbers) + 1) return false;
+  const auto given = givenNumbers(selection.tiles);
+  if (!given) return false;
+  awayFromTarget_ = kNothingSaved;
+  startFromNumbers(given->first, given->second);
+  return true;
 }
 
 void NumbersScene::pressDailyPreset() {
@@ -507,8 +546,7 @@ void NumbersScene::submitClicked() {
   timeCounter_ = double(s.timeLimit);
   board_.clear();
   refreshBoard();
-  if (s.playingMultiplayer)
-    return;  // FIXME(online play): the exit-match button and player two's menu.
+  if (s.playingMultiplayer) return;  // the match's next move is the exchange's
   results_.showAfterRound(s.comboMatch);
 }
 
@@ -543,6 +581,7 @@ void NumbersScene::playAgainClicked() {
   instructions_.fold();
   choice_.showChoice(!s.playingMultiplayer);
   results_.showDuringChoice(s.comboMatch);
+  exchange_.newRound();
   if (s.playingMultiplayer)
     handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ class NumbersScene final : public engine::Script {
   void startReveal();
   void startGame();
   void playPostedGame();
+  static std::optional<std::pair<NumberDraw, int>> givenNumbers(const std::vector<std::string>& texts);
+  void startFromNumbers(const NumberDraw& given, int target);
+  bool startFrom(const rounds::LiveSelection& selection);
   void pressDailyPreset();
   void refreshBoard();
   bool postButtonOffered() const;
