@@ -1,0 +1,105 @@
+// The numbers round in a live match, the test playing the match session and the opponent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene.h"
+#include "rounds/common/testing/live_round.h"
+#include "rounds/numbers/numbers_scene.h"
+
+namespace quorvalle::numbers {
+namespace {
+
+using rounds::LiveSelection;
+
+constexpr double kRevealSeconds = 3.2;
+
+LiveSelection numbers(std::vector<std::string> tiles) {
+  return {.game = rounds::GameType::numbers, .tiles = std::move(tiles), .wordIndex = {}};
+}
+
+class NumbersLive : public rounds::testing::LiveRound {
+ protected:
+  NumbersScene* scene() {
+    engine::Scene* s = g.device().scenes().find("numbers");
+    return s ? s->script<NumbersScene>() : nullptr;
+  }
+};
+
+TEST_F(NumbersLive, PlayerTwoStartsFromPlayerOnesNumbersAndTargetOnly) {
+  openLive("numbers", /*playerOne=*/false);
+  EXPECT_TRUE(g.visible("lobby"));
+  EXPECT_EQ(g.text("multiplayerInstructions"), "waiting for Player 1 to pick number selection...");
+  const std::vector<std::vector<std::string>> bad = {
+      {"75", "8", "3", "2", "1", "599"},             // no target
+      {"75", "8", "3", "2", "1", "6", "five"},       // a target that is no whole number
+      {"75", "8", "3", "2", "1", "6", "599.5"},
+      {"75", "x", "3", "2", "1", "6", "599"},        // a tile that is no number
+  };
+  for (const auto& tiles : bad) {
+    listener()->selectionArrived(numbers(tiles));
+    g.driver().frames(1);
+    EXPECT_TRUE(g.visible("lobby"));
+    EXPECT_EQ(scene()->target(), 0);
+  }
+  listener()->selectionArrived(numbers({"75", "8", "3", "2", "1", "6", "599"}));
+  g.driver().advance(kRevealSeconds);
+  EXPECT_FALSE(g.visible("lobby"));
+  ASSERT_TRUE(scene()->gameStarted());
+  EXPECT_EQ(scene()->target(), 599);
+  EXPECT_EQ(g.text("targetText"), "599");
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(g.text("answer" + std::to_string(i)), (std::vector<std::string>{"75", "8", "3", "2", "1", "6"})[size_t(i)]);
+  g.press("answer0");
+  EXPECT_FALSE(g.visible("hint"));  // nothing was drawn here to swap with
+}
+
+// Player two sees each of player one's answers as it arrives: the line as sent, the score read from
+// its end.
+TEST_F(NumbersLive, AReceivedLineScoresTheWholeNumberAtItsEnd) {
+  openLive("numbers", /*playerOne=*/false);
+  struct Case {
+    const char* line;
+    int score;
+  };
+  int total = 0;
+  for (const Case c : {Case{"75*8-1 = 599 : 10", 10}, Case{"75*8 = 600 : 7", 7}, Case{" : 7", 7}, Case{"10", 10},
+                       Case{"No Calculation", 0}, Case{"garbage", 0}}) {
+    SCOPED_TRACE(c.line);
+    listener()->opponentAnswered(c.line);
+    g.driver().frames(1);
+    total += c.score;
+    EXPECT_EQ(g.state().opponentScore, c.score);
+    EXPECT_EQ(g.state().opponentGameScore, total);
+    EXPECT_EQ(g.text("devicecalculation"), c.line);
+    EXPECT_EQ(g.text("devicescore"), "Rowan\n Total " + std::to_string(total));
+  }
+  EXPECT_EQ(count("answerShown numbers"), 6);
+}
+
+TEST_F(NumbersLive, PlayerOneGetsTheNextMoveOnceBothAnswered) {
+  openLive("numbers", /*playerOne=*/true);
+  g.press("twofour");
+  g.driver().advance(kRevealSeconds);
+  ASSERT_TRUE(scene()->gameStarted());
+  ASSERT_TRUE(g.handOff->lastSelection);
+  EXPECT_EQ(g.handOff->lastSelection->tiles.size(), 7u);
+  listener()->opponentAnswered("No Calculation");
+  g.driver().frames(2);
+  EXPECT_FALSE(called("answerShown numbers"));
+  g.press("submit");
+  g.driver().frames(1);
+  ASSERT_TRUE(g.handOff->lastAnswer);
+  EXPECT_TRUE(called("answerShown numbers"));
+  EXPECT_EQ(g.text("badgeText"), "player 2 is waiting...");
+  g.press("badgeOk");
+  for (const char* o : {"playAgain", "menuButton", "exitMultiplayerButton", "chatButton"}) EXPECT_TRUE(g.visible(o)) << o;
+  g.press("menuButton");
+  g.driver().frames(2);
+  EXPECT_TRUE(called("signal menu numbers"));
+  EXPECT_TRUE(called("liveRoundEnd numbers"));
+}
+
+}  // namespace
+}  // namespace quorvalle::numbers
