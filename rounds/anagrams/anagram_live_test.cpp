@@ -116,10 +116,10 @@ TEST_F(AnagramLive, WordMixPlayerTwoSeesTheAnswerAtOnceAndItsClockRuns) {
 
   g.state().soundsMuted = "false";
   soundsPlayed("message");
-  listener()->chatArrived("");  // player two hears even an emptied line
-  EXPECT_EQ(soundsPlayed("message"), 0);  // equal to the line shown: nothing
+  listener()->chatArrived("");  // equal to the line shown: nothing
+  EXPECT_EQ(soundsPlayed("message"), 0);
   listener()->chatArrived("well done");
-  listener()->chatArrived("");
+  listener()->chatArrived("");  // player two hears an emptied line too
   EXPECT_EQ(soundsPlayed("message"), 2);
 }
 

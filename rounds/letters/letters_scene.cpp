@@ -490,6 +490,7 @@ void LettersScene::submitClicked() {
   if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   clearClicked();
   scores_.show(true);
+  if (s.playingMultiplayer) show(&scores_.percentagePanel(), false);  // no percentage against a person
   definitions_.showDevices(true);
   if (s.playingMultiplayer) return;  // the match's next move is the exchange's
   results_.showAfterRound(s.comboMatch);

@@ -108,7 +108,7 @@ bool hintOfferedDuringRound(int bestWordLength, LettersRoundKind kind, bool hint
 }
 
 bool postButtonOffered(LettersRoundKind kind, bool networkReachable, bool hintHasBeenClicked) {
-  return !postedGameOrDaily(kind) && networkReachable && !hintHasBeenClicked;
+  return kind != LettersRoundKind::liveMatch && !postedGameOrDaily(kind) && networkReachable && !hintHasBeenClicked;
 }
 
 bool LoggedWords::logword(std::string word) {

@@ -92,8 +92,8 @@ std::optional<int> shufflePressed(WordEntry& entry, int totalCoins, const rounds
 bool hintOfferedAtRoundStart(int bestWordLength, LettersRoundKind kind);
 bool hintOfferedDuringRound(int bestWordLength, LettersRoundKind kind, bool hintHasBeenClicked);
 
-// The post button after a round: not in a posted game or a daily mode, only when the network is
-// reachable and the hint was not used.
+// The post button after a round: not in a live match, a posted game or a daily mode, only when
+// the network is reachable and the hint was not used.
 bool postButtonOffered(LettersRoundKind kind, bool networkReachable, bool hintHasBeenClicked);
 
 // The words logged in a round: the log-word button logs up to six, and the end of the round logs

@@ -61,7 +61,8 @@ bool NumbersScene::swapAllowed() const {
 }
 
 bool NumbersScene::postButtonOffered() const {
-  return !postedOrDaily() && device().get<Reachability>().isReachable() && !swapHasBeenClicked_;
+  return kind() != NumbersRoundKind::liveMatch && !postedOrDaily() && device().get<Reachability>().isReachable() &&
+         !swapHasBeenClicked_;
 }
 
 // ---- Binding ----
