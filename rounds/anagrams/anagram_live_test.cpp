@@ -25,7 +25,8 @@ LiveSelection wordIndex(rounds::GameType game, int index) {
 
 class AnagramLive : public rounds::testing::LiveRound {
  protected:
-  template <class Round> Round* scene(const char* name) {
+  template <class Round>
+  Round* scene(const char* name) {
     engine::Scene* s = g.device().scenes().find(name);
     return s ? s->script<Round>() : nullptr;
   }
@@ -79,7 +80,8 @@ TEST_F(AnagramLive, ConundrumPlayerOneSendsEachWordAndReadsTheScoreWithoutABlank
   auto* round = scene<ConundrumScene>("conundrum");
   ASSERT_TRUE(g.handOff->lastSelection);
   ASSERT_TRUE(g.handOff->lastSelection->wordIndex);
-  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.handOff->lastSelection->wordIndex)]), round->word());
+  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.handOff->lastSelection->wordIndex)]),
+            round->word());
   g.driver().advance(kRevealSeconds);
   listener()->opponentAnswered("ten");  // no whole number: 0
   g.press("submit");
@@ -91,7 +93,8 @@ TEST_F(AnagramLive, ConundrumPlayerOneSendsEachWordAndReadsTheScoreWithoutABlank
   g.handOff->lastSelection.reset();
   g.press("playAgain");
   ASSERT_TRUE(g.handOff->lastSelection);  // play again's word goes to player two too
-  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.handOff->lastSelection->wordIndex)]), round->word());
+  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.handOff->lastSelection->wordIndex)]),
+            round->word());
 }
 
 TEST_F(AnagramLive, WordMixPlayerTwoSeesTheAnswerAtOnceAndItsClockRuns) {

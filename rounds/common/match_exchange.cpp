@@ -21,13 +21,15 @@ constexpr const char* kPlayerTwoNotice = "waiting for player 1...";
 // A match total never wraps round, whatever a peer sends.
 int32_t addScore(int32_t total, int score) {
   const int64_t sum = int64_t(total) + score;
-  return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(sum);
+  return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                   : int32_t(sum);
 }
 
 }  // namespace
 
-void MatchExchange::bind(engine::Script& owner, engine::Binder& b, ResultButtons& results, RoundNotices& notices,
-                         MatchExchangeSettings settings, MatchExchangeSteps steps) {
+void MatchExchange::bind(engine::Script& owner, engine::Binder& b, ResultButtons& results,
+                         RoundNotices& notices, MatchExchangeSettings settings,
+                         MatchExchangeSteps steps) {
   owner_ = &owner;
   results_ = &results;
   notices_ = &notices;
@@ -48,9 +50,15 @@ void MatchExchange::bind(engine::Script& owner, engine::Binder& b, ResultButtons
   b.handler("exitMultiplayer", [this] { exitMultiplayer(); });
 }
 
-core::SharedState& MatchExchange::state() const { return owner_->device().get<core::SharedState>(); }
-RoundHandOff& MatchExchange::handOff() const { return owner_->device().get<RoundHandOff>(); }
-bool MatchExchange::live() const { return attached_ && state().playingMultiplayer; }
+core::SharedState& MatchExchange::state() const {
+  return owner_->device().get<core::SharedState>();
+}
+RoundHandOff& MatchExchange::handOff() const {
+  return owner_->device().get<RoundHandOff>();
+}
+bool MatchExchange::live() const {
+  return attached_ && state().playingMultiplayer;
+}
 
 // ---- The round's steps ----
 
@@ -147,7 +155,8 @@ void MatchExchange::showAnswer() {
       opponentText_->string = opponentAnswer_;
       break;
     case ReceivedAnswer::roundScore:
-      opponentText_->string = opponent + (s.playerOne ? "\n" : "\n ") + std::to_string(s.opponentScore);
+      opponentText_->string =
+          opponent + (s.playerOne ? "\n" : "\n ") + std::to_string(s.opponentScore);
       break;
   }
   if (steps_.answerShown) steps_.answerShown();
@@ -166,7 +175,8 @@ void MatchExchange::opponentAnswered(const std::string& value) {
 void MatchExchange::selectionArrived(const LiveSelection& selection) {
   if (!live() || state().playerOne) return;
   if (phase_ != Phase::waiting && phase_ != Phase::revealing) {
-    owner_->device().log().info("a selection arrived while the round is being played; it waits for the next round");
+    owner_->device().log().info(
+        "a selection arrived while the round is being played; it waits for the next round");
     return;
   }
   if (!steps_.startFrom || !steps_.startFrom(selection)) {

@@ -124,7 +124,7 @@ class MatchExchange final : public LiveRoundListener {
   MatchExchangeSteps steps_;
 
   Phase phase_ = Phase::waiting;
-  bool attached_ = false;  // liveRoundStart made, not yet ended or left
+  bool attached_ = false;        // liveRoundStart made, not yet ended or left
   bool answerReceived_ = false;  // `playerOneWordReceived` / `playerTwoWordReceived`
   std::string opponentAnswer_ = "waiting for opponent...";  // `opponentword`, `opponentcalc`
 

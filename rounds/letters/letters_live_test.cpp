@@ -107,14 +107,16 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
   EXPECT_EQ(g.text("badgeText"), "player 2 is waiting......");
   EXPECT_TRUE(called("answerShown letters"));
   g.press("badgeOk");
-  for (const char* o : {"playAgain", "menuButton", "exitMultiplayerButton", "chatButton", "chatInput"})
+  for (const char* o :
+       {"playAgain", "menuButton", "exitMultiplayerButton", "chatButton", "chatInput"})
     EXPECT_TRUE(g.visible(o)) << o;
   EXPECT_FALSE(g.visible("noSign"));
 
   // Play again: a new selection goes out, and the next answer is scored afresh.
   g.press("playAgain");
   EXPECT_TRUE(called("signal playAgain letters"));
-  for (const char* o : {"chatButton", "chatInput", "exitMultiplayerButton"}) EXPECT_FALSE(g.visible(o)) << o;
+  for (const char* o : {"chatButton", "chatInput", "exitMultiplayerButton"})
+    EXPECT_FALSE(g.visible(o)) << o;
   EXPECT_EQ(g.text("deviceWord"), "waiting...");
   playerOnePlays();
   listener()->opponentAnswered("No Word");

@@ -32,10 +32,10 @@ TEST_F(NumbersLive, PlayerTwoStartsFromPlayerOnesNumbersAndTargetOnly) {
   EXPECT_TRUE(g.visible("lobby"));
   EXPECT_EQ(g.text("multiplayerInstructions"), "waiting for Player 1 to pick number selection...");
   const std::vector<std::vector<std::string>> bad = {
-      {"75", "8", "3", "2", "1", "599"},             // no target
-      {"75", "8", "3", "2", "1", "6", "five"},       // a target that is no whole number
+      {"75", "8", "3", "2", "1", "599"},        // no target
+      {"75", "8", "3", "2", "1", "6", "five"},  // a target that is no whole number
       {"75", "8", "3", "2", "1", "6", "599.5"},
-      {"75", "x", "3", "2", "1", "6", "599"},        // a tile that is no number
+      {"75", "x", "3", "2", "1", "6", "599"},  // a tile that is no number
   };
   for (const auto& tiles : bad) {
     listener()->selectionArrived(numbers(tiles));
@@ -50,7 +50,8 @@ TEST_F(NumbersLive, PlayerTwoStartsFromPlayerOnesNumbersAndTargetOnly) {
   EXPECT_EQ(scene()->target(), 599);
   EXPECT_EQ(g.text("targetText"), "599");
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(g.text("answer" + std::to_string(i)), (std::vector<std::string>{"75", "8", "3", "2", "1", "6"})[size_t(i)]);
+    EXPECT_EQ(g.text("answer" + std::to_string(i)),
+              (std::vector<std::string>{"75", "8", "3", "2", "1", "6"})[size_t(i)]);
   g.press("answer0");
   EXPECT_FALSE(g.visible("hint"));  // nothing was drawn here to swap with
 }
@@ -64,8 +65,8 @@ TEST_F(NumbersLive, AReceivedLineScoresTheWholeNumberAtItsEnd) {
     int score;
   };
   int total = 0;
-  for (const Case c : {Case{"75*8-1 = 599 : 10", 10}, Case{"75*8 = 600 : 7", 7}, Case{" : 7", 7}, Case{"10", 10},
-                       Case{"No Calculation", 0}, Case{"garbage", 0}}) {
+  for (const Case c : {Case{"75*8-1 = 599 : 10", 10}, Case{"75*8 = 600 : 7", 7}, Case{" : 7", 7},
+                       Case{"10", 10}, Case{"No Calculation", 0}, Case{"garbage", 0}}) {
     SCOPED_TRACE(c.line);
     listener()->opponentAnswered(c.line);
     g.driver().frames(1);
@@ -94,7 +95,8 @@ TEST_F(NumbersLive, PlayerOneGetsTheNextMoveOnceBothAnswered) {
   EXPECT_TRUE(called("answerShown numbers"));
   EXPECT_EQ(g.text("badgeText"), "player 2 is waiting...");
   g.press("badgeOk");
-  for (const char* o : {"playAgain", "menuButton", "exitMultiplayerButton", "chatButton"}) EXPECT_TRUE(g.visible(o)) << o;
+  for (const char* o : {"playAgain", "menuButton", "exitMultiplayerButton", "chatButton"})
+    EXPECT_TRUE(g.visible(o)) << o;
   g.press("menuButton");
   g.driver().frames(2);
   EXPECT_TRUE(called("signal menu numbers"));

@@ -37,14 +37,16 @@ class LiveRound : public ::testing::Test {
 
   LiveRoundListener* listener() { return g.handOff->liveListener; }
   bool called(const std::string& line) { return g.handOff->called(line); }
-  long count(const std::string& line) { return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), line); }
+  long count(const std::string& line) {
+    return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), line);
+  }
 
   // The one-shot sounds played since the last call.
   long soundsPlayed(const std::string& clip) {
     auto& sink = dynamic_cast<engine::RecordingAudioSink&>(g.device().audio());
-    const long n = std::count_if(sink.events().begin(), sink.events().end(), [&](const std::string& e) {
-      return e.starts_with("oneshot ") && e.ends_with(" " + clip);
-    });
+    const long n = std::count_if(
+        sink.events().begin(), sink.events().end(),
+        [&](const std::string& e) { return e.starts_with("oneshot ") && e.ends_with(" " + clip); });
     sink.clear();
     return n;
   }
