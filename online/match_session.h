@@ -16,10 +16,13 @@
 //   <player one's key><player two's key>/...      the match node (online/match_node.h)
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/match_lobby.h"
+#include "core/shared_state.h"
+#include "online/match_node.h"
 #include "platform/treedb/tree_database.h"
 #include "rounds/common/round_hand_off.h"
 
@@ -52,6 +55,12 @@ enum class FindResult {
 
 enum class InviteBy { textMessage, email };
 
+// The invitation as the friend receives it: "You have been invited by <name> to play a game of
+// Quorvalle <link>", in a text message or an e-mail with the subject "Quorvalle Multiplayer
+// Invite", both without a recipient (the player chooses one in the composer).
+std::string invitationMessage(std::string_view displayname, std::string_view link);
+std::string invitationUrl(InviteBy by, std::string_view message);
+
 class MatchSession final : public core::MatchLobby {
  public:
   // `device` must hold its SharedState, TreeDatabase, DeepLinks, UrlOpener and Log; they are
@@ -66,8 +75,11 @@ class MatchSession final : public core::MatchLobby {
   // is watched (someoneWaiting()), the match totals and `playingMultiplayer` reset,
   // `gameReference` "none".
   void openLobby();
-  // Someone's key is in the waiting place, as the waiting place's listener last saw it.
+  // Someone's key is in the waiting place, as the waiting place's listener last saw it (while the
+  // lobby is open), and that key. The waiting place is watched from the lobby's opening until it
+  // closes or the player is paired.
   bool someoneWaiting() const { return someoneWaiting_; }
+  const std::string& waitingKey() const { return waitingKey_; }
   // The find-player button: join the queue, or pair with the player waiting.
   FindResult findPlayer();
   // The remove-me button: the waiting place is emptied (whoever is in it) and the pair is no
@@ -117,10 +129,37 @@ class MatchSession final : public core::MatchLobby {
   void liveRoundEnd(rounds::GameType game);
 
  private:
+  core::SharedState& state() const;
+  DatabaseReference root() const;
+  // The match node named by `gameReference`; a reference that writes nothing while no match is
+  // named.
+  DatabaseReference node() const;
+  DatabaseReference invitationNode() const;  // "invitedGames" + the own key
+  // The pairing is known on this device: the lobby's waiting place is no longer watched, the two
+  // names are set and the scene on screen is told (`acceptingMatch`).
+  void paired(const std::string& playerOneName, const std::string& playerTwoName);
+  void watchPair(bool skipFirst);
+  void watchWaitingPlace();
+  void stopWatchingWaitingPlace();
+  void stopWatchingLobby();
+  void gamePickArrived(const TreeSnapshot& snapshot);
+  void exitArrived(const TreeSnapshot& snapshot);
+  void writeExitSignal() const;
+  void watchChat();  // the opponent's chat slot, for the live round
+  // Every listener of the live round; the round is no longer told anything.
+  void detachRound();
+
   engine::Device& device_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();  // read continuations check it
   bool someoneWaiting_ = false;
+  std::string waitingKey_;  // the key in the waiting place, as last seen
   ListenerHandle waitingPlayersListener_, matchedGameListener_, invitedGameListener_,
       gamePickedListener_, exitGameListener_;
+  // The live round's listeners and whom they tell.
+  rounds::LiveRoundListener* roundListener_ = nullptr;
+  const LiveGame* round_ = nullptr;
+  ListenerHandle selectionListener_, opponentAnswerListener_, playAgainListener_, nextRoundListener_,
+      menuListener_, chatListener_;
 };
 
 }  // namespace quorvalle::online

@@ -67,7 +67,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   d.provide(std::move(services));
   ads = &static_cast<FakeRewardedAds&>(d.provide<RewardedAds>(std::make_unique<FakeRewardedAds>(queue)));
   analytics = &static_cast<FakeAnalytics&>(d.provide<Analytics>(std::make_unique<FakeAnalytics>()));
-  links = &static_cast<FakeDeepLinks&>(d.provide<DeepLinks>(std::make_unique<FakeDeepLinks>(queue)));
+  links = &static_cast<FakeDeepLinks&>(d.provide<DeepLinks>(std::make_unique<FakeDeepLinks>(queue, d.get<Config>().invitation)));
   urls = &static_cast<FakeUrlOpener&>(d.provide<UrlOpener>(std::make_unique<FakeUrlOpener>()));
   if (o.realHttp)
     d.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, *log));

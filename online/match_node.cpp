@@ -1,0 +1,133 @@
+#include "online/match_node.h"
+
+#include <array>
+#include <charconv>
+
+namespace quorvalle::online {
+
+using rounds::GameType;
+
+bool isNeutral(std::string_view value) { return value == kNone || value == kNo || value == kWaitingForOpponent; }
+
+namespace {
+
+// clang-format off
+constexpr std::array<LiveGame, 4> kGames{{
+  // game               scene        selection written                  selection watched          watched by              reset by the menu                  answers                                     int    "0"    nextRound "No"  follows next  own reset  gamePicked/game
+  {GameType::letters,   "letters",   "letterSelection/letters",         "letterSelection",         SelectionWatch::childChanged, "letterSelection/letters", "wordSubmitted", "playerOneWord", "playerTwoWord", false, true,  true,  true,  true,  true},
+  {GameType::numbers,   "numbers",   "selectedNumbers",                 "selectedNumbers",         SelectionWatch::valueChanged, "selectedNumbers",         "calcSubmitted", "playerOneCalc", "playerTwoCalc", false, false, false, true,  true,  true},
+  {GameType::conundrum, "conundrum", "randomNumberSelection/conundrum", "randomNumberSelection/conundrum", SelectionWatch::valueChanged, "randomNumberSelection/conundrum", "wordSubmitted", "playerOneWord", "playerTwoWord", true, false, false, false, false, false},
+  {GameType::wordMix,   "wordmix",   "randomNumberSelection/conundrum", "randomNumberSelection/conundrum", SelectionWatch::valueChanged, "randomNumberSelection/conundrum", "wordSubmitted", "playerOneWord", "playerTwoWord", true, false, false, true,  true,  true},
+}};
+// clang-format on
+
+// A next-round step's answer reset: leaving `from` for `to`, each player resets the answer child of
+// `group`: its own (`own`) or the opponent's.
+struct NextRoundReset {
+  GameType from;
+  std::string_view to;
+  GameType group;
+  bool own;
+};
+constexpr std::array<NextRoundReset, 4> kNextRoundResets{{
+    {GameType::letters, "numbers", GameType::letters, true},
+    {GameType::numbers, "wordmix", GameType::numbers, false},
+    {GameType::numbers, "conundrum", GameType::conundrum, true},
+    {GameType::wordMix, "letters", GameType::wordMix, false},
+}};
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+// A value read as a text: a text or an integer that is not a neutral value; empty for a node,
+// a missing child and the neutral values.
+std::optional<std::string> plainValue(const TreeSnapshot& snapshot) {
+  if (!snapshot.exists() || snapshot.hasChildren()) return std::nullopt;
+  std::string text = snapshot.text();
+  if (isNeutral(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+const LiveGame& liveGame(GameType game) {
+  for (const LiveGame& g : kGames)
+    if (g.game == game) return g;
+  return kGames[0];  // combo plays its rounds in these four scenes; it has no node of its own
+}
+
+const LiveGame* liveGameNamed(std::string_view name) {
+  for (const LiveGame& g : kGames)
+    if (g.scene == name) return &g;
+  return nullptr;
+}
+
+std::string answerPath(const LiveGame& game, bool playerOne) {
+  return std::string(game.answerGroup) + "/" + std::string(playerOne ? game.playerOneAnswer : game.playerTwoAnswer);
+}
+
+std::string nextRoundAnswerReset(const LiveGame& game, std::string_view nextScene, bool playerOne) {
+  for (const NextRoundReset& r : kNextRoundResets)
+    if (r.from == game.game && r.to == nextScene) return answerPath(liveGame(r.group), r.own ? playerOne : !playerOne);
+  return {};
+}
+
+std::vector<std::string> characters(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
+    out.emplace_back(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::optional<rounds::LiveSelection> readSelection(const LiveGame& game, const TreeSnapshot& snapshot) {
+  rounds::LiveSelection selection{.game = game.game, .tiles = {}, .wordIndex = {}};
+  switch (game.game) {
+    case GameType::letters: {
+      // The child-changed event of letterSelection carries its child letters.
+      if (snapshot.key() != "letters") return std::nullopt;
+      const auto letters = plainValue(snapshot);
+      if (!letters || letters->empty()) return std::nullopt;
+      selection.tiles = characters(*letters);
+      return selection;
+    }
+    case GameType::numbers: {
+      // {numbers: {"0": tile, ..., "5": tile, "6": target}}
+      const TreeSnapshot numbers = snapshot.child("numbers");
+      if (numbers.childCount() != 7) return std::nullopt;
+      for (int k = 0; k < 7; ++k) {
+        const TreeSnapshot item = numbers.child(std::to_string(k));
+        if (!item.exists() || item.hasChildren()) return std::nullopt;
+        selection.tiles.push_back(item.text());
+      }
+      return selection;
+    }
+    case GameType::conundrum:
+    case GameType::wordMix:
+    case GameType::combo: {
+      const auto text = plainValue(snapshot);
+      if (!text) return std::nullopt;
+      selection.wordIndex = wholeNumber(*text);
+      if (!selection.wordIndex) return std::nullopt;
+      return selection;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> readAnswer(const LiveGame& game, bool playerOne, const TreeSnapshot& snapshot) {
+  auto value = plainValue(snapshot);
+  if (!value || value->empty()) return std::nullopt;
+  if (playerOne && game.playerOneIgnoresZero && *value == "0") return std::nullopt;
+  return value;
+}
+
+}  // namespace quorvalle::online
