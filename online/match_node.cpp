@@ -7,19 +7,78 @@ namespace quorvalle::online {
 
 using rounds::GameType;
 
-bool isNeutral(std::string_view value) { return value == kNone || value == kNo || value == kWaitingForOpponent; }
+bool isNeutral(std::string_view value) {
+  return value == kNone || value == kNo || value == kWaitingForOpponent;
+}
 
 namespace {
 
-// clang-format off
+// The four games side by side. Letters: one text of nine letters, heard as a change of a child
+// that the menu's "none" created. Numbers: a list of seven texts, reset again by the numbers scene
+// when it goes. Conundrum and word mix: one integer each, in the one child they share, and the
+// round's score as an integer answer.
 constexpr std::array<LiveGame, 4> kGames{{
-  // game               scene        selection written                  selection watched          watched by              reset by the menu                  answers                                     int    "0"    nextRound "No"  follows next  own reset  gamePicked/game
-  {GameType::letters,   "letters",   "letterSelection/letters",         "letterSelection",         SelectionWatch::childChanged, "letterSelection/letters", "wordSubmitted", "playerOneWord", "playerTwoWord", false, true,  true,  true,  true,  true},
-  {GameType::numbers,   "numbers",   "selectedNumbers",                 "selectedNumbers",         SelectionWatch::valueChanged, "selectedNumbers",         "calcSubmitted", "playerOneCalc", "playerTwoCalc", false, false, false, true,  true,  true},
-  {GameType::conundrum, "conundrum", "randomNumberSelection/conundrum", "randomNumberSelection/conundrum", SelectionWatch::valueChanged, "randomNumberSelection/conundrum", "wordSubmitted", "playerOneWord", "playerTwoWord", true, false, false, false, false, false},
-  {GameType::wordMix,   "wordmix",   "randomNumberSelection/conundrum", "randomNumberSelection/conundrum", SelectionWatch::valueChanged, "randomNumberSelection/conundrum", "wordSubmitted", "playerOneWord", "playerTwoWord", true, false, false, true,  true,  true},
+    {.game = GameType::letters,
+     .scene = "letters",
+     .selectionPath = "letterSelection/letters",
+     .selectionWatched = "letterSelection",
+     .selectionWatch = SelectionWatch::childChanged,
+     .selectionReset = "letterSelection/letters",
+     .answerGroup = "wordSubmitted",
+     .playerOneAnswer = "playerOneWord",
+     .playerTwoAnswer = "playerTwoWord",
+     .integerAnswer = false,
+     .playerOneIgnoresZero = true,
+     .startResetsNextRound = true,
+     .watchesNextRound = true,
+     .playAgainResetsOwnAnswer = true,
+     .menuWritesGameChild = true},
+    {.game = GameType::numbers,
+     .scene = "numbers",
+     .selectionPath = "selectedNumbers",
+     .selectionWatched = "selectedNumbers",
+     .selectionWatch = SelectionWatch::valueChanged,
+     .selectionReset = "selectedNumbers",
+     .answerGroup = "calcSubmitted",
+     .playerOneAnswer = "playerOneCalc",
+     .playerTwoAnswer = "playerTwoCalc",
+     .integerAnswer = false,
+     .playerOneIgnoresZero = false,
+     .startResetsNextRound = false,
+     .watchesNextRound = true,
+     .playAgainResetsOwnAnswer = true,
+     .menuWritesGameChild = true},
+    {.game = GameType::conundrum,
+     .scene = "conundrum",
+     .selectionPath = "randomNumberSelection/conundrum",
+     .selectionWatched = "randomNumberSelection/conundrum",
+     .selectionWatch = SelectionWatch::valueChanged,
+     .selectionReset = "randomNumberSelection/conundrum",
+     .answerGroup = "wordSubmitted",
+     .playerOneAnswer = "playerOneWord",
+     .playerTwoAnswer = "playerTwoWord",
+     .integerAnswer = true,
+     .playerOneIgnoresZero = false,
+     .startResetsNextRound = false,
+     .watchesNextRound = false,
+     .playAgainResetsOwnAnswer = false,
+     .menuWritesGameChild = false},
+    {.game = GameType::wordMix,
+     .scene = "wordmix",
+     .selectionPath = "randomNumberSelection/conundrum",
+     .selectionWatched = "randomNumberSelection/conundrum",
+     .selectionWatch = SelectionWatch::valueChanged,
+     .selectionReset = "randomNumberSelection/conundrum",
+     .answerGroup = "wordSubmitted",
+     .playerOneAnswer = "playerOneWord",
+     .playerTwoAnswer = "playerTwoWord",
+     .integerAnswer = true,
+     .playerOneIgnoresZero = false,
+     .startResetsNextRound = false,
+     .watchesNextRound = true,
+     .playAgainResetsOwnAnswer = true,
+     .menuWritesGameChild = true},
 }};
-// clang-format on
 
 // A next-round step's answer reset: leaving `from` for `to`, each player resets the answer child of
 // `group`: its own (`own`) or the opponent's.
@@ -68,12 +127,14 @@ const LiveGame* liveGameNamed(std::string_view name) {
 }
 
 std::string answerPath(const LiveGame& game, bool playerOne) {
-  return std::string(game.answerGroup) + "/" + std::string(playerOne ? game.playerOneAnswer : game.playerTwoAnswer);
+  return std::string(game.answerGroup) + "/" +
+         std::string(playerOne ? game.playerOneAnswer : game.playerTwoAnswer);
 }
 
 std::string nextRoundAnswerReset(const LiveGame& game, std::string_view nextScene, bool playerOne) {
   for (const NextRoundReset& r : kNextRoundResets)
-    if (r.from == game.game && r.to == nextScene) return answerPath(liveGame(r.group), r.own ? playerOne : !playerOne);
+    if (r.from == game.game && r.to == nextScene)
+      return answerPath(liveGame(r.group), r.own ? playerOne : !playerOne);
   return {};
 }
 
@@ -81,14 +142,17 @@ std::vector<std::string> characters(std::string_view text) {
   std::vector<std::string> out;
   for (size_t i = 0; i < text.size();) {
     size_t length = 1;
-    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+      ++length;
     out.emplace_back(text.substr(i, length));
     i += length;
   }
   return out;
 }
 
-std::optional<rounds::LiveSelection> readSelection(const LiveGame& game, const TreeSnapshot& snapshot) {
+std::optional<rounds::LiveSelection> readSelection(const LiveGame& game,
+                                                   const TreeSnapshot& snapshot) {
   rounds::LiveSelection selection{.game = game.game, .tiles = {}, .wordIndex = {}};
   switch (game.game) {
     case GameType::letters: {
@@ -123,7 +187,8 @@ std::optional<rounds::LiveSelection> readSelection(const LiveGame& game, const T
   return std::nullopt;
 }
 
-std::optional<std::string> readAnswer(const LiveGame& game, bool playerOne, const TreeSnapshot& snapshot) {
+std::optional<std::string> readAnswer(const LiveGame& game, bool playerOne,
+                                      const TreeSnapshot& snapshot) {
   auto value = plainValue(snapshot);
   if (!value || value->empty()) return std::nullopt;
   if (playerOne && game.playerOneIgnoresZero && *value == "0") return std::nullopt;

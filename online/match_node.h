@@ -52,7 +52,7 @@ struct LiveGame {
   std::string_view selectionReset;
   // The answer children: "<group>/<playerOne>" and "<group>/<playerTwo>".
   std::string_view answerGroup, playerOneAnswer, playerTwoAnswer;
-  bool integerAnswer;  // the round's score as an integer (conundrum, word mix), else a text
+  bool integerAnswer;         // the round's score as an integer (conundrum, word mix), else a text
   bool playerOneIgnoresZero;  // player one's letters listener also takes "0" for no answer
   bool startResetsNextRound;  // player one's round start also sets nextRound to "No"
   bool watchesNextRound;      // player two follows next round (the conundrum ends a combo)
@@ -78,10 +78,12 @@ std::string nextRoundAnswerReset(const LiveGame& game, std::string_view nextScen
 // selection (a neutral value, a text where a list belongs, a list of the wrong keys, an index that
 // is not a whole number). The round checks the rest (nine letters, a whole-number target, an
 // index inside its list). Letters come one character per tile.
-std::optional<rounds::LiveSelection> readSelection(const LiveGame& game, const TreeSnapshot& snapshot);
+std::optional<rounds::LiveSelection> readSelection(const LiveGame& game,
+                                                   const TreeSnapshot& snapshot);
 
 // An opponent's answer as the round gets it; empty for a neutral value, a missing child or a node.
-std::optional<std::string> readAnswer(const LiveGame& game, bool playerOne, const TreeSnapshot& snapshot);
+std::optional<std::string> readAnswer(const LiveGame& game, bool playerOne,
+                                      const TreeSnapshot& snapshot);
 
 // UTF-8 text split into its characters.
 std::vector<std::string> characters(std::string_view text);

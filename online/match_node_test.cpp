@@ -12,7 +12,9 @@ namespace {
 using rounds::GameType;
 using ::testing::ElementsAre;
 
-TreeSnapshot snap(const std::string& key, const TreeValue& value) { return TreeSnapshot(key, value.toNode()); }
+TreeSnapshot snap(const std::string& key, const TreeValue& value) {
+  return TreeSnapshot(key, value.toNode());
+}
 
 TreeValue numbersList(std::vector<std::string> texts) {
   return TreeValue().with("numbers", TreeValue::textList(texts));
@@ -28,32 +30,46 @@ TEST(MatchNodeSelection, OnlyWhatPlayerOneWroteAsASelectionReachesTheRound) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"nine letters", GameType::letters, snap("letters", TreeValue::text("QUORVALLE")), "Q,U,O,R,V,A,L,L,E"},
-      {"letters as they came: the round checks there are nine", GameType::letters, snap("letters", TreeValue::text("ABC")), "A,B,C"},
+      {"nine letters", GameType::letters, snap("letters", TreeValue::text("QUORVALLE")),
+       "Q,U,O,R,V,A,L,L,E"},
+      {"letters as they came: the round checks there are nine", GameType::letters,
+       snap("letters", TreeValue::text("ABC")), "A,B,C"},
       {"one character per tile", GameType::letters, snap("letters", TreeValue::text("ÅB")), "Å,B"},
       {"the letters reset", GameType::letters, snap("letters", TreeValue::text("none")), "-"},
-      {"another child of letterSelection", GameType::letters, snap("other", TreeValue::text("ABCDEFGHI")), "-"},
-      {"a node where the letters belong", GameType::letters, snap("letters", TreeValue().with("a", TreeValue::text("B"))), "-"},
+      {"another child of letterSelection", GameType::letters,
+       snap("other", TreeValue::text("ABCDEFGHI")), "-"},
+      {"a node where the letters belong", GameType::letters,
+       snap("letters", TreeValue().with("a", TreeValue::text("B"))), "-"},
       {"six numbers and the target", GameType::numbers,
-       snap("selectedNumbers", numbersList({"100", "25", "3", "7", "1", "9", "512"})), "100,25,3,7,1,9,512"},
+       snap("selectedNumbers", numbersList({"100", "25", "3", "7", "1", "9", "512"})),
+       "100,25,3,7,1,9,512"},
       {"a target that is not a number is the round's to refuse", GameType::numbers,
-       snap("selectedNumbers", numbersList({"100", "25", "3", "7", "1", "9", "x"})), "100,25,3,7,1,9,x"},
-      {"the numbers reset by the menu", GameType::numbers, snap("selectedNumbers", TreeValue::text("none")), "-"},
+       snap("selectedNumbers", numbersList({"100", "25", "3", "7", "1", "9", "x"})),
+       "100,25,3,7,1,9,x"},
+      {"the numbers reset by the menu", GameType::numbers,
+       snap("selectedNumbers", TreeValue::text("none")), "-"},
       {"the list reset by the numbers scene", GameType::numbers,
        snap("selectedNumbers", TreeValue().with("numbers", TreeValue::text("none"))), "-"},
-      {"a list one short", GameType::numbers, snap("selectedNumbers", numbersList({"1", "2", "3", "4", "5", "6"})), "-"},
+      {"a list one short", GameType::numbers,
+       snap("selectedNumbers", numbersList({"1", "2", "3", "4", "5", "6"})), "-"},
       {"a list entry that is a node", GameType::numbers,
-       snap("selectedNumbers", TreeValue().with("numbers", TreeValue::list({TreeValue::text("1"), TreeValue::text("2"),
-                                                                           TreeValue::text("3"), TreeValue::text("4"),
-                                                                           TreeValue::text("5"), TreeValue::text("6"),
-                                                                           TreeValue().with("x", TreeValue::text("7"))}))),
+       snap("selectedNumbers",
+            TreeValue().with(
+                "numbers",
+                TreeValue::list({TreeValue::text("1"), TreeValue::text("2"), TreeValue::text("3"),
+                                 TreeValue::text("4"), TreeValue::text("5"), TreeValue::text("6"),
+                                 TreeValue().with("x", TreeValue::text("7"))}))),
        "-"},
       {"a missing node", GameType::numbers, TreeSnapshot("selectedNumbers", nullptr), "-"},
-      {"an index written as an integer", GameType::conundrum, snap("conundrum", TreeValue::integer(4021)), "#4021"},
-      {"an index written as text", GameType::wordMix, snap("conundrum", TreeValue::text("17")), "#17"},
-      {"an index outside the list is the round's to refuse", GameType::wordMix, snap("conundrum", TreeValue::integer(-3)), "#-3"},
+      {"an index written as an integer", GameType::conundrum,
+       snap("conundrum", TreeValue::integer(4021)), "#4021"},
+      {"an index written as text", GameType::wordMix, snap("conundrum", TreeValue::text("17")),
+       "#17"},
+      {"an index outside the list is the round's to refuse", GameType::wordMix,
+       snap("conundrum", TreeValue::integer(-3)), "#-3"},
       {"the index reset", GameType::conundrum, snap("conundrum", TreeValue::text("none")), "-"},
-      {"an index that is not a whole number", GameType::conundrum, snap("conundrum", TreeValue::text("12a")), "-"},
+      {"an index that is not a whole number", GameType::conundrum,
+       snap("conundrum", TreeValue::text("12a")), "-"},
       {"an empty index", GameType::conundrum, snap("conundrum", TreeValue::text("")), "-"},
   };
   for (const Case& c : cases) {
@@ -100,7 +116,8 @@ TEST(MatchNodeNextRound, EachHandOverResetsTheAnswerChildItsRoundsUse) {
       {GameType::letters, "letters", "", ""},
       {GameType::letters, "numbers", "wordSubmitted/playerOneWord", "wordSubmitted/playerTwoWord"},
       {GameType::numbers, "wordmix", "calcSubmitted/playerTwoCalc", "calcSubmitted/playerOneCalc"},
-      {GameType::numbers, "conundrum", "wordSubmitted/playerOneWord", "wordSubmitted/playerTwoWord"},
+      {GameType::numbers, "conundrum", "wordSubmitted/playerOneWord",
+       "wordSubmitted/playerTwoWord"},
       {GameType::wordMix, "letters", "wordSubmitted/playerTwoWord", "wordSubmitted/playerOneWord"},
   };
   for (const Case& c : cases) {
@@ -114,7 +131,8 @@ TEST(MatchNodeGames, TheGamePickNamesTheFourScenesOnly) {
     ASSERT_NE(liveGameNamed(name), nullptr) << name;
     EXPECT_EQ(liveGameNamed(name)->scene, name);
   }
-  for (const char* name : {"combo", "none", "wordMix", "", "menu"}) EXPECT_EQ(liveGameNamed(name), nullptr) << name;
+  for (const char* name : {"combo", "none", "wordMix", "", "menu"})
+    EXPECT_EQ(liveGameNamed(name), nullptr) << name;
   EXPECT_THAT(characters("AB"), ElementsAre("A", "B"));
 }
 

@@ -46,7 +46,9 @@ std::string textOf(const TreeSnapshot& snapshot) {
 }
 
 // The chat slot a player writes.
-std::string_view chatSlot(bool playerOne) { return playerOne ? "chat/player1" : "chat/player2"; }
+std::string_view chatSlot(bool playerOne) {
+  return playerOne ? "chat/player1" : "chat/player2";
+}
 
 }  // namespace
 
@@ -57,14 +59,19 @@ std::string invitationMessage(std::string_view displayname, std::string_view lin
 
 std::string invitationUrl(InviteBy by, std::string_view message) {
   if (by == InviteBy::textMessage) return "sms:?body=" + escapeDataString(message);
-  return "mailto:?subject=" + escapeUriString(kInvitationSubject) + "&body=" + escapeDataString(message);
+  return "mailto:?subject=" + escapeUriString(kInvitationSubject) +
+         "&body=" + escapeDataString(message);
 }
 
 MatchSession::MatchSession(engine::Device& device) : device_(device) {}
 MatchSession::~MatchSession() = default;
 
-core::SharedState& MatchSession::state() const { return device_.get<core::SharedState>(); }
-DatabaseReference MatchSession::root() const { return device_.get<TreeDatabase>().root(); }
+core::SharedState& MatchSession::state() const {
+  return device_.get<core::SharedState>();
+}
+DatabaseReference MatchSession::root() const {
+  return device_.get<TreeDatabase>().root();
+}
 
 DatabaseReference MatchSession::node() const {
   const auto& reference = state().gameReference;
@@ -87,10 +94,11 @@ void MatchSession::openLobby() {
 }
 
 void MatchSession::watchWaitingPlace() {
-  waitingPlayersListener_ = root().child(kWaitingPlayers).onValueChanged([this](const TreeSnapshot& snapshot) {
-    waitingKey_ = textOf(snapshot.child("player1"));
-    someoneWaiting_ = !waitingKey_.empty();
-  });
+  waitingPlayersListener_ =
+      root().child(kWaitingPlayers).onValueChanged([this](const TreeSnapshot& snapshot) {
+        waitingKey_ = textOf(snapshot.child("player1"));
+        someoneWaiting_ = !waitingKey_.empty();
+      });
 }
 
 // The waiting place matters only to a find in the open lobby. Watched any longer, it would still be
@@ -135,23 +143,25 @@ FindResult MatchSession::findPlayer() {
 
 void MatchSession::watchPair(bool skipFirst) {
   const DatabaseReference pair = root().child(kMatchedGame);
-  matchedGameListener_ = pair.onValueChanged([this, pair, skip = skipFirst](const TreeSnapshot& snapshot) mutable {
-    if (std::exchange(skip, false)) return;
-    if (snapshot.childCount() != 2) return;
-    // Read again: a second finder may have replaced the pair meanwhile, and the pair that stays is
-    // the one both its players act on.
-    pair.read([this, alive = std::weak_ptr<char>(alive_)](const ReadResult& read) {
-      if (alive.expired() || !read) return;
-      const std::string one = textOf(read->child("player1"));
-      const std::string two = textOf(read->child("player2"));
-      auto& s = state();
-      const std::string own = s.playerKey();
-      // Another pair (this device lost a race for the waiting player or for the waiting place) is
-      // not this device's; nor is a pairing during a match.
-      if (one.empty() || two.empty() || (one != own && two != own) || s.playingMultiplayer) return;
-      paired(one, two);
-    });
-  });
+  matchedGameListener_ =
+      pair.onValueChanged([this, pair, skip = skipFirst](const TreeSnapshot& snapshot) mutable {
+        if (std::exchange(skip, false)) return;
+        if (snapshot.childCount() != 2) return;
+        // Read again: a second finder may have replaced the pair meanwhile, and the pair that stays
+        // is the one both its players act on.
+        pair.read([this, alive = std::weak_ptr<char>(alive_)](const ReadResult& read) {
+          if (alive.expired() || !read) return;
+          const std::string one = textOf(read->child("player1"));
+          const std::string two = textOf(read->child("player2"));
+          auto& s = state();
+          const std::string own = s.playerKey();
+          // Another pair (this device lost a race for the waiting player or for the waiting place)
+          // is not this device's; nor is a pairing during a match.
+          if (one.empty() || two.empty() || (one != own && two != own) || s.playingMultiplayer)
+            return;
+          paired(one, two);
+        });
+      });
 }
 
 void MatchSession::paired(const std::string& playerOneName, const std::string& playerTwoName) {
@@ -179,21 +189,23 @@ bool MatchSession::invite(InviteBy by) {
     device_.log().info("invitations by link are not configured; nothing is sent");
     return false;
   }
-  device_.get<UrlOpener>().open(invitationUrl(by, invitationMessage(s.displayname.value_or(""), *link)));
+  device_.get<UrlOpener>().open(
+      invitationUrl(by, invitationMessage(s.displayname.value_or(""), *link)));
   const DatabaseReference invitation = invitationNode();
   invitation.child("player1").setValue(own);
   // One watch of the own invitation, however many were sent: one acceptance is one match.
-  invitedGameListener_ = invitation.onValueChanged([this, invitation](const TreeSnapshot& snapshot) {
-    if (snapshot.childCount() != 2) return;
-    invitation.read([this, alive = std::weak_ptr<char>(alive_)](const ReadResult& read) {
-      if (alive.expired() || !read) return;
-      const std::string invitee = textOf(read->child("player2"));
-      auto& s = state();
-      if (invitee.empty() || s.playingMultiplayer) return;
-      s.inMatchQueue = false;
-      paired(s.playerKey(), invitee);
-    });
-  });
+  invitedGameListener_ =
+      invitation.onValueChanged([this, invitation](const TreeSnapshot& snapshot) {
+        if (snapshot.childCount() != 2) return;
+        invitation.read([this, alive = std::weak_ptr<char>(alive_)](const ReadResult& read) {
+          if (alive.expired() || !read) return;
+          const std::string invitee = textOf(read->child("player2"));
+          auto& s = state();
+          if (invitee.empty() || s.playingMultiplayer) return;
+          s.inMatchQueue = false;
+          paired(s.playerKey(), invitee);
+        });
+      });
   return true;
 }
 
@@ -223,19 +235,20 @@ void MatchSession::acceptInvite() {
   if (!s.inviteeName) return;
   const std::string inviter = *s.inviteeName;
   const DatabaseReference invitation = root().child(std::string(kInvitedGames) + inviter);
-  invitation.read([this, alive = std::weak_ptr<char>(alive_), inviter, invitation](const ReadResult& read) {
-    if (alive.expired() || !read) return;
-    auto& s = state();
-    if (s.playingMultiplayer) return;
-    if (read->childCount() == 0) {
-      s.playerGone = true;
-      return;
-    }
-    const std::string own = s.playerKey();
-    s.gameReference = inviter + own;
-    paired(inviter, own);
-    invitation.child("player2").setValue(own);
-  });
+  invitation.read(
+      [this, alive = std::weak_ptr<char>(alive_), inviter, invitation](const ReadResult& read) {
+        if (alive.expired() || !read) return;
+        auto& s = state();
+        if (s.playingMultiplayer) return;
+        if (read->childCount() == 0) {
+          s.playerGone = true;
+          return;
+        }
+        const std::string own = s.playerKey();
+        s.gameReference = inviter + own;
+        paired(inviter, own);
+        invitation.child("player2").setValue(own);
+      });
 }
 
 // ---- Set-up, game pick, the end of a match ----
@@ -253,10 +266,13 @@ Role MatchSession::setupMatch(SetupCopy copy) {
   // The exit signal is watched from the set-up on. A "yes" already there when it is attached was
   // left by an earlier match of the same two players: this match has not ended.
   auto watchExit = [this] {
-    exitGameListener_ = node().child("exitGame").onValueChanged([this, first = true](const TreeSnapshot& snapshot) mutable {
-      if (std::exchange(first, false)) return;
-      exitArrived(snapshot);
-    });
+    exitGameListener_ =
+        node()
+            .child("exitGame")
+            .onValueChanged([this, first = true](const TreeSnapshot& snapshot) mutable {
+              if (std::exchange(first, false)) return;
+              exitArrived(snapshot);
+            });
   };
   if (s.playerTwoName == own) {
     s.acceptingMatch = false;
@@ -313,7 +329,9 @@ void MatchSession::awaitGamePick() {
   const auto& s = state();
   if (!s.playingMultiplayer || s.playerOne) return;
   gamePickedListener_ =
-      node().child("gamePicked").onValueChanged([this](const TreeSnapshot& snapshot) { gamePickArrived(snapshot); });
+      node().child("gamePicked").onValueChanged([this](const TreeSnapshot& snapshot) {
+        gamePickArrived(snapshot);
+      });
 }
 
 void MatchSession::gamePickArrived(const TreeSnapshot& snapshot) {
@@ -350,7 +368,9 @@ void MatchSession::exitArrived(const TreeSnapshot& snapshot) {
   detachRound();
 }
 
-void MatchSession::writeExitSignal() const { node().child("exitGame").setValue(kYes); }
+void MatchSession::writeExitSignal() const {
+  node().child("exitGame").setValue(kYes);
+}
 
 void MatchSession::exitMultiplayer() {
   auto& s = state();
@@ -433,33 +453,38 @@ void MatchSession::liveRoundStart(rounds::GameType type, rounds::LiveRoundListen
       if (selection && roundListener_) roundListener_->selectionArrived(*selection);
     };
     const DatabaseReference watched = at(n, game.selectionWatched);
-    selectionListener_ = game.selectionWatch == SelectionWatch::childChanged ? watched.onChildChanged(selectionArrived)
-                                                                              : watched.onValueChanged(selectionArrived);
-    auto watchSignal = [this, &n](std::string_view group, std::string_view key, rounds::LiveSignal signal) {
+    selectionListener_ = game.selectionWatch == SelectionWatch::childChanged
+                             ? watched.onChildChanged(selectionArrived)
+                             : watched.onValueChanged(selectionArrived);
+    auto watchSignal = [this, &n](std::string_view group, std::string_view key,
+                                  rounds::LiveSignal signal) {
       return n.child(group).onChildChanged([this, key, signal](const TreeSnapshot& snapshot) {
         if (state().playerOne || snapshot.key() != key || textOf(snapshot) != kYes) return;
         if (roundListener_) roundListener_->signalRaised(signal);
       });
     };
     playAgainListener_ = watchSignal("playAgain", "playAgain", rounds::LiveSignal::playAgain);
-    if (game.watchesNextRound) nextRoundListener_ = watchSignal("nextRound", "nextRound", rounds::LiveSignal::nextRound);
+    if (game.watchesNextRound)
+      nextRoundListener_ = watchSignal("nextRound", "nextRound", rounds::LiveSignal::nextRound);
     menuListener_ = watchSignal("menuPicked", "menu", rounds::LiveSignal::menu);
   }
   // Each player resets the answer child it listens to, then listens: the first delivery is the
   // neutral value, and the opponent's answer is the next change.
   const DatabaseReference opponentAnswer = at(n, answerPath(game, !one));
   opponentAnswer.setValue(kWaitingForOpponent);
-  opponentAnswerListener_ = opponentAnswer.onValueChanged([this, &game, one](const TreeSnapshot& snapshot) {
-    const auto answer = readAnswer(game, one, snapshot);
-    if (answer && roundListener_) roundListener_->opponentAnswered(*answer);
-  });
+  opponentAnswerListener_ =
+      opponentAnswer.onValueChanged([this, &game, one](const TreeSnapshot& snapshot) {
+        const auto answer = readAnswer(game, one, snapshot);
+        if (answer && roundListener_) roundListener_->opponentAnswered(*answer);
+      });
 }
 
 void MatchSession::watchChat() {
-  chatListener_ = at(node(), chatSlot(!state().playerOne)).onValueChanged([this](const TreeSnapshot& snapshot) {
-    if (!snapshot.exists() || snapshot.hasChildren() || !roundListener_) return;
-    roundListener_->chatArrived(snapshot.text());
-  });
+  chatListener_ =
+      at(node(), chatSlot(!state().playerOne)).onValueChanged([this](const TreeSnapshot& snapshot) {
+        if (!snapshot.exists() || snapshot.hasChildren() || !roundListener_) return;
+        roundListener_->chatArrived(snapshot.text());
+      });
 }
 
 void MatchSession::sendSelection(const rounds::LiveSelection& selection) {
@@ -511,7 +536,8 @@ void MatchSession::signal(rounds::GameType type, rounds::LiveSignal signal) {
   switch (signal) {
     case rounds::LiveSignal::playAgain:
       n.child("playAgain").child("playAgain").setValue(one ? kYes : kNo);
-      at(n, answerPath(game, game.playAgainResetsOwnAnswer ? one : !one)).setValue(kWaitingForOpponent);
+      at(n, answerPath(game, game.playAgainResetsOwnAnswer ? one : !one))
+          .setValue(kWaitingForOpponent);
       return;
     case rounds::LiveSignal::nextRound: {
       if (!game.watchesNextRound) return;  // the conundrum is a combo's last round

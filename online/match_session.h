@@ -158,8 +158,8 @@ class MatchSession final : public core::MatchLobby {
   // The live round's listeners and whom they tell.
   rounds::LiveRoundListener* roundListener_ = nullptr;
   const LiveGame* round_ = nullptr;
-  ListenerHandle selectionListener_, opponentAnswerListener_, playAgainListener_, nextRoundListener_,
-      menuListener_, chatListener_;
+  ListenerHandle selectionListener_, opponentAnswerListener_, playAgainListener_,
+      nextRoundListener_, menuListener_, chatListener_;
 };
 
 }  // namespace quorvalle::online

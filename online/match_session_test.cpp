@@ -32,7 +32,8 @@ using ::testing::IsEmpty;
 constexpr const char* kMarker = "qv://acceptinvite/in=";
 static_assert(std::char_traits<char>::length(kMarker) == 21);
 
-using DatabaseFactory = std::function<std::unique_ptr<TreeDatabase>(MainThreadQueue&, Log&, const Clock&)>;
+using DatabaseFactory =
+    std::function<std::unique_ptr<TreeDatabase>(MainThreadQueue&, Log&, const Clock&)>;
 
 struct Embedded {
   static bool available(std::string&) { return true; }
@@ -40,17 +41,22 @@ struct Embedded {
   static std::string name(const std::string& readable) { return readable; }
 };
 struct Redis {
-  static bool available(std::string& why) { return quorvalle::testing::redisTestServer(why).has_value(); }
+  static bool available(std::string& why) {
+    return quorvalle::testing::redisTestServer(why).has_value();
+  }
   static DatabaseFactory database() {
     std::string why;
     const auto server = quorvalle::testing::redisTestServer(why);
-    return [server = *server](MainThreadQueue& queue, Log& log, const Clock& clock) -> std::unique_ptr<TreeDatabase> {
-      return std::make_unique<RedisTreeDatabase>(quorvalle::testing::redisTestOptions(server.endpoint, server.game),
-                                                 queue, log, clock);
+    return [server = *server](MainThreadQueue& queue, Log& log,
+                              const Clock& clock) -> std::unique_ptr<TreeDatabase> {
+      return std::make_unique<RedisTreeDatabase>(
+          quorvalle::testing::redisTestOptions(server.endpoint, server.game), queue, log, clock);
     };
   }
   // Players of a test of their own, so tests sharing the server never meet.
-  static std::string name(const std::string& readable) { return quorvalle::testing::uniqueKey(readable.substr(0, 2)); }
+  static std::string name(const std::string& readable) {
+    return quorvalle::testing::uniqueKey(readable.substr(0, 2));
+  }
 };
 
 // What a live round heard from the match node, one line per call.
@@ -64,7 +70,9 @@ class HeardRound final : public rounds::LiveRoundListener {
     lines_.push_back(line);
   }
   void signalRaised(LiveSignal s) override {
-    lines_.push_back(s == LiveSignal::playAgain ? "playAgain" : s == LiveSignal::nextRound ? "nextRound" : "menu");
+    lines_.push_back(s == LiveSignal::playAgain   ? "playAgain"
+                     : s == LiveSignal::nextRound ? "nextRound"
+                                                  : "menu");
   }
   void chatArrived(const std::string& line) override { lines_.push_back("chat " + line); }
   std::vector<std::string> take() { return std::exchange(lines_, {}); }
@@ -109,7 +117,8 @@ class Players : public ::testing::Test {
       // they raise is posted by then.
       for (int round = 0; round < 2; ++round)
         for (auto& g : players_)
-          if (!g->device().get<TreeDatabase>().settle(quorvalle::testing::kPatience)) ADD_FAILURE() << "no settle";
+          if (!g->device().get<TreeDatabase>().settle(quorvalle::testing::kPatience))
+            ADD_FAILURE() << "no settle";
       size_t ran = 0;
       for (auto& g : players_) ran += g->device().mainThread().drain();
       if (ran == 0) return;
@@ -122,10 +131,14 @@ class Players : public ::testing::Test {
     auto& g = *players_.front();
     std::optional<std::string> got;
     g.device().get<TreeDatabase>().reference(path).read([&](const ReadResult& r) {
-      if (!r) got = "(failed)";
-      else if (!r->exists()) got = "(missing)";
-      else if (r->hasChildren()) got = "{" + std::to_string(r->childCount()) + "}";
-      else got = r->text();
+      if (!r)
+        got = "(failed)";
+      else if (!r->exists())
+        got = "(missing)";
+      else if (r->hasChildren())
+        got = "{" + std::to_string(r->childCount()) + "}";
+      else
+        got = r->text();
     });
     const auto until = std::chrono::steady_clock::now() + quorvalle::testing::kPatience;
     while (!got && std::chrono::steady_clock::now() < until) {
@@ -182,13 +195,15 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
   ASSERT_TRUE(this->session(alice).invite(InviteBy::textMessage));
   const std::string link = "https://links.quorvalle.example/?link=" + escapeDataString(kMarker + a);
   EXPECT_THAT(alice.urls->opened(),
-              ElementsAre("sms:?body=" + escapeDataString("You have been invited by " + *alice.state().displayname +
+              ElementsAre("sms:?body=" + escapeDataString("You have been invited by " +
+                                                          *alice.state().displayname +
                                                           " to play a game of Quorvalle " + link)));
   // The e-mail too, both watched by one listener: the acceptance below is one pairing.
   ASSERT_TRUE(this->session(alice).invite(InviteBy::email));
-  EXPECT_EQ(alice.urls->opened().back(), "mailto:?subject=Quorvalle%20Multiplayer%20Invite&body=" +
-                                             escapeDataString("You have been invited by " + *alice.state().displayname +
-                                                              " to play a game of Quorvalle " + link));
+  EXPECT_EQ(alice.urls->opened().back(),
+            "mailto:?subject=Quorvalle%20Multiplayer%20Invite&body=" +
+                escapeDataString("You have been invited by " + *alice.state().displayname +
+                                 " to play a game of Quorvalle " + link));
   this->deliver();
   EXPECT_EQ(this->value("invitedGames" + a + "/player1"), a);
 
@@ -227,7 +242,8 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
 
 TYPED_TEST(Invitations, ALinkIsAnInvitationOnlyWithTheWordAndAKeyAfterTheMarker) {
   TestGame& bobby = this->join("Bobby", "FR");
-  for (const std::string link : {"https://quorvalle.example/somethingelse_AliceGB", "qv://acceptinvite/in"}) {
+  for (const std::string link :
+       {"https://quorvalle.example/somethingelse_AliceGB", "qv://acceptinvite/in"}) {
     this->session(bobby).linkReceived(link);
     this->deliver();
     EXPECT_FALSE(bobby.state().inviteeName) << link;
@@ -272,7 +288,8 @@ TYPED_TEST(Invitations, AnInvitationThatIsGoneSaysSoAndALiveMatchIgnoresOne) {
   this->deliver();
   this->session(bobby).linkReceived(kMarker + this->key(carol));
   this->deliver();
-  EXPECT_FALSE(bobby.state().acceptingMatch || bobby.state().playerGone || carol.state().acceptingMatch);
+  EXPECT_FALSE(bobby.state().acceptingMatch || bobby.state().playerGone ||
+               carol.state().acceptingMatch);
   EXPECT_EQ(this->value("invitedGames" + this->key(carol) + "/player2"), "(missing)");
 }
 
@@ -325,8 +342,9 @@ TYPED_TEST(MatchEnds, QuittingFreesTheQueueAndTheInvitationAndSignalsFromTheMenu
     QuitStep step;
     bool invitationKept, partnerTold;
   };
-  for (const Case c : {Case{QuitStep::menuOrRound, false, true}, Case{QuitStep::conundrum, true, true},
-                       Case{QuitStep::queueAndInvitationOnly, false, false}}) {
+  for (const Case c :
+       {Case{QuitStep::menuOrRound, false, true}, Case{QuitStep::conundrum, true, true},
+        Case{QuitStep::queueAndInvitationOnly, false, false}}) {
     this->players_.clear();
     TestGame& alice = this->join("Alice", "GB");
     TestGame& bobby = this->join("Bobby", "FR");
@@ -344,7 +362,8 @@ TYPED_TEST(MatchEnds, QuittingFreesTheQueueAndTheInvitationAndSignalsFromTheMenu
     if (queue) {
       EXPECT_EQ(this->value("waitingPlayers/player1"), "(missing)") << step;
     }
-    EXPECT_EQ(this->value("invitedGames" + a + "/player1"), c.invitationKept ? a : "(missing)") << step;
+    EXPECT_EQ(this->value("invitedGames" + a + "/player1"), c.invitationKept ? a : "(missing)")
+        << step;
     EXPECT_EQ(this->value(this->match(alice)), c.partnerTold ? "(missing)" : "{4}") << step;
     EXPECT_EQ(bobby.state().exitingGame, c.partnerTold) << step;
     EXPECT_EQ(bobby.state().playingMultiplayer, !c.partnerTold) << step;
@@ -421,16 +440,38 @@ TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsO
   };
   const std::vector<std::string> numbers = {"100", "25", "3", "7", "1", "9", "512"};
   const std::vector<Case> cases = {
-      {GameType::letters, {GameType::letters, {"Q", "U", "O", "R", "V", "A", "L", "L", "E"}, {}}, "selection QUORVALLE",
-       {GameType::letters, "QUORVALLE", 0}, {GameType::letters, "No Word", 0}, "wordSubmitted/playerTwoWord",
-       "answer QUORVALLE", "answer No Word"},
-      {GameType::numbers, {GameType::numbers, numbers, {}}, "selection 100 25 3 7 1 9 512 ",
-       {GameType::numbers, "100+25*3 = 175 : 7", 0}, {GameType::numbers, "No Calculation", 0},
-       "calcSubmitted/playerTwoCalc", "answer 100+25*3 = 175 : 7", "answer No Calculation"},
-      {GameType::conundrum, {GameType::conundrum, {}, 4021}, "selection #4021", {GameType::conundrum, "", 10},
-       {GameType::conundrum, "", 0}, "wordSubmitted/playerTwoWord", "answer 10", "answer 0"},
-      {GameType::wordMix, {GameType::wordMix, {}, 17}, "selection #17", {GameType::wordMix, "", 0},
-       {GameType::wordMix, "", 10}, "wordSubmitted/playerTwoWord", "answer 0", "answer 10"},
+      {GameType::letters,
+       {GameType::letters, {"Q", "U", "O", "R", "V", "A", "L", "L", "E"}, {}},
+       "selection QUORVALLE",
+       {GameType::letters, "QUORVALLE", 0},
+       {GameType::letters, "No Word", 0},
+       "wordSubmitted/playerTwoWord",
+       "answer QUORVALLE",
+       "answer No Word"},
+      {GameType::numbers,
+       {GameType::numbers, numbers, {}},
+       "selection 100 25 3 7 1 9 512 ",
+       {GameType::numbers, "100+25*3 = 175 : 7", 0},
+       {GameType::numbers, "No Calculation", 0},
+       "calcSubmitted/playerTwoCalc",
+       "answer 100+25*3 = 175 : 7",
+       "answer No Calculation"},
+      {GameType::conundrum,
+       {GameType::conundrum, {}, 4021},
+       "selection #4021",
+       {GameType::conundrum, "", 10},
+       {GameType::conundrum, "", 0},
+       "wordSubmitted/playerTwoWord",
+       "answer 10",
+       "answer 0"},
+      {GameType::wordMix,
+       {GameType::wordMix, {}, 17},
+       "selection #17",
+       {GameType::wordMix, "", 0},
+       {GameType::wordMix, "", 10},
+       "wordSubmitted/playerTwoWord",
+       "answer 0",
+       "answer 10"},
   };
   std::string chatLine;
   for (const Case& c : cases) {
@@ -443,8 +484,9 @@ TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsO
     EXPECT_EQ(this->value(this->node + c.opponentChildOfOne), "waiting for opponent...") << game;
     // The menu's "none" starts nothing; the last chat line of the game before comes back.
     EXPECT_THAT(this->heardOne.take(), IsEmpty()) << game;
-    EXPECT_THAT(this->heardTwo.take(), c.game == GameType::letters ? std::vector<std::string>{}
-                                                                    : std::vector<std::string>{"chat " + lastChat})
+    EXPECT_THAT(this->heardTwo.take(), c.game == GameType::letters
+                                           ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"chat " + lastChat})
         << game;
 
     this->p1().sendSelection(c.selection);
@@ -486,7 +528,9 @@ TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsO
     this->p2().sendAnswer({c.game, "late", 3});
     this->deliver();
     EXPECT_THAT(this->heardOne.take(), IsEmpty()) << game;
-    EXPECT_EQ(this->value(this->node + "gamePicked"), c.game == GameType::conundrum ? "none" : "{1}") << game;
+    EXPECT_EQ(this->value(this->node + "gamePicked"),
+              c.game == GameType::conundrum ? "none" : "{1}")
+        << game;
   }
 }
 
@@ -515,13 +559,17 @@ TYPED_TEST(LiveRounds, ASelectionWrittenBeforePlayerTwosRoundStartsOnlyTheValueW
     this->p1().gamePicked(rounds::gameTypeName(game));
     this->deliver();
     this->p1().liveRoundStart(game, this->heardOne);
-    this->p1().sendSelection(game == GameType::letters   ? rounds::LiveSelection{game, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}, {}}
-                             : game == GameType::numbers ? rounds::LiveSelection{game, {"1", "2", "3", "4", "5", "6", "200"}, {}}
-                                                         : rounds::LiveSelection{game, {}, 5});
+    this->p1().sendSelection(
+        game == GameType::letters
+            ? rounds::LiveSelection{game, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}, {}}
+        : game == GameType::numbers
+            ? rounds::LiveSelection{game, {"1", "2", "3", "4", "5", "6", "200"}, {}}
+            : rounds::LiveSelection{game, {}, 5});
     this->deliver();
     this->p2().liveRoundStart(game, this->heardTwo);
     this->deliver();
-    EXPECT_EQ(this->heardTwo.take().size(), game == GameType::letters ? 0u : 1u) << rounds::gameTypeName(game);
+    EXPECT_EQ(this->heardTwo.take().size(), game == GameType::letters ? 0u : 1u)
+        << rounds::gameTypeName(game);
     this->p1().liveRoundEnd(game);
     this->p2().liveRoundEnd(game);
   }
@@ -644,13 +692,17 @@ TEST_F(MenuPick, PlayerTwoFollowsTheComboIntoTheLettersSceneOnce) {
   EXPECT_EQ(s.comboRound, 0);
   EXPECT_EQ(s.yourComboScore + s.deviceComboScore, 0);
   EXPECT_THAT(bobby.device().scenes().loadedNames(), ElementsAre("letters"));
-  EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(), "liveRoundStart letters"), 1);
+  EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(),
+                       "liveRoundStart letters"),
+            1);
 
   // The "letters" that follows "combo" is not acted on again.
   session(alice).gamePicked("letters");
   deliver();
   bobby.driver().frames(2);
-  EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(), "liveRoundStart letters"), 1);
+  EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(),
+                       "liveRoundStart letters"),
+            1);
 }
 
 TEST_F(MenuPick, PlayerTwoBackInTheMenuHearsNoGameUntilPlayerOnePicksAgain) {
