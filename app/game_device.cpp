@@ -7,6 +7,7 @@
 #include "frontend/ttf_text_measure.h"
 #include "boards/boards_scripts.h"
 #include "core/core_scripts.h"
+#include "online/online_scripts.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/anagrams/anagram_scripts.h"
 #include "rounds/letters/letters_scripts.h"
@@ -21,6 +22,7 @@ std::shared_ptr<engine::ScriptRegistry> gameScriptRegistry() {
   numbers::registerNumbersScripts(*registry);
   anagrams::registerAnagramScripts(*registry);
   boards::registerBoardsScripts(*registry);
+  online::registerOnlineScripts(*registry);
   return registry;
 }
 

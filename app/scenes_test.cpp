@@ -2,6 +2,7 @@
 
 #include "app/game_device.h"
 #include "engine/scene.h"
+#include "online/match_session.h"
 #include "platform/config.h"
 #include "platform/testing/fake_cloud_storage.h"
 #include "platform/testing/fake_http_client.h"
@@ -22,6 +23,7 @@ TEST(GameScenes, EverySceneFileLoads) {
   device.provide(std::make_unique<Config>());
   device.provide<HttpClient>(std::make_unique<FakeHttpClient>(device.mainThread()));
   device.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(device.mainThread()));
+  device.provide(std::make_unique<online::MatchSession>(device));
   int scenes = 0;
   for (auto& entry : std::filesystem::directory_iterator(device.assetsDir() / "scenes")) {
     if (entry.path().extension() != ".scene") continue;

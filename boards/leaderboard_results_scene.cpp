@@ -27,7 +27,6 @@ void LeaderboardResultsScene::bind(engine::Binder& b) {
 }
 
 void LeaderboardResultsScene::start() {
-  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
   populate();
 }
 

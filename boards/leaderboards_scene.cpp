@@ -37,7 +37,6 @@ void LeaderboardsScene::bind(engine::Binder& b) {
 }
 
 void LeaderboardsScene::start() {
-  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
   engine::Device& d = device();
   if (!d.get<Reachability>().isReachable()) return;
   auto& s = state();

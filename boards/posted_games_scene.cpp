@@ -21,7 +21,6 @@ void PostedGamesScene::bind(engine::Binder& b) {
 }
 
 void PostedGamesScene::start() {
-  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
   if (!device().get<Reachability>().isReachable()) {
     back();
     return;

@@ -97,7 +97,6 @@ void ResultsScene::showNumbers(const std::optional<community::TextList>& numbers
 }
 
 void ResultsScene::start() {
-  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out.
   playerAdded = false;
   auto& s = state();
   auto& community = device().get<community::Community>();

@@ -32,8 +32,6 @@ void StatsScene::bind(engine::Binder& b) {
 }
 
 void StatsScene::start() {
-  // FIXME(online play): attach the lobby overlay here, so an accepted match pulls the player out
-  // of the statistics, and show the name prompt when a link arrives for a player with no name.
   redraw();
 }
 

@@ -83,16 +83,6 @@ void MenuScript::bind(engine::Binder& b) {
   coinsPanel_ = &b.object("coins");
   coinSound_ = &b.audio("coins");
   noConnectionPanel_ = &b.object("noConnectionPanel");
-  lobbyPanel_ = &b.object("lobbyPanel");
-  lobbyText_ = &b.text("lobbyText");
-  findPlayerButton_ = &b.object("findPlayerButton");
-  inviteTextButton_ = &b.object("inviteTextButton");
-  inviteEmailButton_ = &b.object("inviteEmailButton");
-  exitMatchButton_ = &b.object("exitMatchButton");
-  exitLobbyButton_ = &b.object("exitLobbyButton");
-  startMatchButton_ = &b.object("startMatchButton");
-  waitingPanel_ = &b.object("waitingPanel");
-  gamePickerPanel_ = &b.object("gamePickerPanel");
   playDeviceButton_ = &b.button("playDeviceButton");
   playDeviceLabel_ = &b.text("playDeviceButton");
   freePlayLabel_ = &b.text("freePlayButton");
@@ -151,7 +141,6 @@ void MenuScript::start() {
     settleCountUp(s, prefs);
     getUserDefaults(s, prefs);
     device().get<RewardedAds>().initialise([] {});
-    someoneWaiting = false;
     if (!s.levelInfoShown) {
       s.levelInfoShown = true;
       levelPanel_->setActive(true);
@@ -178,16 +167,8 @@ void MenuScript::start() {
       freePlayLabel_->colour = kBlack;
     }
   }
-  if (s.playingMultiplayer && !s.playerOne) {
-    waitingPanel_->setActive(true);
-    s.comboMatch = false;
-    // FIXME(online play): attach the game-picked listener for player two.
-  }
-  if (s.playingMultiplayer && s.playerOne) {
-    gamePickerPanel_->setActive(true);
-    playDeviceButton_->click();
-    s.clearModeFlags();
-  }
+  // During a live match the lobby overlay shows player one the game picker and player two the
+  // wait for the pick (online/lobby_overlay.h).
   getCountry();
   if (s.localeVal == "US") freePlayLabel_->string = "Practise Mode";
   showCoins();
@@ -200,39 +181,8 @@ void MenuScript::update(float) {
     device().scenes().load("postedGames");
     caches.retrievedposted = false;
   }
-  if (s.acceptingMatch) {
-    s.acceptingMatch = false;
-    // FIXME(online play): the menu's match set-up runs here.
-  }
-  if (s.gettingDisplayName) {
-    if (namePrompt_) namePrompt_->show();
-    s.gettingDisplayName = false;
-  }
-  if (s.playerGone) {
-    lobbyPanel_->setActive(true);
-    findPlayerButton_->setActive(false);
-    inviteTextButton_->setActive(false);
-    inviteEmailButton_->setActive(false);
-    exitMatchButton_->setActive(false);
-    exitLobbyButton_->setActive(true);
-    lobbyText_->string = "player has gone";
-    s.playerGone = false;
-  }
   if (s.gettingCoins) {
     if (countUpStep(s, device().get<PreferenceStore>()) == CountUpStep::kCounted) showCoins();
-  }
-  if (s.exitingGame) {
-    lobbyPanel_->setActive(true);
-    waitingPanel_->setActive(false);
-    lobbyText_->string = "Your game has been disconnected\n Your Score : " + std::to_string(s.yourGameScore) +
-                         "\n Opponents Score : " + std::to_string(s.opponentGameScore);
-    exitMatchButton_->setActive(false);
-    findPlayerButton_->setActive(false);
-    inviteTextButton_->setActive(false);
-    inviteEmailButton_->setActive(false);
-    startMatchButton_->setActive(false);
-    exitLobbyButton_->setActive(true);
-    s.exitingGame = false;
   }
 }
 

@@ -2,6 +2,9 @@
 // to. Its start step loads the profile, the word lists and the region, checks the online services
 // and prepares the community placeholders; its per-frame step turns flags raised by service
 // continuations into screen actions; its buttons choose the opponent, the clock and the game.
+// The lobby, the match set-up and the match flags are the lobby overlay's, which the menu carries
+// like every scene (online/lobby_overlay.h); during a live match the game buttons hand the pick
+// to core::MatchLobby.
 //
 // Start step on a visit outside a live match:
 //
@@ -92,8 +95,6 @@ class MenuScript final : public engine::Script {
   void okLevel();
   void closeApplication();
 
-  bool someoneWaiting = false;
-
  private:
   void playAgainstDevice();
   SharedState& state() const;
@@ -123,16 +124,6 @@ class MenuScript final : public engine::Script {
   engine::SceneObject* coinsPanel_ = nullptr;
   engine::AudioSource* coinSound_ = nullptr;
   engine::SceneObject* noConnectionPanel_ = nullptr;
-  engine::SceneObject* lobbyPanel_ = nullptr;
-  engine::SceneObject* waitingPanel_ = nullptr;
-  engine::SceneObject* gamePickerPanel_ = nullptr;
-  engine::Text* lobbyText_ = nullptr;
-  engine::SceneObject* findPlayerButton_ = nullptr;
-  engine::SceneObject* inviteTextButton_ = nullptr;
-  engine::SceneObject* inviteEmailButton_ = nullptr;
-  engine::SceneObject* exitMatchButton_ = nullptr;
-  engine::SceneObject* exitLobbyButton_ = nullptr;
-  engine::SceneObject* startMatchButton_ = nullptr;
   engine::Button* playDeviceButton_ = nullptr;
   engine::Text* playDeviceLabel_ = nullptr;
   engine::Text* freePlayLabel_ = nullptr;

@@ -172,24 +172,10 @@ TEST(MenuOnline, OfflineLeavesTheCachesAsTheyWereAndLogsWhy) {
   EXPECT_TRUE(g.visible("noConnectionPanel"));
 }
 
-TEST(MenuFrame, EveryRaisedFlagIsActedOnAndClearedInOneFrame) {
+// The match flags are the lobby overlay's (online/lobby_overlay_test.cpp).
+TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndClearsTheFlag) {
   TestGame g;
   ASSERT_TRUE(g.boot());
-  auto& s = g.state();
-  s.gettingDisplayName = true;
-  s.playerGone = true;
-  s.exitingGame = true;
-  s.yourGameScore = 3;
-  s.opponentGameScore = 5;
-  g.driver().frames(1);
-  EXPECT_FALSE(s.gettingDisplayName || s.playerGone || s.exitingGame);
-  EXPECT_TRUE(g.visible("signIn"));
-  EXPECT_TRUE(g.visible("lobbyPanel"));
-  // The disconnect message comes after "player has gone" in the frame, so it is what shows.
-  EXPECT_EQ(g.text("lobbyText"), "Your game has been disconnected\n Your Score : 3\n Opponents Score : 5");
-  EXPECT_FALSE(g.visible("startMatchButton"));
-  EXPECT_TRUE(g.visible("exitLobbyButton"));
-
   auto& caches = g.device().get<community::Caches>();
   caches.retrievedposted = true;
   g.driver().frames(1);

@@ -25,7 +25,6 @@ void Settings::bind(engine::Binder& b) {
 }
 
 void Settings::start() {
-  // FIXME(online play): the lobby overlay belongs on this scene too, once it is built.
   versionText_->string = "App Version \n " + device().get<Config>().game.version.value_or("");
 }
 

@@ -1,0 +1,374 @@
+#include "online/lobby_overlay.h"
+
+#include <string>
+
+#include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "core/shared_state.h"
+#include "engine/device.h"
+#include "engine/rich_text.h"
+#include "platform/deep_links.h"
+#include "platform/online_services.h"
+#include "platform/region.h"
+
+namespace quorvalle::online {
+
+namespace {
+
+using C = MatchCheck;
+
+constexpr std::string_view kRoundLeave = "exitMultiplayerButton";
+constexpr std::string_view kPanelLeave = "exitMultiplayerInLobbyButton";
+
+// Every scene that carries the overlay. The rounds and the menu tell a disconnected player at
+// once; the other scenes leave that to the next menu or round, and quitting from them sends no
+// exit signal.
+constexpr OverlaySettings kScenes[] = {
+    {"menu", {C::accepted, C::name, C::gone, C::ended}, 4, true, kPanelLeave, LeaveLobby::menu,
+     QuitStep::menuOrRound, true, false},
+    {"letters", {C::name, C::accepted, C::gone, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
+     QuitStep::menuOrRound, false, true},
+    {"numbers", {C::name, C::accepted, C::gone, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
+     QuitStep::menuOrRound, false, true},
+    {"conundrum", {C::accepted, C::name, C::gone, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
+     QuitStep::conundrum, false, true},
+    {"wordmix", {C::name, C::gone, C::accepted, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
+     QuitStep::menuOrRound, false, true},
+    {"settings", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+    {"hallOfFame", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+    {"leaderboardResults", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+    {"leaderboards", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+    {"postedGames", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+    {"results", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+    {"stats", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
+     QuitStep::queueAndInvitationOnly, false, false},
+};
+
+constexpr OverlaySettings kOtherScene{"", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave,
+                                      LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false};
+
+// The lobby's texts, as the player reads them.
+constexpr const char* kOpeningText =
+    "Find a random player that wants to play or Invite a friend to play (they don't have to purchase the app) ";
+constexpr const char* kFindingText =
+    "Waiting for a match, You can wait here to be matched, or you can play on your own whilst waiting but keep app "
+    "open, and you will be returned to this screen when you are matched to start game. If you don't wish to be "
+    "notified of matches, remove yourself from the queue, otherwise tap the home button";
+constexpr const char* kAlreadyQueuedText = "You are already in the queue";
+constexpr const char* kInvitedText =
+    "You can wait here for player to accept invite or you can play on your own whilst waiting but keep app open, "
+    "and you will be returned to this screen to start match when player accepts the invite";
+constexpr const char* kPlayerGoneText = "player has gone";
+
+// A player key is the display name followed by the two-letter region.
+std::string_view regionOfKey(std::string_view key) { return key.size() < 2 ? std::string_view() : key.substr(key.size() - 2); }
+std::string nameOfKey(std::string_view key) {
+  return engine::escapeRichText(key.size() < 2 ? std::string_view() : key.substr(0, key.size() - 2));
+}
+
+// The flag of a region code; a code with no picture shows none.
+void showFlag(engine::Image& flag, std::string_view code) {
+  const bool known = isRegionCode(code);
+  flag.enabled = known;
+  flag.picture = known ? "flag:" + std::string(code) : std::string();
+}
+
+std::string disconnectedText(const core::SharedState& s) {
+  return "Your game has been disconnected\n Your Score : " + std::to_string(s.yourGameScore) +
+         "\n Opponents Score : " + std::to_string(s.opponentGameScore);
+}
+
+}  // namespace
+
+const OverlaySettings& overlaySettings(std::string_view scene) {
+  for (const auto& s : kScenes)
+    if (s.scene == scene) return s;
+  return kOtherScene;
+}
+
+core::SharedState& LobbyOverlay::state() const { return device().get<core::SharedState>(); }
+
+void LobbyOverlay::show(engine::SceneObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
+// ---- Lifecycle ----
+
+void LobbyOverlay::bind(engine::Binder& b) {
+  settings_ = &overlaySettings(scene().name());
+  session_ = b.service<MatchSession>("the match session");
+  lobby_ = &b.object("lobby");
+  instructions_ = &b.text("multiplayerInstructions");
+  betaInfo_ = &b.object("betaInfo");
+  yourFlag_ = &b.image("yourFlag");
+  opponentFlag_ = &b.image("opponentFlag");
+  versus_ = &b.object("versus");
+  findPlayerButton_ = &b.object("findPlayerButton");
+  inviteButton_ = &b.object("inviteButton");
+  inviteByEmailButton_ = &b.object("inviteByEmailButton");
+  removeMeButton_ = &b.object("removeMeButton");
+  startMatchButton_ = &b.object("startMatchButton");
+  exitInLobbyButton_ = &b.object(kPanelLeave);
+  exitLobbyButton_ = &b.object("exitLobbyButton");
+  leaveControl_ = &b.object(settings_->leaveControl);
+  if (settings_->round) optOutButton_ = &b.object("optOutButton");
+  if (settings_->menu) {
+    noConnectionPanel_ = &b.object("noConnectionPanel");
+    playDeviceButton_ = &b.button("playDeviceButton");
+    waitingPanel_ = &b.object("waitingPanel");
+    gamePickerPanel_ = &b.object("gamePickerPanel");
+    postedGamesPanel_ = &b.object("postedGamesPanel");
+    challengePanel_ = &b.object("challengePanel");
+    b.handler("multiPlayerClicked", [this] { multiPlayerClicked(); });
+    b.handler("exitMultiplayerAlert", [this] { exitMultiplayerAlert(); });
+  }
+  // The panel's buttons, the same in every scene (the find and invite buttons are only ever shown
+  // in the menu).
+  b.handler("getLivePlayers", [this] { getLivePlayers(); });
+  b.handler("removeMeFromQueue", [this] { removeMeFromQueue(); });
+  b.handler("inviteFriends", [this] { inviteFriends(); });
+  b.handler("inviteFriendsByEmail", [this] { inviteFriendsByEmail(); });
+  b.handler("StartMatch", [this] { StartMatch(); });
+  b.handler("exitMultiplayerinLobby", [this] { exitMultiplayerinLobby(); });
+  b.handler("exitLobby", [this] { exitLobby(); });
+}
+
+void LobbyOverlay::start() {
+  namePrompt_ = scene().script<core::NamePrompt>();
+  if (!settings_->menu) return;
+  // Back in the menu during a live match: player one picks the next game, player two waits for
+  // the pick.
+  auto& s = state();
+  if (s.playingMultiplayer && !s.playerOne) {
+    show(waitingPanel_, true);
+    s.comboMatch = false;
+    session().awaitGamePick();
+  }
+  if (s.playingMultiplayer && s.playerOne) {
+    show(gamePickerPanel_, true);
+    playDeviceButton_->click();
+    s.clearModeFlags();
+  }
+}
+
+void LobbyOverlay::update(float) {
+  for (size_t i = 0; i < settings_->checks; ++i) check(settings_->order[i]);
+}
+
+void LobbyOverlay::onApplicationQuit() { session().quit(settings_->quit); }
+
+// ---- The per-frame match check ----
+
+void LobbyOverlay::check(MatchCheck which) {
+  auto& s = state();
+  switch (which) {
+    case MatchCheck::name:
+      // A scene without a prompt of its own (the hall of fame, over the scene that opened it)
+      // leaves the request to one that has.
+      if (!s.gettingDisplayName || !namePrompt_) return;
+      namePrompt_->show();
+      show(optOutButton_, false);
+      s.gettingDisplayName = false;
+      return;
+    case MatchCheck::gone:
+      if (!s.playerGone) return;
+      show(lobby_, true);
+      for (auto* o : {findPlayerButton_, inviteButton_, inviteByEmailButton_, exitInLobbyButton_}) show(o, false);
+      show(exitLobbyButton_, true);
+      instructions_->string = kPlayerGoneText;
+      s.playerGone = false;
+      keepPromptOnTop();
+      return;
+    case MatchCheck::accepted:
+      if (!s.acceptingMatch) return;
+      show(lobby_, true);
+      s.acceptingMatch = false;
+      setupMatch();
+      keepPromptOnTop();
+      return;
+    case MatchCheck::ended:
+      if (!s.exitingGame || !settings_->disconnectMessage) return;
+      showDisconnected();
+      s.exitingGame = false;
+      keepPromptOnTop();
+      return;
+  }
+}
+
+void LobbyOverlay::keepPromptOnTop() {
+  if (!namePrompt_ || !namePrompt_->isShown()) return;
+  namePrompt_->hide();
+  namePrompt_->show();
+}
+
+// The match is over: both totals, and only the close button.
+void LobbyOverlay::showDisconnected() {
+  show(lobby_, true);
+  show(waitingPanel_, false);
+  instructions_->string = disconnectedText(state());
+  for (auto* o : {exitInLobbyButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_, startMatchButton_})
+    show(o, false);
+  show(exitLobbyButton_, true);
+}
+
+// ---- The match set-up ----
+
+void LobbyOverlay::setupMatch() {
+  const Role role = session().setupMatch(settings_->menu ? SetupCopy::menu : SetupCopy::otherScene);
+  show(lobby_, true);
+  for (auto* o : {postedGamesPanel_, challengePanel_, betaInfo_}) show(o, false);
+  showMatched(role);
+}
+
+void LobbyOverlay::showMatched(Role role) {
+  if (role == Role::none) return;
+  const auto& s = state();
+  const bool one = role == Role::playerOne;
+  const std::string& own = one ? s.playerOneName : s.playerTwoName;
+  const std::string& other = one ? s.playerTwoName : s.playerOneName;
+  showFlag(*yourFlag_, regionOfKey(own));
+  showFlag(*opponentFlag_, regionOfKey(other));
+  instructions_->string = "You have been matched with " + nameOfKey(other) +
+                          (one ? "\n You are player 1, and will select games to play"
+                               : "\n You are player 2. \nPlease wait for player one to select game");
+  for (auto* o : {removeMeButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_}) show(o, false);
+  for (engine::SceneObject* o : {&yourFlag_->object(), &opponentFlag_->object(), versus_}) show(o, true);
+  show(startMatchButton_, one);
+  show(leaveControl_, true);
+  // A round's own leave button lies under the panel, which takes every tap while it is shown: the
+  // panel's leave button is offered there too, so the player is never held in the panel.
+  if (settings_->round) show(exitInLobbyButton_, true);
+  show(exitLobbyButton_, false);
+}
+
+// ---- The menu's lobby ----
+
+void LobbyOverlay::multiPlayerClicked() {
+  if (!device().get<Reachability>().isReachable()) {
+    show(noConnectionPanel_, true);
+    return;
+  }
+  playDeviceButton_->click();
+  show(startMatchButton_, false);
+  if (!core::hasChosenName(state().displayname.value_or(""))) {
+    if (namePrompt_) namePrompt_->show();
+    return;
+  }
+  session().openLobby();
+  show(removeMeButton_, state().inMatchQueue);
+  show(lobby_, true);
+  for (auto* o : {betaInfo_, exitInLobbyButton_, versus_}) show(o, false);
+  for (engine::Image* flag : {yourFlag_, opponentFlag_}) show(&flag->object(), false);
+  show(exitLobbyButton_, true);
+  show(findPlayerButton_, true);
+  showInviteButtons();
+  instructions_->string = kOpeningText;
+}
+
+// The invite buttons are offered only when invitations by link are configured, so neither is a
+// button that does nothing.
+void LobbyOverlay::showInviteButtons() {
+  const bool configured = device().get<DeepLinks>().invitationLink(state().playerKey()).has_value();
+  show(inviteButton_, configured);
+  show(inviteByEmailButton_, configured);
+}
+
+void LobbyOverlay::getLivePlayers() {
+  show(&instructions_->object(), true);
+  show(inviteButton_, false);
+  show(inviteByEmailButton_, false);
+  instructions_->string = kFindingText;
+  show(removeMeButton_, true);
+  show(betaInfo_, true);
+  if (session().findPlayer() == FindResult::alreadyQueued) {
+    instructions_->string = kAlreadyQueuedText;
+    return;
+  }
+  show(findPlayerButton_, false);
+}
+
+void LobbyOverlay::removeMeFromQueue() {
+  show(lobby_, false);
+  show(findPlayerButton_, true);
+  showInviteButtons();
+  session().removeMeFromQueue();
+}
+
+void LobbyOverlay::inviteFriends() { invite(InviteBy::textMessage); }
+void LobbyOverlay::inviteFriendsByEmail() { invite(InviteBy::email); }
+
+void LobbyOverlay::invite(InviteBy by) {
+  if (!session().invite(by)) {
+    show(inviteButton_, false);
+    show(inviteByEmailButton_, false);
+    return;
+  }
+  show(findPlayerButton_, false);
+  instructions_->string = kInvitedText;
+}
+
+void LobbyOverlay::StartMatch() {
+  if (!settings_->menu) {
+    device().scenes().load("menu");
+    return;
+  }
+  playDeviceButton_->click();
+  state().clearModeFlags();
+  show(lobby_, false);
+  show(gamePickerPanel_, true);
+}
+
+void LobbyOverlay::exitMultiplayerAlert() {
+  show(state().playerOne ? gamePickerPanel_ : waitingPanel_, false);
+  exitMultiplayer();
+}
+
+void LobbyOverlay::exitMultiplayer() {
+  session().exitMultiplayer();
+  show(waitingPanel_, false);
+}
+
+// ---- Leaving ----
+
+void LobbyOverlay::exitMultiplayerinLobby() {
+  if (settings_->menu) {
+    exitMultiplayer();
+    return;
+  }
+  session().exitMultiplayerInLobby();
+  instructions_->string = disconnectedText(state());
+  show(startMatchButton_, false);
+  show(exitInLobbyButton_, false);
+  show(leaveControl_, false);  // a round's own leave button too: the match is left
+  show(exitLobbyButton_, true);
+  if (settings_->round) show(lobby_, false);
+}
+
+void LobbyOverlay::exitLobby() {
+  switch (settings_->leaveLobby) {
+    case LeaveLobby::menu:
+      session().exitLobby(true);
+      show(lobby_, false);
+      return;
+    case LeaveLobby::round:
+      if (!state().gameReference) {
+        show(lobby_, false);
+        return;
+      }
+      session().exitLobby(false);
+      device().scenes().load("menu");
+      return;
+    case LeaveLobby::panel:
+      session().exitLobby(false);
+      show(lobby_, false);
+      return;
+  }
+}
+
+}  // namespace quorvalle::online

@@ -1,0 +1,382 @@
+#include "online/lobby_overlay.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/testing/test_game.h"
+#include "engine/rich_text.h"
+#include "engine/scene.h"
+
+namespace quorvalle::online {
+namespace {
+
+using app::testing::TestGame;
+using app::testing::TestGameOptions;
+using ::testing::ElementsAre;
+
+constexpr const char* kOwnName = "Quinn Harper";
+constexpr const char* kOwnKey = "Quinn HarperGB";
+constexpr const char* kDisconnected = "Your game has been disconnected\n Your Score : 3\n Opponents Score : 5";
+
+// How each scene that carries the overlay differs.
+struct SceneCase {
+  const char* scene;
+  bool disconnectMessage;  // shows the disconnect message itself
+  bool round;              // a round scene
+  QuitStep quit;
+};
+constexpr SceneCase kScenes[] = {
+    {"menu", true, false, QuitStep::menuOrRound},
+    {"letters", true, true, QuitStep::menuOrRound},
+    {"numbers", true, true, QuitStep::menuOrRound},
+    {"conundrum", true, true, QuitStep::conundrum},
+    {"wordmix", true, true, QuitStep::menuOrRound},
+    {"settings", false, false, QuitStep::queueAndInvitationOnly},
+    {"hallOfFame", false, false, QuitStep::queueAndInvitationOnly},
+    {"leaderboardResults", false, false, QuitStep::queueAndInvitationOnly},
+    {"leaderboards", false, false, QuitStep::queueAndInvitationOnly},
+    {"postedGames", false, false, QuitStep::queueAndInvitationOnly},
+    {"results", false, false, QuitStep::queueAndInvitationOnly},
+    {"stats", false, false, QuitStep::queueAndInvitationOnly},
+};
+
+// A named player (GB) on `scene`, nothing else shown: the menu's welcome panel is closed.
+std::unique_ptr<TestGame> onScene(const std::string& scene, TestGameOptions options = {}) {
+  auto g = std::make_unique<TestGame>(std::move(options));
+  g->prefs->setString("displayname", kOwnName);
+  if (!g->boot(scene)) {
+    ADD_FAILURE() << scene << " did not load";
+    return g;
+  }
+  if (scene == "menu") g->press("okLevelButton");
+  g->state().localeVal = "GB";
+  return g;
+}
+
+LobbyOverlay& overlay(TestGame& g) {
+  auto* s = g.device().scenes().scenes().back()->script<LobbyOverlay>();
+  EXPECT_NE(s, nullptr);
+  return *s;
+}
+
+void raise(TestGame& g, bool core::SharedState::*flag) {
+  g.state().*flag = true;
+  g.driver().frames(1);
+}
+
+bool pressable(TestGame& g, const char* name) { return g.driver().whyNotPressable(name).empty(); }
+
+// ---- The scenes' table ----
+
+TEST(LobbyOverlayScenes, EverySceneCarriesItsOwnFormAndChecksBeforeItsScriptButTheResults) {
+  for (const auto& c : kScenes) {
+    SCOPED_TRACE(c.scene);
+    auto g = onScene(c.scene);
+    const engine::Scene& scene = *g->device().scenes().find(c.scene);
+    auto& o = overlay(*g);
+    EXPECT_EQ(o.settings().scene, c.scene);  // found by its name, not the fallback
+    EXPECT_EQ(o.settings().quit, c.quit);
+    EXPECT_EQ(o.settings().disconnectMessage, c.disconnectMessage);
+    EXPECT_EQ(o.settings().round, c.round);
+    // The match check runs before the scene's own per-frame step; the results scene makes its own
+    // checks first.
+    const auto scripts = scene.scripts();
+    const auto at = std::find(scripts.begin(), scripts.end(), &o) - scripts.begin();
+    EXPECT_EQ(at, std::string(c.scene) == "results" ? 1 : 0);
+  }
+}
+
+TEST(LobbyOverlayFrame, RaisedFlagsShowThePanelEachSceneAllows) {
+  for (const auto& c : kScenes) {
+    SCOPED_TRACE(c.scene);
+    auto g = onScene(c.scene);
+    auto& s = g->state();
+    s.yourGameScore = 3;
+    s.opponentGameScore = 5;
+
+    raise(*g, &core::SharedState::playerGone);
+    EXPECT_FALSE(s.playerGone);
+    EXPECT_TRUE(g->visible("lobby"));
+    EXPECT_EQ(g->text("multiplayerInstructions"), "player has gone");
+    EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+    EXPECT_FALSE(g->visible("exitMultiplayerInLobbyButton"));
+    EXPECT_FALSE(g->visible("findPlayerButton"));
+
+    // Only the menu and the rounds tell the player at once; elsewhere the flag waits.
+    raise(*g, &core::SharedState::exitingGame);
+    EXPECT_EQ(s.exitingGame, !c.disconnectMessage);
+    EXPECT_EQ(g->text("multiplayerInstructions"), c.disconnectMessage ? kDisconnected : "player has gone");
+    s.exitingGame = false;
+
+    g->driver().find("lobby")->setActive(false);
+    raise(*g, &core::SharedState::acceptingMatch);
+    EXPECT_FALSE(s.acceptingMatch);
+    EXPECT_TRUE(g->visible("lobby"));
+
+    // The hall of fame has no prompt of its own: the request waits for the scene below it.
+    raise(*g, &core::SharedState::gettingDisplayName);
+    const bool hasPrompt = std::string(c.scene) != "hallOfFame";
+    EXPECT_EQ(s.gettingDisplayName, !hasPrompt);
+    if (hasPrompt) {
+      EXPECT_TRUE(g->visible("signIn"));
+      // A round's invitation needs a name, so its opt-out goes; the boards' prompts have none.
+      EXPECT_EQ(g->visible("optOutButton"), std::string(c.scene) == "menu");
+    }
+  }
+}
+
+TEST(LobbyOverlayFrame, TheNamePromptStaysAboveThePanelRaisedInTheSameFrame) {
+  // Letters asks for the name before the partner-gone check, the conundrum after a pairing.
+  for (const char* scene : {"letters", "conundrum", "stats"}) {
+    SCOPED_TRACE(scene);
+    auto g = onScene(scene);
+    g->state().gettingDisplayName = true;
+    g->state().playerGone = true;
+    g->state().acceptingMatch = true;
+    g->driver().frames(1);
+    EXPECT_TRUE(g->visible("lobby"));
+    EXPECT_TRUE(pressable(*g, "submitNameButton"));
+    EXPECT_FALSE(pressable(*g, "exitLobbyButton"));
+    ASSERT_EQ(g->driver().type("nameInput", "Quinn Player"), "");
+    g->press("submitNameButton");
+    EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+  }
+}
+
+// ---- The match set-up's panel ----
+
+TEST(LobbyOverlaySetUp, TheMatchedPanelShowsBothFlagsTheRoleAndTheScenesLeaveControl) {
+  const std::string opponent = "<i>Zed</i>AU";  // a name is shown as typed, never as mark-up
+  const std::string shownOpponent = engine::escapeRichText("<i>Zed</i>");
+  for (const char* scene : {"menu", "letters", "stats"}) {
+    for (const Role role : {Role::playerOne, Role::playerTwo}) {
+      SCOPED_TRACE(std::string(scene) + (role == Role::playerOne ? " player one" : " player two"));
+      auto g = onScene(scene);
+      auto& s = g->state();
+      const bool one = role == Role::playerOne;
+      s.playerOneName = one ? kOwnKey : opponent;
+      s.playerTwoName = one ? opponent : kOwnKey;
+      raise(*g, &core::SharedState::acceptingMatch);
+      overlay(*g).showMatched(role);
+
+      EXPECT_EQ(g->driver().picture("yourFlag"), "flag:GB");
+      EXPECT_EQ(g->driver().picture("opponentFlag"), "flag:AU");
+      EXPECT_TRUE(g->visible("yourFlag") && g->visible("opponentFlag") && g->visible("versus"));
+      EXPECT_EQ(g->text("multiplayerInstructions"),
+                "You have been matched with " + shownOpponent +
+                    (one ? "\n You are player 1, and will select games to play"
+                         : "\n You are player 2. \nPlease wait for player one to select game"));
+      EXPECT_EQ(pressable(*g, "startMatchButton"), one);
+      EXPECT_FALSE(g->visible("exitLobbyButton"));
+      EXPECT_FALSE(g->visible("findPlayerButton") || g->visible("inviteButton") || g->visible("removeMeButton"));
+      // The panel's leave button everywhere; a round also shows its own, for when the panel closes.
+      EXPECT_TRUE(pressable(*g, "exitMultiplayerInLobbyButton"));
+      if (std::string(scene) == "letters") {
+        EXPECT_TRUE(g->visible("exitMultiplayerButton"));
+      }
+    }
+  }
+}
+
+TEST(LobbyOverlaySetUp, AKeyWithoutARegionCodeShowsNoFlag) {
+  auto g = onScene("stats");
+  g->state().playerOneName = kOwnKey;
+  g->state().playerTwoName = "zedzz";
+  raise(*g, &core::SharedState::acceptingMatch);
+  overlay(*g).showMatched(Role::playerOne);
+  EXPECT_EQ(g->driver().picture("opponentFlag"), "");
+  EXPECT_FALSE(g->driver().find("opponentFlag")->get<engine::Image>()->enabled);
+  EXPECT_EQ(g->text("multiplayerInstructions"),
+            "You have been matched with zed\n You are player 1, and will select games to play");
+}
+
+// ---- Leaving ----
+
+TEST(LobbyOverlayLeave, LeavingTheLobbyInARoundGoesToTheMenuOnlyWithAMatchReference) {
+  struct Case {
+    const char* scene;
+    std::optional<std::string> gameReference;
+    const char* sceneAfter;
+  };
+  const Case cases[] = {
+      {"letters", std::nullopt, "letters"},           // no match: the round goes on
+      {"letters", "Quinn HarperGBZedAU", "menu"},
+      {"wordmix", "none", "menu"},                    // the lobby was opened: back to it
+      {"stats", "Quinn HarperGBZedAU", "stats"},      // the panel form stays
+      {"menu", "Quinn HarperGBZedAU", "menu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.gameReference.value_or("(unset)"));
+    auto g = onScene(c.scene);
+    g->state().gameReference = c.gameReference;
+    raise(*g, &core::SharedState::playerGone);
+    g->press("exitLobbyButton");
+    g->driver().frames(2);
+    EXPECT_THAT(g->driver().loadedScenes(), ElementsAre(c.sceneAfter));
+    if (std::string(c.sceneAfter) == c.scene) {
+      EXPECT_FALSE(g->visible("lobby"));
+    }
+  }
+}
+
+TEST(LobbyOverlayLeave, LeavingTheMatchFromThePanel) {
+  for (const char* scene : {"letters", "stats"}) {
+    SCOPED_TRACE(scene);
+    auto g = onScene(scene);
+    auto& s = g->state();
+    s.playerOneName = kOwnKey;
+    s.playerTwoName = "Zed SmithAU";
+    s.yourGameScore = 3;
+    s.opponentGameScore = 5;
+    raise(*g, &core::SharedState::acceptingMatch);
+    overlay(*g).showMatched(Role::playerOne);
+    g->press("exitMultiplayerInLobbyButton");
+    if (std::string(scene) == "letters") {
+      // The round goes on without the panel, and without a leave button for a match left.
+      EXPECT_FALSE(g->visible("lobby"));
+      EXPECT_FALSE(g->visible("exitMultiplayerButton"));
+    } else {
+      EXPECT_TRUE(g->visible("lobby"));
+      EXPECT_EQ(g->text("multiplayerInstructions"), kDisconnected);
+      EXPECT_FALSE(g->visible("startMatchButton") || g->visible("exitMultiplayerInLobbyButton"));
+      EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+    }
+  }
+}
+
+TEST(LobbyOverlayLeave, StartMatchOutsideTheMenuTakesPlayerOneToTheMenusPicker) {
+  auto g = onScene("leaderboards");
+  g->state().playerOneName = kOwnKey;
+  g->state().playerTwoName = "Zed SmithAU";
+  raise(*g, &core::SharedState::acceptingMatch);
+  overlay(*g).showMatched(Role::playerOne);
+  g->press("startMatchButton");
+  g->driver().frames(2);
+  EXPECT_THAT(g->driver().loadedScenes(), ElementsAre("menu"));
+}
+
+// ---- The menu's lobby ----
+
+TestGameOptions withInvitations() {
+  TestGameOptions o;
+  o.config.invitation.marker = "https://acceptinvite/";
+  o.config.invitation.linkDomain = "https://quorvalle.example.org/link";
+  return o;
+}
+
+TEST(MenuLobby, TheOnlineButtonNeedsTheNetworkAndANameFirst) {
+  {
+    auto g = onScene("menu");
+    g->online->setStatus(ReadinessStatus::kUnreachable);
+    g->press("multiPlayerButton");
+    EXPECT_TRUE(g->visible("noConnectionPanel"));
+    EXPECT_FALSE(g->visible("lobby"));
+  }
+  for (const char* name : {"Anon", "notoleaderboards"}) {
+    SCOPED_TRACE(name);
+    auto g = onScene("menu");
+    g->state().displayname = name;
+    g->state().freePlay = true;
+    g->press("multiPlayerButton");
+    EXPECT_TRUE(g->visible("signIn"));
+    EXPECT_FALSE(g->visible("lobby"));
+    EXPECT_FALSE(g->state().freePlay);  // the device's 30-second rounds were chosen first
+  }
+}
+
+TEST(MenuLobby, TheLobbyOpensWithFindTheInvitesWhenConfiguredAndRemoveMeWhenQueued) {
+  struct Case {
+    bool invitations;
+    bool queued;
+  };
+  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.invitations ? "invitations" : "no invitations") + (c.queued ? ", queued" : ""));
+    auto g = onScene("menu", c.invitations ? withInvitations() : TestGameOptions{});
+    g->state().inMatchQueue = c.queued;
+    g->state().freePlay = true;
+    g->driver().find("startMatchButton")->setActive(true);  // left from an earlier match
+    g->press("multiPlayerButton");
+    EXPECT_TRUE(g->visible("lobby"));
+    EXPECT_EQ(g->text("multiplayerInstructions"),
+              "Find a random player that wants to play or Invite a friend to play (they don't have to purchase the "
+              "app) ");
+    EXPECT_TRUE(pressable(*g, "findPlayerButton"));
+    EXPECT_EQ(pressable(*g, "inviteButton"), c.invitations);
+    EXPECT_EQ(pressable(*g, "inviteByEmailButton"), c.invitations);
+    EXPECT_EQ(pressable(*g, "removeMeButton"), c.queued);
+    EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+    EXPECT_FALSE(g->visible("startMatchButton") || g->visible("exitMultiplayerInLobbyButton"));
+    EXPECT_FALSE(g->visible("yourFlag") || g->visible("opponentFlag") || g->visible("versus") ||
+                 g->visible("betaInfo"));
+    EXPECT_FALSE(g->state().freePlay);
+  }
+}
+
+TEST(MenuLobby, FindingWhileQueuedSaysSoAndRemoveMeClosesTheLobby) {
+  auto g = onScene("menu", withInvitations());
+  g->state().inMatchQueue = true;
+  g->press("multiPlayerButton");
+  g->press("findPlayerButton");
+  EXPECT_EQ(g->text("multiplayerInstructions"), "You are already in the queue");
+  EXPECT_TRUE(g->visible("findPlayerButton"));
+  EXPECT_TRUE(g->visible("removeMeButton") && g->visible("betaInfo"));
+  EXPECT_FALSE(g->visible("inviteButton") || g->visible("inviteByEmailButton"));
+  g->press("removeMeButton");
+  EXPECT_FALSE(g->visible("lobby"));
+}
+
+TEST(MenuLobby, StartMatchOpensThePickerWithTheModeFlagsCleared) {
+  auto g = onScene("menu");
+  auto& s = g->state();
+  s.playerOneName = kOwnKey;
+  s.playerTwoName = "Zed SmithAU";
+  s.playingPostedLetterGames = s.playingChallengeComboGames = s.comboMatch = s.freePlay = true;
+  raise(*g, &core::SharedState::acceptingMatch);
+  s.playerOne = s.playingMultiplayer = true;  // what the session's set-up made of the pair
+  overlay(*g).showMatched(Role::playerOne);
+  g->press("startMatchButton");
+  EXPECT_FALSE(g->visible("lobby"));
+  EXPECT_TRUE(g->visible("gamePickerPanel"));
+  EXPECT_FALSE(s.playingPostedLetterGames || s.playingChallengeComboGames || s.comboMatch || s.freePlay);
+  EXPECT_TRUE(pressable(*g, "lettersButton"));  // the menu's game buttons are the picker's
+  g->press("leavePickerButton");
+  EXPECT_FALSE(g->visible("gamePickerPanel"));
+}
+
+TEST(MenuLobby, BackInTheMenuDuringAMatchPlayerOnePicksAndPlayerTwoWaits) {
+  for (const bool one : {true, false}) {
+    SCOPED_TRACE(one ? "player one" : "player two");
+    auto g = onScene("stats");
+    auto& s = g->state();
+    s.playingMultiplayer = true;
+    s.playerOne = one;
+    s.comboMatch = s.playingChallengeLetterGames = s.freePlay = true;
+    s.timeLimit = 180;
+    g->device().scenes().load("menu");
+    g->driver().frames(2);
+    EXPECT_EQ(g->visible("gamePickerPanel"), one);
+    EXPECT_EQ(g->visible("waitingPanel"), !one);
+    EXPECT_FALSE(s.comboMatch);
+    // Player one is back on the device's 30-second clock with every special mode left.
+    EXPECT_EQ(s.playingChallengeLetterGames, !one);
+    EXPECT_EQ(s.timeLimit, one ? 30 : 180);
+    g->press(one ? "leavePickerButton" : "leaveWaitingButton");
+    EXPECT_FALSE(g->visible("gamePickerPanel") || g->visible("waitingPanel"));
+
+    // The match ends while player two waits: the message replaces the wait.
+    if (!one) {
+      g->driver().find("waitingPanel")->setActive(true);
+      s.yourGameScore = 3;
+      s.opponentGameScore = 5;
+      raise(*g, &core::SharedState::exitingGame);
+      EXPECT_FALSE(g->visible("waitingPanel"));
+      EXPECT_EQ(g->text("multiplayerInstructions"), kDisconnected);
+      EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvalle::online
