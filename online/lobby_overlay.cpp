@@ -23,53 +23,34 @@ constexpr std::string_view kPanelLeave = "exitMultiplayerInLobbyButton";
 // Every scene that carries the overlay. The rounds and the menu tell a disconnected player at
 // once; the other scenes leave that to the next menu or round, and quitting from them sends no
 // exit signal.
+// clang-format off
 constexpr OverlaySettings kScenes[] = {
-    {"menu", {C::accepted, C::name, C::gone, C::ended}, 4, true, kPanelLeave, LeaveLobby::menu,
-     QuitStep::menuOrRound, true, false},
-    {"letters", {C::name, C::accepted, C::gone, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
-     QuitStep::menuOrRound, false, true},
-    {"numbers", {C::name, C::accepted, C::gone, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
-     QuitStep::menuOrRound, false, true},
-    {"conundrum", {C::accepted, C::name, C::gone, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
-     QuitStep::conundrum, false, true},
-    {"wordmix", {C::name, C::gone, C::accepted, C::ended}, 4, true, kRoundLeave, LeaveLobby::round,
-     QuitStep::menuOrRound, false, true},
-    {"settings", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
-    {"hallOfFame", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
-    {"leaderboardResults", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
-    {"leaderboards", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
-    {"postedGames", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
-    {"results", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
-    {"stats", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave, LeaveLobby::panel,
-     QuitStep::queueAndInvitationOnly, false, false},
+  // scene, per-frame order (its first n checks), n, disconnect message, leave control, leave lobby, quit step,
+  // menu, round
+  {"menu",               {C::accepted, C::name, C::gone, C::ended}, 4, true,  kPanelLeave, LeaveLobby::menu,  QuitStep::menuOrRound,            true,  false},
+  {"letters",            {C::name, C::accepted, C::gone, C::ended}, 4, true,  kRoundLeave, LeaveLobby::round, QuitStep::menuOrRound,            false, true},
+  {"numbers",            {C::name, C::accepted, C::gone, C::ended}, 4, true,  kRoundLeave, LeaveLobby::round, QuitStep::menuOrRound,            false, true},
+  {"conundrum",          {C::accepted, C::name, C::gone, C::ended}, 4, true,  kRoundLeave, LeaveLobby::round, QuitStep::conundrum,              false, true},
+  {"wordmix",            {C::name, C::gone, C::accepted, C::ended}, 4, true,  kRoundLeave, LeaveLobby::round, QuitStep::menuOrRound,            false, true},
+  {"settings",           {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
+  {"hallOfFame",         {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
+  {"leaderboardResults", {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
+  {"leaderboards",       {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
+  {"postedGames",        {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
+  {"results",            {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
+  {"stats",              {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false},
 };
-
-constexpr OverlaySettings kOtherScene{"", {C::name, C::gone, C::accepted}, 3, false, kPanelLeave,
-                                      LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false};
-
-// The lobby's texts, as the player reads them.
-constexpr const char* kOpeningText =
-    "Find a random player that wants to play or Invite a friend to play (they don't have to purchase the app) ";
-constexpr const char* kFindingText =
-    "Waiting for a match, You can wait here to be matched, or you can play on your own whilst waiting but keep app "
-    "open, and you will be returned to this screen when you are matched to start game. If you don't wish to be "
-    "notified of matches, remove yourself from the queue, otherwise tap the home button";
-constexpr const char* kAlreadyQueuedText = "You are already in the queue";
-constexpr const char* kInvitedText =
-    "You can wait here for player to accept invite or you can play on your own whilst waiting but keep app open, "
-    "and you will be returned to this screen to start match when player accepts the invite";
-constexpr const char* kPlayerGoneText = "player has gone";
+constexpr OverlaySettings kOtherScene =
+  {"",                   {C::name, C::gone, C::accepted},           3, false, kPanelLeave, LeaveLobby::panel, QuitStep::queueAndInvitationOnly, false, false};
+// clang-format on
 
 // A player key is the display name followed by the two-letter region.
-std::string_view regionOfKey(std::string_view key) { return key.size() < 2 ? std::string_view() : key.substr(key.size() - 2); }
+std::string_view regionOfKey(std::string_view key) {
+  return key.size() < 2 ? std::string_view() : key.substr(key.size() - 2);
+}
 std::string nameOfKey(std::string_view key) {
-  return engine::escapeRichText(key.size() < 2 ? std::string_view() : key.substr(0, key.size() - 2));
+  return engine::escapeRichText(key.size() < 2 ? std::string_view()
+                                               : key.substr(0, key.size() - 2));
 }
 
 // The flag of a region code; a code with no picture shows none.
@@ -92,7 +73,9 @@ const OverlaySettings& overlaySettings(std::string_view scene) {
   return kOtherScene;
 }
 
-core::SharedState& LobbyOverlay::state() const { return device().get<core::SharedState>(); }
+core::SharedState& LobbyOverlay::state() const {
+  return device().get<core::SharedState>();
+}
 
 void LobbyOverlay::show(engine::SceneObject* o, bool on) {
   if (o) o->setActive(on);
@@ -161,7 +144,9 @@ void LobbyOverlay::update(float) {
   for (size_t i = 0; i < settings_->checks; ++i) check(settings_->order[i]);
 }
 
-void LobbyOverlay::onApplicationQuit() { session().quit(settings_->quit); }
+void LobbyOverlay::onApplicationQuit() {
+  session().quit(settings_->quit);
+}
 
 // ---- The per-frame match check ----
 
@@ -179,7 +164,8 @@ void LobbyOverlay::check(MatchCheck which) {
     case MatchCheck::gone:
       if (!s.playerGone) return;
       show(lobby_, true);
-      for (auto* o : {findPlayerButton_, inviteButton_, inviteByEmailButton_, exitInLobbyButton_}) show(o, false);
+      for (auto* o : {findPlayerButton_, inviteButton_, inviteByEmailButton_, exitInLobbyButton_})
+        show(o, false);
       show(exitLobbyButton_, true);
       instructions_->string = kPlayerGoneText;
       s.playerGone = false;
@@ -212,7 +198,8 @@ void LobbyOverlay::showDisconnected() {
   show(lobby_, true);
   show(waitingPanel_, false);
   instructions_->string = disconnectedText(state());
-  for (auto* o : {exitInLobbyButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_, startMatchButton_})
+  for (auto* o : {exitInLobbyButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_,
+                  startMatchButton_})
     show(o, false);
   show(exitLobbyButton_, true);
 }
@@ -234,11 +221,14 @@ void LobbyOverlay::showMatched(Role role) {
   const std::string& other = one ? s.playerTwoName : s.playerOneName;
   showFlag(*yourFlag_, regionOfKey(own));
   showFlag(*opponentFlag_, regionOfKey(other));
-  instructions_->string = "You have been matched with " + nameOfKey(other) +
-                          (one ? "\n You are player 1, and will select games to play"
-                               : "\n You are player 2. \nPlease wait for player one to select game");
-  for (auto* o : {removeMeButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_}) show(o, false);
-  for (engine::SceneObject* o : {&yourFlag_->object(), &opponentFlag_->object(), versus_}) show(o, true);
+  instructions_->string =
+      "You have been matched with " + nameOfKey(other) +
+      (one ? "\n You are player 1, and will select games to play"
+           : "\n You are player 2. \nPlease wait for player one to select game");
+  for (auto* o : {removeMeButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_})
+    show(o, false);
+  for (engine::SceneObject* o : {&yourFlag_->object(), &opponentFlag_->object(), versus_})
+    show(o, true);
   show(startMatchButton_, one);
   show(leaveControl_, true);
   // A round's own leave button lies under the panel, which takes every tap while it is shown: the
@@ -300,8 +290,12 @@ void LobbyOverlay::removeMeFromQueue() {
   session().removeMeFromQueue();
 }
 
-void LobbyOverlay::inviteFriends() { invite(InviteBy::textMessage); }
-void LobbyOverlay::inviteFriendsByEmail() { invite(InviteBy::email); }
+void LobbyOverlay::inviteFriends() {
+  invite(InviteBy::textMessage);
+}
+void LobbyOverlay::inviteFriendsByEmail() {
+  invite(InviteBy::email);
+}
 
 void LobbyOverlay::invite(InviteBy by) {
   if (!session().invite(by)) {

@@ -45,6 +45,23 @@ class NamePrompt;
 
 namespace quorvalle::online {
 
+// The lobby's texts, as the player reads them.
+inline constexpr const char* kOpeningText =
+    "Find a random player that wants to play or Invite a friend to play (they don't have to "
+    "purchase the app) ";
+inline constexpr const char* kFindingText =
+    "Waiting for a match, You can wait here to be matched, or you can play on your own whilst "
+    "waiting but keep app "
+    "open, and you will be returned to this screen when you are matched to start game. If you "
+    "don't wish to be "
+    "notified of matches, remove yourself from the queue, otherwise tap the home button";
+inline constexpr const char* kAlreadyQueuedText = "You are already in the queue";
+inline constexpr const char* kInvitedText =
+    "You can wait here for player to accept invite or you can play on your own whilst waiting but "
+    "keep app open, "
+    "and you will be returned to this screen to start match when player accepts the invite";
+inline constexpr const char* kPlayerGoneText = "player has gone";
+
 // One check of the per-frame step, on its flag.
 enum class MatchCheck { name, accepted, gone, ended };
 
@@ -60,13 +77,13 @@ struct OverlaySettings {
   std::string_view scene;
   std::array<MatchCheck, 4> order;  // the first `checks` run, in this order
   size_t checks;
-  bool disconnectMessage;           // acts on `exitingGame`
-  std::string_view leaveControl;    // the leave-match button the set-up shows
+  bool disconnectMessage;         // acts on `exitingGame`
+  std::string_view leaveControl;  // the leave-match button the set-up shows
   LeaveLobby leaveLobby;
   QuitStep quit;
-  bool menu;                        // the menu's lobby and its match steps
-  bool round;                       // a round scene: the name prompt's opt-out is hidden for a
-                                    // name request, and leaving the match closes the panel
+  bool menu;   // the menu's lobby and its match steps
+  bool round;  // a round scene: the name prompt's opt-out is hidden for a
+               // name request, and leaving the match closes the panel
 };
 
 // The settings of scene `scene`; a scene the table does not name carries the boards' form.

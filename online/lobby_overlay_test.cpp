@@ -18,7 +18,8 @@ using ::testing::ElementsAre;
 
 constexpr const char* kOwnName = "Quinn Harper";
 constexpr const char* kOwnKey = "Quinn HarperGB";
-constexpr const char* kDisconnected = "Your game has been disconnected\n Your Score : 3\n Opponents Score : 5";
+constexpr const char* kDisconnected =
+    "Your game has been disconnected\n Your Score : 3\n Opponents Score : 5";
 
 // How each scene that carries the overlay differs.
 struct SceneCase {
@@ -66,7 +67,9 @@ void raise(TestGame& g, bool core::SharedState::*flag) {
   g.driver().frames(1);
 }
 
-bool pressable(TestGame& g, const char* name) { return g.driver().whyNotPressable(name).empty(); }
+bool pressable(TestGame& g, const char* name) {
+  return g.driver().whyNotPressable(name).empty();
+}
 
 // ---- The scenes' table ----
 
@@ -107,7 +110,8 @@ TEST(LobbyOverlayFrame, RaisedFlagsShowThePanelEachSceneAllows) {
     // Only the menu and the rounds tell the player at once; elsewhere the flag waits.
     raise(*g, &core::SharedState::exitingGame);
     EXPECT_EQ(s.exitingGame, !c.disconnectMessage);
-    EXPECT_EQ(g->text("multiplayerInstructions"), c.disconnectMessage ? kDisconnected : "player has gone");
+    EXPECT_EQ(g->text("multiplayerInstructions"),
+              c.disconnectMessage ? kDisconnected : "player has gone");
     s.exitingGame = false;
 
     g->driver().find("lobby")->setActive(false);
@@ -170,7 +174,8 @@ TEST(LobbyOverlaySetUp, TheMatchedPanelShowsBothFlagsTheRoleAndTheScenesLeaveCon
                          : "\n You are player 2. \nPlease wait for player one to select game"));
       EXPECT_EQ(pressable(*g, "startMatchButton"), one);
       EXPECT_FALSE(g->visible("exitLobbyButton"));
-      EXPECT_FALSE(g->visible("findPlayerButton") || g->visible("inviteButton") || g->visible("removeMeButton"));
+      EXPECT_FALSE(g->visible("findPlayerButton") || g->visible("inviteButton") ||
+                   g->visible("removeMeButton"));
       // The panel's leave button everywhere; a round also shows its own, for when the panel closes.
       EXPECT_TRUE(pressable(*g, "exitMultiplayerInLobbyButton"));
       if (std::string(scene) == "letters") {
@@ -201,10 +206,10 @@ TEST(LobbyOverlayLeave, LeavingTheLobbyInARoundGoesToTheMenuOnlyWithAMatchRefere
     const char* sceneAfter;
   };
   const Case cases[] = {
-      {"letters", std::nullopt, "letters"},           // no match: the round goes on
+      {"letters", std::nullopt, "letters"},  // no match: the round goes on
       {"letters", "Quinn HarperGBZedAU", "menu"},
-      {"wordmix", "none", "menu"},                    // the lobby was opened: back to it
-      {"stats", "Quinn HarperGBZedAU", "stats"},      // the panel form stays
+      {"wordmix", "none", "menu"},                // the lobby was opened: back to it
+      {"stats", "Quinn HarperGBZedAU", "stats"},  // the panel form stays
       {"menu", "Quinn HarperGBZedAU", "menu"},
   };
   for (const auto& c : cases) {
@@ -292,16 +297,15 @@ TEST(MenuLobby, TheLobbyOpensWithFindTheInvitesWhenConfiguredAndRemoveMeWhenQueu
     bool queued;
   };
   for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
-    SCOPED_TRACE(std::string(c.invitations ? "invitations" : "no invitations") + (c.queued ? ", queued" : ""));
+    SCOPED_TRACE(std::string(c.invitations ? "invitations" : "no invitations") +
+                 (c.queued ? ", queued" : ""));
     auto g = onScene("menu", c.invitations ? withInvitations() : TestGameOptions{});
     g->state().inMatchQueue = c.queued;
     g->state().freePlay = true;
     g->driver().find("startMatchButton")->setActive(true);  // left from an earlier match
     g->press("multiPlayerButton");
     EXPECT_TRUE(g->visible("lobby"));
-    EXPECT_EQ(g->text("multiplayerInstructions"),
-              "Find a random player that wants to play or Invite a friend to play (they don't have to purchase the "
-              "app) ");
+    EXPECT_EQ(g->text("multiplayerInstructions"), kOpeningText);
     EXPECT_TRUE(pressable(*g, "findPlayerButton"));
     EXPECT_EQ(pressable(*g, "inviteButton"), c.invitations);
     EXPECT_EQ(pressable(*g, "inviteByEmailButton"), c.invitations);
@@ -319,7 +323,7 @@ TEST(MenuLobby, FindingWhileQueuedSaysSoAndRemoveMeClosesTheLobby) {
   g->state().inMatchQueue = true;
   g->press("multiPlayerButton");
   g->press("findPlayerButton");
-  EXPECT_EQ(g->text("multiplayerInstructions"), "You are already in the queue");
+  EXPECT_EQ(g->text("multiplayerInstructions"), kAlreadyQueuedText);
   EXPECT_TRUE(g->visible("findPlayerButton"));
   EXPECT_TRUE(g->visible("removeMeButton") && g->visible("betaInfo"));
   EXPECT_FALSE(g->visible("inviteButton") || g->visible("inviteByEmailButton"));
@@ -339,7 +343,8 @@ TEST(MenuLobby, StartMatchOpensThePickerWithTheModeFlagsCleared) {
   g->press("startMatchButton");
   EXPECT_FALSE(g->visible("lobby"));
   EXPECT_TRUE(g->visible("gamePickerPanel"));
-  EXPECT_FALSE(s.playingPostedLetterGames || s.playingChallengeComboGames || s.comboMatch || s.freePlay);
+  EXPECT_FALSE(s.playingPostedLetterGames || s.playingChallengeComboGames || s.comboMatch ||
+               s.freePlay);
   EXPECT_TRUE(pressable(*g, "lettersButton"));  // the menu's game buttons are the picker's
   g->press("leavePickerButton");
   EXPECT_FALSE(g->visible("gamePickerPanel"));

@@ -4,6 +4,8 @@
 
 namespace quorvalle::online {
 
-void registerOnlineScripts(engine::ScriptRegistry& registry) { registry.add<LobbyOverlay>("lobbyOverlay"); }
+void registerOnlineScripts(engine::ScriptRegistry& registry) {
+  registry.add<LobbyOverlay>("lobbyOverlay");
+}
 
 }  // namespace quorvalle::online
