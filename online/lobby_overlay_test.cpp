@@ -233,10 +233,10 @@ TEST(LobbyOverlayLeave, LeavingTheMatchFromThePanel) {
     auto& s = g->state();
     s.playerOneName = kOwnKey;
     s.playerTwoName = "Zed SmithAU";
-    s.yourGameScore = 3;
-    s.opponentGameScore = 5;
     raise(*g, &core::SharedState::acceptingMatch);
     overlay(*g).showMatched(Role::playerOne);
+    s.yourGameScore = 3;  // the totals of the games played since
+    s.opponentGameScore = 5;
     g->press("exitMultiplayerInLobbyButton");
     if (std::string(scene) == "letters") {
       // The round goes on without the panel, and without a leave button for a match left.
@@ -381,6 +381,105 @@ TEST(MenuLobby, BackInTheMenuDuringAMatchPlayerOnePicksAndPlayerTwoWaits) {
       EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
     }
   }
+}
+
+}  // namespace
+}  // namespace quorvalle::online
+
+// ---- With the match session: what reaches the database ----
+
+namespace quorvalle::online {
+namespace {
+
+// A value on the shared database as text ("(missing)" when absent).
+std::string valueAt(TestGame& g, const std::string& path) {
+  std::optional<std::string> got;
+  g.device().get<TreeDatabase>().reference(path).read([&](const ReadResult& r) {
+    got = !r ? "(failed)" : !r->exists() ? "(missing)" : r->hasChildren() ? "{node}" : r->text();
+  });
+  for (int i = 0; i < 100 && !got; ++i) g.driver().frames(1);
+  return got.value_or("(no answer)");
+}
+
+TEST(LobbyOverlayQuit, QuittingFromEachSceneFreesTheQueueAndSignalsAMatchOnlyFromTheMenuAndRounds) {
+  const std::string opponent = "Zed SmithAU";
+  for (const auto& c : kScenes) {
+    SCOPED_TRACE(c.scene);
+    auto g = onScene(c.scene);
+    auto& s = g->state();
+    auto& db = g->device().get<TreeDatabase>();
+    const std::string match = std::string(kOwnKey) + opponent;
+    db.reference("waitingPlayers/player1").setValue(kOwnKey);
+    db.reference(std::string("invitedGames") + kOwnKey + "/player1").setValue(kOwnKey);
+    db.reference(match + "/exitGame").setValue("No");
+    s.inMatchQueue = s.playingMultiplayer = s.playerOne = true;
+    s.playerOneName = kOwnKey;
+    s.playerTwoName = opponent;
+    s.gameReference = match;
+    g->driver().frames(1);
+    g->device().quit();
+    EXPECT_EQ(valueAt(*g, "waitingPlayers/player1"), "(missing)");
+    EXPECT_EQ(valueAt(*g, std::string("invitedGames") + kOwnKey + "/player1"),
+              c.quit == QuitStep::conundrum ? kOwnKey : "(missing)");
+    // The menu and the rounds tell the partner and remove the match; elsewhere the partner waits.
+    EXPECT_EQ(valueAt(*g, match + "/exitGame"),
+              c.quit == QuitStep::queueAndInvitationOnly ? "No" : "(missing)");
+  }
+}
+
+TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeaveReachesTheMenu) {
+  auto store = std::make_shared<EmbeddedTreeStore>();
+  auto player = [&](const char* name, const char* region) {
+    TestGameOptions o;
+    o.region = region;
+    auto g = std::make_unique<TestGame>(std::move(o), store);
+    g->prefs->setString("displayname", name);
+    EXPECT_TRUE(g->boot());
+    g->press("okLevelButton");
+    return g;
+  };
+  auto ann = player("Ann Player", "GB");
+  auto ben = player("Ben Player", "AU");
+  auto both = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ann->driver().frames(1);
+      ben->driver().frames(1);
+    }
+  };
+  ann->press("multiPlayerButton");
+  both(2);
+  ann->press("findPlayerButton");
+  EXPECT_EQ(ann->text("multiplayerInstructions"), kFindingText);
+  EXPECT_FALSE(ann->visible("findPlayerButton"));
+  ann->press("exitLobbyButton");
+  ann->press("statsButton");
+  both(3);
+  ben->press("multiPlayerButton");
+  both(2);
+  ben->press("findPlayerButton");
+  both(6);
+
+  ASSERT_THAT(ann->driver().loadedScenes(), ElementsAre("stats"));
+  EXPECT_TRUE(ann->visible("lobby"));
+  EXPECT_EQ(
+      ann->text("multiplayerInstructions"),
+      "You have been matched with Ben Player\n You are player 1, and will select games to play");
+  EXPECT_TRUE(pressable(*ann, "startMatchButton"));
+  EXPECT_EQ(ben->text("multiplayerInstructions"),
+            "You have been matched with Ann Player\n You are player 2. \nPlease wait for player "
+            "one to select game");
+
+  ann->state().yourGameScore = 3;
+  ann->state().opponentGameScore = 5;
+  ann->press("exitMultiplayerInLobbyButton");
+  EXPECT_EQ(ann->text("multiplayerInstructions"), kDisconnected);
+  both(6);
+  EXPECT_FALSE(ben->state().playingMultiplayer);
+  EXPECT_EQ(ben->text("multiplayerInstructions"),
+            "Your game has been disconnected\n Your Score : 0\n Opponents Score : 0");
+  EXPECT_TRUE(pressable(*ben, "exitLobbyButton"));
+  // The statistics leave the message to the next menu or round; the panel already says it.
+  EXPECT_TRUE(ann->state().exitingGame);
 }
 
 }  // namespace
