@@ -44,6 +44,11 @@ const std::map<std::string, Field, std::less<>>& fields() {
       {"comboRound", [](const core::SharedState& s) { return said(s.comboRound); }},
       {"yourScore", [](const core::SharedState& s) { return said(s.yourScore); }},
       {"deviceScore", [](const core::SharedState& s) { return said(s.deviceScore); }},
+      {"playingMultiplayer", [](const core::SharedState& s) { return said(s.playingMultiplayer); }},
+      {"playerOne", [](const core::SharedState& s) { return said(s.playerOne); }},
+      {"gameReference", [](const core::SharedState& s) { return said(s.gameReference); }},
+      {"yourGameScore", [](const core::SharedState& s) { return said(s.yourGameScore); }},
+      {"opponentGameScore", [](const core::SharedState& s) { return said(s.opponentGameScore); }},
   };
   return table;
 }

@@ -124,7 +124,16 @@ void LobbyOverlay::bind(engine::Binder& b) {
 
 void LobbyOverlay::start() {
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (!settings_->menu) return;
+  if (!settings_->menu) {
+    // A scene entered during a live match: its panel (player two's wait in a round) leaves the
+    // match, never just the lobby — closing it would take the match node away without a word to
+    // the partner.
+    if (state().playingMultiplayer) {
+      show(exitInLobbyButton_, true);
+      show(exitLobbyButton_, false);
+    }
+    return;
+  }
   // Back in the menu during a live match: player one picks the next game, player two waits for
   // the pick.
   auto& s = state();
@@ -197,6 +206,8 @@ void LobbyOverlay::keepPromptOnTop() {
 void LobbyOverlay::showDisconnected() {
   show(lobby_, true);
   show(waitingPanel_, false);
+  // Player one's picker too: it would lie over the message and still offer the match's games.
+  show(gamePickerPanel_, false);
   instructions_->string = disconnectedText(state());
   for (auto* o : {exitInLobbyButton_, findPlayerButton_, inviteButton_, inviteByEmailButton_,
                   startMatchButton_})

@@ -345,7 +345,10 @@ TEST(MenuLobby, StartMatchOpensThePickerWithTheModeFlagsCleared) {
   EXPECT_TRUE(g->visible("gamePickerPanel"));
   EXPECT_FALSE(s.playingPostedLetterGames || s.playingChallengeComboGames || s.comboMatch ||
                s.freePlay);
-  EXPECT_TRUE(pressable(*g, "lettersButton"));  // the menu's game buttons are the picker's
+  // The picker's game buttons run the menu's game handlers; the rest of the menu waits under it.
+  EXPECT_TRUE(pressable(*g, "pickLettersButton"));
+  EXPECT_FALSE(pressable(*g, "lettersButton"));
+  EXPECT_FALSE(pressable(*g, "multiPlayerButton"));
   g->press("leavePickerButton");
   EXPECT_FALSE(g->visible("gamePickerPanel"));
 }
