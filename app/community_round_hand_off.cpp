@@ -123,7 +123,7 @@ std::string replayedGameId(const std::optional<Model>& chosen, const std::option
 
 }  // namespace
 
-CommunityRoundHandOff::CommunityRoundHandOff(engine::Device& device) : device_(device), unbuilt_(device.log()) {}
+CommunityRoundHandOff::CommunityRoundHandOff(engine::Device& device) : device_(device) {}
 
 bool CommunityRoundHandOff::boardsOpen() const {
   return core::isOn(device_.get<core::SharedState>().onlineServicesReady);
@@ -203,6 +203,8 @@ void CommunityRoundHandOff::postBadges(const rounds::BadgePost& post) {
 void CommunityRoundHandOff::postComboScore(const rounds::ComboScorePost& post) {
   device_.get<community::Community>().postComboScore(post.advanced, post.yourComboScore);
 }
+
+void CommunityRoundHandOff::showComboChallengeResults() { device_.scenes().load("results"); }
 
 // ---- the hall of fame ----
 

@@ -2,8 +2,8 @@
 // the community layer (community::Community): replayed posted games' and daily challenges' results
 // with the weekly totals, new posted games, percentages, badges, the combo challenge board and the
 // hall-of-fame entry, whose arrival opens the "hallOfFame" scene over the round, and the words the
-// online dictionary credited. Everything still to be built (the combo results and live play)
-// goes to an UnbuiltRoundHandOff behind it, which says so once per feature.
+// online dictionary credited; after a daily combo challenge the results scene opens. The live
+// match's steps go to the device's online::MatchSession.
 // One per device, owned by the device; it must not outlive the device's services. Main thread only.
 //
 // The hall-of-fame entry:
@@ -47,7 +47,8 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   // offered game is posted.
   void postGame() override;
   void addWordToDictionary(const std::string& word) override;
-  void showComboChallengeResults() override { unbuilt_.showComboChallengeResults(); }
+  // After a daily combo challenge: the results scene shows today's combo board.
+  void showComboChallengeResults() override;
   // The live-match steps go to the device's match session.
   void liveRoundStart(rounds::GameType game, rounds::LiveRoundListener& listener) override;
   void sendSelection(const rounds::LiveSelection& selection) override;
@@ -72,7 +73,6 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   void hallOfFameArrived(rounds::GameType game, const std::string& key);
 
   engine::Device& device_;
-  rounds::UnbuiltRoundHandOff unbuilt_;
   std::optional<rounds::GamePost> offered_;
   std::array<ListenerHandle, 3> hallOfFameWatch_;  // letters, numbers, conundrum
 };

@@ -381,6 +381,15 @@ TEST_F(TwoPlayers, AComboKindPressedBeforeYesterdaysBoardArrivesDoesNothing) {
   EXPECT_TRUE(a->visible("continueComboButton"));
 }
 
+// Closing a daily combo challenge's score opens today's combo board in the results scene.
+TEST_F(TwoPlayers, ADailyComboChallengesCloseOpensTheResults) {
+  a->state().playingChallengeComboGames = true;
+  handOff(*a).showComboChallengeResults();
+  a->driver().frames(2);
+  EXPECT_TRUE(a->device().scenes().isLoaded("results"));
+  EXPECT_FALSE(a->device().scenes().isLoaded("menu"));
+}
+
 // ---- the hall of fame ----
 
 TEST_F(TwoPlayers, TheHallOfFameEntryOpensTheHallOnceThePlayersKeyArrives) {

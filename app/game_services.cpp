@@ -46,8 +46,8 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
 
   device.provide(std::make_unique<core::SharedState>());
   device.provide<core::MatchLobby>(device.provide(std::make_unique<online::MatchSession>(device)));
-  // What the rounds hand on: the posts go to the community layer, the rest says once in the log
-  // that it is not in the game yet.
+  // What the rounds hand on: the posts go to the community layer, the live steps to the match
+  // session.
   device.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(device));
 
   std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);

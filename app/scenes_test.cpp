@@ -6,7 +6,7 @@
 #include "platform/config.h"
 #include "platform/testing/fake_cloud_storage.h"
 #include "platform/testing/fake_http_client.h"
-#include "rounds/common/round_hand_off.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::app {
 namespace {
@@ -19,7 +19,7 @@ TEST(GameScenes, EverySceneFileLoads) {
   setup.scripts = gameScriptRegistry();
   setup.log = std::make_unique<RecordingLog>();
   engine::Device device(std::move(setup));
-  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::UnbuiltRoundHandOff>(device.log()));
+  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>());
   device.provide(std::make_unique<Config>());
   device.provide<HttpClient>(std::make_unique<FakeHttpClient>(device.mainThread()));
   device.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(device.mainThread()));

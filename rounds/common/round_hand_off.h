@@ -18,10 +18,6 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvalle {
-class Log;
-}
-
 namespace quorvalle::rounds {
 
 // The game types as the boards number them.
@@ -171,37 +167,6 @@ class RoundHandOff {
   // The round scene is going (its destroy step): every listener of the round is detached (player
   // one's numbers scene first resets selectedNumbers/numbers to "none").
   virtual void liveRoundEnd(GameType game) = 0;
-};
-
-// The hand-off of a game whose community, boards and online parts are not built yet: every call
-// does nothing but say so in the log, once per feature.
-class UnbuiltRoundHandOff final : public RoundHandOff {
- public:
-  explicit UnbuiltRoundHandOff(Log& log) : log_(log) {}
-
-  void postResult(const ResultPost&) override { notYet("posting results"); }
-  void postPercentage(const PercentagePost&) override { notYet("percentage posts"); }
-  void postBadges(const BadgePost&) override { notYet("badge posts"); }
-  void postComboScore(const ComboScorePost&) override { notYet("the combo challenge board"); }
-  void postHallOfFame(GameType, bool) override { notYet("the hall of fame"); }
-  void offerPostButton(const GamePost&) override { notYet("the post button"); }
-  void postGame() override { notYet("posting games"); }
-  void addWordToDictionary(const std::string&) override { notYet("the words to add"); }
-  void showComboChallengeResults() override { notYet("the results scene"); }
-  void liveRoundStart(GameType, LiveRoundListener&) override { notYet("online play"); }
-  void sendSelection(const LiveSelection&) override { notYet("online play"); }
-  void sendAnswer(const LiveAnswer&) override { notYet("online play"); }
-  void signal(GameType, LiveSignal) override { notYet("online play"); }
-  void answerShown(GameType) override { notYet("online play"); }
-  void sendChat(const std::string&) override { notYet("online play"); }
-  void switchChat(bool) override { notYet("online play"); }
-  void leaveLiveMatch() override { notYet("online play"); }
-  void liveRoundEnd(GameType) override { notYet("online play"); }
-
- private:
-  void notYet(std::string_view feature);
-  Log& log_;
-  std::vector<std::string> told_;
 };
 
 }  // namespace quorvalle::rounds
