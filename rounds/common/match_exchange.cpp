@@ -135,9 +135,10 @@ void MatchExchange::update() {
     show(results_->nextRound, true);
   }
   answerReceived_ = false;
+  // The notice comes up first, so a dialog the answer opens (the combo's end) lies above it.
+  notices_->showBadge(settings_.playerOneNotice);
   showAnswer();
   handOff().answerShown(settings_.game);
-  notices_->showBadge(settings_.playerOneNotice);
 }
 
 void MatchExchange::showAnswer() {
