@@ -485,5 +485,66 @@ TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeave
   EXPECT_TRUE(ann->state().exitingGame);
 }
 
+// An invitation by link, from the button to the first game: the inviter sends it from the menu's
+// lobby, the friend opens the link while playing a letters round against the device, and both are
+// matched there and then — the inviter as player one — and the friend follows the inviter's pick.
+TEST(LobbyOverlayMatch, AnInvitationOpenedDuringARoundMatchesThereAndTheFriendFollowsThePick) {
+  auto store = std::make_shared<EmbeddedTreeStore>();
+  auto player = [&](const char* name, const char* region) {
+    TestGameOptions o = withInvitations();
+    o.region = region;
+    auto g = std::make_unique<TestGame>(std::move(o), store);
+    g->prefs->setString("displayname", name);
+    EXPECT_TRUE(g->boot());
+    g->press("okLevelButton");
+    return g;
+  };
+  auto ann = player("Ann Player", "GB");
+  auto ben = player("Ben Player", "AU");
+  auto both = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ann->driver().frames(1);
+      ben->driver().frames(1);
+    }
+  };
+  ben->press("lettersButton");
+  both(3);
+  ASSERT_THAT(ben->driver().loadedScenes(), ElementsAre("letters"));
+
+  ann->press("multiPlayerButton");
+  both(2);
+  ann->press("inviteButton");
+  ASSERT_EQ(ann->urls->opened().size(), 1u);
+  EXPECT_TRUE(ann->urls->opened()[0].starts_with("sms:?body=")) << ann->urls->opened()[0];
+  EXPECT_EQ(valueAt(*ann, "invitedGamesAnn PlayerGB/player1"), "Ann PlayerGB");
+  EXPECT_FALSE(ann->visible("findPlayerButton"));
+
+  // What the friend's phone hands the game: the marker, then the inviter's key.
+  ASSERT_TRUE(ben->links->receive("https://acceptinvite/Ann PlayerGB"));
+  both(6);
+
+  EXPECT_EQ(ben->state().gameReference, "Ann PlayerGBBen PlayerAU");
+  EXPECT_TRUE(ben->state().playingMultiplayer);
+  EXPECT_FALSE(ben->state().playerOne);
+  EXPECT_TRUE(ben->visible("lobby"));
+  EXPECT_EQ(ben->text("multiplayerInstructions"),
+            "You have been matched with Ann Player\n You are player 2. \nPlease wait for player "
+            "one to select game");
+  EXPECT_TRUE(ann->state().playerOne);
+  EXPECT_EQ(
+      ann->text("multiplayerInstructions"),
+      "You have been matched with Ben Player\n You are player 1, and will select games to play");
+  // Player one's clean-up: the invitation is spent.
+  EXPECT_EQ(valueAt(*ann, "invitedGamesAnn PlayerGB"), "(missing)");
+
+  ann->press("startMatchButton");
+  ann->press("pickNumbersButton");
+  both(6);
+  EXPECT_THAT(ann->driver().loadedScenes(), ElementsAre("numbers"));
+  EXPECT_THAT(ben->driver().loadedScenes(), ElementsAre("numbers"));
+  EXPECT_TRUE(ben->visible("lobby"));  // waiting for player one's numbers
+  EXPECT_TRUE(ben->state().playingMultiplayer);
+}
+
 }  // namespace
 }  // namespace quorvalle::online
