@@ -84,7 +84,8 @@ void WordMixScene::start() {
   rewards_.showBalance();
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1) : "Word Mix";
   show(results_.menu, false);
-  show(results_.exitCombo, s.comboMatch);
+  // In a live combo player two follows player one's next round: ending the combo is player one's.
+  show(results_.exitCombo, s.comboMatch && !(s.playingMultiplayer && !s.playerOne));
   if (waitsForWord()) return;  // player one's word starts the round (startFrom)
   putWord(chooseWord());
   startReveal();
