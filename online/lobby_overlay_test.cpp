@@ -430,25 +430,35 @@ TEST(LobbyOverlayQuit, QuittingFromEachSceneFreesTheQueueAndSignalsAMatchOnlyFro
   }
 }
 
-TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeaveReachesTheMenu) {
-  auto store = std::make_shared<EmbeddedTreeStore>();
-  auto player = [&](const char* name, const char* region) {
-    TestGameOptions o;
+// Ann and Ben, named, in the menu, on one database; both() plays a frame on each in turn.
+struct AnnAndBen {
+  explicit AnnAndBen(TestGameOptions options = {}) : options(std::move(options)) {}
+  std::unique_ptr<TestGame> player(const char* name, const char* region) {
+    TestGameOptions o = options;
     o.region = region;
     auto g = std::make_unique<TestGame>(std::move(o), store);
     g->prefs->setString("displayname", name);
     EXPECT_TRUE(g->boot());
     g->press("okLevelButton");
     return g;
-  };
-  auto ann = player("Ann Player", "GB");
-  auto ben = player("Ben Player", "AU");
-  auto both = [&](int n) {
+  }
+  void both(int n) {
     for (int i = 0; i < n; ++i) {
       ann->driver().frames(1);
       ben->driver().frames(1);
     }
-  };
+  }
+  TestGameOptions options;
+  std::shared_ptr<EmbeddedTreeStore> store = std::make_shared<EmbeddedTreeStore>();
+  std::unique_ptr<TestGame> ann = player("Ann Player", "GB");
+  std::unique_ptr<TestGame> ben = player("Ben Player", "AU");
+};
+
+TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeaveReachesTheMenu) {
+  AnnAndBen two;
+  auto& ann = two.ann;
+  auto& ben = two.ben;
+  auto both = [&](int n) { two.both(n); };
   ann->press("multiPlayerButton");
   both(2);
   ann->press("findPlayerButton");
@@ -489,24 +499,10 @@ TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeave
 // lobby, the friend opens the link while playing a letters round against the device, and both are
 // matched there and then — the inviter as player one — and the friend follows the inviter's pick.
 TEST(LobbyOverlayMatch, AnInvitationOpenedDuringARoundMatchesThereAndTheFriendFollowsThePick) {
-  auto store = std::make_shared<EmbeddedTreeStore>();
-  auto player = [&](const char* name, const char* region) {
-    TestGameOptions o = withInvitations();
-    o.region = region;
-    auto g = std::make_unique<TestGame>(std::move(o), store);
-    g->prefs->setString("displayname", name);
-    EXPECT_TRUE(g->boot());
-    g->press("okLevelButton");
-    return g;
-  };
-  auto ann = player("Ann Player", "GB");
-  auto ben = player("Ben Player", "AU");
-  auto both = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      ann->driver().frames(1);
-      ben->driver().frames(1);
-    }
-  };
+  AnnAndBen two(withInvitations());
+  auto& ann = two.ann;
+  auto& ben = two.ben;
+  auto both = [&](int n) { two.both(n); };
   ben->press("lettersButton");
   both(3);
   ASSERT_THAT(ben->driver().loadedScenes(), ElementsAre("letters"));
