@@ -113,10 +113,8 @@ BENCHMARK(BM_ScrollFrameEngineOnly)->Unit(benchmark::kMillisecond);
 
 struct Drawn {
   explicit Drawn(int rows) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    sdl = frontend::SdlSystem::start(true, error);
+    sdl = frontend::SdlSystem::startOffscreenDummy(error);
     if (!sdl) {
       std::cerr << "no SDL: " << error << "\n";
       std::abort();

@@ -92,10 +92,8 @@ void BM_ScrollBadgesBoardEngineOnly(benchmark::State& state) {
 BENCHMARK(BM_ScrollBadgesBoardEngineOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollBadgesBoardDrawn(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  auto sdl = frontend::SdlSystem::start(true, error);
+  auto sdl = frontend::SdlSystem::startOffscreenDummy(error);
   if (!sdl) {
     std::cerr << "no SDL: " << error << "\n";
     std::abort();

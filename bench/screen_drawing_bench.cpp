@@ -21,10 +21,8 @@ namespace {
 using namespace quorvalle;
 
 void drawScreen(benchmark::State& state, const char* scene) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  auto sdl = frontend::SdlSystem::start(true, error);
+  auto sdl = frontend::SdlSystem::startOffscreenDummy(error);
   if (!sdl) {
     std::cerr << "no SDL: " << error << "\n";
     std::abort();

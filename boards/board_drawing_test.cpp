@@ -26,10 +26,8 @@ const std::string kWide = "WWWWWWWWWWWWWW";  // the longest display name, in the
 class BoardDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    sdl_ = frontend::SdlSystem::start(true, error);
+    sdl_ = frontend::SdlSystem::startOffscreenDummy(error);
     ASSERT_TRUE(sdl_) << error;
     named_.prefs->setString("displayname", kWide);
     ASSERT_TRUE(named_.boot());

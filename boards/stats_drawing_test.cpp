@@ -41,10 +41,8 @@ void seedWidestProfile(MemoryPreferenceStore& p) {
 class StatsDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    sdl_ = frontend::SdlSystem::start(true, error);
+    sdl_ = frontend::SdlSystem::startOffscreenDummy(error);
     ASSERT_TRUE(sdl_) << error;
   }
   std::unique_ptr<frontend::SdlSystem> sdl_;

@@ -76,10 +76,8 @@ class FrontEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // CI has no display and no sound card.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    sdl_ = SdlSystem::start(true, error);
+    sdl_ = SdlSystem::startOffscreenDummy(error);
     ASSERT_TRUE(sdl_) << error;
   }
 

@@ -4,7 +4,15 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cstdlib>
+
 namespace quorvalle::frontend {
+
+std::unique_ptr<SdlSystem> SdlSystem::startOffscreenDummy(std::string& error) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return start(/*offscreen=*/true, error);
+}
 
 std::unique_ptr<SdlSystem> SdlSystem::start(bool offscreen, std::string& error) {
   std::unique_ptr<SdlSystem> s(new SdlSystem);

@@ -12,6 +12,10 @@ class SdlSystem {
  public:
   // Empty with `error` set when SDL cannot start (in a window: no display).
   static std::unique_ptr<SdlSystem> start(bool offscreen, std::string& error);
+  // Offscreen on SDL's dummy video and audio drivers, whatever the environment says: for tests and
+  // benchmarks that draw with no display and play no sound. Sets SDL_VIDEODRIVER and
+  // SDL_AUDIODRIVER for the process.
+  static std::unique_ptr<SdlSystem> startOffscreenDummy(std::string& error);
   ~SdlSystem();
   SdlSystem(const SdlSystem&) = delete;
   SdlSystem& operator=(const SdlSystem&) = delete;

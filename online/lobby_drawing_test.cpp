@@ -28,10 +28,8 @@ constexpr const char* kWidestName = "WWWWWWWWWWWWWW";  // 14 characters, the lon
 class LobbyDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    sdl_ = frontend::SdlSystem::start(true, error);
+    sdl_ = frontend::SdlSystem::startOffscreenDummy(error);
     ASSERT_TRUE(sdl_) << error;
   }
 

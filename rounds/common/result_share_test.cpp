@@ -159,10 +159,8 @@ TEST(ShareWithoutStorage, AGameWithoutABucketNeverOffersTheShare) {
 // With the window's own drawing the upload is the screen itself: a PNG of the drawn frame's size
 // in 24-bit RGB, showing the result with the player's name.
 TEST_F(Share, TheUploadIsAPngOfTheDrawnScreen) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  auto sdl = frontend::SdlSystem::start(/*offscreen=*/true, error);
+  auto sdl = frontend::SdlSystem::startOffscreenDummy(error);
   ASSERT_TRUE(sdl) << error;
   frontend::FrontEndOptions view;
   view.offscreen = true;
