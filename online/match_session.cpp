@@ -97,7 +97,6 @@ void MatchSession::watchWaitingPlace() {
   waitingPlayersListener_ =
       root().child(kWaitingPlayers).onValueChanged([this](const TreeSnapshot& snapshot) {
         waitingKey_ = textOf(snapshot.child("player1"));
-        someoneWaiting_ = !waitingKey_.empty();
       });
 }
 
@@ -105,7 +104,6 @@ void MatchSession::watchWaitingPlace() {
 // telling this device who waits after the player was paired or left the lobby.
 void MatchSession::stopWatchingWaitingPlace() {
   waitingPlayersListener_.detach();
-  someoneWaiting_ = false;
   waitingKey_.clear();
 }
 
@@ -122,7 +120,7 @@ FindResult MatchSession::findPlayer() {
   const DatabaseReference waitingPlace = root().child(kWaitingPlayers).child("player1");
   // The own key in the waiting place is a queue entry left by an earlier run of the game: the
   // player queues again rather than meet themselves.
-  if (someoneWaiting_ && waitingKey_ != own) {
+  if (someoneWaiting() && waitingKey_ != own) {
     const std::string waiting = waitingKey_;
     const DatabaseReference pair = root().child(kMatchedGame);
     pair.child("player1").setValue(waiting);

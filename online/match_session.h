@@ -78,7 +78,7 @@ class MatchSession final : public core::MatchLobby {
   // Someone's key is in the waiting place, as the waiting place's listener last saw it (while the
   // lobby is open), and that key. The waiting place is watched from the lobby's opening until it
   // closes or the player is paired.
-  bool someoneWaiting() const { return someoneWaiting_; }
+  bool someoneWaiting() const { return !waitingKey_.empty(); }
   const std::string& waitingKey() const { return waitingKey_; }
   // The find-player button: join the queue, or pair with the player waiting.
   FindResult findPlayer();
@@ -151,7 +151,6 @@ class MatchSession final : public core::MatchLobby {
 
   engine::Device& device_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();  // read continuations check it
-  bool someoneWaiting_ = false;
   std::string waitingKey_;  // the key in the waiting place, as last seen
   ListenerHandle waitingPlayersListener_, matchedGameListener_, invitedGameListener_,
       gamePickedListener_, exitGameListener_;
