@@ -13,7 +13,10 @@
 //                  server's time per write in the tree functions against its plain SET rate, both
 //                  in one run, in eight pairs of one-second turns — goal: fcall_per_s at least
 //                  0.6 × set_per_s; beside it the median of the pairs' ratios and the server's own
-//                  microseconds per call of each (its command statistics)
+//                  microseconds per call of each (its command statistics). A third loop calls a
+//                  function that makes the same three keyspace calls as the commonest signal write
+//                  (HMGET, HSET, SPUBLISH) and checks nothing: floor_vs_set is what one function
+//                  per write can reach at best on this server and machine
 //
 // The Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they are
 // skipped with a message.
@@ -242,13 +245,21 @@ double closedLoop(const std::vector<std::unique_ptr<RedisConnection>>& connectio
 // The server's time in each command so far, from INFO commandstats ("cmdstat_set:calls=…,usec=…").
 struct ServerTimes {
   std::map<std::string, std::pair<double, double>> callsAndUs;
-  double perCall(const std::string& command, const ServerTimes& since) const {
-    const auto now = callsAndUs.find(command), then = since.callsAndUs.find(command);
-    if (now == callsAndUs.end()) return 0;
-    double calls = now->second.first, us = now->second.second;
-    if (then != since.callsAndUs.end()) calls -= then->second.first, us -= then->second.second;
-    return calls > 0 ? us / calls : 0;
+  // Calls and microseconds of `command` since `since`.
+  std::pair<double, double> since(const std::string& command, const ServerTimes& then) const {
+    const auto a = callsAndUs.find(command), b = then.callsAndUs.find(command);
+    if (a == callsAndUs.end()) return {0, 0};
+    auto out = a->second;
+    if (b != then.callsAndUs.end()) out.first -= b->second.first, out.second -= b->second.second;
+    return out;
   }
+};
+
+// Server time per call over several stretches of a run.
+struct PerCall {
+  double calls = 0, us = 0;
+  void add(std::pair<double, double> stretch) { calls += stretch.first, us += stretch.second; }
+  double value() const { return calls > 0 ? us / calls : 0; }
 };
 
 ServerTimes serverTimes(RedisConnection& connection) {
@@ -266,6 +277,16 @@ ServerTimes serverTimes(RedisConnection& connection) {
   }
   return out;
 }
+
+// The floor: a write reduced to its keyspace calls, with no checks, no revision arithmetic and no
+// message building. Loaded for the run only, under a library name of its own.
+constexpr const char* kFloorLibrary = R"(#!lua name=quorvalle_bench_floor
+redis.register_function('qv_bench_floor', function(keys, args)
+  redis.call('HMGET', keys[1], args[1], '', '#rev', '#bytes')
+  redis.call('HSET', keys[1], args[1], args[2], '#rev', '1')
+  redis.call('SPUBLISH', keys[2], args[2])
+  return '1'
+end))";
 
 void BM_RedisWriteCost(benchmark::State& state) {
   std::string why;
@@ -286,46 +307,70 @@ void BM_RedisWriteCost(benchmark::State& state) {
   }
   const std::string run = testing::uniqueKey("cost");
   std::vector<TreePath> signals;
-  std::vector<std::string> keys;
+  std::vector<std::string> keys, floorKeys;
   for (size_t i = 0; i < connections.size(); ++i) {
     signals.push_back({run + "_" + std::to_string(i / 2), "signal" + std::to_string(i % 2)});
     keys.push_back(run + ":set:" + std::to_string(i));
+    floorKeys.push_back(run + ":floor:{" + std::to_string(i / 2) + "}");
+  }
+  {
+    const auto loaded = connections.front()->command({"FUNCTION", "LOAD", "REPLACE", kFloorLibrary}, why);
+    if (!loaded || loaded->isError()) {
+      state.SkipWithError(("the floor function did not load: " + (loaded ? loaded->text : why)).c_str());
+      for (auto _ : state) {
+      }
+      return;
+    }
   }
   // The two loops take turns, a second each, so a busy machine weighs on both alike; the ratio of
   // each pair of turns is kept too, and their median is the figure one slow second cannot move.
   // The server's own time per call (its command statistics) is read beside the rates.
   constexpr int kTurns = 8;
-  double setRate = 0, fcallRate = 0;
+  double setRate = 0, fcallRate = 0, floorRate = 0;
   std::vector<double> turnRatios;
-  ServerTimes before = serverTimes(*connections.front()), after;
+  PerCall setUs, fcallUs, floorUs;
+  // One turn of one loop, with the server's time per call of `name` in it.
+  const auto turnOf = [&](const char* name, PerCall& us, const auto& command) {
+    const ServerTimes before = serverTimes(*connections.front());
+    const double rate = closedLoop(connections, command, std::chrono::seconds(1), why);
+    us.add(serverTimes(*connections.front()).since(name, before));
+    return rate;
+  };
   for (auto _ : state) {
     for (int turn = 0; turn < kTurns; ++turn) {
-      const double set = closedLoop(connections, [&](size_t i, uint64_t n) {
+      const double set = turnOf("set", setUs, [&](size_t i, uint64_t n) {
         return std::vector<std::string>{"SET", keys[i], std::to_string(n)};
-      }, std::chrono::seconds(1), why);
-      const double fcall = closedLoop(connections, [&](size_t i, uint64_t n) {
+      });
+      const double fcall = turnOf("fcall", fcallUs, [&](size_t i, uint64_t n) {
         return redisWriteCommand(signals[i], makeTextNode(std::to_string(n)));
-      }, std::chrono::seconds(1), why);
+      });
+      const double floor = turnOf("fcall", floorUs, [&](size_t i, uint64_t n) {
+        return std::vector<std::string>{"FCALL", "qv_bench_floor", "2", floorKeys[i], floorKeys[i] + ":e",
+                                        "/signal" + std::to_string(i % 2), "s" + std::to_string(n)};
+      });
       setRate += set / kTurns;
       fcallRate += fcall / kTurns;
+      floorRate += floor / kTurns;
       if (set > 0) turnRatios.push_back(fcall / set);
     }
   }
-  after = serverTimes(*connections.front());
   if (!why.empty()) state.SkipWithError(why.c_str());
   state.counters["set_per_s"] = setRate;
   state.counters["fcall_per_s"] = fcallRate;
   state.counters["fcall_vs_set"] = setRate > 0 ? fcallRate / setRate : 0;
+  state.counters["floor_vs_set"] = setRate > 0 ? floorRate / setRate : 0;
   if (!turnRatios.empty()) {
     std::sort(turnRatios.begin(), turnRatios.end());
     const size_t n = turnRatios.size();
     state.counters["fcall_vs_set_median"] = n % 2 ? turnRatios[n / 2] : (turnRatios[n / 2 - 1] + turnRatios[n / 2]) / 2;
   }
-  state.counters["server_us_per_set"] = after.perCall("set", before);
-  state.counters["server_us_per_fcall"] = after.perCall("fcall", before);
+  state.counters["server_us_per_set"] = setUs.value();
+  state.counters["server_us_per_fcall"] = fcallUs.value();
+  state.counters["server_us_per_floor"] = floorUs.value();
   std::string error;
+  connections.front()->command({"FUNCTION", "DELETE", "quorvalle_bench_floor"}, error);
   for (size_t i = 0; i < connections.size(); ++i) {
-    connections[i]->command({"DEL", keys[i]}, error);
+    connections[i]->command({"DEL", keys[i], floorKeys[i]}, error);
     if (i % 2 == 0) connections[i]->command(redisWriteCommand({signals[i].front()}, nullptr), error);
   }
 }
