@@ -218,22 +218,22 @@ void MenuScript::getCountry() { state().localeVal = device().get<Region>().regio
 
 // ---- Game choices ----
 
-void MenuScript::pickGame(const char* game, const char* sceneName) {
+void MenuScript::pickGame(const char* game) {
   if (state().playingMultiplayer) device().get<MatchLobby>().gamePicked(game);
-  device().scenes().load(sceneName);
+  device().scenes().load(game);
 }
 
-void MenuScript::lettersClicked() { pickGame("letters", "letters"); }
-void MenuScript::numbersClicked() { pickGame("numbers", "numbers"); }
+void MenuScript::lettersClicked() { pickGame("letters"); }
+void MenuScript::numbersClicked() { pickGame("numbers"); }
 
 void MenuScript::conundrumClicked() {
   if (!state().wordLists) return;
-  pickGame("conundrum", "conundrum");
+  pickGame("conundrum");
 }
 
 void MenuScript::wordMixClicked() {
   if (!state().wordLists) return;
-  pickGame("wordmix", "wordmix");
+  pickGame("wordmix");
 }
 
 void MenuScript::comboClicked() {

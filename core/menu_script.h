@@ -98,7 +98,8 @@ class MenuScript final : public engine::Script {
  private:
   void playAgainstDevice();
   SharedState& state() const;
-  void pickGame(const char* game, const char* scene);
+  // A game button: the round's scene, which is also the game's name in a live match's pick.
+  void pickGame(const char* game);
   void showCoins();
   void recordEvent(const char* content);
   // The online choices (posted games, daily challenges) need the network and a name on the boards;

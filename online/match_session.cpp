@@ -78,6 +78,10 @@ DatabaseReference MatchSession::node() const {
   return namesMatch(reference) ? root().child(*reference) : DatabaseReference();
 }
 
+DatabaseReference MatchSession::waitingPlace() const {
+  return root().child(kWaitingPlayers).child("player1");
+}
+
 DatabaseReference MatchSession::invitationNode() const {
   return root().child(std::string(kInvitedGames) + state().playerKey());
 }
@@ -117,7 +121,7 @@ FindResult MatchSession::findPlayer() {
   auto& s = state();
   if (s.inMatchQueue) return FindResult::alreadyQueued;
   const std::string own = s.playerKey();
-  const DatabaseReference waitingPlace = root().child(kWaitingPlayers).child("player1");
+  const DatabaseReference place = waitingPlace();
   // The own key in the waiting place is a queue entry left by an earlier run of the game: the
   // player queues again rather than meet themselves.
   if (someoneWaiting() && waitingKey_ != own) {
@@ -128,13 +132,13 @@ FindResult MatchSession::findPlayer() {
     s.playerOneName = waiting;
     s.playerTwoName = own;
     stopWatchingWaitingPlace();
-    waitingPlace.removeValue();
+    place.removeValue();
     watchPair(/*skipFirst=*/false);  // the pair just written comes back at once
     return FindResult::paired;
   }
   // Watched before the key goes in: what matchedGame holds now is an earlier pairing's.
   watchPair(/*skipFirst=*/true);
-  waitingPlace.setValue(own);
+  place.setValue(own);
   s.inMatchQueue = true;
   return FindResult::queued;
 }
@@ -173,7 +177,7 @@ void MatchSession::paired(const std::string& playerOneName, const std::string& p
 void MatchSession::removeMeFromQueue() {
   matchedGameListener_.detach();
   stopWatchingWaitingPlace();
-  root().child(kWaitingPlayers).child("player1").removeValue();
+  waitingPlace().removeValue();
   state().inMatchQueue = false;
 }
 
@@ -291,15 +295,9 @@ Role MatchSession::setupMatch(SetupCopy copy) {
     s.acceptingMatch = false;
     s.gameReference = match;
     s.playingMultiplayer = true;
-    if (copy == SetupCopy::menu) {
-      n.child("exitGame").setValue(kNo);
-      watchExit();
-      n.child("gamePicked").setValue(kNone);
-    } else {
-      n.child("gamePicked").setValue(kNone);
-      n.child("exitGame").setValue(kNo);
-      watchExit();
-    }
+    n.child("exitGame").setValue(kNo);
+    watchExit();
+    n.child("gamePicked").setValue(kNone);
     cleanUp();
     role = Role::playerOne;
   }
@@ -391,21 +389,23 @@ void MatchSession::exitLobby(bool freePair) {
   stopWatchingWaitingPlace();
   if (!namesMatch(state().gameReference)) return;
   node().removeValue();
-  if (freePair) {
-    root().child(kMatchedGame).child("player1").removeValue();
-    root().child(kMatchedGame).child("player2").removeValue();
-  }
+  if (freePair) removePair();
 }
 
 void MatchSession::cleanUp() {
   invitationNode().removeValue();
-  root().child(kMatchedGame).child("player1").removeValue();
-  root().child(kMatchedGame).child("player2").removeValue();
+  removePair();
+}
+
+void MatchSession::removePair() const {
+  const DatabaseReference pair = root().child(kMatchedGame);
+  pair.child("player1").removeValue();
+  pair.child("player2").removeValue();
 }
 
 void MatchSession::quit(QuitStep step) {
   const auto& s = state();
-  if (s.inMatchQueue) root().child(kWaitingPlayers).child("player1").removeValue();
+  if (s.inMatchQueue) waitingPlace().removeValue();
   if (step != QuitStep::conundrum) invitationNode().removeValue();
   if (step != QuitStep::queueAndInvitationOnly && s.playingMultiplayer) {
     writeExitSignal();
@@ -598,10 +598,7 @@ void MatchSession::switchChat(bool on) {
 }
 
 void MatchSession::leaveLiveMatch() {
-  auto& s = state();
-  s.playingMultiplayer = false;
-  s.playerOne = false;
-  writeExitSignal();
+  exitMultiplayerInLobby();
   detachRound();
 }
 

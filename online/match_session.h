@@ -134,7 +134,9 @@ class MatchSession final : public core::MatchLobby {
   // The match node named by `gameReference`; a reference that writes nothing while no match is
   // named.
   DatabaseReference node() const;
+  DatabaseReference waitingPlace() const;    // waitingPlayers/player1
   DatabaseReference invitationNode() const;  // "invitedGames" + the own key
+  void removePair() const;                   // the pair in matchedGame
   // The pairing is known on this device: the lobby's waiting place is no longer watched, the two
   // names are set and the scene on screen is told (`acceptingMatch`).
   void paired(const std::string& playerOneName, const std::string& playerTwoName);

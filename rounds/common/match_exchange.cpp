@@ -65,11 +65,7 @@ bool MatchExchange::live() const {
 void MatchExchange::open() {
   const auto& s = state();
   if (!s.playingMultiplayer) return;
-  phase_ = Phase::waiting;
-  answerReceived_ = false;
-  opponentAnswer_ = kNoAnswerYet;
-  opponentText_->string = settings_.awaitedAnswer;
-  showChat(false);
+  awaitRound();
   handOff().liveRoundStart(settings_.game, *this);
   attached_ = true;
   if (s.playerOne) return;
@@ -97,12 +93,17 @@ void MatchExchange::answerGiven(const LiveAnswer& answer) {
 
 void MatchExchange::newRound() {
   if (!live()) return;
+  awaitRound();
+  show(exitMultiplayerButton_, false);
+}
+
+// Waiting for a round to start, no answer from the opponent yet and no chat.
+void MatchExchange::awaitRound() {
   phase_ = Phase::waiting;
   answerReceived_ = false;
   opponentAnswer_ = kNoAnswerYet;
   opponentText_->string = settings_.awaitedAnswer;
   showChat(false);
-  show(exitMultiplayerButton_, false);
 }
 
 void MatchExchange::end() {

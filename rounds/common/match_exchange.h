@@ -114,6 +114,7 @@ class MatchExchange final : public LiveRoundListener {
   core::SharedState& state() const;
   RoundHandOff& handOff() const;
   bool live() const;
+  void awaitRound();
   void showAnswer();
   void showChat(bool on);
 
