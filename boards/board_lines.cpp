@@ -27,7 +27,9 @@ std::string shownEntry(std::string_view entry) {
 }
 
 std::string weeklyChampionName(std::string_view text) {
-  return text.size() <= 4 ? std::string() : std::string(text.substr(2, text.size() - 4));
+  // The whole total goes: a champion of 126 points is no "6Kestrel".
+  const std::optional<community::WeeklyBest> best = community::parseWeeklyBest(text);
+  return best ? std::string(withoutRegion(best->playerKey)) : std::string();
 }
 
 // ---- the hub's champions ------------------------------------------------------------------

@@ -31,8 +31,8 @@ std::string_view withoutRegion(std::string_view text);
 // What a board shows of an entry: without the region code, then without the "0" characters at its
 // start (the value's padding: "00012 KestrelAU" shows "12 Kestrel"). Not escaped.
 std::string shownEntry(std::string_view entry);
-// The name in a weekly-best text: without its first two characters (the weekly total) and its last
-// two (the region code); "" when the text has four characters or fewer. Not escaped.
+// The name in a weekly-best text: without the weekly total it opens with and its last two
+// characters (the region code); "" when it is too short or holds no total. Not escaped.
 std::string weeklyChampionName(std::string_view text);
 
 // ---- the hub's champions ------------------------------------------------------------------

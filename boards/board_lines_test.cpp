@@ -31,6 +31,8 @@ TEST(BoardCuts, ShortAndEmptyTextsCutToNothingInsteadOfCrashing) {
       {"00000 KestrelAU", "AU", " Kestrel", "000 Kestrel"},
       {"042  KestrelAU", "AU", "42  Kestrel", "2  Kestrel"},
       {"27KestrelAU", "AU", "27Kestrel", "Kestrel"},
+      // A weekly total of 100 or more kept its last digit in the champion's name.
+      {"126KestrelAU", "AU", "126Kestrel", "Kestrel"},
       {"00 player AU", "AU", " player ", " player "},
       {"00000", "00", "", "0"},
   };

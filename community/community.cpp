@@ -524,10 +524,11 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
 
   const std::string week = weekOfYearKey(services_.culture, now);
   std::string& best = caches_.bestWeekly(kind);
-  const std::optional<int> toBeat = weeklyBestTotal(best);
-  if (caches_.bestWeeklyReadForWeek[size_t(kind)] == week && (!toBeat || *toBeat < total)) {
-    best = weeklyBestText(total, playerKey(p.displayname, p.localeVal));
-    nodes_.weeklyBest(kind, week).setValue(best);
+  if (caches_.bestWeeklyReadForWeek[size_t(kind)] == week) {
+    if (auto beaten = beatenWeeklyBest(best, total, playerKey(p.displayname, p.localeVal))) {
+      best = std::move(*beaten);
+      nodes_.weeklyBest(kind, week).setValue(best);
+    }
   }
 
   if (challengeInfo(kind).letters) {

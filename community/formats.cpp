@@ -10,17 +10,12 @@ namespace quorvalle::community {
 namespace {
 
 constexpr int64_t kMaxPercentage = 99'999'999;
+constexpr int64_t kMaxWeeklyTotal = INT64_MAX / 2;
 
 // The days since 1970-01-01 of `dayOfYear` in `year` (day 1 is 1 January).
 std::chrono::sys_days dayInYear(int year, int dayOfYear) {
   using namespace std::chrono;
   return sys_days(std::chrono::year(year) / January / 1) + days(dayOfYear - 1);
-}
-
-// The first day of the week that holds `day`, under the culture's first day of the week.
-std::chrono::sys_days weekStart(std::chrono::sys_days day, int firstDay) {
-  const int weekday = int(std::chrono::weekday(day).c_encoding());  // 0 = Sunday
-  return day - std::chrono::days((weekday - firstDay + 7) % 7);
 }
 
 }  // namespace
@@ -60,14 +55,18 @@ std::string weekOfYearKey(const Culture& culture, UtcTime now) {
 int weeklyChallengeTotal(int previousTotal, int lastPlayedDay, int yourScore,
                          const Culture& culture, UtcTime now) {
   const UtcDate today = utcDate(now);
-  const int firstDay = culture.weekRule().firstDay;
-  bool startAgain = today.weekday == firstDay || lastPlayedDay <= 0 || lastPlayedDay > 366;
+  const WeekRule rule = culture.weekRule();
+  bool startAgain = today.weekday == rule.firstDay || lastPlayedDay <= 0 || lastPlayedDay > 366;
   if (!startAgain) {
     // Days of the year carry no year: one after today was played last year.
     const int year = lastPlayedDay <= today.dayOfYear ? today.year : today.year - 1;
-    const auto last = dayInYear(year, lastPlayedDay);
-    const auto now = dayInYear(today.year, today.dayOfYear);
-    startAgain = weekStart(last, firstDay) != weekStart(now, firstDay);
+    const std::chrono::sys_days last = dayInYear(year, lastPlayedDay);
+    const std::chrono::sys_days current = dayInYear(today.year, today.dayOfYear);
+    // The total belongs to the week the board is keyed by: the same week number, and no more
+    // than six days back (week numbers come round again every year). At the turn of the year a
+    // week may be cut in two keys, and the total starts again with the new key.
+    startAgain = current - last >= std::chrono::days(7) ||
+                 weekOfYear(utcDate(UtcTime(last)), rule) != weekOfYear(today, rule);
   }
   const int64_t total = int64_t(startAgain ? 0 : previousTotal) + yourScore;
   return int(std::clamp<int64_t>(total, 0, INT32_MAX));
@@ -129,9 +128,33 @@ std::string weeklyBestText(int total, std::string_view playerKey) {
   return zeroPadded(total, 2) + std::string(playerKey);
 }
 
-std::optional<int> weeklyBestTotal(std::string_view text) {
-  if (text.size() < 2) return std::nullopt;
-  return parseCount(text.substr(0, 2));
+std::optional<WeeklyBest> parseWeeklyBest(std::string_view text) {
+  // The total is padded to two digits, so one that opens with "0" is below 10 and takes exactly
+  // two; any other takes its whole run of digits. A name that itself opens with digits can make
+  // the total read larger than it was, never smaller: a lower total still never replaces it.
+  size_t length = 0;
+  if (text.size() >= 2 && text[0] == '0') {
+    length = 2;
+  } else {
+    while (length < text.size() && text[length] >= '0' && text[length] <= '9') ++length;
+  }
+  if (length < 2 || text.size() < length) return std::nullopt;
+  int64_t total = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    // Far beyond any real total: held at the top rather than overflowing.
+    total = total > kMaxWeeklyTotal / 10 ? kMaxWeeklyTotal : total * 10 + (c - '0');
+  }
+  return WeeklyBest{std::min(total, kMaxWeeklyTotal), text.substr(length)};
+}
+
+std::optional<std::string> beatenWeeklyBest(std::string_view stored, int total,
+                                            std::string_view playerKey) {
+  const std::optional<WeeklyBest> best = parseWeeklyBest(stored);
+  // A stored text that is no weekly best at all holds no total to beat.
+  if (best && best->total >= total) return std::nullopt;
+  return weeklyBestText(total, playerKey);
 }
 
 int64_t percentageAgainstDevice(PercentageType type, int64_t yourScore, int64_t deviceScore,

@@ -85,9 +85,18 @@ std::string badgeValue(int totalBadges);
 std::string comboScoreValue(int yourComboScore);
 // The weekly-best text: the total with at least two digits, then the player key ("07AnnGB").
 std::string weeklyBestText(int total, std::string_view playerKey);
-// The total to beat: the number of a weekly-best text's first two characters; empty when they are
-// not two digits.
-std::optional<int> weeklyBestTotal(std::string_view text);
+// A weekly-best text read back: the total it opens with (its whole leading number: "126AnnGB"
+// holds 126, "07AnnGB" 7) and the player key after it. Empty when it does not open with a total
+// of at least two digits.
+struct WeeklyBest {
+  int64_t total = 0;
+  std::string_view playerKey;
+};
+std::optional<WeeklyBest> parseWeeklyBest(std::string_view text);
+// The week's best after a weekly total of `total` by `playerKey`: the new text when the total is
+// higher than the one `stored` holds (or `stored` holds none), else empty (the stored one stays).
+std::optional<std::string> beatenWeeklyBest(std::string_view stored, int total,
+                                            std::string_view playerKey);
 
 // The game types of the percentage boards, by their node key.
 enum class PercentageType { kLetters = 0, kNumbers = 1, kConundrum = 2, kWordmix = 3, kCombo = 4 };

@@ -42,29 +42,71 @@ TEST(DayPlace, OnlySlotsZeroToSixAndLastYearIsOld) {
 }
 
 TEST(WeeklyTotal, AddsWithinTheWeekAndStartsAgainOtherwise) {
-  const ByteOrderCulture monday(WeekRule{1, 4});
+  // Monday first; week 1 holds four days of the new year, or (first rule) 1 January itself.
+  const WeekRule fourDays{1, 4};
+  const WeekRule firstOfJanuary{1, 1};
   // 2026-12-30 is a Wednesday (day 364); Monday 2026-12-28 is day 362.
-  const UtcTime wednesday = at("2026-12-30T10:00:00Z");
   const struct {
+    WeekRule rule;
     int previous;
     int lastPlayed;
     int score;
     const char* now;
     int total;
   } cases[] = {
-      {12, 362, 7, "2026-12-30T10:00:00Z", 19},  // Monday of the same week
-      {12, 355, 7, "2026-12-30T10:00:00Z", 7},   // the week before
-      {12, 0, 7, "2026-12-30T10:00:00Z", 7},     // never played
-      {12, 364, 7, "2026-12-28T10:00:00Z", 7},   // the first day of the week starts again
-      {12, 365, 7, "2027-01-01T10:00:00Z",
-       19},  // Thursday 31 December, same week as Friday 1 January
-      {12, 360, 7, "2027-01-01T10:00:00Z", 7},  // Saturday 26 December: the week before
-      {INT_MAX, 362, 10, "2026-12-30T10:00:00Z", INT_MAX},
+      {fourDays, 12, 362, 7, "2026-12-30T10:00:00Z", 19},  // Monday of the same week
+      {fourDays, 12, 355, 7, "2026-12-30T10:00:00Z", 7},   // the week before
+      {fourDays, 12, 0, 7, "2026-12-30T10:00:00Z", 7},     // never played
+      {fourDays, 12, 364, 7, "2026-12-28T10:00:00Z", 7},   // the first day of the week starts again
+      // Thursday 31 December and Friday 1 January are both in week 53 of 2026.
+      {fourDays, 12, 365, 7, "2027-01-01T10:00:00Z", 19},
+      {fourDays, 12, 360, 7, "2027-01-01T10:00:00Z", 7},  // Saturday 26 December: the week before
+      {fourDays, INT_MAX, 362, 10, "2026-12-30T10:00:00Z", INT_MAX},
+      // The total of week 53 was carried into week 1, whose board starts on 1 January.
+      {firstOfJanuary, 12, 365, 7, "2027-01-01T10:00:00Z", 7},
+      {firstOfJanuary, 12, 1, 7, "2027-01-03T10:00:00Z", 19},  // Friday to Sunday of week 1
+      {firstOfJanuary, 12, 362, 7, "2026-12-31T10:00:00Z", 19},
   };
-  (void)wednesday;
-  for (const auto& c : cases)
-    EXPECT_EQ(weeklyChallengeTotal(c.previous, c.lastPlayed, c.score, monday, at(c.now)), c.total)
-        << c.lastPlayed << " " << c.now;
+  for (const auto& c : cases) {
+    const ByteOrderCulture culture(c.rule);
+    EXPECT_EQ(weeklyChallengeTotal(c.previous, c.lastPlayed, c.score, culture, at(c.now)), c.total)
+        << c.rule.minimalDays << " " << c.lastPlayed << " " << c.now;
+  }
+}
+
+// A weekly best of 100 or more was read by its first two characters, so 13 replaced 126.
+TEST(WeeklyBest, TheWholeLeadingTotalIsBeaten) {
+  const struct {
+    const char* stored;
+    int total;
+    const char* after;  // nullptr: the stored best stays
+  } cases[] = {
+      {"126AnnabelGB", 13, nullptr},
+      {"126AnnabelGB", 126, nullptr},
+      {"126AnnabelGB", 127, "127BertramGB"},
+      {"99AnnabelGB", 100, "100BertramGB"},
+      {"07AnnabelGB", 7, nullptr},
+      {"07AnnabelGB", 8, "08BertramGB"},
+      {"00 player AU", 1, "01BertramGB"},
+      {"00 player AU", 0, nullptr},
+      // A name that opens with digits: a total below 10 still reads as its two digits; a larger
+      // one may read larger than it was ("12" then "99ers"), never smaller.
+      {"0799ersGB", 8, "08BertramGB"},
+      {"1299ersGB", 50, nullptr},
+      // Whatever else the node holds is no total to keep.
+      {"x7AnnGB", 1, "01BertramGB"},
+      {"7", 1, "01BertramGB"},
+      {"", 1, "01BertramGB"},
+      {"99999999999999999999999AnnGB", INT_MAX, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> after = beatenWeeklyBest(c.stored, c.total, "BertramGB");
+    EXPECT_EQ(after.value_or("(stays)"), c.after ? c.after : "(stays)") << c.stored << " " << c.total;
+  }
+  const std::optional<WeeklyBest> best = parseWeeklyBest("126AnnabelGB");
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->total, 126);
+  EXPECT_EQ(best->playerKey, "AnnabelGB");
 }
 
 TEST(ResultLines, LettersAndNumbers) {
@@ -84,10 +126,6 @@ TEST(BoardValues, PaddingAndTotals) {
   EXPECT_EQ(weeklyBestText(7, "AnnabelGB"), "07AnnabelGB");
   EXPECT_EQ(weeklyBestText(126, "AnnabelGB"), "126AnnabelGB");
   EXPECT_EQ(zeroPadded(INT64_MIN, 3), "-9223372036854775808");
-  EXPECT_EQ(weeklyBestTotal("00 player AU"), 0);
-  EXPECT_EQ(weeklyBestTotal("126AnnabelGB"), 12);  // only the first two characters count
-  EXPECT_EQ(weeklyBestTotal("7"), std::nullopt);
-  EXPECT_EQ(weeklyBestTotal("x7AnnGB"), std::nullopt);
   EXPECT_EQ(scoreEntry("00012 ", "AnnabelGB", true), "00012 AnnabelGB");
   EXPECT_EQ(scoreEntry("087 ", "AnnabelGB"), "087  AnnabelGB");
   EXPECT_EQ(comboEntryKey("087  AnnabelGB"), "AnnabelGB");
