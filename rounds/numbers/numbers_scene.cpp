@@ -53,11 +53,10 @@ bool NumbersScene::postedOrDaily() const {
   return k == NumbersRoundKind::postedGame || dailyKind(k);
 }
 
-// The swap is offered outside the daily kinds and posted games, once per round. Player two of a
-// live match drew nothing from the pools, so there is nothing to swap with.
+// The swap is offered outside the daily kinds and posted games, once per round, and never in a
+// live match: both players must play the same six numbers to be scored against each other.
 bool NumbersScene::swapAllowed() const {
-  const auto& s = state();
-  return !postedOrDaily() && !swapHasBeenClicked_ && !(s.playingMultiplayer && !s.playerOne);
+  return !postedOrDaily() && !swapHasBeenClicked_ && !state().playingMultiplayer;
 }
 
 bool NumbersScene::postButtonOffered() const {
@@ -563,6 +562,7 @@ void NumbersScene::playAgainClicked() {
   pick_.reset();
   draw_ = {};
   target_ = 0;
+  targetText_->string = "";  // the new target comes with the new numbers
   searchResult_ = {};
   result_.reset();
   swapHasBeenClicked_ = false;
