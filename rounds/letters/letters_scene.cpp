@@ -457,6 +457,7 @@ void LettersScene::hideTheLetters() {
 
 void LettersScene::submitClicked() {
   auto& s = state();
+  const bool timeIsUp = gameStarted_ && !clockRunning(process().timeCounter);
   clock_.timer().string = s.timerText.value_or("30");
   clock_.stop();
   entryPanel_.showRoundButtons(false);
@@ -473,7 +474,7 @@ void LettersScene::submitClicked() {
   if (entryPanel_.count() > 0 && !board_.chosen()) {
     // Words were logged: the player picks one of them, the word still typed included.
     logword();
-    entryPanel_.offerChoice();
+    entryPanel_.offerChoice(timeIsUp);
     return;
   }
   board_.tiles().showAnswers(false);

@@ -7,6 +7,13 @@ namespace quorvalle::letters {
 
 using namespace rounds::board;
 
+namespace {
+
+constexpr const char* kTimeIsUpPick = "Time is up: pick one of your words";
+constexpr const char* kPick = "Pick one of your words";
+
+}  // namespace
+
 void WordEntryPanel::bind(engine::Binder& b) {
   for (int i = 0; i < LoggedWords::kMost; ++i) {
     buttons_.push_back(&b.object("loggedWord" + std::to_string(i)));
@@ -14,7 +21,7 @@ void WordEntryPanel::bind(engine::Binder& b) {
   }
   loggedWords_ = &b.object("loggedWords");
   logWordButton_ = &b.object("logWordButton");
-  pleaseSelectWord_ = &b.object("pleaseSelectWord");
+  pleaseSelectWord_ = &b.text("pleaseSelectWord");
   hint_ = &b.object("hint");
   shuffle_ = &b.object("shuffleButton");
 }
@@ -42,8 +49,9 @@ std::optional<std::string> WordEntryPanel::select(engine::Button& pressed) {
   return word;
 }
 
-void WordEntryPanel::offerChoice() {
+void WordEntryPanel::offerChoice(bool timeIsUp) {
   show(loggedWords_, true);
+  pleaseSelectWord_->string = timeIsUp ? kTimeIsUpPick : kPick;
   show(pleaseSelectWord_, true);
   for (int i = 0; i < logged_.count(); ++i) setPressable(buttons_[size_t(i)], true);
 }

@@ -24,8 +24,9 @@ class WordEntryPanel {
   // A logged word pressed at the end of the round: the log closes and empties. Nullopt for a
   // button without a word.
   std::optional<std::string> select(engine::Button& pressed);
-  // The end of a round with logged words: the player picks one of them.
-  void offerChoice();
+  // The end of a round with logged words: the player picks one of them. The prompt says the time
+  // is up only when the clock ran out (not when the player submitted with time left).
+  void offerChoice(bool timeIsUp);
   int count() const { return logged_.count(); }
   // A new draw's log starts empty (its buttons are emptied by reset()).
   void forget() { logged_.clear(); }
@@ -41,7 +42,7 @@ class WordEntryPanel {
   std::vector<engine::SceneObject*> buttons_;
   engine::SceneObject* loggedWords_ = nullptr;
   engine::SceneObject* logWordButton_ = nullptr;
-  engine::SceneObject* pleaseSelectWord_ = nullptr;
+  engine::Text* pleaseSelectWord_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
   engine::SceneObject* shuffle_ = nullptr;
 };
