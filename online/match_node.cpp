@@ -13,17 +13,18 @@ bool isNeutral(std::string_view value) {
 
 namespace {
 
-// The four games side by side. Letters: one text of nine letters, heard as a change of a child
-// that the menu's "none" created. Numbers: a list of seven texts, reset again by the numbers scene
-// when it goes. Conundrum and word mix: one integer each, in the one child they share, and the
-// round's score as an integer answer.
+// The four games side by side. Letters: one text of nine letters, chosen by player one after each
+// signal. Numbers: a list of seven texts, reset again by the numbers scene when it goes.
+// Conundrum and word mix: one integer each, in the one child they share (not reset between the
+// rounds of a combo by anything else, so the next round's signal resets it), and the round's
+// score as an integer answer.
 constexpr std::array<LiveGame, 4> kGames{{
     {.game = GameType::letters,
      .scene = "letters",
      .selectionPath = "letterSelection/letters",
-     .selectionWatched = "letterSelection",
-     .selectionWatch = SelectionWatch::childChanged,
      .selectionReset = "letterSelection/letters",
+     .resetBeforePlayAgain = true,
+     .resetBeforeNextRound = true,
      .answerGroup = "wordSubmitted",
      .playerOneAnswer = "playerOneWord",
      .playerTwoAnswer = "playerTwoWord",
@@ -36,9 +37,9 @@ constexpr std::array<LiveGame, 4> kGames{{
     {.game = GameType::numbers,
      .scene = "numbers",
      .selectionPath = "selectedNumbers",
-     .selectionWatched = "selectedNumbers",
-     .selectionWatch = SelectionWatch::valueChanged,
      .selectionReset = "selectedNumbers",
+     .resetBeforePlayAgain = false,
+     .resetBeforeNextRound = false,
      .answerGroup = "calcSubmitted",
      .playerOneAnswer = "playerOneCalc",
      .playerTwoAnswer = "playerTwoCalc",
@@ -51,9 +52,9 @@ constexpr std::array<LiveGame, 4> kGames{{
     {.game = GameType::conundrum,
      .scene = "conundrum",
      .selectionPath = "randomNumberSelection/conundrum",
-     .selectionWatched = "randomNumberSelection/conundrum",
-     .selectionWatch = SelectionWatch::valueChanged,
      .selectionReset = "randomNumberSelection/conundrum",
+     .resetBeforePlayAgain = false,
+     .resetBeforeNextRound = true,
      .answerGroup = "wordSubmitted",
      .playerOneAnswer = "playerOneWord",
      .playerTwoAnswer = "playerTwoWord",
@@ -66,9 +67,9 @@ constexpr std::array<LiveGame, 4> kGames{{
     {.game = GameType::wordMix,
      .scene = "wordmix",
      .selectionPath = "randomNumberSelection/conundrum",
-     .selectionWatched = "randomNumberSelection/conundrum",
-     .selectionWatch = SelectionWatch::valueChanged,
      .selectionReset = "randomNumberSelection/conundrum",
+     .resetBeforePlayAgain = false,
+     .resetBeforeNextRound = true,
      .answerGroup = "wordSubmitted",
      .playerOneAnswer = "playerOneWord",
      .playerTwoAnswer = "playerTwoWord",

@@ -34,22 +34,22 @@ inline constexpr std::string_view kYes = "yes";
 inline constexpr std::string_view kWaitingForOpponent = "waiting for opponent...";
 bool isNeutral(std::string_view value);
 
-// How player two hears player one's selection.
-enum class SelectionWatch {
-  childChanged,  // a change of a child that exists (the menu's "none" makes the first one)
-  valueChanged,  // the value as it is when attached, then every change
-};
-
 // What one game does on the match node. The four games differ only in these.
 struct LiveGame {
   rounds::GameType game;
   std::string_view scene;  // the round's scene and its name at gamePicked
-  // Player one's selection, and where player two listens for it.
+  // Player one's selection. Player two's newly loaded scene hears it as it is stored when the
+  // scene listens, then every change: so player one sets it to "none" before every signal that
+  // brings player two into a new round of this game, and what player two finds stored is "none"
+  // or this round's selection.
   std::string_view selectionPath;
-  std::string_view selectionWatched;
-  SelectionWatch selectionWatch;
-  // What the menu's game button sets to "none" before the scene loads.
+  // What player one sets to "none" before the game pick.
   std::string_view selectionReset;
+  // Player one chooses this game's selection after the signal (with a button), so the play again
+  // and next round signals into this game are preceded by "none" too. (The numbers scene resets
+  // its own when it goes; the anagram rounds write their new index in the play-again step itself.)
+  bool resetBeforePlayAgain;
+  bool resetBeforeNextRound;
   // The answer children: "<group>/<playerOne>" and "<group>/<playerTwo>".
   std::string_view answerGroup, playerOneAnswer, playerTwoAnswer;
   bool integerAnswer;         // the round's score as an integer (conundrum, word mix), else a text

@@ -313,10 +313,10 @@ void MatchSession::gamePicked(std::string_view game) {
   const auto& s = state();
   if (s.playingMultiplayer && s.playerOne) {
     const DatabaseReference n = node();
+    // The round's selection is "none" before player two hears the pick: player two's scene starts
+    // from what it finds stored, which must not be an earlier round's (a combo opens with letters).
+    at(n, (picked ? *picked : liveGame(rounds::GameType::letters)).selectionReset).setValue(kNone);
     n.child("gamePicked").setValue(game);
-    // The round's selection starts as "none", so a selection of an earlier round is not taken
-    // for this one's (the combo's first round is reset by the letters pick that follows).
-    if (picked) at(n, picked->selectionReset).setValue(kNone);
   }
   stopWatchingLobby();
 }
@@ -450,10 +450,9 @@ void MatchSession::liveRoundStart(rounds::GameType type, rounds::LiveRoundListen
       const auto selection = readSelection(game, snapshot);
       if (selection && roundListener_) roundListener_->selectionArrived(*selection);
     };
-    const DatabaseReference watched = at(n, game.selectionWatched);
-    selectionListener_ = game.selectionWatch == SelectionWatch::childChanged
-                             ? watched.onChildChanged(selectionArrived)
-                             : watched.onValueChanged(selectionArrived);
+    // The scene has just loaded: a selection player one stored before it listened is this round's
+    // (player one resets it before every signal that brings player two here).
+    selectionListener_ = at(n, game.selectionPath).onValueChanged(selectionArrived);
     auto watchSignal = [this, &n](std::string_view group, std::string_view key,
                                   rounds::LiveSignal signal) {
       return n.child(group).onChildChanged([this, key, signal](const TreeSnapshot& snapshot) {
@@ -533,6 +532,7 @@ void MatchSession::signal(rounds::GameType type, rounds::LiveSignal signal) {
   const DatabaseReference n = node();
   switch (signal) {
     case rounds::LiveSignal::playAgain:
+      if (one && game.resetBeforePlayAgain) at(n, game.selectionReset).setValue(kNone);
       n.child("playAgain").child("playAgain").setValue(one ? kYes : kNo);
       at(n, answerPath(game, game.playAgainResetsOwnAnswer ? one : !one))
           .setValue(kWaitingForOpponent);
@@ -550,12 +550,13 @@ void MatchSession::signal(rounds::GameType type, rounds::LiveSignal signal) {
           nextRoundListener_.detach();
         }
       }
-      // The word index is not reset between the rounds of a combo: without this, player two's
-      // word mix or conundrum would start at once from the index of an earlier round (of the
-      // other list, even). Set before the signal, so player two's new round reads "none" or the
-      // new index.
-      if (one && (next == "wordmix" || next == "conundrum"))
-        at(n, liveGame(rounds::GameType::conundrum).selectionPath).setValue(kNone);
+      // Nothing else resets the next round's selection between the rounds of a combo: without
+      // this, player two's next round would start from an earlier round's letters or word index
+      // (of the other list, even), or never hear letters equal to the last ones. Set before the
+      // signal, so player two's next round finds "none" or the new selection.
+      const LiveGame* nextGame = liveGameNamed(next);
+      if (one && nextGame && nextGame->resetBeforeNextRound)
+        at(n, nextGame->selectionReset).setValue(kNone);
       n.child("nextRound").child("nextRound").setValue(one ? kYes : kNo);
       const std::string reset = nextRoundAnswerReset(game, next, one);
       if (!reset.empty()) at(n, reset).setValue(kWaitingForOpponent);

@@ -552,9 +552,10 @@ TYPED_TEST(LiveRounds, PlayerOnesLettersListenerTakesZeroForNoAnswerAndChatCanBe
   EXPECT_THAT(this->heardOne.take(), ElementsAre("chat player 2 has turned on chat"));
 }
 
-// Player two's value listeners hear a selection written before they were attached; the letters
-// child listener hears only a change.
-TYPED_TEST(LiveRounds, ASelectionWrittenBeforePlayerTwosRoundStartsOnlyTheValueWatchedGames) {
+// Player two's letters round hung when player one chose the letters before player two's newly
+// loaded scene listened: only a later change of the letters was heard. Every game's selection
+// stored before player two's round listens starts it.
+TYPED_TEST(LiveRounds, ASelectionWrittenBeforePlayerTwosRoundListensStartsIt) {
   for (const GameType game : {GameType::letters, GameType::numbers, GameType::conundrum}) {
     this->p1().gamePicked(rounds::gameTypeName(game));
     this->deliver();
@@ -568,8 +569,7 @@ TYPED_TEST(LiveRounds, ASelectionWrittenBeforePlayerTwosRoundStartsOnlyTheValueW
     this->deliver();
     this->p2().liveRoundStart(game, this->heardTwo);
     this->deliver();
-    EXPECT_EQ(this->heardTwo.take().size(), game == GameType::letters ? 0u : 1u)
-        << rounds::gameTypeName(game);
+    EXPECT_EQ(this->heardTwo.take().size(), 1u) << rounds::gameTypeName(game);
     this->p1().liveRoundEnd(game);
     this->p2().liveRoundEnd(game);
   }
@@ -651,6 +651,48 @@ TYPED_TEST(LiveRounds, ComboHandOversSignalTheNextRoundAndStartTheNextSceneClean
   this->heardTwo.take();
   this->write(this->node + "nextRound/nextRound", "yes");
   EXPECT_THAT(this->heardTwo.take(), IsEmpty());
+}
+
+// Player two's letters round hung in a combo: after a word mix when player one chose the letters
+// before player two's letters scene listened, and after a letters round when player one's letters
+// were the last round's again (no change, so nothing was heard).
+TYPED_TEST(LiveRounds, AComboStartsPlayerTwosLettersRoundWheneverPlayerOneChoseTheLetters) {
+  auto& s1 = this->one->state();
+  auto& s2 = this->two->state();
+  s1.comboMatch = s2.comboMatch = true;
+  const rounds::LiveSelection letters{GameType::letters, {"A", "B", "C", "D", "E", "F", "G", "H", "I"},
+                                      {}};
+  auto nextRound = [&](GameType from, int round) {
+    s1.comboRound = s2.comboRound = round;
+    this->p1().signal(from, LiveSignal::nextRound);
+    this->deliver();
+    EXPECT_THAT(this->heardTwo.take(), ElementsAre("nextRound")) << round;
+    this->p2().signal(from, LiveSignal::nextRound);
+  };
+  this->start(GameType::letters);
+  this->p1().sendSelection(letters);
+  this->deliver();
+  EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
+
+  // Round 2 in the same scene, with the same letters.
+  nextRound(GameType::letters, 1);
+  this->p1().sendSelection(letters);
+  this->deliver();
+  EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
+
+  // From the word mix of round 4 to the letters of round 5, player one first.
+  for (MatchSession* p : {&this->p1(), &this->p2()}) p->liveRoundEnd(GameType::letters);
+  this->p1().liveRoundStart(GameType::wordMix, this->heardOne);
+  this->p2().liveRoundStart(GameType::wordMix, this->heardTwo);
+  this->deliver();
+  nextRound(GameType::wordMix, 4);
+  for (MatchSession* p : {&this->p1(), &this->p2()}) p->liveRoundEnd(GameType::wordMix);
+  this->p1().liveRoundStart(GameType::letters, this->heardOne);
+  this->p1().sendSelection(letters);
+  this->deliver();
+  this->p2().liveRoundStart(GameType::letters, this->heardTwo);
+  this->deliver();
+  EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
 }
 
 // ---- The game pick through the menu's buttons (embedded) ----
