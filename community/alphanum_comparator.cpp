@@ -52,6 +52,7 @@ Decoded decode(std::string_view s, size_t at) {
 struct Run {
   std::string_view text;  // the run's bytes
   bool isDigits = false;
+  bool ascii = true;  // every character of the run is ASCII
   // A digit run's value as ASCII digits without leading zeros: a view of `text` when every digit
   // is ASCII (the common case, no copy), else the digits translated into `translated`.
   std::string_view value;
@@ -62,7 +63,8 @@ void takeRun(std::string_view s, size_t& at, Run& run) {
   const size_t start = at;
   const auto b = static_cast<unsigned char>(s[at]);
   run.isDigits = b < 0x80 ? (b >= '0' && b <= '9') : digitValue(decode(s, at).c) >= 0;
-  bool ascii = true;
+  bool& ascii = run.ascii;
+  ascii = true;
   while (at < s.size()) {
     const auto c = static_cast<unsigned char>(s[at]);
     if (c < 0x80) {
@@ -121,14 +123,22 @@ void tokenize(std::string_view text, Tokens& out) {
     if (run.isDigits && !run.translated.empty()) run.value = run.translated;
 }
 
+// The text a digit run shows the culture when it meets a run of other characters: its own text
+// when its digits are ASCII; digits of another script as their value in ASCII digits, so a run
+// compares the same whichever script writes it.
+std::string_view digitText(const Run& run) {
+  if (run.ascii) return run.text;
+  return run.value.empty() ? std::string_view("0") : run.value;
+}
+
 int compareRuns(const Run& a, const Run& b, const Culture& culture) {
   if (a.isDigits && b.isDigits) return compareValues(a.value, b.value);
   if (!a.isDigits && !b.isDigits)
     return a.text == b.text ? 0 : sign(culture.compare(a.text, b.text));
-  // One digit run: it stands as "0" against the other run, so that all digit runs keep one place
-  // among the other runs whatever their script or value.
-  const std::string_view other = a.isDigits ? b.text : a.text;
-  int c = sign(culture.compare("0", other));
+  // A digit run against other characters: both runs as texts, by the culture.
+  const Run& digits = a.isDigits ? a : b;
+  const Run& other = a.isDigits ? b : a;
+  int c = sign(culture.compare(digitText(digits), other.text));
   if (c == 0) c = -1;  // the culture ties them: digits first
   return a.isDigits ? c : -c;
 }
@@ -157,10 +167,26 @@ int AlphanumComparatorFast::Compare(std::string_view x, std::string_view y) cons
 void sortNaturally(std::vector<std::string>& texts, const Culture& culture) {
   std::vector<Tokens> tokens(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) tokenize(texts[i], tokens[i]);
-  std::vector<size_t> order(texts.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return compareTokens(tokens[a], tokens[b], culture) < 0; });
+  // A merge of runs that only ever reads inside them: a culture that sorts some other characters
+  // among the digits (a superscript two between "10" and "3") makes the order cycle for such
+  // texts, which must cost nothing worse than an odd place (a sort built on a strict order could
+  // read past its range). Stable, n log n compares.
+  const size_t n = texts.size();
+  std::vector<size_t> order(n), merged(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  const auto less = [&](size_t a, size_t b) {
+    return compareTokens(tokens[a], tokens[b], culture) < 0;
+  };
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) merged[k++] = less(order[j], order[i]) ? order[j++] : order[i++];
+      while (i < mid) merged[k++] = order[i++];
+      while (j < hi) merged[k++] = order[j++];
+    }
+    order.swap(merged);
+  }
   std::vector<std::string> sorted;
   sorted.reserve(texts.size());
   for (size_t i : order) sorted.push_back(std::move(texts[i]));

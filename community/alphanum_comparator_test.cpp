@@ -63,6 +63,53 @@ TEST(AlphanumComparator, LettersFollowTheCulture) {
   EXPECT_LT(cmp.Compare("a2", "B1"), 0);
 }
 
+// A digit run against a text run compared the digit "0" with the text instead of the run's own
+// digits: "5" came before a superscript two, which the culture puts between 2 and 3.
+TEST(AlphanumComparator, ADigitRunMeetsATextRunAsItsOwnText) {
+  RecordingLog log;
+  const std::unique_ptr<IcuCulture> culture = IcuCulture::create("en_US", log);
+  ASSERT_TRUE(culture);
+  const AlphanumComparatorFast cmp(*culture);
+  const char* superscriptTwo = "\xC2\xB2";
+  const struct {
+    std::string x;
+    std::string y;
+    int order;
+  } cases[] = {
+      {"5", superscriptTwo, 1},
+      {"1", superscriptTwo, -1},
+      {std::string("7 ") + superscriptTwo, std::string("7 1"), 1},  // after equal runs
+      {"5x", "x5", -1},
+      {"\xD9\xA5", superscriptTwo, 1},  // an Arabic-Indic five, by its value
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sign(cmp.Compare(c.x, c.y)), c.order) << c.x << " / " << c.y;
+    EXPECT_EQ(sign(cmp.Compare(c.y, c.x)), -c.order) << c.y << " / " << c.x;
+  }
+}
+
+// Such texts make the order cycle (3 < 10 < superscript two < 3); the board's sort must still
+// keep every line and stay inside the list.
+TEST(AlphanumComparator, SortingTextsWhoseOrderCyclesKeepsEveryText) {
+  RecordingLog log;
+  const std::unique_ptr<IcuCulture> culture = IcuCulture::create("en_US", log);
+  ASSERT_TRUE(culture);
+  const std::vector<std::string> pieces{"3", "10", "\xC2\xB2", "\xC2\xB9", "1", "9", " ", "a"};
+  std::mt19937 random(20270104);
+  std::uniform_int_distribution<size_t> length(1, 4), piece(0, pieces.size() - 1);
+  std::vector<std::string> texts;
+  for (int n = 0; n < 400; ++n) {
+    std::string t;
+    for (size_t k = length(random); k > 0; --k) t += pieces[piece(random)];
+    texts.push_back(t);
+  }
+  std::vector<std::string> sorted = texts;
+  sortNaturally(sorted, *culture);
+  std::sort(texts.begin(), texts.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, texts);
+}
+
 // Sorting could go undefined: "01" tied with both "1a" and "1b" (a text that ran out was compared
 // by length alone), yet "1a" came before "1b", so ties were not transitive; and with an
 // Arabic-Indic digit a digit run could come both before and after the same letters.
