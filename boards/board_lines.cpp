@@ -52,6 +52,8 @@ const ChampionInfo& championInfo(Champion champion) {
 
 namespace {
 
+constexpr const char* kBadgesPlaceholderRow = "00000 player AU";
+
 const std::string* weeklySource(Champion champion, const Caches& c) {
   switch (champion) {
     case Champion::kLetters: return &c.bestWeeklyLetterChallengePlayer;
@@ -83,7 +85,16 @@ std::string flagOf(std::string_view entry) {
   return entry == community::kNoPlayersYet ? std::string() : regionCode(entry);
 }
 
+// The texts that stand in a champion's source while nobody holds the title: the caches' own
+// placeholders, and the badges row the database may hold.
+bool unclaimed(std::string_view source) {
+  return source == community::kNoPlayersYet || source == community::kWeeklyBestPlaceholder ||
+         source == kBadgesPlaceholderRow;
+}
+
 ChampionLine lineOf(Champion champion, std::string_view source) {
+  // An unclaimed title names nobody and shows no flag.
+  if (unclaimed(source)) return {championInfo(champion).prefix, ""};
   const std::string shown = weekly(champion) ? weeklyChampionName(source) : shownEntry(source);
   return {championInfo(champion).prefix + escapeRichText(shown), flagOf(source)};
 }
@@ -100,7 +111,7 @@ std::string championPlaceholder(Champion champion) {
   switch (champion) {
     case Champion::kCombo:
     case Champion::kAdvancedCombo: return lineOf(champion, community::kNoPlayersYet).text;
-    case Champion::kBadges: return lineOf(champion, "00000 player AU").text;
+    case Champion::kBadges: return lineOf(champion, kBadgesPlaceholderRow).text;
     default: return lineOf(champion, community::kWeeklyBestPlaceholder).text;
   }
 }
@@ -151,7 +162,7 @@ BoardRow entryRow(std::string_view entry, std::string_view shown, bool placehold
 std::vector<BoardRow> badgesRows(const TextList& entries) {
   std::vector<BoardRow> rows;
   rows.reserve(entries.size());
-  for (const std::string& e : entries) rows.push_back(entryRow(e, shownEntry(e), e == "00000 player AU"));
+  for (const std::string& e : entries) rows.push_back(entryRow(e, shownEntry(e), e == kBadgesPlaceholderRow));
   return rows;
 }
 
@@ -168,7 +179,8 @@ std::vector<BoardRow> percentageRows(const std::optional<TextList>& slot) {
 std::vector<BoardRow> comboRows(const std::optional<TextList>& slot) {
   std::vector<BoardRow> rows;
   if (!slot) return rows;
-  for (const std::string& e : *slot) rows.push_back(entryRow(e, shownEntry(e), e == "000 player"));
+  for (const std::string& e : *slot)
+    rows.push_back(entryRow(e, shownEntry(e), e == "000 player" || e == community::kNoPlayersYet));
   return rows;
 }
 
@@ -269,7 +281,7 @@ std::vector<BoardRow> comboResultRows(const TextList& entries) {
   for (const std::string& e : entries) {
     if (e == "000 player") continue;
     const std::string shown = shownEntry(e);
-    rows.push_back(entryRow(e, shown, shown.rfind(" p", 0) == 0));
+    rows.push_back(entryRow(e, shown, shown.rfind(" p", 0) == 0 || e == community::kNoPlayersYet));
   }
   return rows;
 }

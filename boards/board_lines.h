@@ -68,7 +68,8 @@ struct ChampionLine {
 // The label of a champion from the caches; empty when its source is missing or empty (no badges
 // entry, no list in yesterday's combo slot, no first entry), so the label stays as it is.
 std::optional<ChampionLine> championLine(Champion champion, const community::Caches& caches);
-// What the label reads while its source still holds the placeholder.
+// What the label reads while its source still holds the placeholder: the prefix alone (an
+// unclaimed title names nobody and shows no flag).
 std::string championPlaceholder(Champion champion);
 
 // ---- the board results' menus and boards ----------------------------------------------------
@@ -97,8 +98,8 @@ struct BoardRow {
 std::vector<BoardRow> badgesRows(const TextList& entries);
 // A percentage slot (none: no rows); an entry that shows "% Player " shows empty.
 std::vector<BoardRow> percentageRows(const std::optional<TextList>& slot);
-// A combo day slot (none: no rows); "000 player" and an entry that shows nothing show empty. The
-// placeholder "No Players Yet" shows "No Players Y" without a flag (its "et" is no region).
+// A combo day slot (none: no rows); "000 player", the placeholder "No Players Yet" and an entry
+// that shows nothing show empty.
 std::vector<BoardRow> comboRows(const std::optional<TextList>& slot);
 // A challenge day: as many rows as both `players` and `words` hold, row c showing result line c
 // without its region code (the rest of the line as it is); the placeholder record ("No Players
@@ -137,7 +138,7 @@ std::vector<BoardRow> postedResultRows(const TextList& players, const TextList& 
 // A daily challenge's results: as many rows as both lists hold, each line whole.
 std::vector<BoardRow> challengeResultRows(const TextList& players, const TextList& words);
 // A combo challenge's results: "000 player" gives no row; an entry that shows a placeholder
-// (" p...") shows empty, without a flag.
+// (" p...") and the placeholder "No Players Yet" show empty, without a flag.
 std::vector<BoardRow> comboResultRows(const TextList& entries);
 // Whether `key` is exactly one of `players`.
 bool holdsPlayer(const TextList& players, std::string_view key);

@@ -51,13 +51,26 @@ TEST(ChampionLines, PlaceholdersAndChampionsWithTheirFlags) {
   caches.comboData[1] = community::TextList{};
   EXPECT_FALSE(championLine(Champion::kCombo, caches));
 
+  // An unclaimed title read "... champion No Players Y" or "... champion  player " beside an
+  // Australian flag: it names nobody and shows no flag.
   caches.comboData[1] = community::TextList{community::kNoPlayersYet};
-  EXPECT_EQ(championLine(Champion::kCombo, caches)->text, "Current combo challenge champion No Players Y");
-  EXPECT_EQ(championPlaceholder(Champion::kCombo), "Current combo challenge champion No Players Y");
-  EXPECT_EQ(championPlaceholder(Champion::kAdvancedCombo), "Current advanced combo challenge champion No Players Y");
-  EXPECT_EQ(championPlaceholder(Champion::kAdvancedLetters), "This weeks advanced letter challenge champion  player ");
-  EXPECT_EQ(championPlaceholder(Champion::kBadges), "Today's daily badges champion  player ");
+  const struct {
+    Champion champion;
+    const char* text;
+  } unclaimed[] = {
+      {Champion::kCombo, "Current combo challenge champion "},
+      {Champion::kAdvancedCombo, "Current advanced combo challenge champion "},
+      {Champion::kAdvancedLetters, "This weeks advanced letter challenge champion "},
+      {Champion::kBadges, "Today's daily badges champion "},
+  };
+  for (const auto& u : unclaimed) EXPECT_EQ(championPlaceholder(u.champion), u.text);
+  EXPECT_EQ(championLine(Champion::kCombo, caches)->text, "Current combo challenge champion ");
+  EXPECT_EQ(championLine(Champion::kCombo, caches)->region, "");
   EXPECT_EQ(championLine(Champion::kLetters, caches)->text, championPlaceholder(Champion::kLetters));
+  EXPECT_EQ(championLine(Champion::kLetters, caches)->region, "");
+  caches.badgesData = {"00000 player AU"};  // the placeholder row the database may hold
+  EXPECT_EQ(championLine(Champion::kBadges, caches)->text, "Today's daily badges champion ");
+  EXPECT_EQ(championLine(Champion::kBadges, caches)->region, "");
 
   caches.comboData[0] = community::TextList{"140  TodayGB"};  // today's running board is not shown
   caches.comboData[1] = community::TextList{"042  KestrelAU", "017  PloverGB"};
@@ -104,7 +117,9 @@ TEST(BoardRows, PlaceholderEntriesShowEmptyAndOthersCutWithTheirFlag) {
 
 TEST(BoardRows, TheNoPlayersPlaceholderShowsNoFlag) {
   // The placeholder's last two letters ("et") showed a country's flag beside "No Players Y".
-  EXPECT_EQ(comboRows(community::TextList{community::kNoPlayersYet}), (std::vector<BoardRow>{{"No Players Y", ""}}));
+  // Then it showed "No Players Y" as if it were a player: it is an empty row like the others.
+  EXPECT_EQ(comboRows(community::TextList{community::kNoPlayersYet}), (std::vector<BoardRow>{{"", ""}}));
+  EXPECT_EQ(comboResultRows(community::TextList{community::kNoPlayersYet}), (std::vector<BoardRow>{{"", ""}}));
   Caches caches;
   caches.advancedComboData[1] = community::TextList{community::kNoPlayersYet};
   EXPECT_EQ(championLine(Champion::kAdvancedCombo, caches)->region, "");

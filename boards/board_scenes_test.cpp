@@ -87,11 +87,11 @@ TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay
   g.press("leaderboardsButton");
   g.driver().frames(2);
   ASSERT_TRUE(g.device().scenes().find("leaderboards"));
-  // Before the hub's reads land: the placeholders.
-  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion No Players Y");
-  EXPECT_EQ(g.text("advancedcomboText"), "Current advanced combo challenge champion No Players Y");
-  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion  player ");
-  EXPECT_EQ(g.text("advancedlettersText"), "This weeks advanced letter challenge champion  player ");
+  // Before the hub's reads land: the placeholders, naming nobody, without a flag.
+  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion ");
+  EXPECT_EQ(g.text("advancedcomboText"), "Current advanced combo challenge champion ");
+  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion ");
+  EXPECT_EQ(g.text("advancedlettersText"), "This weeks advanced letter challenge champion ");
   EXPECT_EQ(g.state().onlineServicesReady, "true");
   EXPECT_EQ(g.prefs->getString("onlineServicesReady", ""), "true");
   EXPECT_EQ(g.analytics->contents().back(), "leaderboards");
@@ -104,7 +104,7 @@ TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay
   EXPECT_EQ(g.text("badgesText"), "Today's daily badges champion 12 Wren");
   EXPECT_EQ(g.driver().picture("badgesflag"), "flag:NZ");
   // No advanced combo was played yesterday: its placeholder stays, and is set again each frame.
-  EXPECT_EQ(g.text("advancedcomboText"), "Current advanced combo challenge champion No Players Y");
+  EXPECT_EQ(g.text("advancedcomboText"), "Current advanced combo challenge champion ");
 
   // A label showing a champion is not refreshed again in this visit.
   caches(g).comboData[1] = TextList{"140  NewLeaderGB"};
@@ -129,8 +129,8 @@ TEST(LeaderboardsHub, OfflineStartsNothingAndLeavesTheLabelsAsTheyAre) {
   EXPECT_EQ(g.state().onlineServicesReady, "false");
   EXPECT_EQ(g.analytics->contents().size(), events);
   EXPECT_EQ(community(g).pendingReads(), 0);
-  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion  player ");
-  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion No Players Y");
+  EXPECT_EQ(g.text("lettersText"), "This weeks letter challenge champion ");
+  EXPECT_EQ(g.text("comboText"), "Current combo challenge champion ");
 }
 
 TEST(LeaderboardsHub, BestPlayerPagesOpenTheConfiguredAddresses) {

@@ -339,7 +339,7 @@ void Community::removeOtherDays(const DatabaseReference& root) {
 
 void Community::getCurrentBadges() {
   issueRead(nodes_.badgesDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
-    schedule([this, day] { caches_.badgesData = readBoard(day, services_.culture, true); });
+    schedule([this, day] { caches_.badgesData = readBoard(day, services_.culture, BoardKind::kBadges); });
   });
   if (isAdministrator()) removeOtherDays(nodes_.badgesRoot());
 }
@@ -354,7 +354,7 @@ void Community::getPercentage() {
         TreeSnapshot levelNode = typeNode.child(std::to_string(level));
         if (!levelNode.hasChildren()) continue;
         schedule([this, type = PercentageType(*type), level, levelNode] {
-          caches_.percentages(type)[level] = readBoard(levelNode, services_.culture);
+          caches_.percentages(type)[level] = readBoard(levelNode, services_.culture, BoardKind::kPercentage);
         });
       }
     }
@@ -371,7 +371,7 @@ void Community::readComboBoards(bool advanced) {
       if (place.age == DayPlace::Age::kInWindow) {
         schedule([this, advanced, day, slot = size_t(place.slot)] {
           SlotLists& board = caches_.combo(advanced);
-          if (slot < board.size()) board[slot] = readBoard(day, services_.culture);
+          if (slot < board.size()) board[slot] = readBoard(day, services_.culture, BoardKind::kCombo);
         });
       } else if (place.age == DayPlace::Age::kOld && admin)
         nodes_.comboRoot(advanced).child(day.key()).removeValue();
@@ -393,7 +393,7 @@ void Community::readYesterdaysComboBoard(bool advanced) {
     return;
   }
   issueRead(nodes_.comboDay(advanced, yesterday), [this, publish](const TreeSnapshot& day) {
-    schedule([this, publish, day] { publish(readBoard(day, services_.culture)); });
+    schedule([this, publish, day] { publish(readBoard(day, services_.culture, BoardKind::kCombo)); });
   });
 }
 
@@ -434,12 +434,14 @@ bool Community::comboListenerAttached(bool advanced) const {
 }
 
 void Community::handleComboChild(bool advanced, const TreeSnapshot& child) {
-  if (child.hasChildren()) return;
+  if (child.hasChildren() || !wellFormedBoardValue(child.text(), BoardKind::kCombo)) return;
   const std::string entry = scoreEntry(child.text(), child.key());
   SlotLists& board = caches_.combo(advanced);
   if (board.empty()) board.resize(7);
   TextList list = board[0].value_or(TextList{});
   if (std::find(list.begin(), list.end(), entry) != list.end()) return;
+  // The placeholder only stands in for an empty day: the first real entry takes its place.
+  std::erase(list, std::string(kNoPlayersYet));
   list.push_back(entry);
   rankByCulture(list, services_.culture);
   board[0] = std::move(list);

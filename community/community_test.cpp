@@ -351,11 +351,15 @@ TYPED_TEST(CommunityTwoDevices, ComboListenerAttachesOnceAndDetachesThroughItsHa
   a.community->attachComboListener(false);
   a.community->attachComboListener(false);
   ASSERT_TRUE(a.deliver());
-  EXPECT_EQ(*a.caches.comboData[0], (TextList{"No Players Yet", "087  BertramGB"}));
+  // The placeholder stayed in the list, ranked above the real scores: it leaves with the first.
+  EXPECT_EQ(*a.caches.comboData[0], (TextList{"087  BertramGB"}));
   a.community->postComboScore(false, 120);
+  // Another player's entry that lacks the writer's form is left out of the running board.
+  b.raw("ComboChallengeNew/" + std::to_string(kTestDay) + "/MalloryGB").setValue("999");
+  b.raw("ComboChallengeNew/" + std::to_string(kTestDay) + "/TrudyGB").setValue("zz ");
+  ASSERT_TRUE(b.deliver());
   ASSERT_TRUE(a.deliver());
-  EXPECT_EQ(*a.caches.comboData[0],
-            (TextList{"No Players Yet", "120  AnnabelGB", "087  BertramGB"}));
+  EXPECT_EQ(*a.caches.comboData[0], (TextList{"120  AnnabelGB", "087  BertramGB"}));
 
   // Midnight passes while A plays; the results scene's back step detaches what was attached.
   a.player.dayOfYear = kTestDay + 1;
@@ -365,7 +369,7 @@ TYPED_TEST(CommunityTwoDevices, ComboListenerAttachesOnceAndDetachesThroughItsHa
   c.community->postComboScore(false, 99);
   ASSERT_TRUE(c.deliver());
   ASSERT_TRUE(a.deliver());
-  EXPECT_EQ(a.caches.comboData[0]->size(), 3u);
+  EXPECT_EQ(a.caches.comboData[0]->size(), 2u);
 }
 
 TYPED_TEST(CommunityTwoDevices, MaintenanceKeepsTheNewestFiftyGamesAndTheLastSevenDays) {

@@ -201,6 +201,13 @@ int percentageLevelSlot(PercentageType type, int level) {
   return std::clamp(level - 1, 0, 4);
 }
 
+bool wellFormedBoardValue(std::string_view value, BoardKind kind) {
+  const char end = kind == BoardKind::kPercentage ? '%' : ' ';
+  if (value.size() < 2 || value.back() != end) return false;
+  const std::string_view digits = value.substr(0, value.size() - 1);
+  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string scoreEntry(std::string_view value, std::string_view key, bool badges) {
   return std::string(value) + (badges ? "" : " ") + std::string(key);
 }

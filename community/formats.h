@@ -113,6 +113,13 @@ std::string percentageValue(PercentageType type, int64_t percentage);
 // clamped to 0..4; always 0 for word mix and combo.
 int percentageLevelSlot(PercentageType type, int level);
 
+// The three kinds of board, by the form of the values their writers store.
+enum class BoardKind { kBadges, kPercentage, kCombo };
+// Whether a board value has its writer's form: one digit or more, then one blank (badges, combo)
+// or "%" (percentages), and nothing else. Anything else another device stored would sort above
+// every real entry, so the boards leave it out.
+bool wellFormedBoardValue(std::string_view value, BoardKind kind);
+
 // A board entry: value then key — with one blank between them, except on the badges board whose
 // value already ends in one.
 std::string scoreEntry(std::string_view value, std::string_view key, bool badges = false);

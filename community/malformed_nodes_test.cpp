@@ -110,6 +110,21 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
       // Boards.
       {"a badge entry holding children", "BadgesNew/" + kToday + "/BobGB", branch()},
       {"a badge entry", "BadgesNew/" + kToday + "/AnnGB", TreeValue::text("00003 ")},
+      // Values without their writer's form sorted above every real entry.
+      {"a badge entry of letters", "BadgesNew/" + kToday + "/EveGB", TreeValue::text("zzzzz ")},
+      {"a badge entry without its blank", "BadgesNew/" + kToday + "/FayGB",
+       TreeValue::text("99999")},
+      {"a badge entry with more after", "BadgesNew/" + kToday + "/GusGB",
+       TreeValue::text("99999 x")},
+      {"a badge entry of a blank alone", "BadgesNew/" + kToday + "/HalGB", TreeValue::text(" ")},
+      {"a percentage without its %", "PercentageNew/" + kToday + "/0/0/EveGB",
+       TreeValue::text("9999")},
+      {"a percentage of letters", "PercentageNew/" + kToday + "/0/0/FayGB",
+       TreeValue::text("zz%")},
+      {"a percentage with a blank", "PercentageNew/" + kToday + "/0/0/GusGB",
+       TreeValue::text("9999 ")},
+      {"a combo entry of letters", "ComboChallengeNew/" + std::to_string(kTestDay - 1) + "/EveGB",
+       TreeValue::text("zzz ")},
       {"a percentage type that is not a number", "PercentageNew/" + kToday + "/letters/0/AnnGB",
        TreeValue::text("0100%")},
       {"a percentage type beyond combo", "PercentageNew/" + kToday + "/9/0/AnnGB",
@@ -171,7 +186,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   EXPECT_EQ(*d.caches.letterspercentageData[0], (TextList{"0100% AnnGB"}));
   EXPECT_FALSE(d.caches.letterspercentageData[1]);
   EXPECT_EQ(d.caches.wordmixpercentageData.size(), 1u);
-  EXPECT_EQ(*d.caches.comboData[1], (TextList{" B"}));
+  EXPECT_TRUE(d.caches.comboData[1]->empty());  // an empty value is no combo score either
   EXPECT_EQ(comboTopFiveReward(false, d.caches, "AnnabelGB", 0, 0, kTestDay).step,
             TopFiveOutcome::Step::kNoReward);
   EXPECT_TRUE(d.caches.comboData[0]->empty());  // today's only entry holds children

@@ -201,12 +201,12 @@ std::optional<numbersModel> readPostedNumbersGame(const TreeSnapshot& game) {
   return readPostedGame<numbersModel>(game, GameKind::kNumbers);
 }
 
-TextList readBoard(const TreeSnapshot& node, const Culture& culture, bool badges) {
+TextList readBoard(const TreeSnapshot& node, const Culture& culture, BoardKind kind) {
   TextList entries;
   entries.reserve(node.childCount());
   for (const TreeSnapshot& player : node.children()) {
-    if (player.hasChildren()) continue;
-    entries.push_back(scoreEntry(player.text(), player.key(), badges));
+    if (player.hasChildren() || !wellFormedBoardValue(player.text(), kind)) continue;
+    entries.push_back(scoreEntry(player.text(), player.key(), kind == BoardKind::kBadges));
   }
   rankByCulture(entries, culture);
   return entries;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "community/formats.h"
 #include "community/records.h"
 #include "platform/culture.h"
 #include "platform/treedb/tree_database.h"
@@ -129,9 +130,9 @@ std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day,
 std::optional<lettersModel> readPostedLettersGame(const TreeSnapshot& game);
 std::optional<numbersModel> readPostedNumbersGame(const TreeSnapshot& game);
 
-// A board: one entry per child whose value is a text (value, blank, key; badges without the
-// blank), ranked best first.
-TextList readBoard(const TreeSnapshot& node, const Culture& culture, bool badges = false);
+// A board: one entry per child whose value is a text of the board's form (value, blank, key;
+// badges without the blank), ranked best first.
+TextList readBoard(const TreeSnapshot& node, const Culture& culture, BoardKind kind);
 
 // The keys of a hall of fame, in key order.
 TextList readHallOfFame(const TreeSnapshot& node);
