@@ -277,14 +277,20 @@ void Community::readWeeklyBest(ChallengeKind kind) {
 
 // ---- posted games ----------------------------------------------------------------------------
 
-void Community::readPostedGames(GameKind kind) {
+void Community::readPostedGames(GameKind kind) { readPostedGames(kind, false); }
+
+void Community::readPostedGamesForTable(GameKind kind) {
   caches_.retrievedposted = false;
-  issueRead(nodes_.postedRoot(kind), [this, kind](const TreeSnapshot& root) {
-    schedule([this, kind, root] { publishPostedGames(kind, root); });
+  readPostedGames(kind, true);
+}
+
+void Community::readPostedGames(GameKind kind, bool forTable) {
+  issueRead(nodes_.postedRoot(kind), [this, kind, forTable](const TreeSnapshot& root) {
+    schedule([this, kind, root, forTable] { publishPostedGames(kind, root, forTable); });
   });
 }
 
-void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root) {
+void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root, bool forTable) {
   {
     const std::vector<TreeSnapshot> games = root.children();
     TextList toDelete;
@@ -300,7 +306,7 @@ void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root) {
         if (auto record = readPostedLettersGame(game)) list.push_back(std::move(*record));
       caches_.gamestoDelete = std::move(toDelete);
       caches_.letterData = std::move(list);
-      if (p.playingPostedLetterGames) caches_.retrievedposted = true;
+      if (forTable && p.playingPostedLetterGames) caches_.retrievedposted = true;
     } else {
       std::vector<numbersModel> list;
       list.reserve(games.size());
@@ -308,7 +314,7 @@ void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root) {
         if (auto record = readPostedNumbersGame(game)) list.push_back(std::move(*record));
       caches_.numbergamestoDelete = std::move(toDelete);
       caches_.numberData = std::move(list);
-      if (p.playingPostedNumberGames) caches_.retrievedposted = true;
+      if (forTable && p.playingPostedNumberGames) caches_.retrievedposted = true;
     }
   }
 }

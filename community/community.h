@@ -121,10 +121,14 @@ class Community {
   }
 
   // ---- posted games ---------------------------------------------------------------------------
-  // All games of a kind: clears `retrievedposted` now; the delivery publishes the games (in key
-  // order, malformed ones left out) and the deletion list (the keys beyond the newest 50, for the
-  // administrator), then raises `retrievedposted` when the kind's posted-games mode is on.
+  // All games of a kind: the delivery publishes the games (in key order, malformed ones left out)
+  // and the deletion list (the keys beyond the newest 50, for the administrator).
   void readPostedGames(GameKind kind);
+  // The player's own choice of a kind of posted games: clears `retrievedposted` now, reads as
+  // above, and raises `retrievedposted` (the menu then opens the table) when the kind's
+  // posted-games mode is still on. Only this read opens the table: the start-up reads that land
+  // later never open it again.
+  void readPostedGamesForTable(GameKind kind);
   void getCurrentLetterGames() { readPostedGames(GameKind::kLetters); }
   void getCurrentNumberGames() { readPostedGames(GameKind::kNumbers); }
   // One game again, by its id: the delivery replaces the record with that id in the current list
@@ -191,7 +195,8 @@ class Community {
   void issueRead(const DatabaseReference& ref, Continue&& done);
   void schedule(std::function<void()> work);
   void pump();
-  void publishPostedGames(GameKind kind, const TreeSnapshot& root);
+  void readPostedGames(GameKind kind, bool forTable);
+  void publishPostedGames(GameKind kind, const TreeSnapshot& root, bool forTable);
   void handleComboChild(bool advanced, const TreeSnapshot& child);
   void removeOtherDays(const DatabaseReference& root);
 

@@ -81,7 +81,7 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
 
   // B opens the posted letters games: the list arrives whole and the table may open.
   b.player.playingPostedLetterGames = true;
-  b.community->getCurrentLetterGames();
+  b.community->readPostedGamesForTable(GameKind::kLetters);
   EXPECT_FALSE(b.caches.retrievedposted);
   b.community->getCurrentNumberGames();
   ASSERT_TRUE(b.deliver());

@@ -163,6 +163,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   d.community->getYesterdaysComboChallengeGames();
   d.community->getYesterdaysAdvancedComboChallengeGames();
   d.community->attachComboListener(false);
+  d.community->readPostedGamesForTable(GameKind::kNumbers);
   d.community->readPostedGame(GameKind::kLetters, "-fewerlines");
   d.community->readPostedGame(GameKind::kLetters, "-good");
   ASSERT_TRUE(d.deliver());

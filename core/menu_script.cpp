@@ -324,7 +324,7 @@ void MenuScript::choosePostedGames(community::GameKind kind) {
   playDeviceButton_->click();
   (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) = true;
   recordEvent(letters ? "posted Letter Games" : "posted Number Games");
-  device().get<community::Community>().readPostedGames(kind);
+  device().get<community::Community>().readPostedGamesForTable(kind);
 }
 
 void MenuScript::postedLetterGamesClicked() { choosePostedGames(community::GameKind::kLetters); }

@@ -5,6 +5,7 @@
 
 #include "app/testing/test_game.h"
 #include "community/caches.h"
+#include "community/community.h"
 #include "core/coins.h"
 #include "core/display_name.h"
 
@@ -181,6 +182,26 @@ TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndClearsTheFlag) {
   g.driver().frames(1);
   EXPECT_FALSE(caches.retrievedposted);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
+}
+
+// The menu's start-up read of the posted games raised the table's flag too when it landed after
+// the player's choice, so the table opened again by itself after Back.
+TEST(MenuFrame, OnlyThePlayersOwnChoiceOpensThePostedGamesTable) {
+  TestGame g;
+  g.prefs->setString("displayname", "Quinn Harper");
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("postedGamesButton");
+  g.press("postedLettersButton");
+  g.driver().frames(3);
+  ASSERT_TRUE(g.device().scenes().find("postedGames"));
+  // The menu's start-up read of the letters games lands late, while the table is open.
+  g.device().get<community::Community>().getCurrentLetterGames();
+  g.driver().frames(3);
+  g.press("backButton");
+  g.driver().frames(6);
+  EXPECT_TRUE(g.device().scenes().find("menu"));
+  EXPECT_FALSE(g.device().scenes().find("postedGames"));
 }
 
 TEST(MenuCoins, AnEarnedRewardCountsTwentyCoinsOverTwentyFramesAndStoresOnce) {
