@@ -81,7 +81,7 @@ run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$functions" >/dev/null
 # meanwhile sees either the old rules or the new ones; the password comes last, from stdin.
 printf '>%s' "$QUORVALLE_REDIS_PASSWORD" | run "${cli[@]}" -x ACL SETUSER "$game_user" reset resetchannels resetkeys \
   -@all +fcall +fcall_ro +ssubscribe +sunsubscribe +ping \
-  +hget +hmget +hset +hdel +zadd +zrem +zrange +zcard +spublish \
+  +hget +hmget +hset +hdel +zadd +zrem +zrange +zcard +spublish +pexpire \
   '~qv:*' '&qv:*' on >/dev/null
 
 # Bounded memory: past the limit the server refuses writes (the game logs them) and never evicts

@@ -35,6 +35,17 @@ bool EmbeddedTreeStore::persistent() const {
 
 void EmbeddedTreeStore::write(const TreePath& path, const NodePtr& value, Log& log) {
   std::lock_guard lock(mutex_);
+  writeLocked(path, value, log);
+}
+
+bool EmbeddedTreeStore::writeIf(const TreePath& path, const NodePtr& seen, const NodePtr& value, Log& log) {
+  std::lock_guard lock(mutex_);
+  if (subtree(root_, path) != seen) return false;
+  writeLocked(path, value, log);
+  return true;
+}
+
+void EmbeddedTreeStore::writeLocked(const TreePath& path, const NodePtr& value, Log& log) {
   const NodePtr before = root_;
   const NodePtr after = withSubtree(before, path, value);
   if (after == before) return;  // an equal write (withSubtree keeps the pointer): no event
@@ -112,13 +123,38 @@ EmbeddedTreeDatabase::EmbeddedTreeDatabase(EmbeddedTreeStore& store, MainThreadQ
 
 EmbeddedTreeDatabase::~EmbeddedTreeDatabase() { detacher_->detachAll(); }
 
-bool EmbeddedTreeDatabase::settle(std::chrono::milliseconds) { return true; }
+bool EmbeddedTreeDatabase::doSettle(std::chrono::milliseconds) { return true; }
 
 void EmbeddedTreeDatabase::doWrite(const TreePath& path, NodePtr value) { store_.write(path, value, log()); }
 
 void EmbeddedTreeDatabase::doRead(const TreePath& path, ReadContinuation done) {
   TreeSnapshot snapshot(path.back(), store_.read(path));
   queue().post([done = std::move(done), snapshot = std::move(snapshot)] { done(snapshot); });
+}
+
+void EmbeddedTreeDatabase::doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) {
+  auto finish = [&](bool stored, NodePtr value) {
+    queue().post([done = std::move(done), result = UpdateResult{stored, TreeSnapshot(path.back(), std::move(value))}] {
+      done(result);
+    });
+  };
+  for (int attempt = 0; attempt < kMaxUpdateAttempts; ++attempt) {
+    const NodePtr seen = store_.read(path);
+    const std::optional<TreeValue> answer = change(TreeSnapshot(path.back(), seen));
+    if (!answer) return finish(true, seen);
+    NodePtr value = answer->toNode();
+    const std::string problem = writeProblem(value, path.size());
+    if (!problem.empty()) {
+      log().error("tree database: refused the update of " + joinPath(path) + ": " + problem);
+      noteRefused();
+      return finish(false, nullptr);
+    }
+    if (store_.writeIf(path, seen, value, log())) return finish(true, std::move(value));
+  }
+  log().error("tree database: gave up the update of " + joinPath(path) + ": it was written by others " +
+              std::to_string(kMaxUpdateAttempts) + " times in a row meanwhile");
+  noteRefused();
+  finish(false, nullptr);
 }
 
 ListenerHandle EmbeddedTreeDatabase::doListen(std::shared_ptr<ListenerRegistration> registration) {

@@ -46,6 +46,10 @@ class EmbeddedTreeStore {
   };
 
   void write(const TreePath& path, const NodePtr& value, Log& log);
+  // Writes `value` only when the node is still `seen` (the very node read before: nodes are
+  // never changed, so an untouched node keeps its pointer). False when it was written meanwhile.
+  bool writeIf(const TreePath& path, const NodePtr& seen, const NodePtr& value, Log& log);
+  void writeLocked(const TreePath& path, const NodePtr& value, Log& log);
   NodePtr read(const TreePath& path);
   void attach(const std::shared_ptr<ListenerRegistration>& registration);
   void detach(const std::shared_ptr<ListenerRegistration>& registration);
@@ -64,12 +68,14 @@ class EmbeddedTreeDatabase final : public TreeDatabase {
   ~EmbeddedTreeDatabase() override;
 
   // Everything is posted before each call returns: settles at once.
-  bool settle(std::chrono::milliseconds timeout) override;
+  bool doSettle(std::chrono::milliseconds timeout) override;
 
  protected:
   void doWrite(const TreePath& path, NodePtr value) override;
   void doRead(const TreePath& path, ReadContinuation done) override;
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
+  // The change runs on the calling thread, outside the store's lock.
+  void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
   class Detacher;

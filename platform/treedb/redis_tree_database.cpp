@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -53,7 +54,7 @@ size_t writeBytes(const TreePath& path, const NodePtr& value) {
 
 // One operation handed from a device thread to the I/O thread.
 struct Op {
-  enum class Type { kWrite, kRead, kAttach, kDetach, kSettle };
+  enum class Type { kWrite, kRead, kAttach, kDetach, kSettle, kUpdate };
   Type type = Type::kWrite;
   uint64_t seq = 0;  // issue order
   TreePath path;
@@ -61,15 +62,32 @@ struct Op {
   ReadContinuation done;
   std::shared_ptr<ListenerRegistration> registration;
   std::shared_ptr<SettleWaiter> waiter;
-  size_t bytes = 0;  // kWrite: what it costs to keep while it waits
+  size_t bytes = 0;  // kWrite, kUpdate: what it costs to keep while it waits
+  bool again = false;  // kWrite: sent before, and the connection broke before the server answered
+  // kUpdate
+  UpdateFn change;
+  UpdateDone updateDone;
+  int attempts = 0;
+  std::vector<std::string> sent;  // the conditional write last sent; sent again as it is after a lost connection
 };
+
+// This client's name on the server's write records: random, new for every client, so issue
+// numbers of an earlier run of the game never count against this one's.
+std::string newDeviceId() {
+  std::random_device random;
+  std::string id;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) id += kHex[random() % 16];
+  return id;
+}
 
 }  // namespace
 
 class RedisTreeDatabase::Link final : public ListenerDetacher {
  public:
   Link(RedisTreeOptions options, MainThreadQueue& queue, Log& log)
-      : options_(std::move(options)), queue_(queue), log_(log), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      : options_(std::move(options)), queue_(queue), log_(log), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        device_(newDeviceId()) {
     where_ = options_.endpoint.host + ":" + std::to_string(options_.endpoint.port);
   }
   ~Link() {
@@ -136,13 +154,13 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   // so it sees every write this device issued before the attach and none after. Writes stay here
   // while the server is away and are sent, in order, when it is back.
   struct Queued {
-    enum class Kind { kWrite, kRead, kSync } kind;
-    Op op;                  // kWrite, kRead
+    enum class Kind { kWrite, kRead, kSync, kUpdate } kind;
+    Op op;                  // kWrite, kRead, kUpdate
     uint64_t listener = 0;  // kSync
   };
 
   struct InFlight {
-    enum class Kind { kWrite, kRead, kSync } kind;
+    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite } kind;
     uint64_t seq = 0;
     Op op;  // kWrite: kept until the server confirms it, to send again after a lost connection
     std::string path;
@@ -309,14 +327,25 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     lost.swap(inFlight_);
     std::deque<Queued> again;
     for (auto& f : lost) {
-      if (f.kind == InFlight::Kind::kWrite) again.push_back(Queued{Queued::Kind::kWrite, std::move(f.op), 0});
+      if (f.kind == InFlight::Kind::kWrite) {
+        // The server may have applied it: its second send says so, and the server applies it
+        // only if it did not (redis_tree_functions.lua, qv_put).
+        f.op.again = true;
+        again.push_back(Queued{Queued::Kind::kWrite, std::move(f.op), 0});
+      }
       if (f.kind == InFlight::Kind::kRead) {
         failRead(std::move(f.done));
         complete(f.seq);
       }
     }
+    // An update at work holds back everything issued after it: it goes on where it was (its
+    // conditional write, if sent, is sent again as it was).
+    if (update_) {
+      again.push_back(Queued{Queued::Kind::kUpdate, std::move(*update_), 0});
+      update_.reset();
+    }
     for (auto& q : outbox_) {
-      if (q.kind == Queued::Kind::kWrite) {
+      if (q.kind == Queued::Kind::kWrite || q.kind == Queued::Kind::kUpdate) {
         again.push_back(std::move(q));
       } else if (q.kind == Queued::Kind::kRead) {
         failRead(std::move(q.op.done));
@@ -363,12 +392,13 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     std::vector<std::string> unsent;
     size_t unconfirmed = 0;
     for (const auto& f : inFlight_)
-      if (f.kind == InFlight::Kind::kWrite) {
+      if (f.kind == InFlight::Kind::kWrite || f.kind == InFlight::Kind::kUpdateWrite) {
         unsent.push_back(f.path);
         ++unconfirmed;
       }
+    if (update_ && update_->sent.empty()) unsent.push_back(joinPath(update_->path));
     for (const auto& q : outbox_)
-      if (q.kind == Queued::Kind::kWrite) unsent.push_back(joinPath(q.op.path));
+      if (q.kind == Queued::Kind::kWrite || q.kind == Queued::Kind::kUpdate) unsent.push_back(joinPath(q.op.path));
     if (!unsent.empty()) {
       log_.warning("tree database: the game quit with " + std::to_string(unsent.size()) +
                    " writes the server has not confirmed (" + std::to_string(unsent.size() - unconfirmed) +
@@ -383,6 +413,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     for (auto& e : subExpect_)
       if (e.waiter) e.waiter->signal(false);
     for (auto& w : settleWaiting_) w.second->signal(false);
+    update_.reset();
     cmd_.reset();
     sub_.reset();
   }
@@ -391,7 +422,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
 
   void accept(Op op) {
     switch (op.type) {
-      case Op::Type::kWrite: {
+      case Op::Type::kWrite:
+      case Op::Type::kUpdate: {
         outstanding_.insert(op.seq);
         const size_t bytes = writeBytes(op.path, op.value);
         if (unsentWrites_ >= options_.maxWaitingWrites || unsentBytes_ + bytes > options_.maxWaitingBytes) {
@@ -406,13 +438,15 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
           // Drops between two settles make one range: a long outage costs no memory per drop.
           if (!failed_.empty() && failed_.back().second > lastSettleSeq_) failed_.back().second = op.seq;
           else failed_.emplace_back(op.seq, op.seq);
+          if (op.updateDone) queue_.post([done = std::move(op.updateDone)] { done(UpdateResult{}); });
           complete(op.seq);
           return;
         }
         op.bytes = bytes;
         ++unsentWrites_;
         unsentBytes_ += bytes;
-        outbox_.push_back(Queued{Queued::Kind::kWrite, std::move(op), 0});
+        const auto kind = op.type == Op::Type::kUpdate ? Queued::Kind::kUpdate : Queued::Kind::kWrite;
+        outbox_.push_back(Queued{kind, std::move(op), 0});
         return;
       }
       case Op::Type::kRead:
@@ -483,8 +517,9 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       const uint64_t seq = settleWaiting_.front().first;
       auto waiter = std::move(settleWaiting_.front().second);
       settleWaiting_.pop_front();
-      const bool ok = failed_.empty() || failed_.front().first > seq;
+      const bool ok = (failed_.empty() || failed_.front().first > seq) && (refused_.empty() || *refused_.begin() > seq);
       while (!failed_.empty() && failed_.front().second <= seq) failed_.pop_front();
+      refused_.erase(refused_.begin(), refused_.upper_bound(seq));
       if (online_) {
         sub_->append({"PING"});
         subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now(), 0, 0});
@@ -514,8 +549,14 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   }
 
   void pump() {
-    while (online_ && !outbox_.empty()) {
+    while (online_ && !update_ && !outbox_.empty()) {
       Queued& head = outbox_.front();
+      if (head.kind == Queued::Kind::kUpdate) {
+        update_ = std::move(head.op);
+        outbox_.pop_front();
+        sendUpdate();
+        return;
+      }
       if (head.kind == Queued::Kind::kSync) {
         auto it = listeners_.find(head.listener);
         if (it == listeners_.end()) {
@@ -537,7 +578,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       f.path = joinPath(op.path);
       f.sentAt = SteadyClock::now();
       if (isWrite) {
-        cmd_->append(redisWriteCommand(op.path, op.value));
+        cmd_->append(redisPutCommand(op.path, device_, op.seq, op.again, op.value));
         f.kind = InFlight::Kind::kWrite;
         f.op = std::move(op);
       } else {
@@ -547,6 +588,96 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       }
       inFlight_.push_back(std::move(f));
     }
+  }
+
+  // ---- the update at work ---------------------------------------------------------------------
+  // It reads its node, works out its answer and sends it as a conditional write, which the
+  // server stores only if the node is still what was read; otherwise the server's reply holds
+  // the node as it is now, and the change runs again on that.
+
+  void sendUpdate() {
+    Op& u = *update_;
+    InFlight f;
+    f.seq = u.seq;
+    f.path = joinPath(u.path);
+    f.sentAt = SteadyClock::now();
+    if (u.sent.empty()) {
+      cmd_->append(redisReadCommand(u.path));
+      f.kind = InFlight::Kind::kUpdateRead;
+    } else {
+      cmd_->append(u.sent);
+      f.kind = InFlight::Kind::kUpdateWrite;
+    }
+    inFlight_.push_back(std::move(f));
+  }
+
+  void attemptUpdate(const NodePtr& now) {
+    Op& u = *update_;
+    const std::string path = joinPath(u.path);
+    if (++u.attempts > kMaxUpdateAttempts) {
+      log_.error("tree database: gave up the update of " + path + ": it was written by others " +
+                 std::to_string(kMaxUpdateAttempts) + " times in a row meanwhile");
+      return finishUpdate(false, nullptr);
+    }
+    // The conditional write carries the node as read: one that big can't travel in one request.
+    const TreeMeasure m = measureTree(now);
+    if (m.leaves > kMaxLeavesPerWrite || m.bytes > kMaxWriteBytes) {
+      log_.error("tree database: refused the update of " + path + ": the node is larger than one write may be");
+      return finishUpdate(false, nullptr);
+    }
+    const std::optional<TreeValue> answer = u.change(TreeSnapshot(u.path.back(), now));
+    if (!answer) return finishUpdate(true, now);
+    NodePtr value = answer->toNode();
+    const std::string problem = TreeDatabase::writeProblem(value, u.path.size());
+    if (!problem.empty()) {
+      log_.error("tree database: refused the update of " + path + ": " + problem);
+      return finishUpdate(false, nullptr);
+    }
+    if (sameTree(value, now)) return finishUpdate(true, now);
+    u.sent = redisUpdateCommand(u.path, device_, u.seq, now, value);
+    u.value = std::move(value);
+    sendUpdate();
+  }
+
+  void finishUpdate(bool stored, NodePtr value) {
+    Op u = std::move(*update_);
+    update_.reset();
+    --unsentWrites_;
+    unsentBytes_ -= std::min(unsentBytes_, u.bytes);
+    if (!stored) refused_.insert(u.seq);
+    queue_.post([done = std::move(u.updateDone), result = UpdateResult{stored, TreeSnapshot(u.path.back(), std::move(value))}] {
+      done(result);
+    });
+    complete(u.seq);
+    pump();
+  }
+
+  void onUpdateReply(InFlight& f, const RedisReply& reply) {
+    if (!update_ || update_->seq != f.seq) return;
+    const size_t keys = update_->path.size();
+    if (reply.isError()) {
+      log_.error("tree database: the server refused the update of " + f.path + ": " + printableReply(reply.text));
+      return finishUpdate(false, nullptr);
+    }
+    if (f.kind == InFlight::Kind::kUpdateRead) {
+      auto read = parseRedisRead(reply, keys);
+      if (!read) {
+        log_.error("tree database: the update of " + f.path + " failed: unreadable reply");
+        return finishUpdate(false, nullptr);
+      }
+      noteSkipped(read->skipped, f.path);
+      return attemptUpdate(read->node);
+    }
+    if (reply.type == RedisReply::Type::kArray) {
+      auto changed = parseRedisChanged(reply, keys);
+      if (!changed) {
+        log_.error("tree database: the update of " + f.path + " failed: unreadable reply");
+        return finishUpdate(false, nullptr);
+      }
+      noteSkipped(changed->skipped, f.path);
+      return attemptUpdate(changed->node);
+    }
+    finishUpdate(true, update_->value);  // stored now, or when it was sent before
   }
 
   void sendSync(uint64_t key, Listener& listener) {
@@ -610,6 +741,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
         complete(f.seq);
         return;
       }
+      case InFlight::Kind::kUpdateRead:
+      case InFlight::Kind::kUpdateWrite:
+        onUpdateReply(f, reply);
+        return;
       case InFlight::Kind::kSync: {
         auto it = listeners_.find(f.listener);
         if (it == listeners_.end() || it->second.generation != f.generation) return;
@@ -788,6 +923,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   Log& log_;
   std::string where_;
   const int wakeFd_;
+  const std::string device_;
   std::thread thread_;
   std::atomic<bool> onlineFlag_{false};
 
@@ -818,6 +954,8 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   // Writes dropped and not yet reported by a settle, as ranges of issue numbers (none holds a
   // settle's number, since a settle starts a new range).
   std::deque<std::pair<uint64_t, uint64_t>> failed_;
+  std::set<uint64_t> refused_;  // writes and updates the server refused, not yet reported by a settle
+  std::optional<Op> update_;    // the update at work; nothing issued after it is sent meanwhile
   uint64_t lastSettleSeq_ = 0;
   std::deque<std::pair<uint64_t, std::shared_ptr<SettleWaiter>>> settleWaiting_;
 };
@@ -829,7 +967,7 @@ RedisTreeDatabase::RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& 
 
 RedisTreeDatabase::~RedisTreeDatabase() { link_->stop(); }
 
-bool RedisTreeDatabase::settle(std::chrono::milliseconds timeout) {
+bool RedisTreeDatabase::doSettle(std::chrono::milliseconds timeout) {
   auto waiter = std::make_shared<SettleWaiter>();
   Op op;
   op.type = Op::Type::kSettle;
@@ -845,6 +983,15 @@ void RedisTreeDatabase::doWrite(const TreePath& path, NodePtr value) {
   op.type = Op::Type::kWrite;
   op.path = path;
   op.value = std::move(value);
+  link_->submit(std::move(op));
+}
+
+void RedisTreeDatabase::doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) {
+  Op op;
+  op.type = Op::Type::kUpdate;
+  op.path = path;
+  op.change = std::move(change);
+  op.updateDone = std::move(done);
   link_->submit(std::move(op));
 }
 

@@ -61,7 +61,7 @@ class RedisTreeDatabase final : public TreeDatabase {
   // True when every write issued before the call reached the server (offline it waits for the
   // server to come back, so it is false when `timeout` runs out first) and was not dropped at
   // the waiting bound. A dropped write is reported by the first settle issued after it.
-  bool settle(std::chrono::milliseconds timeout) override;
+  bool doSettle(std::chrono::milliseconds timeout) override;
 
   // Whether the I/O thread was online when it last looked. Any thread.
   bool online() const;
@@ -70,6 +70,8 @@ class RedisTreeDatabase final : public TreeDatabase {
   void doWrite(const TreePath& path, NodePtr value) override;
   void doRead(const TreePath& path, ReadContinuation done) override;
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
+  // The change runs on the I/O thread.
+  void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
   class Link;

@@ -14,6 +14,11 @@
 --   qv:{T}:e  shard channel: one message per change, the netstrings (length ":" bytes) of the new
 --                   revision, the written path, the number of values, then place and value of
 --                   each value below the path (none when the node was removed)
+--   qv:{T}:w:D  hash, one per device D that wrote to T lately: field "n", the issue number of the
+--                   last write of D to T that qv_put applied. A write sent again after a lost
+--                   connection is applied only when its number is higher, so it lands at most once
+--                   and never undoes what others wrote after it landed. Goes a day after D's last
+--                   write to T.
 -- In the tag, the characters % { } of T are written %25 %7B %7D.
 --
 -- A write costs a few calls into the keyspace: one HMGET for the node's own value, the values
@@ -25,7 +30,7 @@
 -- function runs against its caller), so nothing read here is trusted: a counter that is not a
 -- number counts as 0, and a node read or replaced never yields more than MAX_NODE_LEAVES values.
 
-local VERSION = '2'
+local VERSION = '3'
 local MAX_KEY_BYTES = 768
 local MAX_DEPTH = 32
 local MAX_TEXT_BYTES = 16384
@@ -125,6 +130,7 @@ local function path_info(keys, path)
     fields[#fields + 1] = BYTES
     info = {top = top, place = place, depth = depth, fields = fields, nabove = nabove,
             v = 'qv:{' .. tag .. '}:v', p = 'qv:{' .. tag .. '}:p', e = 'qv:{' .. tag .. '}:e',
+            w = 'qv:{' .. tag .. '}:w:',
             head = digits(#path) .. ':' .. path}
     if cached >= MAX_CACHED then path_cache, cached = {}, 0 end
     path_cache[path] = info
@@ -417,6 +423,76 @@ local function tree_read(keys, args)
   return out
 end
 
+-- The node's values now (rel -> value) and their count, and T's revision as text.
+local function current_values(info)
+  local vals = redis.call('HMGET', info.v, info.place, REV)
+  local rev = whole_text(counter(vals[2]))
+  if vals[1] then return {[''] = vals[1]}, 1, rev end
+  local values, count = values_below(info.v, info.p, info.place)
+  return values, count, rev
+end
+
+local DEVICE_RECORD_MS = 86400000
+
+-- FCALL qv_put 3 v p w path device number how [expected] place1 value1 ...: a write of the game's
+-- client, tagged with the writing device (32 hex digits; w is qv:{T}:w:device) and its issue
+-- number (issue order on that device). No place and value pairs remove the node. `how`:
+--   "set"    a first send: applied like qv_set / qv_remove;
+--   "again"  sent again after a lost connection: "done" when this device's record already holds
+--            this number or a higher one (it was applied, or a later write of the device was);
+--   "if"     an atomic update: like "again", and then `expected` (a count, then that many place
+--            and value pairs) must be exactly what the node holds now; when it is not, nothing is
+--            written and the reply is {"changed", revision, place1, value1, ...} (the node now,
+--            as qv_read gives it) for the client to work out the update again.
+-- Returns what qv_set / qv_remove return, "done", or the "changed" reply.
+local function tree_put(keys, args)
+  if #keys ~= 3 then refuse('keys do not match the path') end
+  local info = path_info({keys[1], keys[2]}, args[1])
+  local device, number, how = args[2], args[3], args[4]
+  if not device or #device ~= 32 or string.find(device, '[^0-9a-f]') then refuse('bad device') end
+  if keys[3] ~= info.w .. device then refuse('keys do not match the path') end
+  if not number or #number > 15 or not string.match(number, '^[1-9]%d*$') then refuse('bad issue number') end
+  local first = 5
+  if how ~= 'set' then
+    if how ~= 'again' and how ~= 'if' then refuse('bad way to write') end
+    if counter(redis.call('HGET', keys[3], 'n')) >= tonumber(number) then return 'done' end
+    if how == 'if' then
+      local n = tonumber(args[5])
+      if not n or n < 0 or n ~= math.floor(n) or n > MAX_LEAVES or 5 + 2 * n > #args then
+        refuse('bad expected values')
+      end
+      local now, count, rev = current_values(info)
+      local same, given = count == n, {}
+      if same then
+        for i = 6, 5 + 2 * n, 2 do
+          local rel = args[i]
+          if given[rel] or now[rel] ~= args[i + 1] then
+            same = false
+            break
+          end
+          given[rel] = true
+        end
+      end
+      if not same then
+        local out = {'changed', rev}
+        for rel, enc in pairs(now) do
+          out[#out + 1] = rel
+          out[#out + 1] = enc
+        end
+        return out
+      end
+      first = 6 + 2 * n
+    end
+  end
+  local rest, inner = {args[1]}, {keys[1], keys[2]}
+  for i = first, #args do rest[#rest + 1] = args[i] end
+  local result
+  if #rest == 1 then result = tree_remove(inner, rest) else result = tree_set(inner, rest) end
+  redis.call('HSET', keys[3], 'n', number)
+  redis.call('PEXPIRE', keys[3], DEVICE_RECORD_MS)
+  return result
+end
+
 -- Refusals reach the caller as "QVTREE why"; anything else is raised as it came.
 local function guarded(body)
   return function(keys, args)
@@ -429,6 +505,7 @@ end
 
 redis.register_function('qv_set', guarded(tree_set))
 redis.register_function('qv_remove', guarded(tree_remove))
+redis.register_function('qv_put', guarded(tree_put))
 redis.register_function{function_name = 'qv_read', callback = guarded(tree_read), flags = {'no-writes'}}
 redis.register_function{function_name = 'qv_version', callback = function() return VERSION end,
                         flags = {'no-writes'}}

@@ -43,7 +43,7 @@ std::optional<std::string_view> takeNetstring(std::string_view& rest) {
 
 RedisNodeNames redisNamesFor(std::string_view top) {
   const std::string base = "qv:{" + tagOf(top) + "}:";
-  return {base + "v", base + "p", base + "e"};
+  return {base + "v", base + "p", base + "e", base + "w:"};
 }
 
 std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value) {
@@ -54,6 +54,49 @@ std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& 
     command.push_back(encodeLeaf(leaf));
   });
   return command;
+}
+
+namespace {
+
+std::vector<std::string> putHead(const TreePath& path, std::string_view device, uint64_t number, std::string_view how) {
+  const RedisNodeNames names = redisNamesFor(path.front());
+  return {"FCALL",      "qv_put",     "3", names.values, names.places, names.devices + std::string(device),
+          joinPath(path), std::string(device), std::to_string(number), std::string(how)};
+}
+
+void appendLeaves(std::vector<std::string>& command, const NodePtr& value) {
+  forEachLeaf(value, [&](const std::string& place, const TreeNode& leaf) {
+    command.push_back(place);
+    command.push_back(encodeLeaf(leaf));
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> redisPutCommand(const TreePath& path, std::string_view device, uint64_t number, bool again,
+                                         const NodePtr& value) {
+  std::vector<std::string> command = putHead(path, device, number, again ? "again" : "set");
+  appendLeaves(command, value);
+  return command;
+}
+
+std::vector<std::string> redisUpdateCommand(const TreePath& path, std::string_view device, uint64_t number,
+                                            const NodePtr& expected, const NodePtr& value) {
+  std::vector<std::string> command = putHead(path, device, number, "if");
+  command.push_back(std::to_string(measureTree(expected).leaves));
+  appendLeaves(command, expected);
+  appendLeaves(command, value);
+  return command;
+}
+
+std::optional<RedisReadResult> parseRedisChanged(const RedisReply& reply, size_t pathKeys) {
+  if (reply.type != RedisReply::Type::kArray || reply.elements.empty() ||
+      reply.elements[0].type != RedisReply::Type::kString || reply.elements[0].text != "changed")
+    return std::nullopt;
+  RedisReply rest;
+  rest.type = RedisReply::Type::kArray;
+  rest.elements.assign(reply.elements.begin() + 1, reply.elements.end());
+  return parseRedisRead(rest, pathKeys);
 }
 
 std::vector<std::string> redisReadCommand(const TreePath& path) { return commandFor("FCALL_RO", "qv_read", path); }

@@ -30,14 +30,25 @@ struct RedisNodeNames {
   std::string values;   // hash: place -> value, and the node's revision and size
   std::string places;   // sorted set of places
   std::string channel;  // shard channel of changes
+  std::string devices;  // a device's record of its last applied write is this plus its id
 };
 RedisNodeNames redisNamesFor(std::string_view top);
 
 // The version of the function library this client speaks.
-inline constexpr std::string_view kTreeFunctionsVersion = "2";
+inline constexpr std::string_view kTreeFunctionsVersion = "3";
 
 std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value);  // nullptr removes
 std::vector<std::string> redisReadCommand(const TreePath& path);
+
+// The client's writes go through qv_put, tagged with the device (32 lowercase hex digits) and the
+// write's issue number on it, so the server applies a write sent again after a lost connection
+// at most once. `again`: this is such a second send.
+std::vector<std::string> redisPutCommand(const TreePath& path, std::string_view device, uint64_t number, bool again,
+                                         const NodePtr& value);  // nullptr removes
+// An atomic update's write: stored only when the node still holds exactly `expected` (nullptr:
+// the node does not exist); else the reply is the node as it is now (parseRedisChanged).
+std::vector<std::string> redisUpdateCommand(const TreePath& path, std::string_view device, uint64_t number,
+                                            const NodePtr& expected, const NodePtr& value);
 std::vector<std::string> redisVersionCommand();
 
 // A node as qv_read returned it, with the revision of its top-level node.
@@ -52,6 +63,9 @@ struct RedisReadResult {
 // values than a node may hold is refused.
 std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply, size_t pathKeys);
 std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply);  // a top-level node
+// The node as it is now, from qv_put's answer to an update whose expected value was not the
+// stored one; std::nullopt when the reply is not that answer.
+std::optional<RedisReadResult> parseRedisChanged(const RedisReply& reply, size_t pathKeys);
 
 // One change message of a top-level node's channel.
 struct TreeChange {

@@ -49,6 +49,8 @@ std::string valueProblem(const NodePtr& value, size_t pathKeys) {
 
 }  // namespace
 
+std::string TreeDatabase::writeProblem(const NodePtr& value, size_t pathKeys) { return valueProblem(value, pathKeys); }
+
 ListenerHandle& ListenerHandle::operator=(ListenerHandle&& other) noexcept {
   if (this != &other) {
     detach();
@@ -98,6 +100,10 @@ void DatabaseReference::removeValue() const {
   if (db_) db_->write(*this, nullptr);
 }
 
+void DatabaseReference::update(UpdateFn change, UpdateDone done) const {
+  if (db_) db_->update(*this, std::move(change), std::move(done));
+}
+
 void DatabaseReference::read(ReadContinuation done) const {
   if (db_) db_->read(*this, std::move(done));
 }
@@ -135,11 +141,20 @@ bool TreeDatabase::refuse(const DatabaseReference& ref, std::string_view what) {
   return false;
 }
 
+bool TreeDatabase::settle(std::chrono::milliseconds timeout) {
+  const bool refusedBefore = refusedSinceSettle_.exchange(false, std::memory_order_acq_rel);
+  return doSettle(timeout) && !refusedBefore;
+}
+
 void TreeDatabase::write(const DatabaseReference& ref, NodePtr value) {
-  if (refuse(ref, value ? "a write" : "a removal")) return;
+  if (refuse(ref, value ? "a write" : "a removal")) {
+    noteRefused();
+    return;
+  }
   const std::string problem = valueProblem(value, ref.path_.size());
   if (!problem.empty()) {
     log_.error("tree database: refused a write at " + printable(ref.pathText()) + ": " + problem);
+    noteRefused();
     return;
   }
   doWrite(ref.path_, std::move(value));
@@ -151,6 +166,16 @@ void TreeDatabase::read(const DatabaseReference& ref, ReadContinuation done) {
     return;
   }
   doRead(ref.path_, std::move(done));
+}
+
+void TreeDatabase::update(const DatabaseReference& ref, UpdateFn change, UpdateDone done) {
+  if (!done) done = [](const UpdateResult&) {};
+  if (refuse(ref, "an update")) {
+    noteRefused();
+    queue_.post([done = std::move(done)] { done(UpdateResult{}); });
+    return;
+  }
+  doUpdate(ref.path_, std::move(change), std::move(done));
 }
 
 ListenerHandle TreeDatabase::listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler) {

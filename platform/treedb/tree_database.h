@@ -6,11 +6,12 @@
 //
 // Writes are fire-and-forget: nothing waits for them, and a write that is refused (a bad key,
 // a value over the limits of tree_keys.h, a server error) is reported to the log and changes
-// nothing. A backend that can lose its store (Redis) keeps writes while it is away and sends them
+// nothing. A read-modify-write goes through update(), which never loses another device's write. A backend that can lose its store (Redis) keeps writes while it is away and sends them
 // when it is back; settle() tells whether they arrived. The root itself can't be written, read or listened to: every
 // operation names at least a top-level node.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,25 @@ namespace quorvalle {
 // continuation is called exactly once, on the main thread, unless the client is destroyed first.
 using ReadResult = std::optional<TreeSnapshot>;
 using ReadContinuation = std::function<void(const ReadResult&)>;
+
+// An atomic update's change: given the node as it is now, what it becomes (TreeValue() removes
+// it), or std::nullopt to leave it as it is. It may run several times (once more each time
+// another write came in between) and on any thread, so it works out its answer from the node it
+// is given and from values it captured only, and never uses the database.
+using UpdateFn = std::function<std::optional<TreeValue>(const TreeSnapshot& now)>;
+
+// What an update did. `stored`: the node held `value` right after the update — the change's
+// answer, or what the change saw when it left the node as it was. Not stored: nothing was
+// written, since the node kept changing under it kMaxUpdateAttempts times, the server refused
+// the write, the answer was over the limits, or the write was dropped at the waiting bound; the
+// reason is in the log.
+struct UpdateResult {
+  bool stored = false;
+  TreeSnapshot value;
+};
+using UpdateDone = std::function<void(const UpdateResult&)>;
+
+inline constexpr int kMaxUpdateAttempts = 64;
 
 // Keeps one listener attached. Move-only; destroying it, assigning over it or detach() detaches
 // at once: no delivery runs after that, not even one already queued. Main thread only. May
@@ -82,6 +102,13 @@ class DatabaseReference {
   void setValue(const TreeValue& value) const;  // TreeValue() removes, like removeValue()
   void removeValue() const;
 
+  // Atomic read-modify-write of the node: `change` sees the node as it is and its answer is
+  // stored only if nobody wrote the node (or anything below it) in between; otherwise it runs
+  // again on the new value, up to kMaxUpdateAttempts times. `done` runs on the main thread,
+  // exactly once unless the client is destroyed first. Later operations of this device wait for
+  // it, so its writes stay in their order. Offline it waits for the server like a write.
+  void update(UpdateFn change, UpdateDone done = {}) const;
+
   // One-shot read of the whole node.
   void read(ReadContinuation done) const;
 
@@ -120,8 +147,9 @@ class TreeDatabase {
   // writes other devices made before theirs settled) has been posted to the MainThreadQueue;
   // the caller then drains. For the quit step, which must not leave before its last write, and
   // for tests. Offline, reads finish at once (they fail) and writes wait for the server. False
-  // when `timeout` ran out or a write issued before the call did not reach the store.
-  virtual bool settle(std::chrono::milliseconds timeout) = 0;
+  // when `timeout` ran out or a write or update issued before the call did not reach the store
+  // (refused here or by the server, dropped, given up); each such write makes one settle false.
+  bool settle(std::chrono::milliseconds timeout);
 
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
@@ -130,22 +158,36 @@ class TreeDatabase {
   MainThreadQueue& queue() { return queue_; }
   Log& log() { return log_; }
 
+  // settle() of the backend: the writes it refused or dropped count, the ones refused before
+  // they reached it are counted here.
+  virtual bool doSettle(std::chrono::milliseconds timeout) = 0;
+  // A write or update that will not reach the store, found at once where it was issued.
+  void noteRefused() { refusedSinceSettle_.store(true, std::memory_order_release); }
+
   // The backend's operations. The path has at least one key and every key is valid; a value
   // is within the limits (nullptr removes). Called on any thread.
   virtual void doWrite(const TreePath& path, NodePtr value) = 0;
   virtual void doRead(const TreePath& path, ReadContinuation done) = 0;
   virtual ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) = 0;
+  // `done` is never empty here.
+  virtual void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) = 0;
+
+  // Why `value` can't be written at a path of `pathKeys` keys (keys, depth, sizes); empty when it
+  // can. Backends check an update's answer with it.
+  static std::string writeProblem(const NodePtr& value, size_t pathKeys);
 
  private:
   friend class DatabaseReference;
   void write(const DatabaseReference& ref, NodePtr value);
   void read(const DatabaseReference& ref, ReadContinuation done);
   ListenerHandle listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler);
+  void update(const DatabaseReference& ref, UpdateFn change, UpdateDone done);
   bool refuse(const DatabaseReference& ref, std::string_view what);
 
   MainThreadQueue& queue_;
   Log& log_;
   PushKeyGenerator pushKeys_;
+  std::atomic<bool> refusedSinceSettle_{false};
 };
 
 }  // namespace quorvalle

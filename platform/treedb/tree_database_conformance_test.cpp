@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/treedb/embedded_tree_database.h"
@@ -491,6 +493,7 @@ TYPED_TEST(TreeDatabaseConformance, KeysWithRefusedCharactersAreLoggedAndNothing
   const size_t mark = log.lines().size();
   this->node(0).child("a/b").setValue("x");  // a child takes one key, never a path
   EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+  EXPECT_FALSE(this->db(0).settle(testing::kPatience)) << "a refused write is not settled";
   this->settleAll();
   EXPECT_TRUE(seen.take().empty());
   const ReadResult r = this->readNow(this->node(0));
@@ -515,6 +518,7 @@ TYPED_TEST(TreeDatabaseConformance, ValuesOverTheLimitsAreRefused) {
     const size_t mark = log.lines().size();
     this->node(0, "limits").setValue(value);
     EXPECT_TRUE(this->loggedSince(log, mark, "refused"));
+    EXPECT_FALSE(this->db(0).settle(testing::kPatience));
   }
   this->node(0, "limits/fits").setValue(std::string(kMaxTextBytes, 'x'));
   const ReadResult r = this->readNow(this->node(0, "limits"));
@@ -526,8 +530,133 @@ TYPED_TEST(TreeDatabaseConformance, ValuesOverTheLimitsAreRefused) {
 TYPED_TEST(TreeDatabaseConformance, TheRootCanBeNeitherWrittenNorRead) {
   this->db(0).root().setValue("x");
   EXPECT_TRUE(this->device(0).log.contains("root", LogLevel::kError));
+  EXPECT_FALSE(this->db(0).settle(testing::kPatience));
   const ReadResult r = this->readNow(this->db(0).root());
   EXPECT_FALSE(r.has_value());
+}
+
+// ---- atomic updates ----------------------------------------------------------------------------
+
+// The texts of a list node ("0", "1", ... in order), as the game stores lists.
+std::vector<std::string> listTexts(const TreeSnapshot& node) {
+  std::vector<std::string> texts;
+  for (const auto& child : node.children()) texts.push_back(child.text());
+  return texts;
+}
+
+// An update that appends `entry` to the list the node holds.
+UpdateFn appending(std::string entry) {
+  return [entry = std::move(entry)](const TreeSnapshot& now) -> std::optional<TreeValue> {
+    std::vector<std::string> texts = listTexts(now);
+    texts.push_back(entry);
+    return TreeValue::textList(texts);
+  };
+}
+
+struct UpdateOutcomes {
+  std::vector<UpdateResult> results;
+  UpdateDone fn() {
+    return [this](const UpdateResult& r) { results.push_back(r); };
+  }
+};
+
+// Read-modify-writes lost each other's answers: ten players posting to one game kept a few.
+TYPED_TEST(TreeDatabaseConformance, ConcurrentUpdatesOfOneNodeFromManyDevicesAllLand) {
+  constexpr int kDevices = 4, kUpdates = 25;
+  std::vector<UpdateOutcomes> outcomes(kDevices);
+  for (int d = 0; d < kDevices; ++d) this->device(d);
+  // Each device issues from a thread of its own, all at once, as the game's devices would.
+  std::vector<std::thread> threads;
+  for (int d = 0; d < kDevices; ++d)
+    threads.emplace_back([this, d, &outcomes] {
+      for (int u = 0; u < kUpdates; ++u)
+        this->node(d, "results").update(appending("d" + std::to_string(d) + "u" + std::to_string(u)), outcomes[d].fn());
+    });
+  for (auto& t : threads) t.join();
+  this->settleAll();
+
+  std::multiset<std::string> expected;
+  for (int d = 0; d < kDevices; ++d) {
+    ASSERT_EQ(outcomes[d].results.size(), size_t(kUpdates)) << "device " << d;
+    for (int u = 0; u < kUpdates; ++u) {
+      expected.insert("d" + std::to_string(d) + "u" + std::to_string(u));
+      EXPECT_TRUE(outcomes[d].results[u].stored) << "device " << d << " update " << u;
+    }
+  }
+  const ReadResult r = this->readNow(this->node(0, "results"));
+  ASSERT_TRUE(r);
+  const std::vector<std::string> stored = listTexts(*r);
+  EXPECT_EQ(std::multiset<std::string>(stored.begin(), stored.end()), expected);
+  // One device's updates land in the order it issued them.
+  for (int d = 0; d < kDevices; ++d) {
+    std::vector<std::string> own;
+    for (const auto& s : stored)
+      if (s.starts_with("d" + std::to_string(d) + "u")) own.push_back(s);
+    for (size_t u = 0; u < own.size(); ++u) EXPECT_EQ(own[u], "d" + std::to_string(d) + "u" + std::to_string(u));
+  }
+}
+
+TYPED_TEST(TreeDatabaseConformance, AnUpdateSeesTheNodeAsItIsAndKeepsItsPlaceAmongWrites) {
+  UpdateOutcomes outcomes;
+  DatabaseReference best = this->node(0, "best");
+  best.setValue("12");
+  // The change sees "12", and the write after it lands after it.
+  best.update([](const TreeSnapshot& now) -> std::optional<TreeValue> { return TreeValue::text(now.text() + "+1"); },
+              outcomes.fn());
+  best.setValue("later");
+  // Left as it is: stored, with the value it saw.
+  best.update([](const TreeSnapshot&) -> std::optional<TreeValue> { return std::nullopt; }, outcomes.fn());
+  // A missing node is seen as missing, and an answer of nothing removes the node.
+  DatabaseReference gone = this->node(0, "gone");
+  gone.update([](const TreeSnapshot& now) -> std::optional<TreeValue> {
+    return TreeValue::text(now.exists() ? "was there" : "was missing");
+  }, outcomes.fn());
+  gone.update([](const TreeSnapshot&) -> std::optional<TreeValue> { return TreeValue(); }, outcomes.fn());
+  this->settleAll();
+
+  ASSERT_EQ(outcomes.results.size(), 4u);
+  for (const auto& r : outcomes.results) EXPECT_TRUE(r.stored);
+  EXPECT_EQ(outcomes.results[0].value.text(), "12+1");
+  EXPECT_EQ(outcomes.results[1].value.text(), "later");
+  EXPECT_EQ(outcomes.results[2].value.text(), "was missing");
+  EXPECT_FALSE(outcomes.results[3].value.exists());
+  EXPECT_EQ(this->readNow(this->node(1, "best"))->text(), "later");
+  EXPECT_FALSE(this->readNow(this->node(1, "gone"))->exists());
+}
+
+TYPED_TEST(TreeDatabaseConformance, AnUpdateThatCanNotLandReportsFailureAndWritesNothing) {
+  this->device(1);
+  UpdateOutcomes outcomes;
+  // Another device writes the node every time the change has worked out its answer: the update
+  // never finds the node as it saw it, and gives up.
+  int runs = 0;
+  TreeDatabase* other = &this->db(1);
+  const std::string path = this->node(0, "contested").pathText();
+  this->node(0, "contested").update(
+      [&runs, other, path](const TreeSnapshot&) -> std::optional<TreeValue> {
+        ++runs;
+        other->reference(path).setValue("other " + std::to_string(runs));
+        other->settle(testing::kPatience);
+        return TreeValue::text("mine");
+      },
+      outcomes.fn());
+  // An answer over the limits is refused like a write.
+  this->node(0, "huge").setValue("small");
+  this->node(0, "huge").update(
+      [](const TreeSnapshot&) -> std::optional<TreeValue> { return TreeValue::text(std::string(kMaxTextBytes + 1, 'x')); },
+      outcomes.fn());
+  EXPECT_FALSE(this->db(0).settle(testing::kPatience)) << "settle() says these updates did not land";
+  this->device(0).queue.drain();
+
+  ASSERT_EQ(outcomes.results.size(), 2u);
+  EXPECT_FALSE(outcomes.results[0].stored);
+  EXPECT_FALSE(outcomes.results[1].stored);
+  EXPECT_EQ(runs, kMaxUpdateAttempts);
+  EXPECT_TRUE(this->device(0).log.contains("gave up the update of " + path, LogLevel::kError));
+  EXPECT_TRUE(this->device(0).log.contains("a text is longer than", LogLevel::kError));
+  EXPECT_EQ(this->readNow(this->node(1, "contested"))->text(), "other " + std::to_string(kMaxUpdateAttempts));
+  EXPECT_EQ(this->readNow(this->node(1, "huge"))->text(), "small");
+  EXPECT_TRUE(this->db(0).settle(testing::kPatience)) << "each failure is reported once";
 }
 
 }  // namespace
