@@ -3,6 +3,7 @@
 // environment like every Redis test (QUORVALLE_TEST_REDIS, see scripts/ci-redis.sh).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <map>
 
@@ -283,7 +284,66 @@ TEST_F(RedisOutage, ASilentServerIsTreatedAsGoneAndListenersResyncWhenItAnswers)
   ASSERT_TRUE(testing::drainUntil(a->queue, [&] { return !seenA.empty() && seenA.back() == "three"; }));
 }
 
-// With the deployment's persistence (append-only file, synced on every write), a server killed
+// A write whose answer a frozen server held back was sent again on reconnection and overwrote
+// the newer value another device had written meanwhile (4 trials in 5).
+TEST_F(RedisOutage, AWriteSentAgainAfterAFreezeNeverOverwritesANewerOne) {
+  std::string why;
+  // A notices the freeze quickly and comes back only after B has written; B doesn't notice it.
+  auto a = device([](RedisTreeOptions& o) {
+    o.commandTimeout = std::chrono::milliseconds(300);
+    o.reconnectDelay = std::chrono::milliseconds(700);
+  });
+  auto b = device();
+  const std::string node = "P1GBP2US/exitGame";
+  constexpr int kTrials = 20;
+  int newerStood = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    ASSERT_TRUE(a->settle() && b->settle());
+    ASSERT_TRUE(server_->pause());
+    a->db->reference(node).setValue("A " + std::to_string(trial));  // reaches the server, unanswered
+    waitOnline(*a, false);
+    ASSERT_TRUE(server_->resume());
+    // Once the server answers a new connection it has applied what the old one had sent.
+    ASSERT_TRUE(server_->admin({"PING"}, why)) << why;
+    b->db->reference(node).setValue("B " + std::to_string(trial));
+    ASSERT_TRUE(b->settle());
+    ASSERT_TRUE(a->settle()) << "A's write is confirmed once A is back";
+    const ReadResult now = readNow(*b, node);
+    ASSERT_TRUE(now);
+    if (now->text() == "B " + std::to_string(trial)) ++newerStood;
+  }
+  EXPECT_EQ(newerStood, kTrials);
+}
+
+// An update whose conditional write a frozen server held back is applied once: sent again, the
+// server knows it landed, and the change does not run a second time on its own answer.
+TEST_F(RedisOutage, AnUpdateSentAgainAfterAFreezeLandsOnce) {
+  auto a = device([](RedisTreeOptions& o) { o.commandTimeout = std::chrono::milliseconds(300); });
+  const std::string node = "LettersGames/g1/count";
+  a->db->reference(node).setValue(int64_t{41});
+  ASSERT_TRUE(a->settle());
+  std::atomic<int> runs = 0;
+  testing::RedisServerProcess* server = server_.get();
+  std::optional<UpdateResult> result;
+  a->db->reference(node).update(
+      [&runs, server](const TreeSnapshot& now) -> std::optional<TreeValue> {
+        // The server freezes just as the answer goes out.
+        if (runs++ == 0) server->pause();
+        return TreeValue::integer(std::stoll(now.text()) + 1);
+      },
+      [&](const UpdateResult& r) { result = r; });
+  waitOnline(*a, false);
+  ASSERT_TRUE(server_->resume());
+  ASSERT_TRUE(a->settle());
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->stored);
+  EXPECT_EQ(result->value.text(), "42");
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(readNow(*a, node)->text(), "42");
+}
+
+
 // without warning loses no write it confirmed, and the writes made while it was down arrive.
 TEST_F(RedisOutage, AKilledServerLosesNoConfirmedOrWaitingWrite) {
   std::string why;
