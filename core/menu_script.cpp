@@ -323,7 +323,8 @@ void MenuScript::choosePostedGames(community::GameKind kind) {
   const bool letters = kind == community::GameKind::kLetters;
   playDeviceButton_->click();
   (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) = true;
-  recordEvent(letters ? "posted Letter Games" : "posted Number Games");
+  // These two choices are recorded whether or not the online services were found ready.
+  device().get<Analytics>().logSelectContent(letters ? "posted Letter Games" : "posted Number Games");
   device().get<community::Community>().readPostedGamesForTable(kind);
 }
 
@@ -391,12 +392,14 @@ void MenuScript::chooseComboChallenge(bool advanced) {
       advanced ? s.received50AdvancedCoins : s.received50Coins, s.dayOfYear);
   using Step = community::TopFiveOutcome::Step;
   if (outcome.step == Step::kWaiting) return;  // yesterday's board is not in yet: press again
-  challengeText_->string = outcome.message;
+  // The reward's message says the coins were received: it shows only once they are stored. A
+  // reward that could not be stored shows nothing and pays nothing.
+  const bool shown = outcome.step != Step::kRewarded || payTopFiveReward(advanced, outcome.coins);
+  challengeText_->string = shown ? outcome.message : std::string();
   if (outcome.step == Step::kAlreadyPlayed) {
     if (advanced) cancelChallengeButton_->setActive(true);
     return;
   }
-  if (outcome.step == Step::kRewarded) payTopFiveReward(advanced, outcome.coins);
   if (advanced)
     getCurrentAdvancedComboChallengeGame();
   else
@@ -411,7 +414,7 @@ void MenuScript::chooseComboChallenge(bool advanced) {
 
 // The reward's coins are stored together with the day they were paid for, before the count-up
 // shows them: leaving during the count-up loses neither, and the reward is never paid twice.
-void MenuScript::payTopFiveReward(bool advanced, int coins) {
+bool MenuScript::payTopFiveReward(bool advanced, int coins) {
   auto& s = state();
   auto& prefs = device().get<PreferenceStore>();
   int32_t SharedState::*rewardDay = advanced ? &SharedState::received50AdvancedCoins : &SharedState::received50Coins;
@@ -422,13 +425,14 @@ void MenuScript::payTopFiveReward(bool advanced, int coins) {
   };
   if (!prefs.setAll(batch)) {
     device().log().error("the combo reward could not be stored; it is not paid now");
-    return;
+    return false;
   }
   s.*rewardDay = s.dayOfYear;
   startCountUp(s, coins);
   coinsPanel_->setActive(true);
   coinsAnimator_->play("count");
   if (soundEffectsOn(s)) coinSound_->play();
+  return true;
 }
 
 void MenuScript::challengeComboGamesClicked() { chooseComboChallenge(false); }

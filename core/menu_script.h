@@ -108,7 +108,9 @@ class MenuScript final : public engine::Script {
   void choosePostedGames(community::GameKind kind);
   void chooseChallenge(community::ChallengeKind kind);
   void chooseComboChallenge(bool advanced);
-  void payTopFiveReward(bool advanced, int coins);
+  // True once the coins are stored with their day and the count-up runs; false (nothing paid)
+  // when the store refused them.
+  bool payTopFiveReward(bool advanced, int coins);
 
   engine::Text* levelText_ = nullptr;
   engine::SceneObject* levelPanel_ = nullptr;

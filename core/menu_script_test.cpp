@@ -6,6 +6,8 @@
 #include "app/testing/test_game.h"
 #include "community/caches.h"
 #include "community/community.h"
+#include "community/formats.h"
+#include "platform/treedb/tree_database.h"
 #include "core/coins.h"
 #include "core/display_name.h"
 
@@ -182,6 +184,50 @@ TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndClearsTheFlag) {
   g.driver().frames(1);
   EXPECT_FALSE(caches.retrievedposted);
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
+}
+
+// The top-five reward said "have received 50 coins!" although storing them had failed.
+TEST(MenuCoins, ATopFiveRewardThatCannotBeStoredShowsNothingAndPaysNothing) {
+  TestGameOptions o;
+  o.refusablePreferences = true;
+  TestGame g(o);
+  g.fakePrefs->setString("displayname", "Annabel");
+  // Yesterday (day 99) Annabel came second on the combo board.
+  auto& db = g.device().get<TreeDatabase>();
+  db.reference("ComboChallengeNew/99/KestrelAU").setValue(community::comboScoreValue(120));
+  db.reference("ComboChallengeNew/99/AnnabelGB").setValue(community::comboScoreValue(90));
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("challengeGamesButton");
+  g.driver().frames(3);  // yesterday's board arrives
+  const int coins = g.state().totalCoins;
+  g.fakePrefs->refuseWrites(true);  // the disk is full
+  g.press("challengeComboButton");
+  EXPECT_EQ(g.text("challengeText"), "");
+  EXPECT_EQ(g.state().received50Coins, 0);
+  EXPECT_FALSE(g.state().gettingCoins);
+  g.driver().frames(60);
+  EXPECT_EQ(g.state().totalCoins, coins);
+  EXPECT_EQ(g.fakePrefs->getInt("totalCoins", 50), 50);
+  EXPECT_EQ(g.fakePrefs->getInt("received50Coins", 0), 0);
+  // The challenge itself goes on.
+  EXPECT_TRUE(g.visible("continueComboButton"));
+}
+
+// The posted-games choices were recorded only while the online services were ready; they are
+// recorded always (unlike the other choices).
+TEST(MenuAnalytics, ThePostedGamesChoicesAreRecordedEvenWhenServicesAreNotReady) {
+  TestGame g;
+  g.prefs->setString("displayname", "Quinn Harper");
+  g.online->holdAnswers(true);  // the readiness check has not answered yet; the network is there
+  ASSERT_TRUE(g.boot());
+  ASSERT_EQ(g.state().onlineServicesReady, "false");
+  g.press("okLevelButton");
+  g.press("postedGamesButton");
+  g.press("postedLettersButton");
+  EXPECT_THAT(g.analytics->contents(), ::testing::Contains("posted Letter Games"));
+  g.press("postedNumbersButton");
+  EXPECT_THAT(g.analytics->contents(), ::testing::Contains("posted Number Games"));
 }
 
 // The menu's start-up read of the posted games raised the table's flag too when it landed after

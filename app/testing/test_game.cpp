@@ -41,7 +41,10 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
   d.provide(std::make_unique<Config>(std::move(o.config)));
   d.provide(std::make_unique<core::SharedState>());
   d.provide<core::MatchLobby>(d.provide(std::make_unique<online::MatchSession>(d)));
-  prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
+  if (o.refusablePreferences)
+    fakePrefs = &static_cast<FakePreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<FakePreferenceStore>()));
+  else
+    prefs = &static_cast<MemoryPreferenceStore&>(d.provide<PreferenceStore>(std::make_unique<MemoryPreferenceStore>()));
   d.provide<Culture>(std::make_unique<ByteOrderCulture>());
   region = &static_cast<FakeRegion&>(d.provide<Region>(std::make_unique<FakeRegion>(o.region)));
   if (o.database)

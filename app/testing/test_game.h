@@ -23,6 +23,7 @@
 #include "platform/testing/fake_deep_links.h"
 #include "platform/testing/fake_http_client.h"
 #include "platform/testing/fake_online_services.h"
+#include "platform/testing/fake_preference_store.h"
 #include "platform/testing/fake_region.h"
 #include "platform/testing/fake_rewarded_ads.h"
 #include "platform/testing/fake_url_opener.h"
@@ -53,6 +54,8 @@ struct TestGameOptions {
   std::string communityBase;
   // The game's own HTTP client (libcurl) instead of the fake, for a stand-in server on this machine.
   bool realHttp = false;
+  // A profile that can refuse writes (a full disk), as `fakePrefs`; `prefs` is then null.
+  bool refusablePreferences = false;
 };
 
 class TestGame {
@@ -77,6 +80,7 @@ class TestGame {
   ManualClock* clock = nullptr;
   RecordingLog* log = nullptr;
   MemoryPreferenceStore* prefs = nullptr;
+  FakePreferenceStore* fakePrefs = nullptr;  // with refusablePreferences instead of prefs
   FakeRewardedAds* ads = nullptr;
   FakeOnlineServices* online = nullptr;
   FakeAnalytics* analytics = nullptr;
