@@ -3,12 +3,22 @@
 #include <array>
 #include <charconv>
 
+#include "core/display_name.h"
+#include "platform/region.h"
+#include "platform/treedb/tree_keys.h"
+
 namespace quorvalle::online {
 
 using rounds::GameType;
 
 bool isNeutral(std::string_view value) {
   return value == kNone || value == kNo || value == kWaitingForOpponent;
+}
+
+bool isPlayerKey(std::string_view key) {
+  if (key.size() < 2 || !isValidKey(key)) return false;
+  return isRegionCode(key.substr(key.size() - 2)) &&
+         core::displayNameAccepted(key.substr(0, key.size() - 2));
 }
 
 namespace {

@@ -34,6 +34,11 @@ inline constexpr std::string_view kYes = "yes";
 inline constexpr std::string_view kWaitingForOpponent = "waiting for opponent...";
 bool isNeutral(std::string_view value);
 
+// A player's key as the game makes it: a display name the naming rule accepts followed by the
+// device's two-letter region code, and a key the database takes. What another device wrote in
+// the waiting place or an invitation is paired with only when it is one.
+bool isPlayerKey(std::string_view key);
+
 // What one game does on the match node. The four games differ only in these.
 struct LiveGame {
   rounds::GameType game;

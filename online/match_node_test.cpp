@@ -126,6 +126,34 @@ TEST(MatchNodeNextRound, EachHandOverResetsTheAnswerChildItsRoundsUse) {
   }
 }
 
+// What another device left in the waiting place or an invitation, and whether it names a player
+// this device may be paired with.
+TEST(MatchNodePlayerKey, OnlyANameTheRuleAcceptsFollowedByARegionIsAPlayersKey) {
+  struct Case {
+    std::string key;
+    bool player;
+  };
+  const std::vector<Case> cases = {
+      {"AnnabelGB", true},
+      {"Ann eFR", true},                      // a blank is allowed in a name
+      {"AbcdeGB", true},                      // five characters, the shortest name
+      {"Abcdefghijklm\xC3\xA9GB", true},      // fourteen, one of them outside ASCII
+      {"AbcdGB", false},                      // a name of four
+      {"AbcdefghijklmnoGB", false},           // a name of fifteen
+      {"A/../B", false},                      // a path, no name
+      {"Ann/belGB", false},
+      {"Ann.belGB", false},
+      {"Ann$belGB", false},
+      {"Ann\x01" "belGB", false},            // a control character
+      {"AnnabelGb", false},                   // no region code
+      {"Annabel", false},
+      {"", false},
+      {std::string(800, 'A') + "GB", false},  // longer than any key
+      {"AnonGB", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPlayerKey(c.key), c.player) << c.key.substr(0, 20);
+}
+
 TEST(MatchNodeGames, TheGamePickNamesTheFourScenesOnly) {
   for (const char* name : {"letters", "numbers", "conundrum", "wordmix"}) {
     ASSERT_NE(liveGameNamed(name), nullptr) << name;

@@ -101,6 +101,11 @@ void MatchSession::watchWaitingPlace() {
   waitingPlayersListener_ =
       root().child(kWaitingPlayers).onValueChanged([this](const TreeSnapshot& snapshot) {
         waitingKey_ = textOf(snapshot.child("player1"));
+        // Whoever wrote it, a key no player has could name no match node: a finder queues instead.
+        if (!waitingKey_.empty() && !isPlayerKey(waitingKey_)) {
+          device_.log().warning("the waiting place holds no player's key; passed over");
+          waitingKey_.clear();
+        }
       });
 }
 
@@ -155,6 +160,12 @@ void MatchSession::watchPair(bool skipFirst) {
           if (alive.expired() || !read) return;
           const std::string one = textOf(read->child("player1"));
           const std::string two = textOf(read->child("player2"));
+          // The two keys name the match node: a pair that can't (a key holding '/', too long) is
+          // nobody's match.
+          if (!one.empty() && !two.empty() && !isValidKey(one + two)) {
+            device_.log().warning("the pair names no match node; ignored");
+            return;
+          }
           auto& s = state();
           const std::string own = s.playerKey();
           // Another pair (this device lost a race for the waiting player or for the waiting place)
@@ -204,6 +215,10 @@ bool MatchSession::invite(InviteBy by) {
           const std::string invitee = textOf(read->child("player2"));
           auto& s = state();
           if (invitee.empty() || s.playingMultiplayer) return;
+          if (!isPlayerKey(invitee)) {
+            device_.log().warning("the invitation was answered by no player's key; ignored");
+            return;
+          }
           s.inMatchQueue = false;
           paired(s.playerKey(), invitee);
         });
@@ -218,8 +233,13 @@ void MatchSession::linkReceived(const std::string& link) {
     device_.log().info("an invitation link without the inviter's key; ignored");
     return;
   }
+  const std::string inviter = link.substr(kInviterKeyStart);
+  if (!isPlayerKey(inviter)) {
+    device_.log().warning("an invitation link that names no player's key; ignored");
+    return;
+  }
   auto& s = state();
-  s.inviteeName = link.substr(kInviterKeyStart);
+  s.inviteeName = inviter;
   device_.log().debug("invitee " + *s.inviteeName);
   if (core::hasChosenName(s.displayname.value_or("")))
     acceptInvite();
@@ -264,6 +284,10 @@ Role MatchSession::setupMatch(SetupCopy copy) {
   const std::string own = s.playerKey();
   if (s.playerOneName.empty() || s.playerTwoName.empty()) return Role::none;
   const std::string match = s.playerOneName + s.playerTwoName;
+  if (!isValidKey(match)) {
+    device_.log().warning("the two players' keys name no match node; no match is set up");
+    return Role::none;
+  }
   Role role = Role::none;
   // The exit signal is watched from the set-up on. A "yes" already there when it is attached was
   // left by an earlier match of the same two players: this match has not ended.
@@ -301,7 +325,19 @@ Role MatchSession::setupMatch(SetupCopy copy) {
     cleanUp();
     role = Role::playerOne;
   }
+  if (role != Role::none) leaveWaitingPlace(own);
   return role;
+}
+
+// A player matched through an invitation may still be waiting in the queue (or have left a key
+// there in an earlier run): the next finder would be paired with a player already in a match and
+// wait for ever. The own key leaves; another player's, who queued meanwhile, stays (one atomic
+// update, so a key written just now is never removed with it).
+void MatchSession::leaveWaitingPlace(const std::string& own) const {
+  waitingPlace().update([own](const TreeSnapshot& now) -> std::optional<TreeValue> {
+    if (textOf(now) != own) return std::nullopt;
+    return TreeValue();
+  });
 }
 
 void MatchSession::gamePicked(std::string_view game) {
@@ -351,7 +387,12 @@ void MatchSession::gamePickArrived(const TreeSnapshot& snapshot) {
 }
 
 void MatchSession::exitArrived(const TreeSnapshot& snapshot) {
-  if (textOf(snapshot) != kYes) return;
+  if (textOf(snapshot) == kYes) endMatchHere();
+}
+
+// The match is over on this device: the scene on screen shows the disconnect message
+// (`exitingGame`) and nothing more is heard of the match node.
+void MatchSession::endMatchHere() {
   exitGameListener_.detach();
   auto& s = state();
   s.playingMultiplayer = false;
@@ -368,21 +409,23 @@ void MatchSession::writeExitSignal() const {
   node().child("exitGame").setValue(kYes);
 }
 
+// Leaving ends the match here at once, whatever becomes of the exit signal: a write the database
+// refused or lost must not hold the player in the match (and its modal panel) until restart.
 void MatchSession::exitMultiplayer() {
-  auto& s = state();
-  if (!s.playingMultiplayer) return;
+  if (!state().playingMultiplayer) return;
   writeExitSignal();
-  s.acceptingMatch = false;
   invitationNode().removeValue();
-  s.playingMultiplayer = false;
-  s.playerOne = false;
+  endMatchHere();
 }
 
 void MatchSession::exitMultiplayerInLobby() {
   auto& s = state();
-  s.playingMultiplayer = false;
-  s.playerOne = false;
+  if (!s.playingMultiplayer) {
+    s.playerOne = false;
+    return;
+  }
   writeExitSignal();
+  endMatchHere();
 }
 
 void MatchSession::exitLobby(bool freePair) {

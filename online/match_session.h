@@ -137,6 +137,7 @@ class MatchSession final : public core::MatchLobby {
   DatabaseReference waitingPlace() const;    // waitingPlayers/player1
   DatabaseReference invitationNode() const;  // "invitedGames" + the own key
   void removePair() const;                   // the pair in matchedGame
+  void leaveWaitingPlace(const std::string& own) const;  // the own key, if it still waits there
   // The pairing is known on this device: the lobby's waiting place is no longer watched, the two
   // names are set and the scene on screen is told (`acceptingMatch`).
   void paired(const std::string& playerOneName, const std::string& playerTwoName);
@@ -146,6 +147,7 @@ class MatchSession final : public core::MatchLobby {
   void stopWatchingLobby();
   void gamePickArrived(const TreeSnapshot& snapshot);
   void exitArrived(const TreeSnapshot& snapshot);
+  void endMatchHere();
   void writeExitSignal() const;
   void watchChat();  // the opponent's chat slot, for the live round
   // Every listener of the live round; the round is no longer told anything.

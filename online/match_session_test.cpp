@@ -293,6 +293,29 @@ TYPED_TEST(Invitations, AnInvitationThatIsGoneSaysSoAndALiveMatchIgnoresOne) {
   EXPECT_EQ(this->value("invitedGames" + this->key(carol) + "/player2"), "(missing)");
 }
 
+// An invitation answered by a key that names no player paired the inviter into a match node that
+// could not be written; a link naming no player's key raised "player has gone". Both are ignored
+// and logged.
+TYPED_TEST(Invitations, AnInvitationAnsweredOrNamedByNoPlayersKeyPairsNobody) {
+  TestGame& alice = this->join("Alice", "GB");
+  TestGame& bobby = this->join("Bobby", "FR");
+  const std::string a = this->key(alice);
+  ASSERT_TRUE(this->session(alice).invite(InviteBy::textMessage));
+  this->deliver();
+  this->write("invitedGames" + a + "/player2", "A/../B");
+  EXPECT_FALSE(alice.state().acceptingMatch);
+  EXPECT_TRUE(alice.log->contains("no player's key", LogLevel::kWarning));
+
+  for (const std::string& inviter : {std::string("AlexandrinaTheGreatGB"), std::string("Ali.ceGB"),
+                                    std::string(800, 'A') + "GB"}) {
+    this->session(bobby).linkReceived(kMarker + inviter);
+    this->deliver();
+    EXPECT_FALSE(bobby.state().inviteeName) << inviter.size();
+    EXPECT_FALSE(bobby.state().acceptingMatch || bobby.state().playerGone) << inviter.size();
+  }
+  EXPECT_TRUE(bobby.log->contains("names no player's key", LogLevel::kWarning));
+}
+
 // ---- The game pick and the end of a match (both backends) ----
 
 template <typename B>
@@ -334,6 +357,25 @@ TYPED_TEST(MatchEnds, LeavingTheLobbyRemovesTheNodeAndTellsNobody) {
   }
   EXPECT_FALSE(alice.state().exitingGame || bobby.state().exitingGame);
   EXPECT_TRUE(alice.state().playingMultiplayer && bobby.state().playingMultiplayer);
+}
+
+// Leaving waited for the database to hand the own exit signal back: a write it refused or lost
+// held the player in the match, behind its modal panel, until restart. Each way of leaving ends
+// the match on the leaver's device at once; the partner hears it as before.
+TYPED_TEST(MatchEnds, EveryWayOfLeavingEndsTheMatchOnTheLeaversDeviceAtOnce) {
+  using Leave = void (MatchSession::*)();
+  for (const Leave leave : {&MatchSession::exitMultiplayer, &MatchSession::exitMultiplayerInLobby,
+                            &MatchSession::leaveLiveMatch}) {
+    this->players_.clear();
+    TestGame& alice = this->join("Alice", "GB");
+    TestGame& bobby = this->join("Bobby", "FR");
+    this->matchByInvitation(alice, bobby);
+    (this->session(alice).*leave)();
+    EXPECT_TRUE(alice.state().exitingGame);
+    EXPECT_FALSE(alice.state().playingMultiplayer || alice.state().playerOne);
+    this->deliver();
+    EXPECT_TRUE(bobby.state().exitingGame);
+  }
 }
 
 // Which scene quits decides what the partner is told and what is left behind.
@@ -817,6 +859,78 @@ TEST_F(Queue, TheWaitingPlayerBecomesPlayerOneAndTheFinderPlayerTwo) {
   EXPECT_EQ(match(bobby), match(alice));
   EXPECT_EQ(value("matchedGame"), "(missing)");  // player one's clean-up
   EXPECT_FALSE(carol.state().acceptingMatch);
+}
+
+// A queued player matched through an invitation stayed in the queue: the next finder was paired
+// with a player already in a match and waited for ever. Whether the queued player invited or was
+// invited, the own key leaves the waiting place; a key that replaced it meanwhile stays.
+TEST_F(Queue, APlayerMatchedThroughAnInvitationLeavesTheWaitingPlace) {
+  for (const bool queuedPlayerInvites : {false, true}) {
+    for (const bool replaced : {false, true}) {
+      SCOPED_TRACE(std::string(queuedPlayerInvites ? "inviter" : "invitee") +
+                   (replaced ? ", replaced" : ""));
+      players_.clear();
+      TestGame& alice = lobby("Alice", "GB");
+      for (const char* left : {"waitingPlayers", "matchedGame"})  // by the case before
+        alice.device().get<TreeDatabase>().reference(left).removeValue();
+      deliver();
+      ASSERT_EQ(session(alice).findPlayer(), FindResult::queued);
+      deliver();
+      if (replaced) write("waitingPlayers/player1", "DorotheaUS");
+      TestGame& bobby = join("Bobby", "FR");
+      if (queuedPlayerInvites)
+        matchByInvitation(alice, bobby);
+      else
+        matchByInvitation(bobby, alice);
+      EXPECT_FALSE(alice.state().inMatchQueue);
+      EXPECT_EQ(value("waitingPlayers/player1"), replaced ? "DorotheaUS" : "(missing)");
+      TestGame& carol = lobby("Carol", "DE");
+      EXPECT_EQ(session(carol).findPlayer(), replaced ? FindResult::paired : FindResult::queued);
+      deliver();
+      EXPECT_FALSE(alice.state().acceptingMatch);
+    }
+  }
+}
+
+// A waiting-place entry that named no player ("A/../B", a key too long) paired the finder into a
+// match node that could not be written, and leaving it did nothing. The entry is passed over and
+// logged, and the finder queues in its place.
+TEST_F(Queue, AWaitingPlaceEntryThatIsNoPlayersKeyIsPassedOverAndTheFinderQueues) {
+  for (const std::string& bad : {std::string("A/../B"), std::string(800, 'A') + "GB",
+                                std::string("AlexandrinaTheGreatGB"), std::string("Ann.belGB")}) {
+    players_.clear();
+    TestGame& bobby = lobby("Bobby", "FR");
+    write("waitingPlayers/player1", bad);
+    EXPECT_FALSE(session(bobby).someoneWaiting()) << bad.size();
+    EXPECT_TRUE(bobby.log->contains("no player's key", LogLevel::kWarning)) << bad.size();
+    EXPECT_EQ(session(bobby).findPlayer(), FindResult::queued) << bad.size();
+    deliver();
+    EXPECT_EQ(value("waitingPlayers/player1"), key(bobby)) << bad.size();
+    EXPECT_FALSE(bobby.state().acceptingMatch) << bad.size();
+  }
+}
+
+// The pair's keys name the match node, so they must be keys that together make one; nothing more
+// is asked of the other key (the waiting player's own key is in the pair).
+TEST_F(Queue, OnlyAPairThatNamesAMatchNodeIsMatched) {
+  struct Case {
+    std::string other;
+    bool matched;
+  };
+  for (const Case& c : {Case{"A/../B", false}, Case{std::string(765, 'A'), false},
+                        Case{"ZedUS", true}}) {
+    players_.clear();
+    TestGame& alice = lobby("Alice", "GB");
+    session(alice).findPlayer();
+    deliver();
+    alice.device().get<TreeDatabase>().reference("matchedGame").setValue(
+        TreeValue().with("player1", TreeValue::text(key(alice)))
+            .with("player2", TreeValue::text(c.other)));
+    deliver();
+    EXPECT_EQ(alice.state().acceptingMatch, c.matched) << c.other.size();
+    session(alice).removeMeFromQueue();
+    deliver();
+  }
 }
 
 TEST_F(Queue, OfTwoFindersOfOneWaitingPlayerOnlyTheLaterPairIsMatched) {
