@@ -431,5 +431,41 @@ TEST_F(RedisOutage, TheSetupRefusesAServerWhoseAdminNeedsNoPasswordAndCanRunAgai
   ASSERT_TRUE(closed && !closed->isError());
 }
 
+// What the scenario runner waits for between frames: every answer in, and what the answers
+// published delivered to the other devices too; a server that stops answering ends the wait by
+// the client's own time-out, and one that is away does not hold it up at all, while its writes
+// still wait for it.
+TEST_F(RedisOutage, AnAnswersWaitEndsWithEveryAnswerOrTheClientsOwnTimeOut) {
+  auto quick = [](RedisTreeOptions& o) { o.commandTimeout = std::chrono::milliseconds(400); };
+  auto a = device(quick);
+  auto b = device(quick);
+  std::vector<std::string> seenB;
+  ListenerHandle listener = b->db->reference("live/turn").onValueChanged([&](const TreeSnapshot& s) { seenB.push_back(s.text()); });
+  ReadResult readByA;
+  a->db->reference("live/turn").setValue("one");
+  a->db->reference("live/turn").read([&](const ReadResult& r) { readByA = r; });
+  constexpr auto kPatience = std::chrono::seconds(15);
+  ASSERT_TRUE(b->db->awaitAnswers(kPatience));  // b's listener attached and read its node
+  ASSERT_TRUE(a->db->awaitAnswers(kPatience));
+  ASSERT_TRUE(b->db->awaitAnswers(kPatience));  // and then heard a's write
+  a->queue.drain();
+  b->queue.drain();
+  ASSERT_TRUE(readByA);
+  EXPECT_EQ(readByA->text(), "one");
+  EXPECT_EQ(seenB.back(), "one");
+
+  ASSERT_TRUE(server_->pause());
+  a->db->reference("live/turn").setValue("two");
+  EXPECT_TRUE(a->db->awaitAnswers(kPatience));
+  EXPECT_FALSE(redis(*a).online()) << "the wait ended only by the client giving up";
+  EXPECT_TRUE(a->db->awaitAnswers(kPatience)) << "offline, nothing is awaited";
+  EXPECT_FALSE(a->db->settle(std::chrono::milliseconds(200))) << "the write still waits for the server";
+
+  ASSERT_TRUE(server_->resume());
+  waitOnline(*a, true);
+  ASSERT_TRUE(a->settle());
+  EXPECT_EQ(readNow(*b, "live/turn")->text(), "two");
+}
+
 }  // namespace
 }  // namespace quorvalle

@@ -36,6 +36,11 @@ class SettleWaiter {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, timeout, [&] { return done_; }) && ok_;
   }
+  // Whether it was signalled, whatever it was told.
+  bool signalled(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return done_; });
+  }
 
  private:
   std::mutex mutex_;
@@ -54,7 +59,7 @@ size_t writeBytes(const TreePath& path, const NodePtr& value) {
 
 // One operation handed from a device thread to the I/O thread.
 struct Op {
-  enum class Type { kWrite, kRead, kAttach, kDetach, kSettle, kUpdate };
+  enum class Type { kWrite, kRead, kAttach, kDetach, kSettle, kUpdate, kAnswers };
   Type type = Type::kWrite;
   uint64_t seq = 0;  // issue order
   TreePath path;
@@ -374,6 +379,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       if (listener.attachSeq) complete(std::exchange(listener.attachSeq, 0));
     }
     nextAttempt_ = SteadyClock::now() + options_.reconnectDelay;
+    checkAnswers();  // offline, nothing more is answered
   }
 
   void finishOnQuit() {
@@ -413,6 +419,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
     for (auto& e : subExpect_)
       if (e.waiter) e.waiter->signal(false);
     for (auto& w : settleWaiting_) w.second->signal(false);
+    for (auto& w : answerWaiting_) w.second->signal(false);
     update_.reset();
     cmd_.reset();
     sub_.reset();
@@ -495,6 +502,10 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
         settleWaiting_.emplace_back(op.seq, std::move(op.waiter));
         checkSettles();
         return;
+      case Op::Type::kAnswers:
+        answerWaiting_.emplace_back(op.seq, std::move(op.waiter));
+        checkAnswers();
+        return;
     }
   }
 
@@ -505,6 +516,24 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   void complete(uint64_t seq) {
     outstanding_.erase(seq);
     checkSettles();
+    checkAnswers();
+  }
+
+  // An answers wait is done once every operation issued before it is, or at once while offline
+  // (the waiting writes are not answers anyone waits for); online, the same PING as a settle's
+  // brings in the changes those operations published.
+  void checkAnswers() {
+    while (!answerWaiting_.empty() &&
+           (!online_ || outstanding_.empty() || *outstanding_.begin() > answerWaiting_.front().first)) {
+      auto waiter = std::move(answerWaiting_.front().second);
+      answerWaiting_.pop_front();
+      if (online_) {
+        sub_->append({"PING"});
+        subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), true, SteadyClock::now(), 0, 0});
+      } else {
+        waiter->signal(true);
+      }
+    }
   }
 
   // A settle is done once every operation issued before it is (a write is done when the server
@@ -958,6 +987,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   std::optional<Op> update_;    // the update at work; nothing issued after it is sent meanwhile
   uint64_t lastSettleSeq_ = 0;
   std::deque<std::pair<uint64_t, std::shared_ptr<SettleWaiter>>> settleWaiting_;
+  std::deque<std::pair<uint64_t, std::shared_ptr<SettleWaiter>>> answerWaiting_;
 };
 
 RedisTreeDatabase::RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock)
@@ -974,6 +1004,16 @@ bool RedisTreeDatabase::doSettle(std::chrono::milliseconds timeout) {
   op.waiter = waiter;
   link_->submit(std::move(op));
   return waiter->wait(timeout);
+}
+
+bool RedisTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) {
+  auto waiter = std::make_shared<SettleWaiter>();
+  Op op;
+  op.type = Op::Type::kAnswers;
+  op.waiter = waiter;
+  link_->submit(std::move(op));
+  // A PING lost with the connection was given up on too.
+  return waiter->signalled(timeout);
 }
 
 bool RedisTreeDatabase::online() const { return link_->online(); }

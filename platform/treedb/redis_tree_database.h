@@ -63,6 +63,10 @@ class RedisTreeDatabase final : public TreeDatabase {
   // the waiting bound. A dropped write is reported by the first settle issued after it.
   bool doSettle(std::chrono::milliseconds timeout) override;
 
+  // Offline it returns at once; online, a command unanswered for commandTimeout ends the
+  // connection, which also ends the wait.
+  bool awaitAnswers(std::chrono::milliseconds timeout) override;
+
   // Whether the I/O thread was online when it last looked. Any thread.
   bool online() const;
 

@@ -151,6 +151,14 @@ class TreeDatabase {
   // (refused here or by the server, dropped, given up); each such write makes one settle false.
   bool settle(std::chrono::milliseconds timeout);
 
+  // Blocks the calling thread until every operation issued before the call has had its answer, or
+  // the backend gave up waiting for it by its own time-out (a server that stops answering counts
+  // as gone: its reads fail, its writes wait for it again), and everything the answers deliver has
+  // been posted as for settle(). Unlike settle(), writes that wait for an absent server do not hold
+  // it up. Whoever drives devices on a virtual clock waits for this between frames, so the
+  // devices play the same on any backend. False only when `timeout` ran out first.
+  virtual bool awaitAnswers(std::chrono::milliseconds timeout) { return settle(timeout); }
+
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
       : queue_(queue), log_(log), pushKeys_(clock) {}
