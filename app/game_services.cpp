@@ -83,7 +83,10 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<RedisTreeDatabase>(options, queue, log, device.clock()));
     auto* redisTree = static_cast<RedisTreeDatabase*>(&tree);
-    probe = [redisTree] { return redisTree->online(); };
+    // The server answers when the client is online once what it sent before the check has its
+    // answer: at start that is the first connection attempt, not a guess made before it.
+    const auto patience = options.connectTimeout + options.commandTimeout;
+    probe = [redisTree, patience] { return redisTree->awaitAnswers(patience) && redisTree->online(); };
   } else {
     if (db != "embedded") log.error("unknown database '" + db + "'; using the embedded one");
     if (!o.embeddedStore) {

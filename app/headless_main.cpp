@@ -1,13 +1,15 @@
 // quorvalle-headless: plays scenario scripts against headless game devices.
 //
 //   quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout]
-//                      [--screenshots DIR] SCRIPT...
+//                      [--screenshots DIR] [--db embedded|redis://HOST:PORT] SCRIPT...
 //
 // Exits 0 when every script passes; otherwise prints "file:line: ..." for the first unmet step of
 // the failing script and exits 1 (2 for a usage error or an unreadable script). --check-layout
 // runs the layout checks after every step of every script (a problem fails it); --report-layout
 // prints each problem once, "file:line: layout: ...", and plays on. --screenshots DIR draws the
 // device offscreen at each `screenshot NAME` step, as the window would at 540x960, into DIR/NAME.png.
+// --db gives every device whose script names no db= that database (the password as the game takes
+// it: the configuration, or QUORVALLE_DATABASE_PASSWORD).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,11 +21,12 @@
 #include "engine/testing/probe_scripts.h"
 #include "frontend/desktop_front_end.h"
 #include "frontend/sdl_system.h"
+#include "platform/treedb/redis_connection.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] "
-    "[--screenshots DIR] SCRIPT...\n";
+    "[--screenshots DIR] [--db embedded|redis://HOST:PORT] SCRIPT...\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +49,13 @@ int main(int argc, char** argv) {
       options.reportLayout = [](const std::string& where, const std::string& problem) {
         std::cout << where << ": layout: " << problem << "\n";
       };
+    } else if (arg == "--db" && i + 1 < argc) {
+      options.db = argv[++i];
+      // A misspelt address would play the scripts on the embedded database and pass unnoticed.
+      if (options.db != "embedded" && !parseRedisUrl(options.db)) {
+        std::cerr << "--db must be embedded, redis://HOST:PORT or rediss://HOST:PORT\n";
+        return 2;
+      }
     } else if (arg == "--screenshots" && i + 1 < argc) {
       screenshots = argv[++i];
     } else if (arg == "--help" || arg == "-h") {

@@ -7,6 +7,7 @@
 
 #include "core/shared_state.h"
 #include "engine/scenario.h"
+#include "platform/online_services.h"
 #include "platform/treedb/tree_database.h"
 
 namespace quorvalle::app {
@@ -111,6 +112,13 @@ class GameReadings final : public engine::ScenarioReadings {
       events.push_back(content);
     }
     return events;
+  }
+
+  bool awaitAnswers() override {
+    // The readiness check asks the database on its own thread; its answer comes first.
+    if (auto* probe = device_.find<std::shared_ptr<ServiceProbe>>()) (*probe)->waitForChecks();
+    // Far past the client's own time-outs, which end every wait for a silent server sooner.
+    return device_.get<TreeDatabase>().awaitAnswers(std::chrono::seconds(60));
   }
 
  private:

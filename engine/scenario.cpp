@@ -100,12 +100,26 @@ class Runner {
       if (r.started) fn(*r.driver);
   }
   void frames(int n) {
-    // The game's own threads (the device's searches) finish before the virtual clock moves on.
-    for (int i = 0; i < n; ++i)
-      everyDevice([](HeadlessDriver& d) {
-        d.device().backgroundWork().joinAll();
-        d.frames(1);
-      });
+    // The game's own threads (the device's searches) finish before the virtual clock moves on,
+    // and so do the answers to what each device asked of a server: what the steps sent before
+    // the frames, and what each device's frame sent before the next device's frame. A device
+    // then sees another's write at the same frame on every backend and every machine.
+    for (int i = 0; i < n; ++i) {
+      for (auto& [name, r] : devices_)
+        if (r.started) awaitAnswers(name, r);
+      for (auto& [name, r] : devices_) {
+        if (!r.started) continue;
+        r.driver->device().backgroundWork().joinAll();
+        awaitAnswers(name, r);
+        r.driver->frames(1);
+        awaitAnswers(name, r);
+      }
+    }
+  }
+  void awaitAnswers(const std::string& name, Running& r) {
+    auto* readings = r.device.device->find<ScenarioReadings>();
+    if (readings && !readings->awaitAnswers())
+      throw Failure{"device " + name + ": the answers to its requests did not arrive"};
   }
   bool check(const std::string& what, const std::vector<std::string>& w, std::string& found);
   PreferenceStore& prefs() {
@@ -296,6 +310,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     o.name = w[1];
     o.assetsDir = assets_;
     o.time = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    o.db = options_.db;
     if (auto* v = opt("data")) o.dataDir = *v;
     if (auto* v = opt("assets")) o.assetsDir = *v;
     if (auto* v = opt("db")) o.db = *v;
@@ -448,7 +463,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
   }
   throw Failure{"unknown step '" + cmd +
                 "' (device, use, start, frames, wait, wait-until, press, key, type, submit, quit, pause, resume, "
-                "set-pref, expect, check)"};
+                "set-pref, set-db, expect, check, screenshot)"};
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ class ScenarioReadings {
   }
   // The analytics events recorded so far, oldest first.
   virtual std::vector<std::string> analyticsEvents() = 0;
+  // Blocks until every request the device sent out of the process has its answer (or was given
+  // up on by the device's own time-out) and the answers wait in its main-thread queue, so the
+  // next frame takes them in as it would on a backend that answers at once. False when that
+  // took far longer than any answer may.
+  virtual bool awaitAnswers() { return true; }
 };
 
 struct ScenarioOptions {
@@ -65,6 +70,8 @@ struct ScenarioOptions {
   // NAME`); an empty result when it was written, else why not. Without it the step does nothing,
   // so scripts that take screenshots play the same in the test run.
   std::function<std::string(Device& device, const std::string& name)> screenshot;
+  // The database of every device whose `device` step names none (passed to the factory as db=).
+  std::string db;
 };
 
 struct ScenarioResult {

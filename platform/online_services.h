@@ -56,6 +56,10 @@ class ServiceProbe final : public Reachability, public ReadinessCheck {
   // Main thread. Forces every later check to answer offline (true), or lifts that (false).
   void setForcedOffline(bool offline);
 
+  // Blocks until every check started so far has posted its answer. For whoever drives the device
+  // on a virtual clock, so a check's answer arrives at the same frame on every machine.
+  void waitForChecks() { worker_.waitUntilIdle(); }
+
  private:
   void check(std::function<void(ReadinessStatus)> done);
 

@@ -22,12 +22,18 @@ class Worker {
   // Thread-safe. The job runs on the worker thread after every job submitted before it.
   void submit(std::function<void()> job);
 
+  // Thread-safe. Blocks until every job submitted so far has run (not from a job: it would wait
+  // for itself).
+  void waitUntilIdle();
+
  private:
   void run();
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;  // a job runs
   bool stopping_ = false;
   std::thread thread_;  // last: starts after the fields above exist, joins before they go
 };
