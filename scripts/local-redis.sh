@@ -42,7 +42,7 @@ stop() {
 # Starts redis-server on $1 with the admin password $2; false when it did not come up there.
 try_port() {
   local port="$1" admin_password="$2"
-  rm -f "$dir/redis.pid"
+  rm -f "$dir/redis.pid" "$dir/redis.log"
   cat > "$dir/redis.conf" <<CONF
 port $port
 bind 127.0.0.1
@@ -60,6 +60,7 @@ CONF
       # Another program that took the port in the meantime would not know this password.
       server_pid >/dev/null && return 0
     fi
+    grep -q "Address already in use" "$dir/redis.log" 2>/dev/null && return 1
     sleep 0.1
   done
   server_pid >/dev/null && kill "$(server_pid)"
