@@ -125,7 +125,10 @@ EmbeddedTreeDatabase::~EmbeddedTreeDatabase() { detacher_->detachAll(); }
 
 bool EmbeddedTreeDatabase::doSettle(std::chrono::milliseconds) { return true; }
 
-void EmbeddedTreeDatabase::doWrite(const TreePath& path, NodePtr value) { store_.write(path, value, log()); }
+void EmbeddedTreeDatabase::doWrite(const TreePath& path, NodePtr value, WriteDone done) {
+  store_.write(path, value, log());
+  if (done) queue().post([done = std::move(done)] { done(true); });
+}
 
 void EmbeddedTreeDatabase::doRead(const TreePath& path, ReadContinuation done) {
   TreeSnapshot snapshot(path.back(), store_.read(path));

@@ -71,7 +71,7 @@ class EmbeddedTreeDatabase final : public TreeDatabase {
   bool doSettle(std::chrono::milliseconds timeout) override;
 
  protected:
-  void doWrite(const TreePath& path, NodePtr value) override;
+  void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
   void doRead(const TreePath& path, ReadContinuation done) override;
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
   // The change runs on the calling thread, outside the store's lock.

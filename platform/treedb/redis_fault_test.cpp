@@ -388,7 +388,8 @@ TEST_F(RedisOutage, AKilledServerLosesNoConfirmedOrWaitingWrite) {
 
 // The setup set no memory limit, so any player could fill the server. It now bounds the memory
 // and never lets the server evict the tree; a full server refuses writes (the game logs them)
-// and goes on serving reads.
+// and goes on serving reads. settle() said the refused writes were all written, and nobody who
+// waited on one heard of it.
 TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
   std::string why;
   auto policy = server_->admin({"CONFIG", "GET", "maxmemory-policy"}, why);
@@ -410,10 +411,32 @@ TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
   auto lowered = server_->admin({"CONFIG", "SET", "maxmemory", std::to_string(used + (2 << 20))}, why);
   ASSERT_TRUE(lowered && !lowered->isError());
   for (int i = 0; i < 400; ++i) a->db->reference("filler/t" + std::to_string(i)).setValue(std::string(kMaxTextBytes, 'f'));
-  EXPECT_TRUE(a->settle());
+  EXPECT_FALSE(a->settle()) << "refused writes are not settled";
+  // Full to the last byte: a write someone waits on, and an update of what the player had.
+  auto full = server_->admin({"CONFIG", "SET", "maxmemory", "1"}, why);
+  ASSERT_TRUE(full && !full->isError());
+  std::optional<bool> queued;
+  a->db->reference("waitingPlayers/player1").setValue("Quinn HarperGB", [&](bool stored) { queued = stored; });
+  std::optional<UpdateResult> updated;
+  a->db->reference("kept/word").update(
+      [](const TreeSnapshot& now) -> std::optional<TreeValue> { return TreeValue::text(now.text() + " and more"); },
+      [&](const UpdateResult& r) { updated = r; });
+  EXPECT_FALSE(a->settle()) << "refused writes are not settled";
+  ASSERT_TRUE(queued && updated);
+  EXPECT_FALSE(*queued);
+  EXPECT_FALSE(updated->stored);
   EXPECT_TRUE(a->log.contains("the server refused the write to filler/", LogLevel::kError));
+  EXPECT_TRUE(a->log.contains("the server refused the update of kept/word", LogLevel::kError));
   EXPECT_TRUE(a->log.contains("OOM", LogLevel::kError));
   EXPECT_EQ(readNow(*a, "kept/word")->text(), "still here");
+  EXPECT_FALSE(readNow(*a, "waitingPlayers")->exists());
+
+  // With room again, writes land and settle() says so.
+  auto raised = server_->admin({"CONFIG", "SET", "maxmemory", std::to_string(1u << 30)}, why);
+  ASSERT_TRUE(raised && !raised->isError());
+  a->db->reference("waitingPlayers/player1").setValue("Quinn HarperGB", [&](bool stored) { queued = stored; });
+  EXPECT_TRUE(a->settle());
+  EXPECT_TRUE(*queued);
 }
 
 // The setup said "ready" for a server whose default user needs no password.

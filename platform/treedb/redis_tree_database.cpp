@@ -69,6 +69,7 @@ struct Op {
   std::shared_ptr<SettleWaiter> waiter;
   size_t bytes = 0;  // kWrite, kUpdate: what it costs to keep while it waits
   bool again = false;  // kWrite: sent before, and the connection broke before the server answered
+  WriteDone writeDone;  // kWrite, may be empty
   // kUpdate
   UpdateFn change;
   UpdateDone updateDone;
@@ -446,6 +447,7 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
           if (!failed_.empty() && failed_.back().second > lastSettleSeq_) failed_.back().second = op.seq;
           else failed_.emplace_back(op.seq, op.seq);
           if (op.updateDone) queue_.post([done = std::move(op.updateDone)] { done(UpdateResult{}); });
+          if (op.writeDone) queue_.post([done = std::move(op.writeDone)] { done(false); });
           complete(op.seq);
           return;
         }
@@ -750,8 +752,11 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
   void onCommandReply(InFlight& f, const RedisReply& reply) {
     switch (f.kind) {
       case InFlight::Kind::kWrite:
-        if (reply.isError())
+        if (reply.isError()) {
           log_.error("tree database: the server refused the write to " + f.path + ": " + printableReply(reply.text));
+          refused_.insert(f.seq);
+        }
+        if (f.op.writeDone) queue_.post([done = std::move(f.op.writeDone), stored = !reply.isError()] { done(stored); });
         --unsentWrites_;
         unsentBytes_ -= std::min(unsentBytes_, f.op.bytes);
         complete(f.seq);
@@ -1018,11 +1023,12 @@ bool RedisTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) {
 
 bool RedisTreeDatabase::online() const { return link_->online(); }
 
-void RedisTreeDatabase::doWrite(const TreePath& path, NodePtr value) {
+void RedisTreeDatabase::doWrite(const TreePath& path, NodePtr value, WriteDone done) {
   Op op;
   op.type = Op::Type::kWrite;
   op.path = path;
   op.value = std::move(value);
+  op.writeDone = std::move(done);
   link_->submit(std::move(op));
 }
 

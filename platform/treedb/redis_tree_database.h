@@ -59,8 +59,9 @@ class RedisTreeDatabase final : public TreeDatabase {
   ~RedisTreeDatabase() override;
 
   // True when every write issued before the call reached the server (offline it waits for the
-  // server to come back, so it is false when `timeout` runs out first) and was not dropped at
-  // the waiting bound. A dropped write is reported by the first settle issued after it.
+  // server to come back, so it is false when `timeout` runs out first), was not refused by it
+  // (a full server, a cap) and was not dropped at the waiting bound. A refused or dropped write
+  // is reported by the first settle issued after it.
   bool doSettle(std::chrono::milliseconds timeout) override;
 
   // Offline it returns at once; online, a command unanswered for commandTimeout ends the
@@ -71,7 +72,7 @@ class RedisTreeDatabase final : public TreeDatabase {
   bool online() const;
 
  protected:
-  void doWrite(const TreePath& path, NodePtr value) override;
+  void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
   void doRead(const TreePath& path, ReadContinuation done) override;
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
   // The change runs on the I/O thread.

@@ -84,20 +84,20 @@ DatabaseReference DatabaseReference::push() const {
   return child(db_->pushKeys_.next());
 }
 
-void DatabaseReference::setValue(std::string_view text) const {
-  if (db_) db_->write(*this, makeTextNode(std::string(text)));
+void DatabaseReference::setValue(std::string_view text, WriteDone done) const {
+  if (db_) db_->write(*this, makeTextNode(std::string(text)), std::move(done));
 }
 
-void DatabaseReference::setValue(int64_t value) const {
-  if (db_) db_->write(*this, makeIntegerNode(value));
+void DatabaseReference::setValue(int64_t value, WriteDone done) const {
+  if (db_) db_->write(*this, makeIntegerNode(value), std::move(done));
 }
 
-void DatabaseReference::setValue(const TreeValue& value) const {
-  if (db_) db_->write(*this, value.toNode());
+void DatabaseReference::setValue(const TreeValue& value, WriteDone done) const {
+  if (db_) db_->write(*this, value.toNode(), std::move(done));
 }
 
-void DatabaseReference::removeValue() const {
-  if (db_) db_->write(*this, nullptr);
+void DatabaseReference::removeValue(WriteDone done) const {
+  if (db_) db_->write(*this, nullptr, std::move(done));
 }
 
 void DatabaseReference::update(UpdateFn change, UpdateDone done) const {
@@ -146,18 +146,18 @@ bool TreeDatabase::settle(std::chrono::milliseconds timeout) {
   return doSettle(timeout) && !refusedBefore;
 }
 
-void TreeDatabase::write(const DatabaseReference& ref, NodePtr value) {
-  if (refuse(ref, value ? "a write" : "a removal")) {
+void TreeDatabase::write(const DatabaseReference& ref, NodePtr value, WriteDone done) {
+  auto refused = [&] {
     noteRefused();
-    return;
-  }
+    if (done) queue_.post([done = std::move(done)] { done(false); });
+  };
+  if (refuse(ref, value ? "a write" : "a removal")) return refused();
   const std::string problem = valueProblem(value, ref.path_.size());
   if (!problem.empty()) {
     log_.error("tree database: refused a write at " + printable(ref.pathText()) + ": " + problem);
-    noteRefused();
-    return;
+    return refused();
   }
-  doWrite(ref.path_, std::move(value));
+  doWrite(ref.path_, std::move(value), std::move(done));
 }
 
 void TreeDatabase::read(const DatabaseReference& ref, ReadContinuation done) {

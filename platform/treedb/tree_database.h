@@ -54,6 +54,10 @@ using UpdateDone = std::function<void(const UpdateResult&)>;
 
 inline constexpr int kMaxUpdateAttempts = 64;
 
+// Whether a write reached the store (an equal value already there counts): false when it was
+// refused here or by the server (a full server, a cap, a bad key) or dropped at the waiting bound.
+using WriteDone = std::function<void(bool stored)>;
+
 // Keeps one listener attached. Move-only; destroying it, assigning over it or detach() detaches
 // at once: no delivery runs after that, not even one already queued. Main thread only. May
 // outlive its database (detaching then does nothing).
@@ -96,11 +100,13 @@ class DatabaseReference {
   // The last key ("" for the root).
   std::string key() const { return path_.empty() ? std::string() : path_.back(); }
 
-  // Writes. Writing a value equal to the stored one changes nothing and raises no event.
-  void setValue(std::string_view text) const;
-  void setValue(int64_t value) const;
-  void setValue(const TreeValue& value) const;  // TreeValue() removes, like removeValue()
-  void removeValue() const;
+  // Writes. Writing a value equal to the stored one changes nothing and raises no event. `done`,
+  // when given, runs on the main thread once the store has answered (not at all if the client is
+  // destroyed first): whoever waits on a write learns that it was refused.
+  void setValue(std::string_view text, WriteDone done = {}) const;
+  void setValue(int64_t value, WriteDone done = {}) const;
+  void setValue(const TreeValue& value, WriteDone done = {}) const;  // TreeValue() removes, like removeValue()
+  void removeValue(WriteDone done = {}) const;
 
   // Atomic read-modify-write of the node: `change` sees the node as it is and its answer is
   // stored only if nobody wrote the node (or anything below it) in between; otherwise it runs
@@ -173,8 +179,8 @@ class TreeDatabase {
   void noteRefused() { refusedSinceSettle_.store(true, std::memory_order_release); }
 
   // The backend's operations. The path has at least one key and every key is valid; a value
-  // is within the limits (nullptr removes). Called on any thread.
-  virtual void doWrite(const TreePath& path, NodePtr value) = 0;
+  // is within the limits (nullptr removes). Called on any thread. A write's `done` may be empty.
+  virtual void doWrite(const TreePath& path, NodePtr value, WriteDone done) = 0;
   virtual void doRead(const TreePath& path, ReadContinuation done) = 0;
   virtual ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) = 0;
   // `done` is never empty here.
@@ -186,7 +192,7 @@ class TreeDatabase {
 
  private:
   friend class DatabaseReference;
-  void write(const DatabaseReference& ref, NodePtr value);
+  void write(const DatabaseReference& ref, NodePtr value, WriteDone done);
   void read(const DatabaseReference& ref, ReadContinuation done);
   ListenerHandle listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler);
   void update(const DatabaseReference& ref, UpdateFn change, UpdateDone done);

@@ -2,6 +2,7 @@
 // server (skipped unless QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -533,6 +534,23 @@ TYPED_TEST(TreeDatabaseConformance, TheRootCanBeNeitherWrittenNorRead) {
   EXPECT_FALSE(this->db(0).settle(testing::kPatience));
   const ReadResult r = this->readNow(this->db(0).root());
   EXPECT_FALSE(r.has_value());
+}
+
+TYPED_TEST(TreeDatabaseConformance, AWritesCompletionSaysWhetherItWasStored) {
+  DatabaseReference at = this->node(0, "entry");
+  const std::vector<std::pair<const char*, std::function<void(WriteDone)>>> cases = {
+      {"a write", [&](WriteDone d) { at.setValue("x", std::move(d)); }},
+      {"the same again", [&](WriteDone d) { at.setValue("x", std::move(d)); }},
+      {"a removal", [&](WriteDone d) { at.removeValue(std::move(d)); }},
+      {"a refused key", [&](WriteDone d) { this->node(0).child("a.b").setValue(int64_t{1}, std::move(d)); }},
+      {"over the limits", [&](WriteDone d) { at.setValue(std::string(kMaxTextBytes + 1, 'x'), std::move(d)); }},
+  };
+  const std::vector<bool> expected = {true, true, true, false, false};  // a refused one may answer first
+  std::vector<bool> stored(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].second([&stored, i](bool s) { stored[i] = s; });
+  this->db(0).settle(testing::kPatience);
+  this->device(0).queue.drain();
+  EXPECT_EQ(stored, expected);
 }
 
 // ---- atomic updates ----------------------------------------------------------------------------
