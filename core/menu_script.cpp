@@ -35,27 +35,32 @@ using community::ChallengeKind;
 struct ChallengeChoice {
   bool SharedState::*flag;
   int32_t SharedState::*lastPlayed;
+  int32_t SharedState::*weeklyTotal;
   const char* scene;
 };
 ChallengeChoice challengeChoice(ChallengeKind kind) {
+  using S = SharedState;
   switch (kind) {
     case ChallengeKind::kLetters:
-      return {&SharedState::playingChallengeLetterGames, &SharedState::lastPlayedLetterChallenge, "letters"};
-    case ChallengeKind::kAdvancedLetters:
-      return {&SharedState::playingAdvancedChallengeLetterGames, &SharedState::lastPlayedAdvancedLetterChallenge,
+      return {&S::playingChallengeLetterGames, &S::lastPlayedLetterChallenge, &S::totalWeeklyLetterChallengeScore,
               "letters"};
+    case ChallengeKind::kAdvancedLetters:
+      return {&S::playingAdvancedChallengeLetterGames, &S::lastPlayedAdvancedLetterChallenge,
+              &S::totalWeeklyAdvancedLetterChallengeScore, "letters"};
     case ChallengeKind::kNumbers:
-      return {&SharedState::playingChallengeNumberGames, &SharedState::lastPlayedNumberChallenge, "numbers"};
-    case ChallengeKind::kAdvancedNumbers:
-      return {&SharedState::playingAdvancedChallengeNumberGames, &SharedState::lastPlayedAdvancedNumberChallenge,
+      return {&S::playingChallengeNumberGames, &S::lastPlayedNumberChallenge, &S::totalWeeklyNumberChallengeScore,
               "numbers"};
+    case ChallengeKind::kAdvancedNumbers:
+      return {&S::playingAdvancedChallengeNumberGames, &S::lastPlayedAdvancedNumberChallenge,
+              &S::totalWeeklyAdvancedNumberChallengeScore, "numbers"};
     case ChallengeKind::kSupremeNumbers:
-      return {&SharedState::playingSupremeNumberChallenge, &SharedState::lastPlayedSupremeNumberChallenge, "numbers"};
+      return {&S::playingSupremeNumberChallenge, &S::lastPlayedSupremeNumberChallenge,
+              &S::totalWeeklySupremeNumberChallengeScore, "numbers"};
     case ChallengeKind::kAdvancedSupremeNumbers:
       break;
   }
-  return {&SharedState::playingAdvancedSupremeNumberChallenge, &SharedState::lastPlayedAdvancedSupremeNumberChallenge,
-          "numbers"};
+  return {&S::playingAdvancedSupremeNumberChallenge, &S::lastPlayedAdvancedSupremeNumberChallenge,
+          &S::totalWeeklyAdvancedSupremeNumberChallengeScore, "numbers"};
 }
 
 // The advanced kinds play on a 15-second clock.
@@ -369,6 +374,7 @@ void MenuScript::chooseChallenge(ChallengeKind kind) {
   }
   device().get<community::Community>().readChallengeDays(kind);
   challengePanel_->setActive(false);
+  markChallengePlayed(choice.lastPlayed, choice.weeklyTotal);
   s.*choice.flag = true;
   if (community::challengeInfo(kind).advanced) setAdvancedClock(s);
   device().scenes().load(choice.scene);
@@ -444,8 +450,33 @@ void MenuScript::getCurrentAdvancedComboChallengeGame() {
 }
 
 void MenuScript::continueComboChallenge() {
+  auto& s = state();
   challengePanel_->setActive(false);
+  s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  markChallengePlayed(s.playingAdvancedChallengeComboGames ? &SharedState::lastPlayedAdvancedComboChallenge
+                                                           : &SharedState::lastPlayedComboChallenge,
+                      nullptr);
   comboClicked();
+}
+
+// A daily challenge counts as played today as soon as its round opens and shows the day's draw:
+// leaving it, or closing the game, before it ends never gives the same puzzle again. Nothing is
+// posted for such a round. Its week's total takes the day as one of no points (starting again as a
+// finished round would), so the round's own result, if it comes, adds to the week it belongs to.
+void MenuScript::markChallengePlayed(int32_t SharedState::*lastPlayed, int32_t SharedState::*weeklyTotal) {
+  auto& s = state();
+  std::vector<PreferenceValue> batch{{std::string(profileKey(lastPlayed)), int32_t(s.dayOfYear)}};
+  int32_t total = 0;
+  if (weeklyTotal) {
+    total = community::weeklyChallengeTotal(s.*weeklyTotal, s.*lastPlayed, 0, device().get<Culture>(),
+                                            device().clock().now());
+    batch.push_back({std::string(profileKey(weeklyTotal)), total});
+  }
+  // Held for this visit even when the store refuses it, so the round cannot be chosen again now.
+  if (!device().get<PreferenceStore>().setAll(batch))
+    device().log().error("the daily challenge's day could not be stored");
+  s.*lastPlayed = s.dayOfYear;
+  if (weeklyTotal) s.*weeklyTotal = total;
 }
 
 void MenuScript::cancelClicked() { challengePanel_->setActive(false); }

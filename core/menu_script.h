@@ -108,6 +108,9 @@ class MenuScript final : public engine::Script {
   void choosePostedGames(community::GameKind kind);
   void chooseChallenge(community::ChallengeKind kind);
   void chooseComboChallenge(bool advanced);
+  // The kind's last-played day becomes today (and its weekly total, when it has one, is carried
+  // to today), stored together.
+  void markChallengePlayed(int32_t SharedState::*lastPlayed, int32_t SharedState::*weeklyTotal);
   // True once the coins are stored with their day and the count-up runs; false (nothing paid)
   // when the store refused them.
   bool payTopFiveReward(bool advanced, int coins);
