@@ -340,17 +340,16 @@ TEST_F(TwoPlayers, TheTopFiveRewardIsPaidOncePerUtcDayPerKindAndStoredWithItsDay
   a->driver().frames(60);
   EXPECT_EQ(a->state().totalCoins, coins + 50);
 
-  // The same day again: the explanation, no coins. The advanced kind pays on its own.
+  // The same day again, after leaving the combo at once: it counts as played, no coins. The
+  // advanced kind pays on its own.
   a->press("continueComboButton");  // into the combo ...
   a->driver().frames(2);
   backToMenu(*a);  // ... and straight back
   a->press("challengeGamesButton");
   settle(*a);
   a->press("challengeComboButton");
-  EXPECT_EQ(a->text("challengeText"), info);
+  EXPECT_EQ(a->text("challengeText"), "You have already played today's combo challenge. Game resets at 00:00 GMT.");
   EXPECT_EQ(a->prefs->getInt("totalCoins", 0), coins + 50);
-  a->press("continueComboButton");
-  a->driver().frames(2);
   backToMenu(*a);
   a->press("challengeGamesButton");
   settle(*a);
