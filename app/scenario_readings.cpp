@@ -7,8 +7,10 @@
 
 #include "core/shared_state.h"
 #include "engine/scenario.h"
+#include "platform/deep_links.h"
 #include "platform/online_services.h"
 #include "platform/treedb/tree_database.h"
+#include "platform/url_opener.h"
 
 namespace quorvalle::app {
 
@@ -113,6 +115,14 @@ class GameReadings final : public engine::ScenarioReadings {
     }
     return events;
   }
+
+  std::optional<std::vector<std::string>> openedAddresses() override {
+    auto* recorded = dynamic_cast<RecordingUrlOpener*>(device_.find<UrlOpener>());
+    if (!recorded) return std::nullopt;
+    return recorded->opened();
+  }
+
+  bool receiveLink(std::string_view link) override { return device_.get<DeepLinks>().receive(link); }
 
   bool awaitAnswers() override {
     // The readiness check asks the database on its own thread; its answer comes first.

@@ -52,5 +52,38 @@ TEST(ScenarioReadings, ReadStateFieldsNodesAndEvents) {
   std::filesystem::remove_all(tmpl);
 }
 
+// The runner's steps that reach past the screen: what the device opened, and a link handed to it
+// while it runs; each failure says what was there instead.
+TEST(ScenarioReadings, OpenedAddressesAndReceivedLinks) {
+  const std::string menu = "device quinn time=2026-04-10T12:00:00Z\nstart menu\nframes 2\npress okLevelButton\n";
+  const std::string longLink = "https://acceptinvite/" + std::string(3000, 'x');
+  struct Case {
+    std::string script;
+    const char* failure;  // empty: passes
+  } cases[] = {
+      {menu + "press sendEmailButton\npress socialButton\n"
+              "expect opened \"https://quorvalle.example.org/\"\n",
+       "expected opened https://quorvalle.example.org/, but opened: "
+       "\"mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback\", "
+       "\"https://social.example.org/quorvalle\""},
+      {menu + "press socialButton\nexpect opened \"https://social.example.org/quorvalle\"\n", ""},
+      {menu + "expect opened \"https://social.example.org/quorvalle\"\n", "but opened: nothing"},
+      // Only the whole address counts.
+      {menu + "press socialButton\nexpect opened \"https://social.example.org\"\n", "but opened: "},
+      {menu + "open-link \"https://acceptinvite/AnnabelGB\"\n", ""},
+      {menu + "open-link \"" + longLink + "\"\n", "was refused"},
+      {"device quinn\nopen-link \"https://acceptinvite/AnnabelGB\"\n", "the device has not started"},
+  };
+  for (const auto& c : cases) {
+    const auto result = engine::runScenario(c.script, "links.scenario", gameDeviceFactory(), defaultAssetsDir());
+    if (std::string(c.failure).empty()) {
+      EXPECT_TRUE(result.passed) << result.message;
+    } else {
+      EXPECT_FALSE(result.passed) << c.script;
+      EXPECT_NE(result.message.find(c.failure), std::string::npos) << result.message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvalle::app

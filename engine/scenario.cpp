@@ -286,6 +286,14 @@ bool Runner::check(const std::string& what, const std::vector<std::string>& w, s
     found = "analytics events: " + (all.empty() ? std::string("none") : all);
     return std::find(events.begin(), events.end(), arg(2)) != events.end();
   }
+  if (what == "opened") {
+    auto opened = readings().openedAddresses();
+    if (!opened) throw Failure{"this device's opened addresses are not recorded"};
+    std::string all;
+    for (auto& a : *opened) all += (all.empty() ? "\"" : ", \"") + a + "\"";
+    found = "opened: " + (all.empty() ? std::string("nothing") : all);
+    return std::find(opened->begin(), opened->end(), arg(2)) != opened->end();
+  }
   if (what == "log") {
     auto* log = dynamic_cast<RecordingLog*>(&d.device().log());
     if (!log) throw Failure{"this device's log is not recorded"};
@@ -294,7 +302,7 @@ bool Runner::check(const std::string& what, const std::vector<std::string>& w, s
   }
   throw Failure{"unknown condition '" + what +
                 "' (text, text-contains, visible, hidden, pressable, not-pressable, scene, no-scene, colour, "
-                "labelcolour, picture, tag, pref, log, sound, animator, state, db, analytics)"};
+                "labelcolour, picture, tag, pref, log, sound, animator, state, db, analytics, opened)"};
 }
 
 void Runner::step(std::vector<std::string> w, const std::map<std::string, std::string>& opts) {
@@ -438,6 +446,12 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     if (!readings().setDbValue(w[1], w[2])) throw Failure{"node " + w[1] + " cannot be written"};
     return;
   }
+  if (cmd == "open-link") {
+    need(w, 2, "open-link URL");
+    driver();  // a link reaches a running game
+    if (!readings().receiveLink(w[1])) throw Failure{"the link " + w[1] + " was refused"};
+    return;
+  }
   if (cmd == "set-pref") {
     need(w, 4, "set-pref KEY int|text VALUE");
     if (w[2] == "int") {
@@ -463,7 +477,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
   }
   throw Failure{"unknown step '" + cmd +
                 "' (device, use, start, frames, wait, wait-until, press, key, type, submit, quit, pause, resume, "
-                "set-pref, set-db, expect, check, screenshot)"};
+                "set-pref, set-db, open-link, expect, check, screenshot)"};
 }
 
 }  // namespace

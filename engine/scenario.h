@@ -54,6 +54,15 @@ class ScenarioReadings {
   }
   // The analytics events recorded so far, oldest first.
   virtual std::vector<std::string> analyticsEvents() = 0;
+  // The addresses the device opened (its buttons' pages, mail and text messages), oldest first;
+  // nullopt when they are not recorded.
+  virtual std::optional<std::vector<std::string>> openedAddresses() { return std::nullopt; }
+  // Hands the device a link from outside, as a later start of the game or the system would give
+  // the running game one; false when it was refused.
+  virtual bool receiveLink(std::string_view link) {
+    (void)link;
+    return false;
+  }
   // Blocks until every request the device sent out of the process has its answer (or was given
   // up on by the device's own time-out) and the answers wait in its main-thread queue, so the
   // next frame takes them in as it would on a backend that answers at once. False when that
