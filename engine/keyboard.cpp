@@ -7,6 +7,8 @@
 #include "engine/device.h"
 #include "engine/hit_test.h"
 #include "engine/rich_text.h"
+#include "engine/scene.h"
+#include "engine/scene_manager.h"
 
 namespace quorvalle::engine {
 
@@ -55,6 +57,15 @@ std::string keyLabel(const SceneObject& button) {
   return lower(s);
 }
 
+template <class Ask> bool Keyboard::askScripts(Ask ask) const {
+  if (topDialog(device_.scenes())) return false;
+  const auto& scenes = device_.scenes().scenes();
+  for (auto s = scenes.rbegin(); s != scenes.rend(); ++s)
+    for (Script* script : (*s)->scripts())
+      if (ask(*script)) return true;
+  return false;
+}
+
 SceneObject* Keyboard::buttonWithKey(std::string_view key) const {
   for (SceneObject* o : pressableButtons(device_))
     if (lists(*o->get<Button>(), key)) return o;
@@ -76,6 +87,8 @@ bool Keyboard::key(std::string_view name) {
   bool pressed = flush();
   if (SceneObject* o = buttonWithKey(name)) {
     o->get<Button>()->click();
+    pressed = true;
+  } else if (askScripts([name](Script& s) { return s.keyPressed(name); })) {
     pressed = true;
   }
   return pressed;
@@ -101,6 +114,7 @@ void Keyboard::tick() {
 }
 
 bool Keyboard::character(const std::string& c) {
+  if (spelled_.empty() && askScripts([&c](Script& s) { return s.characterTyped(c); })) return true;
   if (buttonWithKey(c)) {
     const bool flushed = flush();
     // What the pending label pressed may have changed the buttons on offer.

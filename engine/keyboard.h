@@ -12,6 +12,9 @@
 //     whole label and also begins a longer one ("7" and "75"), the shorter is pressed after
 //     kSpellPause seconds without another character, or as soon as the next character cannot
 //     continue it. Of several buttons with the same label the first is pressed.
+// While no dialog is shown the scenes' scripts are asked first about a typed character (when no
+// label is half spelled) and last about a named key no button lists (Script::characterTyped,
+// Script::keyPressed), the top scene's first.
 #pragma once
 
 #include <string>
@@ -44,6 +47,7 @@ class Keyboard {
   bool flush();  // presses the pending whole label, if any
   bool spell(const std::string& c);
   SceneObject* buttonWithKey(std::string_view key) const;
+  template <class Ask> bool askScripts(Ask ask) const;
 
   Device& device_;
   std::string spelled_;  // lower case

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene.h"
+#include "engine/scene_manager.h"
 #include "engine/testing/engine_fixture.h"
 
 namespace quorvalle::engine {
 namespace {
 
+using testing::PanelsScript;
 using testing::ProbeDevice;
 
 struct Typing {
@@ -61,6 +64,26 @@ TEST(Keyboard, ADialogTakesTheKeysWhileShown) {
   p.driver->key("Escape");  // the dialog is closed: the page's menu button again
   p.driver->key("a");
   EXPECT_EQ(p.events->events, (std::vector<std::string>{"pressed menu", "pressed tileA"}));
+}
+
+// The scene's script is asked about a typed character before the tiles, and about a named key
+// only when no button lists it; while a dialog is shown it is asked about neither.
+TEST(Keyboard, TheScriptTakesWhatTheButtonsLeaveOpen) {
+  ProbeDevice p(1, "keys");
+  p.driver->frames(1);
+  auto* script = p.device->scenes().scenes().front()->script<PanelsScript>();
+  ASSERT_NE(script, nullptr);
+  script->takes = {"b", "Tab", "Escape"};
+  p.driver->key("b");       // taken: tileB is not pressed
+  p.driver->key("a");       // not taken: the tile
+  p.driver->key("Tab");     // no button lists it
+  p.driver->key("Escape");  // the menu button lists it
+  EXPECT_EQ(p.events->events, (std::vector<std::string>{"took b", "pressed tileA", "took Tab", "pressed menu"}));
+  p.events->events.clear();
+  ASSERT_EQ(p.driver->press("ask"), "");
+  p.driver->key("b");
+  p.driver->key("Tab");
+  EXPECT_TRUE(p.events->events.empty());
 }
 
 // A field with the focus takes the keys as typed text, and no button hears them.

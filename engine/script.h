@@ -44,6 +44,12 @@ class Script {
   virtual void onApplicationQuit() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  // The keyboard (engine/keyboard.h) offers the scripts what the buttons' keys leave open, while
+  // no dialog is shown: a typed character before any button is pressed by it (a round takes a
+  // letter its board already holds), and a named key ("Escape") that no pressable button lists.
+  // True when the script took it; a character taken presses no button.
+  virtual bool characterTyped(std::string_view /*character*/) { return false; }
+  virtual bool keyPressed(std::string_view /*name*/) { return false; }
 
   Device& device() const;
   Scene& scene() const { return *scene_; }

@@ -1,5 +1,7 @@
 #include "engine/testing/probe_scripts.h"
 
+#include <algorithm>
+
 #include "engine/device.h"
 
 namespace quorvalle::engine::testing {
@@ -86,6 +88,12 @@ void PanelsScript::bind(Binder& b) {
   b.handler("chime", [](Button& pressed) {
     if (auto* audio = pressed.object().get<AudioSource>()) audio->playOneShot(pressed.object().tag);
   });
+}
+
+bool PanelsScript::took(std::string_view key) {
+  if (std::find(takes.begin(), takes.end(), key) == takes.end()) return false;
+  if (auto* log = device().find<ProbeLog>()) log->events.push_back("took " + std::string(key));
+  return true;
 }
 
 std::shared_ptr<ScriptRegistry> probeRegistry() {

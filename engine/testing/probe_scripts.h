@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/script.h"
@@ -52,9 +53,19 @@ class OverlayScript : public Script {
 // The dialog and keyboard scenes' script: `note` records "pressed NAME", `take` records it and
 // makes the button not interactable (a tile used up), `show` / `hide` show and hide the object the
 // button's tag names, `chime` plays the clip the tag names on the button's audio source.
+//
+// The keyboard offers it characters and unclaimed keys: those listed in `takes` it takes,
+// recording "took KEY".
 class PanelsScript : public Script {
  public:
   void bind(Binder& b) override;
+  bool characterTyped(std::string_view character) override { return took(character); }
+  bool keyPressed(std::string_view name) override { return took(name); }
+
+  std::vector<std::string> takes;
+
+ private:
+  bool took(std::string_view key);
 };
 
 // Registers "probe", "overlay" and "panels".

@@ -38,6 +38,7 @@ AnagramEntry::AnagramEntry(std::string word, std::string tileLetters, FreeLetter
 void AnagramEntry::giveFreeLetters() {
   for (int i = 0; i < freeLetters_.fromStart; ++i) hint();
   if (freeLetters_.last && !word_.empty()) preplacedLast_ = hintButtons_.back();
+  freeAhead_ = freeLetters_.fromStart;
 }
 
 bool AnagramEntry::free(int tile) const {
@@ -51,12 +52,21 @@ bool AnagramEntry::pressable(int tile) const {
 bool AnagramEntry::type(int tile) {
   if (!pressable(tile)) return false;
   typed_.push_back(tile);
+  freeAhead_ = 0;
+  return true;
+}
+
+bool AnagramEntry::typeOverFreeLetter(char letter) {
+  const int at = freeLetters_.fromStart - freeAhead_;
+  if (freeAhead_ == 0 || word_[size_t(at)] != letter) return false;
+  --freeAhead_;
   return true;
 }
 
 bool AnagramEntry::backspace() {
   if (typed_.empty()) return false;
   typed_.pop_back();
+  freeAhead_ = 0;
   return true;
 }
 
@@ -90,6 +100,7 @@ std::string AnagramEntry::answer() const {
 }
 
 AnagramEntry::HintStep AnagramEntry::hint() {
+  freeAhead_ = 0;
   HintStep step;
   while (size_t(step.kept) < typed_.size() &&
          tiles_[size_t(typed_[size_t(step.kept)])] == word_[size_t(step.kept)])
@@ -107,6 +118,7 @@ AnagramEntry::HintStep AnagramEntry::hint() {
 }
 
 AnagramEntry::HintStep AnagramEntry::simpleHint() {
+  freeAhead_ = 0;
   HintStep step;
   step.kept = int(typed_.size());
   if (full()) {

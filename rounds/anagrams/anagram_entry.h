@@ -49,6 +49,11 @@ class AnagramEntry {
   // `buttonClicked`: the tile's letter goes on slot `counter`. False, and nothing changes, when
   // the tile is not pressable (used, pre-placed, or not a tile).
   bool type(int tile);
+  // A letter typed on the keyboard from the word's start passes over the free letters placed
+  // there, as far as it matches them, so typing the whole word enters what tapping the rest
+  // would (it pressed another tile showing the free letter instead). True when `letter` was taken
+  // as the next free letter; a tile pressed, a backspace or a hint ends the passing.
+  bool typeOverFreeLetter(char letter);
   // `backspaceClicked`: takes back the last typed letter (never the pre-placed last letter);
   // false when nothing is typed.
   bool backspace();
@@ -98,6 +103,7 @@ class AnagramEntry {
   std::vector<int> hintButtons_;
   std::vector<int> typed_;  // the tiles of the typed slots 0 .. typed_.size() - 1
   std::optional<int> preplacedLast_;
+  int freeAhead_ = 0;  // the free letters at the start the keyboard has not passed over yet
 };
 
 // The paid presses, 10 coins each. nullopt when the player has fewer coins: the scene opens the

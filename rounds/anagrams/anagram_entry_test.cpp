@@ -69,6 +69,39 @@ TEST(AnagramEntry, FreeLettersByConundrumLevelAtStartAndAfterClear) {
   }
 }
 
+// The keyboard: each letter passes over the next free letter when it matches it, else presses the
+// first free tile showing it (if any). Typing the whole word at level 1 pressed the other A for
+// the free A, so NAUSEATED came out as N A A U S E T E D.
+TEST(AnagramEntry, TypingTheWholeWordEntersItAtEveryLevel) {
+  struct Case {
+    int level;
+    const char* typed;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {1, "NAUSEATED", "NAUSEATED"}, {2, "NAUSEATED", "NAUSEATED"}, {3, "NAUSEATED", "NAUSEATED"},
+      {4, "NAUSEATED", "NAUSEATED"}, {5, "NAUSEATED", "NAUSEATED"},
+      {1, "USEATED", "NAUSEATED"},  // typed from after the free letters, as tapped
+      {1, "NUA", "NAUA"},           // once a tile is pressed the free letters lie behind
+  };
+  for (const Case& c : cases) {
+    AnagramEntry e("NAUSEATED", "DETAESUAN", freeLettersForLevel(c.level));
+    for (int pass = 0; pass < 2; ++pass) {  // and again after a clear
+      for (const char* k = c.typed; *k; ++k) {
+        if (e.typeOverFreeLetter(*k)) continue;
+        for (int t = 0; t < e.size(); ++t)
+          if (e.tileLetters()[size_t(t)] == *k && e.pressable(t)) {
+            e.type(t);
+            break;
+          }
+      }
+      EXPECT_EQ(e.answer(), c.answer) << "level " << c.level << " typed " << c.typed << " pass " << pass;
+      expectSound(e);
+      e.clear();
+    }
+  }
+}
+
 // Level 2: the free first letter and the pre-placed last; filling the first eight slots makes the
 // answer whole, and a backspace then takes back the eighth slot's letter, not the pre-placed one.
 TEST(AnagramEntry, LevelTwoCountsThePreplacedLetterOnceTheSlotsBeforeItAreFull) {

@@ -168,6 +168,13 @@ void AnagramRoundScene::startGame() {
 
 // ---- Answer entry ----
 
+bool AnagramRoundScene::characterTyped(std::string_view character) {
+  AnagramEntry* entry = board_.live();
+  if (!entry || character.size() != 1) return false;
+  const char c = character[0];
+  return entry->typeOverFreeLetter(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+}
+
 void AnagramRoundScene::buttonClicked(engine::Button& tile) {
   const auto i = tagIndex(tile.object(), settings_.tiles);
   AnagramEntry* entry = board_.live();

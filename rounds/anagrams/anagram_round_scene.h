@@ -54,6 +54,9 @@ class AnagramRoundScene : public engine::Script {
   void update(float dt) override;
   void onApplicationQuit() override;
   void onDestroy() override;
+  // A typed letter that matches the next free letter placed at the start is taken as that
+  // letter, so the keyboard enters the word the player types (AnagramEntry::typeOverFreeLetter).
+  bool characterTyped(std::string_view character) override;
 
   // ---- Answer entry ----
   void buttonClicked(engine::Button& tile);
