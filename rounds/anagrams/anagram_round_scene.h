@@ -57,6 +57,8 @@ class AnagramRoundScene : public engine::Script {
   // A typed letter that matches the next free letter placed at the start is taken as that
   // letter, so the keyboard enters the word the player types (AnagramEntry::typeOverFreeLetter).
   bool characterTyped(std::string_view character) override;
+  // Escape leaves an untimed free-play round (ResultButtons::leaveUntimedRound).
+  bool keyPressed(std::string_view name) override { return name == "Escape" && results_.leaveUntimedRound(); }
 
   // ---- Answer entry ----
   void buttonClicked(engine::Button& tile);

@@ -156,6 +156,7 @@ void ResultButtons::bind(engine::Script& owner, engine::Binder& b, ResultButtonS
   playAgain = &b.object("playAgain");
   menu = &b.object("menuButton");
   boards = &b.object("leaderboardsButton");
+  submit_ = &b.object("submit");
   b.handler("menuClicked", [this] { menuClicked(); });
   if (!settings_.comboButtons) return;
   nextRound = &b.object("nextRound");
@@ -246,6 +247,16 @@ void ResultButtons::exitComboClicked() {
     return;
   }
   owner_->device().scenes().load("menu");
+}
+
+bool ResultButtons::leaveUntimedRound() {
+  const auto& s = owner_->device().get<core::SharedState>();
+  if (!s.freePlay || !s.noTimeLimits || s.playingMultiplayer || !submit_->activeInHierarchy()) return false;
+  if (s.comboMatch)
+    exitComboClicked();
+  else
+    menuClicked();
+  return true;
 }
 
 // ---- LevelPanel ----

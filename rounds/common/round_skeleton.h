@@ -113,7 +113,7 @@ class TileBoard {
 };
 
 // ---- The result buttons ----
-// Objects: `playAgain`, `menuButton`, `leaderboardsButton`, and with the combo buttons `nextRound`
+// Objects: `playAgain`, `menuButton`, `leaderboardsButton`, the round's `submit`, and with the combo buttons `nextRound`
 // and `exitCombo`. Handlers it declares: nextRoundClicked, menuClicked, exitComboClicked (the
 // scene declares its own playAgainClicked).
 struct ResultButtonSettings {
@@ -146,6 +146,10 @@ class ResultButtons {
   void nextRoundClicked();
   void menuClicked();
   void exitComboClicked();
+  // Escape while an untimed free-play round is in play (its `submit` shown): with no clock to end
+  // it and no way out on screen but submitting, the key leaves for the menu (a combo match by its
+  // exit) with nothing scored. False, and nothing done, in any other round or moment.
+  bool leaveUntimedRound();
 
   engine::SceneObject* playAgain = nullptr;
   engine::SceneObject* menu = nullptr;
@@ -155,6 +159,7 @@ class ResultButtons {
 
  private:
   engine::Script* owner_ = nullptr;
+  engine::SceneObject* submit_ = nullptr;
   ResultButtonSettings settings_;
 };
 

@@ -75,6 +75,8 @@ class LettersScene final : public engine::Script {
   void onApplicationQuit() override;
   void onDisable() override;
   void onDestroy() override;
+  // Escape leaves an untimed free-play round (ResultButtons::leaveUntimedRound).
+  bool keyPressed(std::string_view name) override { return name == "Escape" && results_.leaveUntimedRound(); }
 
   // ---- Letter choice ----
   void letterSelectionClicked(engine::Button& pressed);

@@ -61,6 +61,8 @@ class NumbersScene final : public engine::Script {
   void onApplicationQuit() override;
   void onDisable() override;
   void onDestroy() override;
+  // Escape leaves an untimed free-play round (ResultButtons::leaveUntimedRound).
+  bool keyPressed(std::string_view name) override { return name == "Escape" && results_.leaveUntimedRound(); }
 
   // ---- Number choice ----
   void numberSelectionClicked(engine::Button& pressed);
