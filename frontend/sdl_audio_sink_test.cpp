@@ -17,7 +17,7 @@ std::filesystem::path gameSounds() {
 
 // The game's committed sounds decode into the mixer's format.
 TEST(SdlAudioSink, TheGamesSoundsDecode) {
-  for (const char* name : {"tick", "pop", "coin", "fifty", "share", "message"}) {
+  for (const char* name : {"tick", "pop", "coin", "fifty", "share", "message", "hint", "badges"}) {
     SCOPED_TRACE(name);
     std::string error;
     const auto clip =

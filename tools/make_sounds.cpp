@@ -93,6 +93,16 @@ Samples hint() {
   return s;
 }
 
+Samples badges() {
+  // A bright chime of three quick notes over a held one: coins spent on a letter.
+  Samples s;
+  tone(s, 0, 0.4, 784, 784, 6, 0.3, 0.1);       // G5, held
+  tone(s, 0, 0.09, 1568, 1568, 16, 0.4);        // G6
+  tone(s, 0.07, 0.09, 1976, 1976, 16, 0.4);     // B6
+  tone(s, 0.14, 0.22, 2349, 2349, 10, 0.4);     // D7
+  return s;
+}
+
 Samples shuffleSound() {
   // A quick flutter of falling and rising glides: the tiles change places.
   Samples s;
@@ -158,7 +168,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   const std::pair<const char*, std::function<Samples()>> sounds[] = {
       {"tick", tick}, {"pop", pop}, {"coin", coin}, {"fifty", fifty}, {"share", share},
-      {"tap", tap},   {"hint", hint}, {"shuffle", shuffleSound}, {"level", level}, {"message", message}};
+      {"tap", tap},   {"hint", hint}, {"badges", badges}, {"shuffle", shuffleSound}, {"level", level},
+      {"message", message}};
   for (auto& [name, make] : sounds) {
     const auto path = dir / (std::string(name) + ".wav");
     if (!writeWav(path, make())) {

@@ -162,6 +162,7 @@ void AnagramRoundScene::startGame() {
   }
   // The help list (and in the conundrum the level's free letters) come with the entry.
   board_.start(AnagramEntry(word_, board_.shuffledWord(), freeLetters()));
+  freeLettersGiven();
   gameStarted_ = clock_.start(s);
   exchange_.roundRunning();
 }
@@ -193,6 +194,7 @@ void AnagramRoundScene::clearClicked() {
   AnagramEntry* entry = board_.live();
   if (!entry) return;
   entry->clear();
+  freeLettersGiven();
   if (settings_.clearOffersButtons && timeCounter_ > 0) {
     show(backspace_, true);
     show(hint_, hintOffered(kind()));
@@ -203,11 +205,13 @@ void AnagramRoundScene::clearClicked() {
 void AnagramRoundScene::hintClicked() {
   AnagramEntry* entry = board_.live();
   if (!entry) return;
-  paidHint(hintPressed(*entry, state().totalCoins));
+  const std::optional<PaidHint> paid = hintPressed(*entry, state().totalCoins);
+  paidHint(paid, paid && paid->step.placedTile ? paidHintEffect() : HintEffect{});
 }
 
-void AnagramRoundScene::paidHint(const std::optional<PaidHint>& paid) {
-  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, "hint")) return;
+void AnagramRoundScene::paidHint(const std::optional<PaidHint>& paid, HintEffect effect) {
+  if (!rewards_.pay(paid ? std::optional<int>(paid->totalCoins) : std::nullopt, effect.sound, effect.coinAnimation))
+    return;
   if (paid->step.complete) show(hint_, false);
   board_.refresh();
 }

@@ -84,6 +84,15 @@ class AnagramRoundScene : public engine::Script {
   virtual std::string wordAt(int index) const = 0;
   virtual int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const = 0;
   virtual FreeLetters freeLetters() const { return {}; }
+  // After the round's start and every clear have given the free letters.
+  virtual void freeLettersGiven() {}
+  // How a hint bought with coins shows once it placed a letter: its sound, and whether the coin
+  // label runs its count. The word mix's: the count and the hint sound.
+  struct HintEffect {
+    const char* sound = "hint";
+    bool coinAnimation = true;
+  };
+  virtual HintEffect paidHintEffect() { return {}; }
   virtual void wordPut() {}          // after the word is on the tiles
   virtual void clearForPlayAgain() {}  // play again: the round's own panels put away
 
@@ -108,7 +117,7 @@ class AnagramRoundScene : public engine::Script {
   bool startFrom(const rounds::LiveSelection& selection);
   void startReveal();
   void startGame();
-  void paidHint(const std::optional<PaidHint>& paid);
+  void paidHint(const std::optional<PaidHint>& paid, HintEffect effect);
 
   // submitClicked(): the round stops, the board and its buttons go; closeRound() after scoring.
   void stopRound();

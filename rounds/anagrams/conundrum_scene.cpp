@@ -1,6 +1,7 @@
 #include "rounds/anagrams/conundrum_scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/coins.h"
 #include "core/display_name.h"
@@ -124,10 +125,25 @@ FreeLetters ConundrumScene::freeLetters() const { return freeLettersForLevel(sta
 
 // ---- Answer entry ----
 
+// The letters a level gives from the start are free hints, each with the hint sound. The last
+// letter placed at levels 2 and 4 makes no sound and leaves `freeHint` set, so the first hint the
+// player buys after it sounds as a free one too (it still costs its coins).
+void ConundrumScene::freeLettersGiven() {
+  const FreeLetters free = freeLetters();
+  if (free.fromStart > 0) playSound("hint");
+  if (free.fromStart > 0 || free.last) freeHint_ = free.last;
+}
+
+// A bought letter runs the coin label's count and plays the badges sound.
+AnagramRoundScene::HintEffect ConundrumScene::paidHintEffect() {
+  if (std::exchange(freeHint_, false)) return {.sound = "hint", .coinAnimation = false};
+  return {.sound = "badges", .coinAnimation = true};
+}
+
 void ConundrumScene::hintsClicked() {
   AnagramEntry* entry = board_.live();
   if (!entry) return;
-  paidHint(simpleHintPressed(*entry, state().totalCoins));
+  paidHint(simpleHintPressed(*entry, state().totalCoins), {.sound = "hint", .coinAnimation = false});
 }
 
 // ---- After the round ----

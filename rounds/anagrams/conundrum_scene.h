@@ -45,6 +45,8 @@ class ConundrumScene final : public AnagramRoundScene {
   std::string wordAt(int index) const override;
   int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const override;
   FreeLetters freeLetters() const override;
+  void freeLettersGiven() override;
+  HintEffect paidHintEffect() override;
   void clearForPlayAgain() override;
   void liveResultShown() override;
   void opponentAnswerShown() override;
@@ -63,6 +65,8 @@ class ConundrumScene final : public AnagramRoundScene {
   std::optional<ConundrumRoundOutcome> outcome_;  // the last scored round
   std::optional<ConundrumLevelCheck> pendingLevel_;
   double dpercentage_ = 0;
+  // `freeHint`: the next hint is a level's gift and sounds as one. Kept through play again.
+  bool freeHint_ = false;
 
   // ---- Scene objects ----
   engine::SceneObject* devicedefinition_ = nullptr;
