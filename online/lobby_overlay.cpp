@@ -6,10 +6,10 @@
 #include "core/name_prompt.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
-#include "engine/rich_text.h"
 #include "platform/deep_links.h"
 #include "platform/online_services.h"
 #include "platform/region.h"
+#include "rounds/common/match_exchange.h"
 
 namespace quorvalle::online {
 
@@ -49,8 +49,8 @@ std::string_view regionOfKey(std::string_view key) {
   return key.size() < 2 ? std::string_view() : key.substr(key.size() - 2);
 }
 std::string nameOfKey(std::string_view key) {
-  return engine::escapeRichText(key.size() < 2 ? std::string_view()
-                                               : key.substr(0, key.size() - 2));
+  return rounds::shownPeerText(key.size() < 2 ? std::string_view() : key.substr(0, key.size() - 2),
+                               rounds::kShownNameLimit);
 }
 
 // The flag of a region code; a code with no picture shows none.

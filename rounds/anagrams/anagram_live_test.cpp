@@ -97,6 +97,25 @@ TEST_F(AnagramLive, ConundrumPlayerOneSendsEachWordAndReadsTheScoreWithoutABlank
             round->word());
 }
 
+// A partner's conundrum score of 2147483647 overflowed the combo totals at the combo's end (the
+// dialog read "Opponent score : -2147483633"). A score no conundrum gives counts nothing.
+TEST_F(AnagramLive, AConundrumScoreNoRoundGivesEndsTheComboWithSoundTotals) {
+  openLive("conundrum", /*playerOne=*/true, /*comboMatch=*/true);
+  auto& s = g.state();
+  s.comboRound = 10;
+  s.yourComboScore = 100;
+  s.deviceComboScore = 130;
+  g.driver().advance(kRevealSeconds);
+  listener()->opponentAnswered("2147483647");
+  g.press("submit");
+  g.driver().frames(1);
+  EXPECT_EQ(s.opponentScore, 0);
+  EXPECT_EQ(s.opponentGameScore, 0);
+  EXPECT_EQ(g.text("definitionText"),
+            "Your Combo Match is over.\n Your score : 100\n Opponent score : 130");
+  EXPECT_EQ(s.deviceComboScore, 130);
+}
+
 TEST_F(AnagramLive, WordMixPlayerTwoSeesTheAnswerAtOnceAndItsClockRuns) {
   openLive("wordmix", /*playerOne=*/false);
   auto* round = scene<WordMixScene>("wordmix");

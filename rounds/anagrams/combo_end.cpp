@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "rounds/anagrams/anagram_totals.h"
+#include "rounds/common/received_answer.h"
 
 namespace quorvalle::anagrams {
 
@@ -56,8 +57,8 @@ ComboDialog comboScoreDialog(const ComboDialogInputs& in) {
   }
   out.dpercentage = comboPercentage(in.yourTotalComboScore, in.deviceTotalComboScore);
   if (in.play == ComboPlay::liveMatch) {
-    out.yourComboScore += in.yourScore;
-    out.deviceComboScore += in.opponentScore;
+    out.yourComboScore = rounds::addScore(out.yourComboScore, in.yourScore);
+    out.deviceComboScore = rounds::addScore(out.deviceComboScore, in.opponentScore);
     out.text = dialogText(out.yourComboScore, out.deviceComboScore, "Opponent");
     return out;
   }
@@ -121,8 +122,8 @@ NextRound nextComboRound(int comboRound, int yourComboScore, int deviceComboScor
                          int yourScore, int opponentScore) {
   NextRound out{comboRound + 1, yourComboScore, deviceComboScore};
   if (liveMatch) {
-    out.yourComboScore += yourScore;
-    out.deviceComboScore += opponentScore;
+    out.yourComboScore = rounds::addScore(out.yourComboScore, yourScore);
+    out.deviceComboScore = rounds::addScore(out.deviceComboScore, opponentScore);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quorvalle::anagrams {
 namespace {
 
@@ -59,6 +61,24 @@ TEST(ComboScoreDialog, LiveMatchAddsTheConundrumOnce) {
   EXPECT_EQ(d.deviceComboScore, 70);
   EXPECT_EQ(d.text, "Your Combo Match is over.\n Your score : 90\n Opponent score : 70");
   EXPECT_EQ(d.percentageLine, "");
+}
+
+// A live combo's totals took a partner's points unbounded: a total near an int's end wrapped round
+// (undefined behaviour). They now hold there, at the next round and at the combo's end.
+TEST(ComboTotals, APartnersPointsNeverWrapTheComboTotalsRound) {
+  constexpr int most = std::numeric_limits<int>::max();
+  const NextRound next = nextComboRound(3, most - 4, most, /*liveMatch=*/true, 10, 18);
+  EXPECT_EQ(next.comboRound, 4);
+  EXPECT_EQ(next.yourComboScore, most);
+  EXPECT_EQ(next.deviceComboScore, most);
+  ComboDialogInputs in;
+  in.play = ComboPlay::liveMatch;
+  in.yourComboScore = most;
+  in.deviceComboScore = most - 1;
+  in.yourScore = in.opponentScore = 10;
+  const ComboDialog d = comboScoreDialog(in);
+  EXPECT_EQ(d.yourComboScore, most);
+  EXPECT_EQ(d.deviceComboScore, most);
 }
 
 TEST(ComboBadgesRule, ByTheFinalTotal) {

@@ -1,9 +1,8 @@
 #include "rounds/common/match_exchange.h"
 
-#include <limits>
-
 #include "core/shared_state.h"
 #include "engine/device.h"
+#include "engine/rich_text.h"
 #include "engine/scene_object.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_notices.h"
@@ -17,15 +16,22 @@ using board::show;
 
 constexpr const char* kNoAnswerYet = "waiting for opponent...";
 constexpr const char* kPlayerTwoNotice = "waiting for player 1...";
-
-// A match total never wraps round, whatever a peer sends.
-int32_t addScore(int32_t total, int score) {
-  const int64_t sum = int64_t(total) + score;
-  return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                   : int32_t(sum);
-}
+// The most of an opponent's answer and chat line the screens show: more than any word of the round
+// and than any result line the game writes, and the chat input's own limit.
+constexpr size_t kShownWordLimit = 30;
+constexpr size_t kShownLineLimit = 60;
 
 }  // namespace
+
+std::string shownPeerText(std::string_view text, size_t limit) {
+  size_t end = 0;
+  for (size_t shown = 0; end < text.size() && shown < limit; ++shown) {
+    ++end;  // one character: its first byte and the UTF-8 continuation bytes after it
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  if (end == text.size()) return engine::escapeRichText(text);
+  return engine::escapeRichText(text.substr(0, end)) + "...";
+}
 
 void MatchExchange::bind(engine::Script& owner, engine::Binder& b, ResultButtons& results,
                          RoundNotices& notices, MatchExchangeSettings settings,
@@ -145,16 +151,18 @@ void MatchExchange::update() {
 void MatchExchange::showAnswer() {
   auto& s = state();
   if (settings_.answer != ReceivedAnswer::roundScore)
-    s.opponentScore = receivedAnswerScore(settings_.answer, opponentAnswer_);
+    s.opponentScore = receivedAnswerScore(settings_.answer, opponentAnswer_,
+                                          steps_.roundLetters ? steps_.roundLetters() : "");
   s.opponentGameScore = addScore(s.opponentGameScore, s.opponentScore);
-  const std::string opponent = s.yourOpponent.value_or("");
+  const std::string opponent = shownPeerText(s.yourOpponent.value_or(""), kShownNameLimit);
   opponentTotal_->string = opponent + "\n Total " + std::to_string(s.opponentGameScore);
   switch (settings_.answer) {
     case ReceivedAnswer::word:
-      opponentText_->string = opponentAnswer_ + " : " + std::to_string(s.opponentScore);
+      opponentText_->string = shownPeerText(opponentAnswer_, kShownWordLimit) + " : " +
+                              std::to_string(s.opponentScore);
       break;
     case ReceivedAnswer::calculation:
-      opponentText_->string = opponentAnswer_;
+      opponentText_->string = shownPeerText(opponentAnswer_, kShownLineLimit);
       break;
     case ReceivedAnswer::roundScore:
       opponentText_->string =
@@ -170,7 +178,7 @@ void MatchExchange::opponentAnswered(const std::string& value) {
   if (!live()) return;
   opponentAnswer_ = value;
   if (settings_.answer == ReceivedAnswer::roundScore)
-    state().opponentScore = receivedAnswerScore(ReceivedAnswer::roundScore, value);
+    state().opponentScore = receivedRoundScore(value);
   answerReceived_ = true;
 }
 
@@ -208,8 +216,9 @@ void MatchExchange::signalRaised(LiveSignal signal) {
 }
 
 void MatchExchange::chatArrived(const std::string& line) {
-  if (!live() || chatLine_->string == line) return;
-  chatLine_->string = line;
+  const std::string shown = shownPeerText(line, kShownLineLimit);
+  if (!live() || chatLine_->string == shown) return;
+  chatLine_->string = shown;
   if (settings_.silentEmptyChatForPlayerOne && state().playerOne && line.empty()) return;
   if (steps_.playSound) steps_.playSound("message");
 }

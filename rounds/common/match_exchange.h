@@ -75,8 +75,16 @@ struct MatchExchangeSteps {
   std::function<void()> playAgain, nextRound, menu;
   // After an opponent's answer was shown (the conundrum opens the combo's end dialog).
   std::function<void()> answerShown;
+  // The round's letters, which the opponent's word must be drawn from (letters only).
+  std::function<std::string()> roundLetters = {};
   std::function<void(const char*)> playSound;  // a sound effect, when sounds are on
 };
+
+// What another device wrote, as a text of the screen: drawn literally (its colour mark-up shown as
+// typed) and cut to at most `limit` characters, ending in "..." when cut, so no box is overrun.
+std::string shownPeerText(std::string_view text, size_t limit);
+// The most of an opponent's name (a display name and its region) a screen shows.
+inline constexpr size_t kShownNameLimit = 16;
 
 class MatchExchange final : public LiveRoundListener {
  public:

@@ -1,7 +1,9 @@
 #include "rounds/common/round_score_panel.h"
 
 #include "core/display_name.h"
+#include "engine/rich_text.h"
 #include "engine/scene_object.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/common/round_board.h"
 
 namespace quorvalle::rounds {
@@ -24,8 +26,10 @@ void RoundScorePanel::show(bool on) {
 }
 
 void showLiveTotals(engine::Text& yours, engine::Text& opponents, const core::SharedState& s) {
-  yours.string = s.displayname.value_or(core::kNoName) + "\n Total " + std::to_string(s.yourGameScore);
-  opponents.string = s.yourOpponent.value_or("") + "\n Total " + std::to_string(s.opponentGameScore);
+  yours.string = engine::escapeRichText(s.displayname.value_or(core::kNoName)) + "\n Total " +
+                 std::to_string(s.yourGameScore);
+  opponents.string = shownPeerText(s.yourOpponent.value_or(""), kShownNameLimit) + "\n Total " +
+                     std::to_string(s.opponentGameScore);
 }
 
 void RoundScorePanel::showLiveTotals(const core::SharedState& s) { rounds::showLiveTotals(*yourScore_, *deviceScore_, s); }

@@ -8,6 +8,7 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_board.h"
+#include "rounds/common/received_answer.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rules.h"
@@ -216,8 +217,8 @@ void ResultButtons::nextRoundClicked() {
     s.comboRound += 1;
     // Against the device the scoring step adds the round to the combo totals; live, this step.
     if (s.playingMultiplayer) {
-      s.yourComboScore += s.yourScore;
-      s.deviceComboScore += s.opponentScore;
+      s.yourComboScore = addScore(s.yourComboScore, s.yourScore);
+      s.deviceComboScore = addScore(s.deviceComboScore, s.opponentScore);
     }
   }
   const std::string_view next = comboRoundScene(s.comboRound);

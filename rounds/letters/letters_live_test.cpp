@@ -89,7 +89,9 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
   ASSERT_TRUE(g.handOff->lastSelection);
   EXPECT_EQ(g.handOff->lastSelection->tiles.size(), 9u);
 
-  listener()->opponentAnswered("CARTHORSE");
+  // All nine of the round's letters.
+  const std::string nine = scene()->selectedLetters();
+  listener()->opponentAnswered(nine);
   g.driver().advance(1.0);
   EXPECT_EQ(g.state().opponentGameScore, 0);
   EXPECT_FALSE(g.visible("playAgain"));
@@ -101,7 +103,7 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
   g.driver().frames(1);
   EXPECT_EQ(g.state().opponentScore, 18);
   EXPECT_EQ(g.state().opponentGameScore, 18);
-  EXPECT_EQ(g.text("deviceWord"), "CARTHORSE : 18");
+  EXPECT_EQ(g.text("deviceWord"), nine + " : 18");
   EXPECT_EQ(g.text("devicescore"), "Rowan\n Total 18");
   EXPECT_EQ(g.text("yourscore"), "Quinn Harper\n Total 0");
   EXPECT_EQ(g.text("badgeText"), "player 2 is waiting......");
@@ -129,7 +131,7 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
 TEST_F(LettersLive, APlayerOneComboOffersTheNextRoundAndAddsBothScoresThere) {
   openLive("letters", /*playerOne=*/true, /*comboMatch=*/true);
   playerOnePlays();
-  listener()->opponentAnswered("HORSE");
+  listener()->opponentAnswered(scene()->selectedLetters().substr(0, 5));  // five of its letters
   g.press("submit");
   g.driver().frames(1);
   g.press("badgeOk");

@@ -111,6 +111,7 @@ void LettersScene::bind(engine::Binder& b) {
                   .nextRound = [this] { results_.nextRoundClicked(); },
                   .menu = [this] { results_.menuClicked(); },
                   .answerShown = {},
+                  .roundLetters = [this] { return selectedLetters_; },
                   .playSound = [this](const char* clip) { playSound(clip); }});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });

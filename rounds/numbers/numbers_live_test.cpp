@@ -56,27 +56,38 @@ TEST_F(NumbersLive, PlayerTwoStartsFromPlayerOnesNumbersAndTargetOnly) {
   EXPECT_FALSE(g.visible("hint"));  // nothing was drawn here to swap with
 }
 
-// Player two sees each of player one's answers as it arrives: the line as sent, the score read from
-// its end.
-TEST_F(NumbersLive, AReceivedLineScoresTheWholeNumberAtItsEnd) {
+// Player two sees each of player one's answers as it arrives: the line as sent, drawn literally,
+// the score read from its end. A line ending in a mark no numbers round gives ("99") used to count
+// it, and a line's colour mark-up was drawn as colour.
+TEST_F(NumbersLive, AReceivedLineScoresTheMarkAtItsEndAndIsDrawnLiterally) {
   openLive("numbers", /*playerOne=*/false);
   struct Case {
     const char* line;
     int score;
+    const char* shown;  // null: the line as it came
+  };
+  const Case cases[] = {
+      {"75*8-1 = 599 : 10", 10, nullptr},
+      {"75*8 = 600 : 7", 7, nullptr},
+      {" : 7", 7, nullptr},
+      {"10", 10, nullptr},
+      {"No Calculation", 0, nullptr},
+      {"garbage", 0, nullptr},
+      {"75*8 = 600 : 99", 0, nullptr},
+      {"<color=red>75*8</color> = 600 : 7", 7, "<lt>color=red>75*8<lt>/color> = 600 : 7"},
   };
   int total = 0;
-  for (const Case c : {Case{"75*8-1 = 599 : 10", 10}, Case{"75*8 = 600 : 7", 7}, Case{" : 7", 7},
-                       Case{"10", 10}, Case{"No Calculation", 0}, Case{"garbage", 0}}) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     listener()->opponentAnswered(c.line);
     g.driver().frames(1);
     total += c.score;
     EXPECT_EQ(g.state().opponentScore, c.score);
     EXPECT_EQ(g.state().opponentGameScore, total);
-    EXPECT_EQ(g.text("devicecalculation"), c.line);
+    EXPECT_EQ(g.text("devicecalculation"), c.shown ? c.shown : c.line);
     EXPECT_EQ(g.text("devicescore"), "Rowan\n Total " + std::to_string(total));
   }
-  EXPECT_EQ(count("answerShown numbers"), 6);
+  EXPECT_EQ(count("answerShown numbers"), long(std::size(cases)));
 }
 
 TEST_F(NumbersLive, PlayerOneGetsTheNextMoveOnceBothAnswered) {
