@@ -25,7 +25,8 @@ void NamePrompt::bind(engine::Binder& b) {
 
 void NamePrompt::show(const std::string* instructions) {
   if (instructions) instructions_->string = *instructions;
-  panel_->setActive(true);
+  // Whatever else is open (the share offer, a notice), the prompt asked for now lies on top.
+  panel_->bringToFront();
   input_->focus();
 }
 

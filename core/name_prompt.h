@@ -17,7 +17,8 @@ class NamePrompt final : public engine::Script {
  public:
   void bind(engine::Binder& b) override;
 
-  // Opens the prompt with the input focused; `instructions` replaces the text when given.
+  // Opens the prompt on top of every other dialog, with the input focused; `instructions`
+  // replaces the text when given.
   void show(const std::string* instructions = nullptr);
   void hide();
   bool isShown() const;

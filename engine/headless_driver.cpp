@@ -24,7 +24,7 @@ void HeadlessDriver::frames(int n) {
 bool HeadlessDriver::key(std::string_view name) {
   static constexpr std::string_view kNamed[] = {"Return", "Escape", "Backspace", "Tab", "Delete"};
   const bool named = std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed);
-  if (InputField* f = device_.focusedField()) {
+  if (InputField* f = typingField(device_)) {
     if (name == "Escape") {
       f->blur();  // the field lets go, and Escape presses what it would without it
       return keyboard_.key(name);
@@ -70,10 +70,13 @@ std::string HeadlessDriver::whyNotPressable(std::string_view name) const {
   if (!o->activeInHierarchy()) return "button '" + std::string(name) + "' is hidden";
   if (!b->enabled) return "button '" + std::string(name) + "' is disabled";
   if (!b->interactable) return "button '" + std::string(name) + "' is not interactable";
-  if (!reachable(device_.scenes(), *o))
-    return "button '" + std::string(name) + "' lies outside the dialog " + topDialog(device_.scenes())->name() +
-           " shown on top";
-  return {};
+  return behindDialog(name, *o);
+}
+
+std::string HeadlessDriver::behindDialog(std::string_view name, const SceneObject& o) const {
+  if (reachable(device_.scenes(), o)) return {};
+  return (o.get<Button>() ? "button '" : "input field '") + std::string(name) +
+         "' lies outside the dialog " + topDialog(device_.scenes())->name() + " shown on top";
 }
 
 std::string HeadlessDriver::press(std::string_view name) {
@@ -88,6 +91,7 @@ std::string HeadlessDriver::type(std::string_view name, std::string_view typed) 
   InputField* in = o->get<InputField>();
   if (!in) return std::string("'").append(name) + "' is not an input field";
   if (!o->activeInHierarchy()) return "input field '" + std::string(name) + "' is hidden";
+  if (auto why = behindDialog(name, *o); !why.empty()) return why;
   in->focus();
   in->typeText(typed);
   return {};
@@ -98,6 +102,7 @@ std::string HeadlessDriver::submit(std::string_view name) {
   InputField* in = o ? o->get<InputField>() : nullptr;
   if (!in) return "there is no input field named '" + std::string(name) + "'";
   if (!o->activeInHierarchy()) return "input field '" + std::string(name) + "' is hidden";
+  if (auto why = behindDialog(name, *o); !why.empty()) return why;
   in->submit();
   return {};
 }

@@ -32,12 +32,14 @@ class HeadlessDriver {
 
   // A tap on the named button: empty on success, else why a tap would not reach it.
   std::string press(std::string_view name);
-  // Focuses the named field and types; empty on success, else why not.
+  // Focuses the named field and types, as a tap on it and the keyboard would (refused, like a tap,
+  // for a field hidden or behind the dialog on top); empty on success, else why not.
   std::string type(std::string_view name, std::string_view text);
   std::string submit(std::string_view name);
   // A key as the desktop keyboard sends it: a key name ("Return", "Escape", "Backspace") or typed
-  // characters. Goes to the focused field when there is one (Backspace, Return, characters),
-  // else to the buttons' keys (see engine/keyboard.h). True when it pressed a button.
+  // characters. Goes to the focused field when it takes typing (Backspace, Return, characters; a
+  // field behind a dialog does not), else to the buttons' keys (see engine/keyboard.h). True when
+  // it pressed a button.
   bool key(std::string_view name);
   Keyboard& keyboard() { return keyboard_; }
 
@@ -52,6 +54,9 @@ class HeadlessDriver {
   std::vector<std::string> loadedScenes() const { return device_.scenes().loadedNames(); }
 
  private:
+  // Empty when `o` lies inside the top dialog (or none is shown), else why a tap cannot reach it.
+  std::string behindDialog(std::string_view name, const SceneObject& o) const;
+
   Device& device_;
   ManualClock* clock_;
   double dt_;

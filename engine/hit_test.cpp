@@ -92,6 +92,12 @@ bool pressable(const SceneManager& scenes, const SceneObject& o) {
   return b && b->tappable() && reachable(scenes, o);
 }
 
+InputField* typingField(Device& device) {
+  InputField* f = device.focusedField();
+  if (!f || !f->object().activeInHierarchy() || !reachable(device.scenes(), f->object())) return nullptr;
+  return f;
+}
+
 SceneObject* topmostAt(const SceneManager& scenes, Point p) {
   return topmost(scenes, p, takesTaps);
 }

@@ -41,6 +41,10 @@ bool reachable(const SceneManager& scenes, const SceneObject& o);
 // Whether a tap could press this button now: tappable and not blocked by a dialog.
 bool pressable(const SceneManager& scenes, const SceneObject& o);
 
+// The focused field when it takes typing now: shown, and not behind a dialog. A field left focused
+// under a dialog shown over it waits; keys meanwhile go to the buttons, as with no field focused.
+InputField* typingField(Device& device);
+
 SceneObject* topmostAt(const SceneManager& scenes, Point p);
 
 // The list a wheel turn or a drag starting at `p` scrolls: the topmost object under the point that

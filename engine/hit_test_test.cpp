@@ -119,5 +119,28 @@ TEST(Dialogs, APressOutsideTheTopDialogGoesNowhereAndTheLastShownIsOnTop) {
   EXPECT_EQ(tapAt(*p.device, centreOf(p, "pageButton")), TapResult::kPressed);
 }
 
+// A dialog asked for again while another lay over it (the name prompt under the share offer)
+// stayed beneath, where nothing of it could be pressed: brought to the front, it lies on top; a
+// plain show of a dialog already shown leaves the order as it is.
+TEST(Dialogs, ADialogBroughtToTheFrontLiesOnTop) {
+  ProbeDevice p(1, "dialogs");
+  p.driver->frames(1);
+  ASSERT_EQ(p.driver->press("openPosted"), "");
+  ASSERT_EQ(p.driver->press("postedHelp"), "");
+  SceneObject& posted = *p.driver->find("posted");
+  posted.setActive(true);
+  EXPECT_EQ(topDialog(p.device->scenes())->name(), "help");
+  posted.bringToFront();
+  EXPECT_EQ(topDialog(p.device->scenes())->name(), "posted");
+  EXPECT_EQ(p.driver->press("postedUnder"), "");
+  EXPECT_NE(p.driver->press("helpOk").find("lies outside the dialog posted"), std::string::npos);
+  // A hidden one is shown by it.
+  ASSERT_EQ(p.driver->press("postedClose"), "");
+  p.driver->find("help")->setActive(false);
+  posted.bringToFront();
+  EXPECT_TRUE(posted.activeInHierarchy());
+  EXPECT_EQ(topDialog(p.device->scenes())->name(), "posted");
+}
+
 }  // namespace
 }  // namespace quorvalle::engine

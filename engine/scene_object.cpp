@@ -285,6 +285,11 @@ void SceneObject::setActive(bool on) {
   }
 }
 
+void SceneObject::bringToFront() {
+  setActive(true);
+  shown_ = scene_->device().nextShowStamp();
+}
+
 SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
   if (list_) list_->relayout();
   child->parent_ = this;

@@ -254,6 +254,9 @@ class SceneObject {
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
   void setActive(bool on);
+  // Shows the object and stamps it as shown now, also when it was shown already: a dialog asked
+  // for again comes above every other dialog on screen.
+  void bringToFront();
 
   SceneObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }

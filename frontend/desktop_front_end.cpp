@@ -145,7 +145,7 @@ bool DesktopFrontEnd::frame(double dt) {
   // What is drawn: the scenes, the button held down, the caret's blink, the window's size.
   uint64_t look = engine::lookOf(device_.scenes());
   const auto v = transform().viewport();
-  const bool caret = device_.focusedField() && std::fmod(device_.frameTime(), 1.0) < 0.6;
+  const bool caret = engine::typingField(device_) && std::fmod(device_.frameTime(), 1.0) < 0.6;
   for (uint64_t part : {uint64_t(reinterpret_cast<uintptr_t>(pointer_.pressed)), uint64_t(caret),
                         uint64_t(v.w) << 32 | uint64_t(v.h), uint64_t(v.x) << 32 | uint64_t(v.y)})
     look = (look ^ part) * 1099511628211ull;
@@ -298,7 +298,7 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT:
-      if (auto* f = device_.focusedField())
+      if (auto* f = engine::typingField(device_))
         f->typeText(e.text.text);
       else
         keyboard_.text(e.text.text);
@@ -306,7 +306,7 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const auto key = e.key.keysym.sym;
       const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
-      if (auto* f = device_.focusedField()) {
+      if (auto* f = engine::typingField(device_)) {
         if (key == SDLK_BACKSPACE)
           f->backspace();
         else if (enter && !e.key.repeat)
@@ -411,7 +411,7 @@ void DesktopFrontEnd::updatePaused() {
 
 void DesktopFrontEnd::syncTextInput() {
   // Typed text is asked for only while something takes it: a field, or buttons pressed by it.
-  const bool want = device_.focusedField() != nullptr || keyboard_.wantsCharacters();
+  const bool want = engine::typingField(device_) != nullptr || keyboard_.wantsCharacters();
   if (want == textInput_) return;
   textInput_ = want;
   if (want)

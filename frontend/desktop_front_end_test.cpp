@@ -391,11 +391,13 @@ TEST_F(FrontEndDialogs, TheLastDialogShownIsDrawnOnTopAndOpaque) {
   ASSERT_TRUE(fe);
   fe->frame(1.0 / 60);
   ASSERT_EQ(p.driver->press("openPosted"), "");
+  fe->frame(1.0 / 60);
+  const Colour posted{0x40, 0x60, 0x80, 255}, help{0x60, 0x50, 0x40, 255};
+  EXPECT_THAT(decode(fe->capturePng()).at(150, 1550), Near(posted))
+      << "posted's colour is half transparent: drawn opaque";
   ASSERT_EQ(p.driver->press("postedHelp"), "");
   fe->frame(1.0 / 60);
   const Shot s = decode(fe->capturePng());
-  const Colour posted{0x40, 0x60, 0x80, 255}, help{0x60, 0x50, 0x40, 255};
-  EXPECT_THAT(s.at(150, 1550), Near(posted)) << "posted's colour is half transparent: drawn opaque";
   EXPECT_THAT(s.at(300, 1350), Near(help)) << "help, earlier in the file, lies above posted";
 
   // Taps in the window follow what is drawn: help's OK button, not what lies beneath it.
@@ -403,6 +405,57 @@ TEST_F(FrontEndDialogs, TheLastDialogShownIsDrawnOnTopAndOpaque) {
   EXPECT_EQ(p.events->events, (std::vector<std::string>{"pressed helpOk"}));
   click(*fe, 150, 87);  // the page's button, outside the dialog shown
   EXPECT_EQ(p.events->events.size(), 1u);
+}
+
+// Notices stacked unreadably: a dialog under another was drawn as bright as the one on top, its
+// edges and buttons beside the top one's, so the player could not tell which to answer. The top
+// dialog is drawn whole over a veil that dims everything else, the dialogs beneath included; when
+// it is answered the one beneath comes forward whole.
+TEST_F(FrontEndDialogs, TheTopDialogIsDrawnWholeOverADimmedRest) {
+  ProbeDevice p(1, "dialogs");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  const Colour posted{0x40, 0x60, 0x80, 255}, help{0x60, 0x50, 0x40, 255};
+  auto dimmed = [](Colour c) { return Colour{uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2), 255}; };
+  ASSERT_EQ(p.driver->press("openPosted"), "");
+  ASSERT_EQ(p.driver->press("postedHelp"), "");
+  fe->frame(1.0 / 60);
+  Shot s = decode(fe->capturePng());
+  EXPECT_THAT(s.at(300, 1350), Near(help)) << "the top dialog, whole";
+  EXPECT_THAT(s.at(150, 1550), Near(dimmed(posted))) << "the dialog beneath it";
+  EXPECT_THAT(s.at(50, 1800), Near(dimmed(kBackground))) << "the page beneath both";
+
+  ASSERT_EQ(p.driver->press("helpOk"), "");  // answered: posted is the top one again
+  fe->frame(1.0 / 60);
+  s = decode(fe->capturePng());
+  EXPECT_THAT(s.at(150, 1550), Near(posted));
+  EXPECT_THAT(s.at(300, 1350), Near(posted)) << "help is gone";
+  EXPECT_THAT(s.at(50, 1800), Near(dimmed(kBackground)));
+
+  ASSERT_EQ(p.driver->press("postedClose"), "");  // no dialog: nothing is dimmed
+  fe->frame(1.0 / 60);
+  EXPECT_THAT(decode(fe->capturePng()).at(50, 1800), Near(kBackground));
+}
+
+// A field under a dialog kept the focus and took what was typed for the dialog on top: while a
+// dialog lies over it, a focused field takes no typing, and keys press the dialog's buttons.
+TEST_F(FrontEndDialogs, AFieldBehindTheTopDialogTakesNoTyping) {
+  ProbeDevice p(1, "dialogs");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  click(*fe, 150, 212);  // canvas (300, 425): the page's field
+  ASSERT_TRUE(p.device->focusedField());
+  send(*fe, typed("ab"));
+  ASSERT_EQ(p.driver->press("openPosted"), "");
+  fe->frame(1.0 / 60);
+  send(*fe, typed("cd"));
+  send(*fe, key(SDLK_ESCAPE));  // posted's close, not the field's
+  EXPECT_EQ(p.driver->text("pageField"), "ab");
+  EXPECT_THAT(p.events->events, Contains("pressed postedClose"));
+  EXPECT_TRUE(p.device->focusedField()) << "the field keeps its focus for when the dialog goes";
+  send(*fe, typed("e"));
+  EXPECT_EQ(p.driver->text("pageField"), "abe");
 }
 
 // An idle window drew a full frame 60 times a second: a frame is drawn only when something on

@@ -62,6 +62,7 @@ struct SceneRenderer::Picture {
 namespace {
 
 constexpr uint64_t kKeepUnusedFrames = 120;  // text and fonts not drawn for this long are freed
+constexpr Colour kUnderDialogVeil{0, 0, 0, 0x80};  // laid over what lies beneath the top dialog
 
 uint8_t times(uint8_t a, float f) {
   return uint8_t(std::clamp(float(a) * f + 0.5f, 0.f, 255.f));
@@ -132,7 +133,14 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   dialogs_.assign(dialogs.begin(), dialogs.end());
   for (auto& scene : scenes.scenes())
     for (auto& r : scene->roots()) drawObject(*r, root, clip);
+  top_ = dialogs.empty() ? nullptr : dialogs.back();
   for (const SceneObject* d : dialogs) {
+    // The top dialog is drawn whole over a veil that dims everything beneath it, the other
+    // dialogs shown too: what is dimmed takes no tap.
+    if (d == top_) {
+      setClip(clip);
+      fill({0, 0, engine::kCanvasWidth, engine::kCanvasHeight}, kUnderDialogVeil, root);
+    }
     // A dialog moves, scales and fades with its ancestors' animators.
     std::vector<const SceneObject*> chain;
     for (const SceneObject* a = d->parent(); a; a = a->parent()) chain.push_back(a);
@@ -143,6 +151,7 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
     drawing_ = nullptr;
   }
   dialogs_.clear();
+  top_ = nullptr;
   SDL_RenderSetClipRect(renderer_, nullptr);
   evictUnused();
 }
@@ -372,7 +381,10 @@ void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& fi
     const SDL_FRect dst = x.apply({left, top, float(t->w) / baseScale_, float(t->h) / baseScale_});
     copyText(*t, tint, dst);
   }
-  if (field.focused && std::fmod(time_, 1.0) < 0.6)
+  // A field behind the top dialog keeps its focus but takes no typing: it shows no caret.
+  bool insideTop = !top_;
+  for (const SceneObject* a = &o; a && !insideTop; a = a->parent()) insideTop = a == top_;
+  if (field.focused && insideTop && std::fmod(time_, 1.0) < 0.6)
     fill({left + textWidth, top, 3, height}, colour, x);
   setClip(clip);
 }

@@ -104,6 +104,7 @@ class SceneRenderer {
   std::map<std::string, TextTexture, std::less<>> texts_;
   std::vector<const engine::SceneObject*> dialogs_;  // shown this frame, drawn last
   const engine::SceneObject* drawing_ = nullptr;     // the dialog being drawn on top
+  const engine::SceneObject* top_ = nullptr;         // the top dialog, the one that takes input
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;  // the clip set now
 
   // Blending worked out once per pair of colours on a one-pixel surface of the target's format.
