@@ -6,6 +6,7 @@
 #include "core/name_prompt.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
+#include "engine/scene.h"
 #include "platform/deep_links.h"
 #include "platform/online_services.h"
 #include "platform/region.h"
@@ -124,6 +125,11 @@ void LobbyOverlay::bind(engine::Binder& b) {
 
 void LobbyOverlay::start() {
   namePrompt_ = scene().script<core::NamePrompt>();
+  // Loaded over a scene whose panel is open (the hall of fame over a round): that panel stays the
+  // one on top.
+  for (auto& s : device().scenes().scenes())
+    if (auto* below = s->script<LobbyOverlay>(); below && below != this && below->lobby_->activeInHierarchy())
+      below->lobby_->bringToFront();
   if (!settings_->menu) {
     // A scene entered during a live match: its panel (player two's wait in a round) leaves the
     // match, never just the lobby — closing it would take the match node away without a word to
@@ -150,7 +156,22 @@ void LobbyOverlay::start() {
 }
 
 void LobbyOverlay::update(float) {
-  for (size_t i = 0; i < settings_->checks; ++i) check(settings_->order[i]);
+  const bool matchSteps = takesMatchSteps();
+  for (size_t i = 0; i < settings_->checks; ++i)
+    if (matchSteps || settings_->order[i] == MatchCheck::name) check(settings_->order[i]);
+}
+
+bool LobbyOverlay::takesMatchSteps() const {
+  // With the hall of fame loaded over another scene two overlays run: one panel is shown, the one
+  // already open, else the top scene's.
+  const LobbyOverlay* top = nullptr;
+  for (auto& s : device().scenes().scenes()) {
+    auto* o = s->script<LobbyOverlay>();
+    if (!o) continue;
+    if (o->lobby_->activeInHierarchy()) return o == this;
+    top = o;
+  }
+  return top == this;
 }
 
 void LobbyOverlay::onApplicationQuit() {

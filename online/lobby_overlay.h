@@ -4,7 +4,9 @@
 // the order of its per-frame match checks, whether it shows the disconnect message, the leave
 // control its set-up shows, the form of leaving the lobby, the quit step, and whether the scene is
 // the menu, whose lobby this is too (opening it, the queue, the invitations, the game picker and
-// player two's wait).
+// player two's wait). The hall of fame, loaded over the scene that opens it, carries one too: of the
+// two, only the one whose panel is open, else the top scene's, acts on the match, so one panel is
+// shown, on top.
 //
 // The data steps are the match session's (online/match_session.h); this script draws the panel
 // `lobby` (fragment common/lobby_overlay) for what they did. The flags it acts on are raised by the
@@ -128,6 +130,10 @@ class LobbyOverlay final : public engine::Script {
   core::SharedState& state() const;
   MatchSession& session() const { return *session_; }
   void check(MatchCheck which);
+  // Whether this scene's overlay acts on a pairing, a partner gone and a match ended: the one
+  // whose panel is open, else the one of the scene loaded last. A name request goes to whichever
+  // scene has a prompt.
+  bool takesMatchSteps() const;
   void invite(InviteBy by);
   void showInviteButtons();
   void showDisconnected();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/testing/test_game.h"
+#include "engine/hit_test.h"
 #include "engine/rich_text.h"
 #include "engine/scene.h"
 
@@ -146,6 +147,44 @@ TEST(LobbyOverlayFrame, TheNamePromptStaysAboveThePanelRaisedInTheSameFrame) {
     ASSERT_EQ(g->driver().type("nameInput", "Quinn Player"), "");
     g->press("submitNameButton");
     EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+  }
+}
+
+// The hall of fame over the hub took a pairing in the hub's panel, beneath the hall of fame's own
+// controls. Two overlays run while it lies over a scene: one panel shows, on top — the one already
+// open, else the hall of fame's — and the scene beneath takes the match steps again once it closes.
+TEST(LobbyOverlayFrame, WithTheHallOfFameOverASceneOnePanelShowsOnTop) {
+  for (const char* below : {"leaderboards", "letters"}) {
+    SCOPED_TRACE(below);
+    auto g = onScene(below);
+    auto& scenes = g->device().scenes();
+    const std::string under = std::string(below) + "/lobby";
+    auto openHallOfFame = [&] {
+      scenes.load("hallOfFame", engine::LoadMode::kAdditive);
+      g->driver().frames(2);
+      ASSERT_NE(scenes.find("hallOfFame"), nullptr);
+    };
+    openHallOfFame();
+    raise(*g, &core::SharedState::playerGone);
+    EXPECT_FALSE(g->state().playerGone);
+    EXPECT_TRUE(g->visible("hallOfFame/lobby"));
+    EXPECT_FALSE(g->visible(under));
+    EXPECT_EQ(engine::topDialog(scenes)->name(), "lobby");
+    EXPECT_TRUE(pressable(*g, "hallOfFame/exitLobbyButton"));
+    EXPECT_FALSE(pressable(*g, "hallOfFame/closeButton"));
+    g->press("hallOfFame/exitLobbyButton");
+    g->press("hallOfFame/closeButton");
+    g->driver().frames(2);
+    ASSERT_EQ(scenes.find("hallOfFame"), nullptr);
+
+    // The scene's own panel open when the hall of fame arrives over it: it stays the one, on top.
+    raise(*g, &core::SharedState::playerGone);
+    EXPECT_TRUE(g->visible(under));
+    openHallOfFame();
+    raise(*g, &core::SharedState::playerGone);
+    EXPECT_FALSE(g->visible("hallOfFame/lobby"));
+    EXPECT_TRUE(pressable(*g, (std::string(below) + "/exitLobbyButton").c_str()));
+    EXPECT_FALSE(pressable(*g, "hallOfFame/closeButton"));
   }
 }
 
