@@ -38,9 +38,7 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   setup.audio = std::make_unique<frontend::SdlAudioSink>(options.assetsDir / "sounds", *log, sound);
   setup.log = std::move(log);
   auto device = std::make_unique<engine::Device>(std::move(setup));
-  if (!isPrivateFolder(options.dataDir))
-    device->log().warning("the data folder " + options.dataDir.string() +
-                          " can be entered by other users; the game's own files in it are private");
+  warnWhenDataFolderIsOpen(options.dataDir, device->log());
   GameServiceOptions services;
   services.config = loadConfigOrEmpty(options.configFile.value_or(defaultConfigFile()), device->log());
   if (options.database.redis)

@@ -8,6 +8,7 @@
 #include "boards/boards_scripts.h"
 #include "core/core_scripts.h"
 #include "online/online_scripts.h"
+#include "platform/data_folder.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/anagrams/anagram_scripts.h"
 #include "rounds/letters/letters_scripts.h"
@@ -36,8 +37,21 @@ engine::ScenarioDeviceFactory gameDeviceFactory() {
   // The devices of one scenario share one embedded tree, as two players on one server would.
   auto store = std::make_shared<std::shared_ptr<EmbeddedTreeStore>>();
   return [scripts, store](const engine::ScenarioDeviceOptions& o) {
+    // One running game per data folder, as for the desktop game: a folder another game (a window,
+    // another runner, another device of this script) holds is refused.
+    bool inUse = false;
+    std::string error;
+    auto lock = DataFolderLock::take(o.dataDir, inUse, error);
+    if (!lock) {
+      engine::ScenarioDevice refused;
+      refused.error = inUse ? "the data folder " + o.dataDir.string() + " is in use by another running game"
+                            : "the data folder cannot be locked: " + error;
+      return refused;
+    }
     engine::ScenarioDevice d = engine::makeScenarioDevice(o, scripts);
-    if (!*store) *store = std::make_shared<EmbeddedTreeStore>(o.dataDir, d.device->log());
+    d.device->provide(std::move(lock));
+    warnWhenDataFolderIsOpen(o.dataDir, d.device->log());
+    if (!*store) *store = openEmbeddedStore(o.dataDir, d.device->log());
     GameServiceOptions services;
     services.config = loadConfigOrEmpty(defaultConfigFile(), d.device->log());
     services.openUrlsForReal = false;

@@ -38,6 +38,18 @@ Config loadConfigOrEmpty(const std::filesystem::path& file, Log& log) {
   return Config{};
 }
 
+std::shared_ptr<EmbeddedTreeStore> openEmbeddedStore(const std::filesystem::path& folder, Log& log) {
+  if (auto problem = preparePrivateDatabase(folder / EmbeddedTreeStore::kFileName); !problem.empty())
+    log.warning("tree database: " + problem);
+  return std::make_shared<EmbeddedTreeStore>(folder, log);
+}
+
+void warnWhenDataFolderIsOpen(const std::filesystem::path& folder, Log& log) {
+  if (!isPrivateFolder(folder))
+    log.warning("the data folder " + folder.string() +
+                " can be entered by other users; the game's own files in it are private");
+}
+
 void provideGameServices(engine::Device& device, GameServiceOptions o) {
   auto& queue = device.mainThread();
   auto& log = device.log();
@@ -89,11 +101,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     probe = [redisTree, patience] { return redisTree->awaitAnswers(patience) && redisTree->online(); };
   } else {
     if (db != "embedded") log.error("unknown database '" + db + "'; using the embedded one");
-    if (!o.embeddedStore) {
-      if (auto problem = preparePrivateDatabase(data / EmbeddedTreeStore::kFileName); !problem.empty())
-        log.warning("tree database: " + problem);
-      o.embeddedStore = std::make_shared<EmbeddedTreeStore>(data, log);
-    }
+    if (!o.embeddedStore) o.embeddedStore = openEmbeddedStore(data, log);
     auto store = o.embeddedStore;
     device.provide(std::make_unique<std::shared_ptr<EmbeddedTreeStore>>(store));
     device.provide<TreeDatabase>(std::make_unique<EmbeddedTreeDatabase>(*store, queue, log, device.clock()));

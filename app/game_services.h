@@ -35,6 +35,13 @@ void provideGameServices(engine::Device& device, GameServiceOptions options);
 // the source tree.
 std::filesystem::path defaultConfigFile();
 
+// The embedded tree kept in `folder`, its file made private (0600) before SQLite opens it.
+std::shared_ptr<EmbeddedTreeStore> openEmbeddedStore(const std::filesystem::path& folder, Log& log);
+
+// Says in the log when others may enter the data folder (one the player made beforehand); the
+// game's own files in it are private anyway.
+void warnWhenDataFolderIsOpen(const std::filesystem::path& folder, Log& log);
+
 // Loads `file`; a missing or broken file is logged and the built-in empty configuration (every
 // optional feature off) is used, so the game still starts.
 Config loadConfigOrEmpty(const std::filesystem::path& file, Log& log);

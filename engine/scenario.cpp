@@ -29,6 +29,7 @@ struct Running {
   ScenarioDevice device;
   std::unique_ptr<HeadlessDriver> driver;
   bool started = false;
+  bool quit = false;  // the game ended with `quit`; the device is gone
 };
 
 std::optional<double> toNumber(const std::string& s) {
@@ -88,6 +89,7 @@ class Runner {
  private:
   Running& current() {
     if (!current_) throw Failure{"no device yet: start with 'device NAME'"};
+    if (current_->quit) throw Failure{"the device has quit: start the game again with a new 'device NAME'"};
     return *current_;
   }
   HeadlessDriver& driver() {
@@ -342,7 +344,7 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
     if (auto problem = ensureFolder(o.dataDir); !problem.empty()) throw Failure{problem};
     Running r;
     r.device = factory_(o);
-    if (!r.device.device) throw Failure{"the device could not be made"};
+    if (!r.device.device) throw Failure{r.device.error.empty() ? "the device could not be made" : r.device.error};
     r.driver = std::make_unique<HeadlessDriver>(*r.device.device, r.device.clock);
     current_ = &(devices_[w[1]] = std::move(r));
     return;
@@ -434,6 +436,13 @@ void Runner::step(std::vector<std::string> w, const std::map<std::string, std::s
   if (cmd == "quit") {
     need(w, 1, "quit");
     driver().device().quit();
+    // The game has ended: it gives back what the process would on exit (its data folder above
+    // all, which a new start of the game may take), and plays no further frames.
+    auto& r = current();
+    r.driver.reset();
+    r.device = {};
+    r.started = false;
+    r.quit = true;
     return;
   }
   if (cmd == "pause" || cmd == "resume") {

@@ -27,8 +27,9 @@ struct ScenarioDeviceOptions {
 };
 
 struct ScenarioDevice {
-  std::unique_ptr<Device> device;
-  ManualClock* clock = nullptr;  // owned by the device
+  std::unique_ptr<Device> device;  // empty when it could not be made: see `error`
+  ManualClock* clock = nullptr;    // owned by the device
+  std::string error;
 };
 
 using ScenarioDeviceFactory = std::function<ScenarioDevice(const ScenarioDeviceOptions&)>;

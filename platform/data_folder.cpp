@@ -1,6 +1,7 @@
 #include "platform/data_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace quorvalle {
 
@@ -79,5 +81,28 @@ std::string preparePrivateDatabase(const fs::path& file) {
     if (auto problem = narrowToPrivate(file.string() + side); !problem.empty()) return problem;
   return {};
 }
+
+std::unique_ptr<DataFolderLock> DataFolderLock::take(const fs::path& folder, bool& inUse, std::string& error) {
+  inUse = false;
+  const fs::path file = folder / kFileName;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot open " + file.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    inUse = errno == EWOULDBLOCK;
+    if (!inUse) error = "cannot lock " + file.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int DataFolderLock::release() { return std::exchange(fd_, -1); }
 
 }  // namespace quorvalle

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,28 @@ std::string narrowToPrivate(const std::filesystem::path& file);
 // (-wal, -shm, -journal) when they exist. SQLite gives the side files it creates later the
 // database's own mode. Returns an error text, or empty.
 std::string preparePrivateDatabase(const std::filesystem::path& file);
+
+// One running game per data folder: the game holds an exclusive lock on <folder>/quorvalle.lock
+// (a private file, kept for the next game) while it runs. The lock goes with the descriptor, so
+// it is released however the process ends; a second holder in the same process is refused too.
+class DataFolderLock {
+ public:
+  static constexpr const char* kFileName = "quorvalle.lock";
+
+  // Takes the lock. Empty when it can't: `inUse` set when another running game holds it, else
+  // the reason in `error`.
+  static std::unique_ptr<DataFolderLock> take(const std::filesystem::path& folder, bool& inUse,
+                                              std::string& error);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+  // Hands the locked descriptor to the caller, who then releases the lock by closing it.
+  int release();
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 }  // namespace quorvalle

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/data_folder.h"
 #include "platform/deep_links.h"
 
 namespace quorvalle {
@@ -52,25 +52,19 @@ int msUntil(std::chrono::steady_clock::time_point deadline) {
 
 LinkListener::Started LinkListener::start(const fs::path& folder, LinkSink sink, Log& log) {
   Started started;
-  const fs::path lockPath = folder / "links.lock";
   const fs::path socketPath = folder / "links.sock";
   sockaddr_un address;
   if (!socketAddress(socketPath, address)) {
     started.error = "the data folder's path is too long for the link socket";
     return started;
   }
-  const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd < 0) {
-    started.error = lastError("cannot open links.lock");
-    return started;
-  }
-  if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-    const bool held = errno == EWOULDBLOCK;
-    started.error = held ? "" : lastError("cannot lock links.lock");
+  bool held = false;
+  auto lock = DataFolderLock::take(folder, held, started.error);
+  if (!lock) {
     started.outcome = held ? Outcome::kAnotherGameRuns : Outcome::kFailed;
-    ::close(lockFd);
     return started;
   }
+  const int lockFd = lock->release();
   // With the lock held, a socket file left here belongs to a game that has gone.
   ::unlink(socketPath.c_str());
   const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,10 +1,10 @@
 // Link hand-over: one running game per data folder takes the links that later starts of the game
 // were given (`quorvalle --open-link URL`), so an invitation opened while the game runs reaches it.
-// The running game holds <folder>/links.lock and listens on the Unix socket <folder>/links.sock;
-// a later start connects, sends the link and exits once the game has taken it. Only processes of
-// the same user are listened to, several at a time: a connection that sends nothing is dropped
-// after a second and never holds up the next. The listener's thread calls the sink;
-// DeepLinks::receive is one.
+// The running game holds the data folder's lock (DataFolderLock) and listens on the Unix socket
+// <folder>/links.sock; a later start connects, sends the link and exits once the game has taken
+// it. Only processes of the same user are listened to, several at a time: a connection that sends
+// nothing is dropped after a second and never holds up the next. The listener's thread calls the
+// sink; DeepLinks::receive is one.
 //
 // A start of the game, in the app:
 //   auto started = LinkListener::start(dataFolder, [&](auto l) { return deepLinks.receive(l); }, log);
