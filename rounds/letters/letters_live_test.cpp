@@ -128,6 +128,33 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
   EXPECT_EQ(g.state().opponentGameScore, 18);
 }
 
+// A partner's "word" counted whatever it was (16,000 characters scored 16,025) and was drawn as
+// sent. Only a word of the round's letters counts; what is shown is literal and fits its line.
+TEST_F(LettersLive, PlayerTwoSeesOnlyAWordOfTheRoundsLettersCountAndEveryWordLiterally) {
+  openLive("letters", /*playerOne=*/false);
+  struct Case {
+    std::string word;
+    int score;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {std::string(16000, 'C'), 0, std::string(30, 'C') + "... : 0"},
+      {"ZEBRA", 0, "ZEBRA : 0"},
+      {"<color=red>CART</color>", 0, "<lt>color=red>CART<lt>/color> : 0"},
+      {"CART", 4, "CART : 4"},
+  };
+  playerTwoPlays("CARTHORSE");
+  int total = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    listener()->opponentAnswered(c.word);
+    g.driver().frames(1);
+    total += c.score;
+    EXPECT_EQ(g.text("deviceWord"), c.shown);
+    EXPECT_EQ(g.text("devicescore"), "Rowan\n Total " + std::to_string(total));
+  }
+}
+
 TEST_F(LettersLive, APlayerOneComboOffersTheNextRoundAndAddsBothScoresThere) {
   openLive("letters", /*playerOne=*/true, /*comboMatch=*/true);
   playerOnePlays();
