@@ -29,17 +29,24 @@ double numberIn(const std::string& word, double otherwise) {
 }
 
 // False for a script that would play long, make many devices or name folders: words as the
-// runner splits them, up to the first line it would refuse to split.
+// runner splits them, up to the first line it would refuse to split. Lines the runner skips
+// (blank, or a comment: '#' after any spaces) are skipped here too; a comment that would not
+// split as a step must not end the reckoning while the runner plays on past it.
 bool playsBriefly(std::string_view script) {
   int devices = 0, waitUntils = 0;
   double frames = 0;
+  // The shortest frame any device may play a wait at: each device starts at 1/60 s, and a
+  // `frames dt=` step changes only the devices started by then.
   double dt = 1.0 / 60;
   size_t pos = 0;
   for (int line = 1; pos < script.size(); ++line) {
     size_t end = script.find('\n', pos);
     if (end == std::string_view::npos) end = script.size();
-    const std::string_view text = script.substr(pos, end - pos);
+    std::string_view text = script.substr(pos, end - pos);
     pos = end + 1;
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos || text[first] == '#') continue;
+    text.remove_prefix(first);
     std::vector<std::string> words;
     try {
       words = splitWords(text, "fuzz.scenario", line);
@@ -51,11 +58,13 @@ bool playsBriefly(std::string_view script) {
       if (w.rfind("data=", 0) == 0 || w.rfind("assets=", 0) == 0 || w.rfind("db=", 0) == 0) return false;
     const std::string& step = words[0];
     if (step == "device" && ++devices > 3) return false;
-    for (const auto& w : words)
-      if (w.rfind("dt=", 0) == 0) {
-        dt = numberIn(w, dt);
-        if (!(dt >= 0.001)) dt = 0.001;
-      }
+    // Only a frames step sets the frame time; elsewhere dt= is a plain word.
+    if (step == "frames")
+      for (const auto& w : words)
+        if (w.rfind("dt=", 0) == 0) {
+          const double set = numberIn(w, dt);
+          dt = set >= 0.001 ? std::min(dt, set) : 0.001;
+        }
     if (step == "frames" && words.size() > 1) frames += std::max(0.0, numberIn(words[1], 0));
     if (step == "wait" && words.size() > 1) frames += std::max(0.0, numberIn(words[1], 0)) / dt;
     if (step == "wait-until") {
