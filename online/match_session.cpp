@@ -336,7 +336,7 @@ Role MatchSession::setupMatch(SetupCopy copy) {
 void MatchSession::leaveWaitingPlace(const std::string& own) const {
   waitingPlace().update([own](const TreeSnapshot& now) -> std::optional<TreeValue> {
     if (textOf(now) != own) return std::nullopt;
-    return TreeValue();
+    return std::optional<TreeValue>(std::in_place);  // removed
   });
 }
 
