@@ -108,6 +108,7 @@ struct MatchState {
   bool acceptingMatch = false;
   bool playerGone = false;
   bool exitingGame = false;
+  bool serverRefused = false;  // the server refused a lobby write the player waits on
   bool gettingDisplayName = false;
   Text inviteeName;
   bool chatOff = false;

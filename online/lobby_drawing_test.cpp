@@ -99,6 +99,9 @@ TEST_F(LobbyDrawing, TheMenusLobbyInEveryStateItShows) {
   g->state().playerGone = true;
   g->driver().frames(1);
   expectLaidOutAndDraw(*g, "menu_player_gone");
+  g->state().serverRefused = true;
+  g->driver().frames(1);
+  expectLaidOutAndDraw(*g, "menu_server_refused");
 }
 
 TEST_F(LobbyDrawing, TheMenusWaitAndPickerDuringAMatch) {

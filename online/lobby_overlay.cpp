@@ -157,6 +157,7 @@ void LobbyOverlay::start() {
 
 void LobbyOverlay::update(float) {
   const bool matchSteps = takesMatchSteps();
+  if (matchSteps && state().serverRefused) showServerRefused();
   for (size_t i = 0; i < settings_->checks; ++i)
     if (matchSteps || settings_->order[i] == MatchCheck::name) check(settings_->order[i]);
 }
@@ -172,6 +173,19 @@ bool LobbyOverlay::takesMatchSteps() const {
     top = o;
   }
   return top == this;
+}
+
+// The wait is over before it began: nothing to remove or leave, only the lobby to close.
+void LobbyOverlay::showServerRefused() {
+  state().serverRefused = false;
+  show(lobby_, true);
+  show(&instructions_->object(), true);
+  for (engine::SceneObject* o : {findPlayerButton_, inviteButton_, inviteByEmailButton_, removeMeButton_, betaInfo_,
+                                 exitInLobbyButton_, startMatchButton_, versus_})
+    show(o, false);
+  for (engine::Image* flag : {yourFlag_, opponentFlag_}) show(&flag->object(), false);
+  show(exitLobbyButton_, true);
+  instructions_->string = kServerRefusedText;
 }
 
 void LobbyOverlay::onApplicationQuit() {

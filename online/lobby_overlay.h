@@ -18,6 +18,8 @@
 //   acceptingMatch     -> the panel, MatchSession::setupMatch, the matched panel for the role
 //   exitingGame        -> the disconnect message with both totals (the menu and the rounds only;
 //                         elsewhere the flag waits for the next menu or round)
+//   serverRefused      -> the server refused the queue entry, the pair or the invitation the
+//                         player waits on: the panel says so, with the close button only
 //
 // The menu's lobby, as the player walks it:
 //
@@ -63,6 +65,8 @@ inline constexpr const char* kInvitedText =
     "keep app open, "
     "and you will be returned to this screen to start match when player accepts the invite";
 inline constexpr const char* kPlayerGoneText = "player has gone";
+inline constexpr const char* kServerRefusedText =
+    "The server can't take new games now. Please try again later.";
 
 // One check of the per-frame step, on its flag.
 enum class MatchCheck { name, accepted, gone, ended };
@@ -137,6 +141,7 @@ class LobbyOverlay final : public engine::Script {
   void invite(InviteBy by);
   void showInviteButtons();
   void showDisconnected();
+  void showServerRefused();
   void show(engine::SceneObject* o, bool on);
   // The name prompt stays above the panel whenever both are shown.
   void keepPromptOnTop();

@@ -9,6 +9,8 @@
 #include "engine/hit_test.h"
 #include "engine/rich_text.h"
 #include "engine/scene.h"
+#include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle::online {
 namespace {
@@ -368,6 +370,45 @@ TEST(MenuLobby, FindingWhileQueuedSaysSoAndRemoveMeClosesTheLobby) {
   EXPECT_FALSE(g->visible("inviteButton") || g->visible("inviteByEmailButton"));
   g->press("removeMeButton");
   EXPECT_FALSE(g->visible("lobby"));
+}
+
+// Players pressing "Find a player" on a server that refused their entry waited for ever with no
+// message.
+TEST(MenuLobby, AServerThatRefusesTheWaitSaysItCantTakeNewGamesAndTheLobbyCloses) {
+  std::string why;
+  if (!quorvalle::testing::redisTestServer(why)) GTEST_SKIP() << why;
+  auto server = quorvalle::testing::RedisServerProcess::launch(why);
+  ASSERT_TRUE(server) << why;
+  const auto user = server->setUpGameUser("quorvalle", why);
+  ASSERT_TRUE(user) << why;
+  const auto full = server->admin({"CONFIG", "SET", "maxmemory", "1"}, why);  // no room for anything
+  ASSERT_TRUE(full && !full->isError());
+  struct Case {
+    const char* button;
+    const char* refused;
+  };
+  for (const Case c : {Case{"findPlayerButton", "the queue entry"}, Case{"inviteButton", "the invitation"}}) {
+    SCOPED_TRACE(c.button);
+    TestGameOptions o = withInvitations();
+    o.database = [&](MainThreadQueue& queue, Log& log, const Clock& clock) -> std::unique_ptr<TreeDatabase> {
+      return std::make_unique<RedisTreeDatabase>(quorvalle::testing::redisTestOptions(server->endpoint(), *user),
+                                                 queue, log, clock);
+    };
+    auto g = onScene("menu", o);
+    g->press("multiPlayerButton");
+    g->press(c.button);
+    EXPECT_FALSE(g->device().get<TreeDatabase>().settle(quorvalle::testing::kPatience));
+    g->driver().frames(1);
+    EXPECT_EQ(g->text("multiplayerInstructions"), kServerRefusedText);
+    EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
+    EXPECT_FALSE(g->visible("findPlayerButton") || g->visible("removeMeButton") || g->visible("inviteButton") ||
+                 g->visible("inviteByEmailButton") || g->visible("betaInfo"));
+    EXPECT_FALSE(g->state().inMatchQueue);
+    EXPECT_TRUE(g->log->contains(std::string("online: the server refused ") + c.refused, LogLevel::kError));
+    g->press("exitLobbyButton");
+    EXPECT_FALSE(g->visible("lobby"));
+    EXPECT_TRUE(pressable(*g, "multiPlayerButton")) << "the menu is usable";
+  }
 }
 
 TEST(MenuLobby, StartMatchOpensThePickerWithTheModeFlagsCleared) {

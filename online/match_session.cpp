@@ -132,8 +132,8 @@ FindResult MatchSession::findPlayer() {
   if (someoneWaiting() && waitingKey_ != own) {
     const std::string waiting = waitingKey_;
     const DatabaseReference pair = root().child(kMatchedGame);
-    pair.child("player1").setValue(waiting);
-    pair.child("player2").setValue(own);
+    pair.child("player1").setValue(waiting, lobbyWrite("the pair", &MatchSession::matchedGameListener_));
+    pair.child("player2").setValue(own, lobbyWrite("the pair", &MatchSession::matchedGameListener_));
     s.playerOneName = waiting;
     s.playerTwoName = own;
     stopWatchingWaitingPlace();
@@ -143,9 +143,20 @@ FindResult MatchSession::findPlayer() {
   }
   // Watched before the key goes in: what matchedGame holds now is an earlier pairing's.
   watchPair(/*skipFirst=*/true);
-  place.setValue(own);
+  place.setValue(own, lobbyWrite("the queue entry", &MatchSession::matchedGameListener_));
   s.inMatchQueue = true;
   return FindResult::queued;
+}
+
+WriteDone MatchSession::lobbyWrite(std::string what, ListenerHandle MatchSession::*wait) {
+  return [this, alive = std::weak_ptr<char>(alive_), what = std::move(what), wait](bool stored) {
+    if (stored || alive.expired()) return;
+    device_.log().error("online: the server refused " + what + "; the lobby says it can't take new games now");
+    (this->*wait).detach();
+    auto& s = state();
+    s.inMatchQueue = false;
+    s.serverRefused = true;
+  };
 }
 
 void MatchSession::watchPair(bool skipFirst) {
@@ -205,7 +216,7 @@ bool MatchSession::invite(InviteBy by) {
   device_.get<UrlOpener>().open(
       invitationUrl(by, invitationMessage(s.displayname.value_or(""), *link)));
   const DatabaseReference invitation = invitationNode();
-  invitation.child("player1").setValue(own);
+  invitation.child("player1").setValue(own, lobbyWrite("the invitation", &MatchSession::invitedGameListener_));
   // One watch of the own invitation, however many were sent: one acceptance is one match.
   invitedGameListener_ =
       invitation.onValueChanged([this, invitation](const TreeSnapshot& snapshot) {

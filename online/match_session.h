@@ -8,7 +8,7 @@
 // It owns every database listener of online play and the node writes; the scenes own the
 // screens. The lobby overlay (online/lobby_overlay.h) drives it from every scene's lobby panel
 // and acts on the flags it raises in the shared state (`acceptingMatch`, `playerGone`,
-// `gettingDisplayName`, `exitingGame`). The database nodes:
+// `gettingDisplayName`, `exitingGame`, `serverRefused`). The database nodes:
 //
 //   waitingPlayers/player1              the one player waiting in the random queue
 //   matchedGame/player1, player2        the last pair the queue made
@@ -142,6 +142,9 @@ class MatchSession final : public core::MatchLobby {
   // names are set and the scene on screen is told (`acceptingMatch`).
   void paired(const std::string& playerOneName, const std::string& playerTwoName);
   void watchPair(bool skipFirst);
+  // The completion of a lobby write the player waits on (the queue, the pair, an invitation):
+  // a refusal is logged, ends the wait it was for and raises `serverRefused`.
+  WriteDone lobbyWrite(std::string what, ListenerHandle MatchSession::*wait);
   void watchWaitingPlace();
   void stopWatchingWaitingPlace();
   void stopWatchingLobby();
