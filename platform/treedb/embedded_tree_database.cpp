@@ -141,6 +141,7 @@ void EmbeddedTreeDatabase::doUpdate(const TreePath& path, UpdateFn change, Updat
       done(result);
     });
   };
+  std::lock_guard turn(store_.updating_);
   for (int attempt = 0; attempt < kMaxUpdateAttempts; ++attempt) {
     const NodePtr seen = store_.read(path);
     const std::optional<TreeValue> answer = change(TreeSnapshot(path.back(), seen));

@@ -55,6 +55,9 @@ class EmbeddedTreeStore {
   void detach(const std::shared_ptr<ListenerRegistration>& registration);
 
   mutable std::mutex mutex_;
+  // Updates of every device take turns (their changes run outside `mutex_`, and must not use the
+  // database), so in one process they never make each other run again; a plain write still can.
+  std::mutex updating_;
   NodePtr root_;
   std::unique_ptr<TreeFile> file_;
   // Listeners by top-level key: a write can only reach listeners under its own top-level node.
@@ -74,7 +77,7 @@ class EmbeddedTreeDatabase final : public TreeDatabase {
   void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
   void doRead(const TreePath& path, ReadContinuation done) override;
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
-  // The change runs on the calling thread, outside the store's lock.
+  // The change runs on the calling thread, outside the store's lock, one update at a time.
   void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
