@@ -114,13 +114,16 @@ const std::optional<std::vector<numbersModel>>& numbersChallengeCache(const Cach
   return numbersChallengeCache(const_cast<Caches&>(caches), kind);
 }
 
-std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear) {
+std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear,
+                                                int lastPlayedYear, int year) {
   if (lastPlayedDay != dayOfYear) return std::nullopt;
+  if (lastPlayedYear != 0 && year != 0 && lastPlayedYear != year) return std::nullopt;
   return std::string(kAlreadyPlayed[size_t(kind)]);
 }
 
 TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::string_view playerKey,
-                                  int lastPlayedDay, int rewardDay, int dayOfYear) {
+                                  int lastPlayedDay, int rewardDay, int dayOfYear,
+                                  int lastPlayedYear, int year) {
   TopFiveOutcome out;
   out.rewardDay = rewardDay;
   if (!(advanced ? caches.updatedYesterdaysAdvancedPlayers : caches.updatedYesterdaysPlayers))
@@ -135,7 +138,7 @@ TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::stri
     }
   }
   if (auto message = alreadyPlayedMessage(advanced ? DailyKind::kAdvancedCombo : DailyKind::kCombo,
-                                          lastPlayedDay, dayOfYear)) {
+                                          lastPlayedDay, dayOfYear, lastPlayedYear, year)) {
     out.step = TopFiveOutcome::Step::kAlreadyPlayed;
     out.message = std::move(*message);
     return out;
@@ -239,9 +242,14 @@ void Community::startUpFetch() {
 void Community::readChallengeDays(ChallengeKind kind) {
   issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
+    const int year = yearOfDay(today, services_.clock.now());
     const bool admin = isAdministrator();
     for (const TreeSnapshot& day : root.children()) {
-      const DayPlace place = placeDay(today, day.key());
+      DayPlace place = placeDay(today, day.key());
+      // A day of this number from another year is an old day.
+      if (place.age == DayPlace::Age::kInWindow &&
+          markedOtherYear(readYearMarker(day.child("year")), year))
+        place = {DayPlace::Age::kOld, -1};
       if (place.age == DayPlace::Age::kOld && admin)
         nodes_.challengeRoot(kind).child(day.key()).removeValue();
       if (place.age != DayPlace::Age::kInWindow) continue;
@@ -343,15 +351,55 @@ void Community::removeOtherDays(const DatabaseReference& root) {
   });
 }
 
-void Community::getCurrentBadges() {
-  issueRead(nodes_.badgesDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
-    schedule([this, day] { caches_.badgesData = readBoard(day, services_.culture, BoardKind::kBadges); });
+void Community::readThisYearsDay(const DatabaseReference& marker, const DatabaseReference& day,
+                                 std::function<void(std::optional<TreeSnapshot>)> done) {
+  const int year = yearOfDay(player_().dayOfYear, services_.clock.now());
+  // Both reads at once; the answer when both are in (either failing: nothing).
+  struct Both {
+    std::optional<TreeSnapshot> marker, day;
+    std::function<void(std::optional<TreeSnapshot>)> done;
+  };
+  auto both = std::make_shared<Both>();
+  both->done = std::move(done);
+  const auto settle = [both, year] {
+    if (!both->marker || !both->day) return;
+    if (markedOtherYear(readYearMarker(*both->marker), year))
+      both->done(std::nullopt);
+    else
+      both->done(std::move(*both->day));
+  };
+  issueRead(marker, [both, settle](const TreeSnapshot& found) {
+    both->marker = found;
+    settle();
   });
+  issueRead(day, [both, settle](const TreeSnapshot& node) {
+    both->day = node;
+    settle();
+  });
+}
+
+void Community::getCurrentBadges() {
+  const int today = player_().dayOfYear;
+  readThisYearsDay(nodes_.badgesDayYear(today), nodes_.badgesDay(today),
+                   [this](std::optional<TreeSnapshot> day) {
+                     // Last year's day of this number: nobody has a badge today yet.
+                     if (!day) {
+                       caches_.badgesData.clear();
+                       return;
+                     }
+                     schedule([this, day = std::move(*day)] {
+                       caches_.badgesData = readBoard(day, services_.culture, BoardKind::kBadges);
+                     });
+                   });
   if (isAdministrator()) removeOtherDays(nodes_.badgesRoot());
 }
 
 void Community::getPercentage() {
-  issueRead(nodes_.percentageDay(player_().dayOfYear), [this](const TreeSnapshot& day) {
+  const int today = player_().dayOfYear;
+  readThisYearsDay(nodes_.percentageDayYear(today), nodes_.percentageDay(today),
+                   [this](std::optional<TreeSnapshot> found) {
+    if (!found) return;  // last year's day of this number: like a day without a node
+    const TreeSnapshot& day = *found;
     for (const TreeSnapshot& typeNode : day.children()) {
       const std::optional<int> type = parseCount(typeNode.key());
       if (!type || *type > 4) continue;
@@ -369,11 +417,17 @@ void Community::getPercentage() {
 }
 
 void Community::readComboBoards(bool advanced) {
-  issueRead(nodes_.comboRoot(advanced), [this, advanced](const TreeSnapshot& root) {
+  // The days' years first, then the days.
+  issueRead(nodes_.comboYears(advanced), [this, advanced](const TreeSnapshot& years) {
+    issueRead(nodes_.comboRoot(advanced), [this, advanced, years](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
+    const int year = yearOfDay(today, services_.clock.now());
     const bool admin = isAdministrator();
     for (const TreeSnapshot& day : root.children()) {
-      const DayPlace place = placeDay(today, day.key());
+      DayPlace place = placeDay(today, day.key());
+      if (place.age == DayPlace::Age::kInWindow &&
+          markedOtherYear(readYearMarker(years.child(day.key())), year))
+        place = {DayPlace::Age::kOld, -1};
       if (place.age == DayPlace::Age::kInWindow) {
         schedule([this, advanced, day, slot = size_t(place.slot)] {
           SlotLists& board = caches_.combo(advanced);
@@ -382,6 +436,7 @@ void Community::readComboBoards(bool advanced) {
       } else if (place.age == DayPlace::Age::kOld && admin)
         nodes_.comboRoot(advanced).child(day.key()).removeValue();
     }
+    });
   });
 }
 
@@ -398,9 +453,14 @@ void Community::readYesterdaysComboBoard(bool advanced) {
     publish({});
     return;
   }
-  issueRead(nodes_.comboDay(advanced, yesterday), [this, publish](const TreeSnapshot& day) {
-    schedule([this, publish, day] { publish(readBoard(day, services_.culture, BoardKind::kCombo)); });
-  });
+  readThisYearsDay(nodes_.comboDayYear(advanced, yesterday), nodes_.comboDay(advanced, yesterday),
+                   [this, publish](std::optional<TreeSnapshot> day) {
+                     // Yesterday's number of last year: nobody ranked yesterday.
+                     if (!day) return publish({});
+                     schedule([this, publish, day = std::move(*day)] {
+                       publish(readBoard(day, services_.culture, BoardKind::kCombo));
+                     });
+                   });
 }
 
 void Community::readHallOfFame(HallOfFame kind) {
@@ -424,15 +484,45 @@ void Community::attachComboListener(bool advanced) {
   ComboWatch& watch = comboWatch_[advanced ? 1 : 0];
   const int today = player_().dayOfYear;
   if (watch.handle.attached() && watch.day == today) return;
+  const int year = yearOfDay(today, services_.clock.now());
+  watch.yearKnown = false;
+  watch.otherYear = false;
+  watch.waiting.clear();
+  // The day's year decides whether its entries are today's: until it is known they wait; while
+  // it is another year's they are last year's and left out; when a first entry of this year
+  // claims the day, last year's are gone and this year's follow.
+  watch.yearHandle = nodes_.comboDayYear(advanced, today)
+                         .onValueChanged([this, advanced, year](const TreeSnapshot& marker) {
+                           ComboWatch& w = comboWatch_[advanced ? 1 : 0];
+                           const bool other = markedOtherYear(readYearMarker(marker), year);
+                           if (w.yearKnown && w.otherYear && !other) {
+                             SlotLists& board = caches_.combo(advanced);
+                             if (board.empty()) board.resize(7);
+                             board[0] = TextList{};
+                           }
+                           w.yearKnown = true;
+                           w.otherYear = other;
+                           std::vector<TreeSnapshot> waiting = std::move(w.waiting);
+                           w.waiting.clear();
+                           if (!other)
+                             for (const TreeSnapshot& child : waiting) handleComboChild(advanced, child);
+                         });
   watch.handle =
       nodes_.comboDay(advanced, today).onChildAdded([this, advanced](const TreeSnapshot& child) {
-        handleComboChild(advanced, child);
+        ComboWatch& w = comboWatch_[advanced ? 1 : 0];
+        if (!w.yearKnown)
+          w.waiting.push_back(child);
+        else if (!w.otherYear)
+          handleComboChild(advanced, child);
       });
   watch.day = today;
 }
 
 void Community::detachComboListener(bool advanced) {
-  comboWatch_[advanced ? 1 : 0].handle.detach();
+  ComboWatch& watch = comboWatch_[advanced ? 1 : 0];
+  watch.handle.detach();
+  watch.yearHandle.detach();
+  watch.waiting.clear();
 }
 
 bool Community::comboListenerAttached(bool advanced) const {
@@ -527,8 +617,37 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
   const int total =
       weeklyChallengeTotal(previousWeeklyTotal, lastPlayedDay, yourScore, services_.culture, now);
   if (!canPost(p)) return total;
-  nodes_.challengeSubmitted(kind, p.dayOfYear).setValue(TreeValue::textList(submitted));
-  nodes_.challengePlayer(kind, p.dayOfYear, p.displayname, p.localeVal).setValue(line);
+  // The day's letters or numbers, the player's line and the day's year, in one change of the day:
+  // a day of this number from another year is replaced whole, its old players with it.
+  const std::string year = std::to_string(yearOfDay(p.dayOfYear, now));
+  const DatabaseReference day = nodes_.challengeDay(kind, p.dayOfYear);
+  const std::string submittedKey = nodes_.challengeSubmitted(kind, p.dayOfYear).key();
+  const std::string lineKey = nodes_.challengePlayer(kind, p.dayOfYear, p.displayname, p.localeVal).key();
+  const std::string yearKey = nodes_.challengeDayYear(kind, p.dayOfYear).key();
+  ++pending_;
+  day.update(
+      [=](const TreeSnapshot& held) -> std::optional<TreeValue> {
+        const bool keep = !readYearMarker(held.child(yearKey)).has_value() ||
+                          *readYearMarker(held.child(yearKey)) == year;
+        TreeValue value = keep ? valueOf(held) : TreeValue();
+        TreeValue players = keep ? valueOf(held.child("players")) : TreeValue();
+        players.with(lineKey, TreeValue::text(line));
+        value.with(submittedKey, TreeValue::textList(submitted))
+            .with("players", std::move(players))
+            .with(yearKey, TreeValue::text(year));
+        return value;
+      },
+      [this, alive = std::weak_ptr<int>(alive_), kind](const UpdateResult&) {
+        if (alive.expired()) return;
+        --pending_;
+        // Read once the line is in, so the day's results show it.
+        if (challengeInfo(kind).letters) {
+          readChallengeDays(ChallengeKind::kLetters);
+          readChallengeDays(ChallengeKind::kAdvancedLetters);
+        } else {
+          readChallengeDays(kind);
+        }
+      });
 
   const std::string week = weekOfYearKey(services_.culture, now);
   std::string& best = caches_.bestWeekly(kind);
@@ -538,13 +657,6 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
       nodes_.weeklyBest(kind, week).setValue(best);
     }
   }
-
-  if (challengeInfo(kind).letters) {
-    readChallengeDays(ChallengeKind::kLetters);
-    readChallengeDays(ChallengeKind::kAdvancedLetters);
-  } else {
-    readChallengeDays(kind);
-  }
   return total;
 }
 
@@ -552,11 +664,32 @@ void Community::addWordToDictionary(const std::string& word) {
   nodes_.wordsToAdd().push().setValue(word);
 }
 
+void Community::postDayEntry(const DatabaseReference& marker, const DatabaseReference& day,
+                             const TreeValue& dayWithOnlyThis, std::function<void()> write) {
+  const int year = yearOfDay(player_().dayOfYear, services_.clock.now());
+  ++pending_;
+  marker.read([this, alive = std::weak_ptr<int>(alive_), marker, day, dayWithOnlyThis,
+               write = std::move(write), year](const ReadResult& result) {
+    if (alive.expired()) return;
+    --pending_;
+    if (!result) return write();  // the year unknown: the entry as before the markers
+    const std::optional<std::string> found = readYearMarker(*result);
+    if (found && !markedOtherYear(found, year)) return write();
+    marker.setValue(std::to_string(year));
+    if (!found) return write();  // a day from before the markers reads as this year's
+    // FIXME(one atomic update over the day and its year's marker): two first entries of the year
+    // posted to the same day in the same moment can replace one another.
+    day.setValue(dayWithOnlyThis);
+  });
+}
+
 void Community::postBadges(int totalBadges) {
   const Player p = player_();
   if (!canPost(p)) return;
-  nodes_.badgesPlayer(p.dayOfYear, playerKey(p.displayname, p.localeVal))
-      .setValue(badgeValue(totalBadges));
+  const std::string key = playerKey(p.displayname, p.localeVal), value = badgeValue(totalBadges);
+  const DatabaseReference entry = nodes_.badgesPlayer(p.dayOfYear, key);
+  postDayEntry(nodes_.badgesDayYear(p.dayOfYear), nodes_.badgesDay(p.dayOfYear),
+               TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });
 }
 
 void Community::postPercentage(PercentageType type, int level, int64_t yourScore,
@@ -564,17 +697,23 @@ void Community::postPercentage(PercentageType type, int level, int64_t yourScore
   const Player p = player_();
   if (!canPost(p)) return;
   const int64_t percentage = percentageAgainstDevice(type, yourScore, deviceScore, wordmixSolved);
-  nodes_
-      .percentagePlayer(p.dayOfYear, int(type), percentageLevelSlot(type, level),
-                        playerKey(p.displayname, p.localeVal))
-      .setValue(percentageValue(type, percentage));
+  const std::string key = playerKey(p.displayname, p.localeVal), value = percentageValue(type, percentage);
+  const int slot = percentageLevelSlot(type, level);
+  const DatabaseReference entry = nodes_.percentagePlayer(p.dayOfYear, int(type), slot, key);
+  postDayEntry(nodes_.percentageDayYear(p.dayOfYear), nodes_.percentageDay(p.dayOfYear),
+               TreeValue().with(std::to_string(int(type)),
+                                TreeValue().with(std::to_string(slot),
+                                                 TreeValue().with(key, TreeValue::text(value)))),
+               [entry, value] { entry.setValue(value); });
 }
 
 void Community::postComboScore(bool advanced, int yourComboScore) {
   const Player p = player_();
   if (!canPost(p)) return;
-  nodes_.comboPlayer(advanced, p.dayOfYear, playerKey(p.displayname, p.localeVal))
-      .setValue(comboScoreValue(yourComboScore));
+  const std::string key = playerKey(p.displayname, p.localeVal), value = comboScoreValue(yourComboScore);
+  const DatabaseReference entry = nodes_.comboPlayer(advanced, p.dayOfYear, key);
+  postDayEntry(nodes_.comboDayYear(advanced, p.dayOfYear), nodes_.comboDay(advanced, p.dayOfYear),
+               TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });
 }
 
 void Community::postHallOfFame(HallOfFame kind) {

@@ -64,9 +64,11 @@ struct TopFiveOutcome {
   int rewardDay = 0;  // the reward day to store (unchanged unless kRewarded)
 };
 
-// The already-played text of a kind when it was last finished today (`lastPlayedDay` equal to
-// `dayOfYear`); empty when it may be played.
-std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear);
+// The already-played text of a kind when it was last played today (`lastPlayedDay` equal to
+// `dayOfYear`, in `year`: a `lastPlayedYear` of 0 is not known and counts as this year); empty
+// when it may be played. The same day of last year never refuses it.
+std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear,
+                                                int lastPlayedYear = 0, int year = 0);
 
 // The combo top-five rule on yesterday's board (slot 1 of the kind's combo board): the played test
 // first, then a place among the first five under the player's key pays 50 coins once per UTC day
@@ -74,7 +76,8 @@ std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDa
 // "received50AdvancedCoins"). The caller adds the coins and stores them together with the new
 // reward day, so leaving during the count-up loses nothing.
 TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::string_view playerKey,
-                                  int lastPlayedDay, int rewardDay, int dayOfYear);
+                                  int lastPlayedDay, int rewardDay, int dayOfYear,
+                                  int lastPlayedYear = 0, int year = 0);
 
 class Community {
  public:
@@ -158,6 +161,11 @@ class Community {
   // ---- posts ----------------------------------------------------------------------------------
   // Fire and forget. None posts for a name with a character database keys can't hold.
   //
+  // Day keys carry no year, so each day keeps its year beside it (a challenge day in its child
+  // "year", a combo, badges or percentage day in the sibling root of years). The reads leave out a
+  // day marked with another year (an old day); a day without a marker reads as this year's. The
+  // day's first result or entry of the year marks it, and replaces last year's day of that number.
+  //
   // A new posted game: reads the kind's games afresh, then pushes the game with the poster's line.
   // Returns its id (empty when nothing was posted).
   std::string postGame(GameKind kind, const TextList& submitted, const std::string& line);
@@ -207,9 +215,19 @@ class Community {
   int pending_ = 0;
   std::deque<std::function<void()>> work_;
   bool pumpPosted_ = false;
+  // Reads the day's year marker, then (unless it names another year) the day; `done` gets the
+  // day, or nothing when it is another year's. A failed read calls nothing.
+  void readThisYearsDay(const DatabaseReference& marker, const DatabaseReference& day,
+                        std::function<void(std::optional<TreeSnapshot>)> done);
+  // Writes an entry of today under a day whose year lives in a sibling root: the day's first
+  // entry of the year marks the day, and replaces last year's entries when the day held them.
+  void postDayEntry(const DatabaseReference& marker, const DatabaseReference& day,
+                    const TreeValue& dayWithOnlyThis, std::function<void()> write);
   struct ComboWatch {
-    ListenerHandle handle;
+    ListenerHandle handle, yearHandle;
     int day = 0;
+    bool yearKnown = false, otherYear = false;
+    std::vector<TreeSnapshot> waiting;  // entries that came before the day's year
   };
   ComboWatch comboWatch_[2];
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

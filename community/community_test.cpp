@@ -372,6 +372,52 @@ TYPED_TEST(CommunityTwoDevices, ComboListenerAttachesOnceAndDetachesThroughItsHa
   EXPECT_EQ(a.caches.comboData[0]->size(), 2u);
 }
 
+// Day keys carry no year: last year's day 100 showed as today's boards. A day whose year marker
+// names another year is last year's: left out of the boards and the running combo board, and the
+// day's first entry of this year replaces it. A day without a marker reads as this year's.
+TYPED_TEST(CommunityTwoDevices, LastYearsDaysOfTheSameNumberAreNotToday) {
+  CommunityDevice& a = this->add(named("Annabel"));
+  CommunityDevice& b = this->add(named("Bertram"));
+  const std::string today = std::to_string(kTestDay), yesterday = std::to_string(kTestDay - 1);
+  a.raw("ComboChallengeNew/" + today + "/OldieGB").setValue("150 ");
+  a.raw("ComboChallengeNewYears/" + today).setValue("2025");
+  a.raw("ComboChallengeNew/" + yesterday + "/OldieGB").setValue("140 ");
+  a.raw("ComboChallengeNewYears/" + yesterday).setValue("2025");
+  a.raw("AdvancedComboChallengeNew/" + yesterday + "/KeptGB").setValue("090 ");  // no marker
+  a.raw("BadgesNew/" + today + "/OldieGB").setValue("00099 ");
+  a.raw("BadgesNewYears/" + today).setValue("2025");
+  a.raw("PercentageNew/" + today + "/0/0/OldieGB").setValue("0999%");
+  a.raw("PercentageNewYears/" + today).setValue("2025");
+  ASSERT_TRUE(a.deliver());
+
+  a.community->writePlaceholders();
+  a.community->startUpFetch();
+  a.community->getYesterdaysComboChallengeGames();
+  a.community->getYesterdaysAdvancedComboChallengeGames();
+  a.community->attachComboListener(false);
+  ASSERT_TRUE(a.deliver());
+  EXPECT_EQ(*a.caches.comboData[0], (TextList{kNoPlayersYet}));
+  EXPECT_TRUE(a.caches.comboData[1]->empty());
+  EXPECT_EQ(*a.caches.advancedComboData[1], (TextList{"090  KeptGB"}));
+  EXPECT_TRUE(a.caches.badgesData.empty());
+  EXPECT_FALSE(a.caches.letterspercentageData[0]);
+
+  // Bertram's is the day's first entry of this year: the day is his alone, and Annabel's running
+  // board follows it.
+  b.community->postComboScore(false, 87);
+  b.community->postBadges(3);
+  ASSERT_TRUE(b.deliver());
+  ASSERT_TRUE(a.deliver());
+  EXPECT_EQ(*a.caches.comboData[0], (TextList{"087  BertramGB"}));
+  EXPECT_EQ(b.readRaw("ComboChallengeNewYears/" + today)->text(), "2026");
+  EXPECT_FALSE(b.readRaw("ComboChallengeNew/" + today + "/OldieGB")->exists());
+  a.community->getCurrentBadges();
+  a.community->readComboBoards(false);
+  ASSERT_TRUE(a.deliver());
+  EXPECT_EQ(a.caches.badgesData, (TextList{"00003 BertramGB"}));
+  EXPECT_EQ(*a.caches.comboData[0], (TextList{"087  BertramGB"}));
+}
+
 TYPED_TEST(CommunityTwoDevices, MaintenanceKeepsTheNewestFiftyGamesAndTheLastSevenDays) {
   CommunityDevice& poster = this->add(named("Bertram"));
   std::vector<std::string> letters, numbers;
@@ -502,6 +548,23 @@ TEST(DailyChallenges, AlreadyPlayedMessagesOncePerUtcDay) {
   }
   for (ChallengeKind kind : kChallengeKinds)
     EXPECT_EQ(alreadyPlayedMessage(dailyKind(kind), 7, 7), cases[size_t(kind)].message);
+}
+
+// A kind finished on day 100 of last year was refused on day 100 of this year.
+TEST(AlreadyPlayed, OnlyTodayOfThisYearRefusesAKind) {
+  const struct {
+    int lastPlayedDay, lastPlayedYear;
+    bool refused;
+  } cases[] = {
+      {100, 2026, true},
+      {100, 2025, false},
+      {100, 0, true},  // a profile from before the years were kept
+      {99, 2026, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(alreadyPlayedMessage(DailyKind::kLetters, c.lastPlayedDay, 100, c.lastPlayedYear, 2026).has_value(),
+              c.refused)
+        << c.lastPlayedDay << " " << c.lastPlayedYear;
 }
 
 }  // namespace

@@ -52,20 +52,29 @@ std::string weekOfYearKey(const Culture& culture, UtcTime now) {
   return std::to_string(culture.weekOfYear(now));
 }
 
+int yearOfDay(int dayOfYear, UtcTime now) {
+  const UtcDate today = utcDate(now);
+  return dayOfYear <= today.dayOfYear ? today.year : today.year - 1;
+}
+
+bool markedOtherYear(const std::optional<std::string>& marker, int year) {
+  return marker && *marker != std::to_string(year);
+}
+
 int weeklyChallengeTotal(int previousTotal, int lastPlayedDay, int yourScore,
-                         const Culture& culture, UtcTime now) {
+                         const Culture& culture, UtcTime now, int lastPlayedYear) {
   const UtcDate today = utcDate(now);
   const WeekRule rule = culture.weekRule();
   bool startAgain = today.weekday == rule.firstDay || lastPlayedDay <= 0 || lastPlayedDay > 366;
   if (!startAgain) {
-    // Days of the year carry no year: one after today was played last year.
-    const int year = lastPlayedDay <= today.dayOfYear ? today.year : today.year - 1;
+    // Without its year, a day after today was played last year.
+    const int year = lastPlayedYear > 0 ? lastPlayedYear : yearOfDay(lastPlayedDay, now);
     const std::chrono::sys_days last = dayInYear(year, lastPlayedDay);
     const std::chrono::sys_days current = dayInYear(today.year, today.dayOfYear);
     // The total belongs to the week the board is keyed by: the same week number, and no more
     // than six days back (week numbers come round again every year). At the turn of the year a
     // week may be cut in two keys, and the total starts again with the new key.
-    startAgain = current - last >= std::chrono::days(7) ||
+    startAgain = current < last || current - last >= std::chrono::days(7) ||
                  weekOfYear(utcDate(UtcTime(last)), rule) != weekOfYear(today, rule);
   }
   const int64_t total = int64_t(startAgain ? 0 : previousTotal) + yourScore;

@@ -38,15 +38,24 @@ DayPlace placeDay(int dayOfYear, std::string_view key);
 // window.
 std::optional<int> challengeDaySlot(int dayOfYear, std::string_view key);
 
+// The year of the latest day on or before `now` whose day of the year is `dayOfYear`: the year a
+// day held by the game belongs to (this year's, or last year's just after New Year).
+int yearOfDay(int dayOfYear, UtcTime now);
+
+// A day node's year marker (its text the year in decimal): true when it names another year than
+// `year`. No marker (a node from before the markers) is this year's.
+bool markedOtherYear(const std::optional<std::string>& marker, int year);
+
 // The weekly nodes' key: the week of the year of `now` under the culture's rule, in decimal.
 std::string weekOfYearKey(const Culture& culture, UtcTime now);
 
 // The running weekly total of a daily-challenge kind after a result of `yourScore`. It starts
 // again on the culture's first day of the week and when the kind was last finished (a UTC day of
 // the year; 0 = never) outside the current week. Days are UTC days, like the day keys; a
-// last-played day after today is last year's. Clamped to 0 .. INT32_MAX.
+// last-played day after today is last year's, unless `lastPlayedYear` (0: not known) says which
+// year it was. Clamped to 0 .. INT32_MAX.
 int weeklyChallengeTotal(int previousTotal, int lastPlayedDay, int yourScore,
-                         const Culture& culture, UtcTime now);
+                         const Culture& culture, UtcTime now, int lastPlayedYear = 0);
 
 // ---- names and keys --------------------------------------------------------------------------
 

@@ -53,6 +53,7 @@ TEST(WeeklyTotal, AddsWithinTheWeekAndStartsAgainOtherwise) {
     int score;
     const char* now;
     int total;
+    int lastPlayedYear = 0;
   } cases[] = {
       {fourDays, 12, 362, 7, "2026-12-30T10:00:00Z", 19},  // Monday of the same week
       {fourDays, 12, 355, 7, "2026-12-30T10:00:00Z", 7},   // the week before
@@ -66,10 +67,14 @@ TEST(WeeklyTotal, AddsWithinTheWeekAndStartsAgainOtherwise) {
       {firstOfJanuary, 12, 365, 7, "2027-01-01T10:00:00Z", 7},
       {firstOfJanuary, 12, 1, 7, "2027-01-03T10:00:00Z", 19},  // Friday to Sunday of week 1
       {firstOfJanuary, 12, 362, 7, "2026-12-31T10:00:00Z", 19},
+      // Day 100 of last year is no day of this week; without its year it reads as today.
+      {fourDays, 12, 100, 7, "2027-04-10T10:00:00Z", 7, 2026},
+      {fourDays, 12, 100, 7, "2027-04-10T10:00:00Z", 19, 0},
   };
   for (const auto& c : cases) {
     const ByteOrderCulture culture(c.rule);
-    EXPECT_EQ(weeklyChallengeTotal(c.previous, c.lastPlayed, c.score, culture, at(c.now)), c.total)
+    EXPECT_EQ(weeklyChallengeTotal(c.previous, c.lastPlayed, c.score, culture, at(c.now), c.lastPlayedYear),
+              c.total)
         << c.rule.minimalDays << " " << c.lastPlayed << " " << c.now;
   }
 }

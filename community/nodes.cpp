@@ -106,6 +106,9 @@ DatabaseReference CommunityNodes::challengeRoot(ChallengeKind kind) const {
 DatabaseReference CommunityNodes::challengeDay(ChallengeKind kind, int dayOfYear) const {
   return challengeRoot(kind).child(dayKey(dayOfYear));
 }
+DatabaseReference CommunityNodes::challengeDayYear(ChallengeKind kind, int dayOfYear) const {
+  return challengeDay(kind, dayOfYear).child("year");
+}
 DatabaseReference CommunityNodes::challengeSubmitted(ChallengeKind kind, int dayOfYear) const {
   return challengeDay(kind, dayOfYear).child(submittedKey(gameKind(kind)));
 }
@@ -136,6 +139,19 @@ DatabaseReference CommunityNodes::comboDay(bool advanced, int dayOfYear) const {
 DatabaseReference CommunityNodes::comboPlayer(bool advanced, int dayOfYear,
                                               std::string_view playerKey) const {
   return comboDay(advanced, dayOfYear).child(playerKey);
+}
+
+DatabaseReference CommunityNodes::comboYears(bool advanced) const {
+  return base_.child(advanced ? "AdvancedComboChallengeNewYears" : "ComboChallengeNewYears");
+}
+DatabaseReference CommunityNodes::comboDayYear(bool advanced, int dayOfYear) const {
+  return comboYears(advanced).child(dayKey(dayOfYear));
+}
+DatabaseReference CommunityNodes::badgesDayYear(int dayOfYear) const {
+  return base_.child("BadgesNewYears").child(dayKey(dayOfYear));
+}
+DatabaseReference CommunityNodes::percentageDayYear(int dayOfYear) const {
+  return base_.child("PercentageNewYears").child(dayKey(dayOfYear));
 }
 
 DatabaseReference CommunityNodes::badgesRoot() const {
@@ -210,6 +226,20 @@ TextList readBoard(const TreeSnapshot& node, const Culture& culture, BoardKind k
   }
   rankByCulture(entries, culture);
   return entries;
+}
+
+std::optional<std::string> readYearMarker(const TreeSnapshot& marker) {
+  if (!marker.exists()) return std::nullopt;
+  if (marker.hasChildren()) return std::string("?");
+  return marker.text();
+}
+
+TreeValue valueOf(const TreeSnapshot& node) {
+  if (!node.exists()) return {};
+  if (!node.hasChildren()) return TreeValue::text(node.text());
+  TreeValue value;
+  for (const TreeSnapshot& child : node.children()) value.with(child.key(), valueOf(child));
+  return value;
 }
 
 TextList readHallOfFame(const TreeSnapshot& node) {

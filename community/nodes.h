@@ -72,6 +72,9 @@ class CommunityNodes {
   DatabaseReference challengePlayer(ChallengeKind kind, int dayOfYear, std::string_view displayname,
                                     std::string_view localeVal) const;
   DatabaseReference weeklyBest(ChallengeKind kind, std::string_view weekKey) const;
+  // The day keys carry no year: a challenge day holds its year in a child of its own, root /
+  // day / year.
+  DatabaseReference challengeDayYear(ChallengeKind kind, int dayOfYear) const;
 
   // Posted games: LettersAndroid / id, NumbersAndroid / id.
   DatabaseReference postedRoot(GameKind kind) const;
@@ -81,6 +84,13 @@ class CommunityNodes {
   DatabaseReference comboRoot(bool advanced) const;
   DatabaseReference comboDay(bool advanced, int dayOfYear) const;
   DatabaseReference comboPlayer(bool advanced, int dayOfYear, std::string_view playerKey) const;
+  // Every child of a combo, badges or percentage day is a player's entry, so their days' years
+  // live in a sibling root: (Advanced)ComboChallengeNewYears, BadgesNewYears, PercentageNewYears
+  // / day = the year in decimal.
+  DatabaseReference comboYears(bool advanced) const;
+  DatabaseReference comboDayYear(bool advanced, int dayOfYear) const;
+  DatabaseReference badgesDayYear(int dayOfYear) const;
+  DatabaseReference percentageDayYear(int dayOfYear) const;
 
   // Badges: BadgesNew / day / playerKey. Percentages: PercentageNew / day / type / level /
   // playerKey.
@@ -133,6 +143,13 @@ std::optional<numbersModel> readPostedNumbersGame(const TreeSnapshot& game);
 // A board: one entry per child whose value is a text of the board's form (value, blank, key;
 // badges without the blank), ranked best first.
 TextList readBoard(const TreeSnapshot& node, const Culture& culture, BoardKind kind);
+
+// A day's year marker as read: its text; empty when there is none. A marker holding children
+// reads as a text no year has, so the day counts as another year's.
+std::optional<std::string> readYearMarker(const TreeSnapshot& marker);
+
+// The node as a value to write back (texts and integers as texts), for a rewrite that keeps it.
+TreeValue valueOf(const TreeSnapshot& node);
 
 // The keys of a hall of fame, in key order.
 TextList readHallOfFame(const TreeSnapshot& node);

@@ -368,7 +368,9 @@ void MenuScript::chooseChallenge(ChallengeKind kind) {
   auto& s = state();
   const ChallengeChoice choice = challengeChoice(kind);
   s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  if (auto message = community::alreadyPlayedMessage(community::dailyKind(kind), s.*choice.lastPlayed, s.dayOfYear)) {
+  const int year = community::yearOfDay(s.dayOfYear, device().clock().now());
+  if (auto message = community::alreadyPlayedMessage(community::dailyKind(kind), s.*choice.lastPlayed, s.dayOfYear,
+                                                     s.*lastPlayedYear(choice.lastPlayed), year)) {
     challengeText_->string = *message;
     return;
   }
@@ -395,7 +397,9 @@ void MenuScript::chooseComboChallenge(bool advanced) {
   const auto outcome = community::comboTopFiveReward(
       advanced, device().get<community::Caches>(), s.playerKey(),
       advanced ? s.lastPlayedAdvancedComboChallenge : s.lastPlayedComboChallenge,
-      advanced ? s.received50AdvancedCoins : s.received50Coins, s.dayOfYear);
+      advanced ? s.received50AdvancedCoins : s.received50Coins, s.dayOfYear,
+      advanced ? s.lastPlayedAdvancedComboChallengeYear : s.lastPlayedComboChallengeYear,
+      community::yearOfDay(s.dayOfYear, device().clock().now()));
   using Step = community::TopFiveOutcome::Step;
   if (outcome.step == Step::kWaiting) return;  // yesterday's board is not in yet: press again
   // The reward's message says the coins were received: it shows only once they are stored. A
@@ -465,17 +469,24 @@ void MenuScript::continueComboChallenge() {
 // finished round would), so the round's own result, if it comes, adds to the week it belongs to.
 void MenuScript::markChallengePlayed(int32_t SharedState::*lastPlayed, int32_t SharedState::*weeklyTotal) {
   auto& s = state();
-  std::vector<PreferenceValue> batch{{std::string(profileKey(lastPlayed)), int32_t(s.dayOfYear)}};
+  const UtcTime now = device().clock().now();
+  // The day of the year carries no year: the year is kept beside it, so that the same day next
+  // year is a day like any other.
+  int32_t SharedState::*year = lastPlayedYear(lastPlayed);
+  const int32_t thisYear = community::yearOfDay(s.dayOfYear, now);
+  std::vector<PreferenceValue> batch{{std::string(profileKey(lastPlayed)), int32_t(s.dayOfYear)},
+                                     {std::string(profileKey(year)), thisYear}};
   int32_t total = 0;
   if (weeklyTotal) {
-    total = community::weeklyChallengeTotal(s.*weeklyTotal, s.*lastPlayed, 0, device().get<Culture>(),
-                                            device().clock().now());
+    total = community::weeklyChallengeTotal(s.*weeklyTotal, s.*lastPlayed, 0, device().get<Culture>(), now,
+                                            s.*year);
     batch.push_back({std::string(profileKey(weeklyTotal)), total});
   }
   // Held for this visit even when the store refuses it, so the round cannot be chosen again now.
   if (!device().get<PreferenceStore>().setAll(batch))
     device().log().error("the daily challenge's day could not be stored");
   s.*lastPlayed = s.dayOfYear;
+  s.*year = thisYear;
   if (weeklyTotal) s.*weeklyTotal = total;
 }
 

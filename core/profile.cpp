@@ -71,6 +71,14 @@ constexpr IntKey kIntKeys[] = {
     {"lastPlayedAdvancedSupremeNumberChallenge", &SharedState::lastPlayedAdvancedSupremeNumberChallenge, 0},
     {"lastPlayedComboChallenge", &SharedState::lastPlayedComboChallenge, 0},
     {"lastPlayedAdvancedComboChallenge", &SharedState::lastPlayedAdvancedComboChallenge, 0},
+    {"lastPlayedLetterChallengeYear", &SharedState::lastPlayedLetterChallengeYear, 0},
+    {"lastPlayedAdvancedLetterChallengeYear", &SharedState::lastPlayedAdvancedLetterChallengeYear, 0},
+    {"lastPlayedNumberChallengeYear", &SharedState::lastPlayedNumberChallengeYear, 0},
+    {"lastPlayedAdvancedNumberChallengeYear", &SharedState::lastPlayedAdvancedNumberChallengeYear, 0},
+    {"lastPlayedSupremeNumberChallengeYear", &SharedState::lastPlayedSupremeNumberChallengeYear, 0},
+    {"lastPlayedAdvancedSupremeNumberChallengeYear", &SharedState::lastPlayedAdvancedSupremeNumberChallengeYear, 0},
+    {"lastPlayedComboChallengeYear", &SharedState::lastPlayedComboChallengeYear, 0},
+    {"lastPlayedAdvancedComboChallengeYear", &SharedState::lastPlayedAdvancedComboChallengeYear, 0},
     {"dateLastPlayed", &SharedState::dateLastPlayed, 0},
     {"received50Coins", &SharedState::received50Coins, 0},
     {"received50AdvancedCoins", &SharedState::received50AdvancedCoins, 0},
@@ -120,6 +128,26 @@ void saveUserDefaults(const SharedState& s, PreferenceStore& prefs) {
 
 std::string_view profileKey(int32_t SharedState::*field) { return entry(kIntKeys, field).key; }
 std::string_view profileKey(Text SharedState::*field) { return entry(kTextKeys, field).key; }
+
+int32_t SharedState::*lastPlayedYear(int32_t SharedState::*lastPlayed) {
+  using S = SharedState;
+  static const struct {
+    int32_t S::*day;
+    int32_t S::*year;
+  } kYears[] = {
+      {&S::lastPlayedLetterChallenge, &S::lastPlayedLetterChallengeYear},
+      {&S::lastPlayedAdvancedLetterChallenge, &S::lastPlayedAdvancedLetterChallengeYear},
+      {&S::lastPlayedNumberChallenge, &S::lastPlayedNumberChallengeYear},
+      {&S::lastPlayedAdvancedNumberChallenge, &S::lastPlayedAdvancedNumberChallengeYear},
+      {&S::lastPlayedSupremeNumberChallenge, &S::lastPlayedSupremeNumberChallengeYear},
+      {&S::lastPlayedAdvancedSupremeNumberChallenge, &S::lastPlayedAdvancedSupremeNumberChallengeYear},
+      {&S::lastPlayedComboChallenge, &S::lastPlayedComboChallengeYear},
+      {&S::lastPlayedAdvancedComboChallenge, &S::lastPlayedAdvancedComboChallengeYear},
+  };
+  for (const auto& y : kYears)
+    if (y.day == lastPlayed) return y.year;
+  return nullptr;
+}
 
 void store(const SharedState& s, PreferenceStore& prefs, int32_t SharedState::*field) {
   prefs.setInt(profileKey(field), s.*field);

@@ -25,6 +25,10 @@ void saveUserDefaults(const SharedState& state, PreferenceStore& store);
 std::string_view profileKey(int32_t SharedState::*field);
 std::string_view profileKey(Text SharedState::*field);
 
+// The year kept beside a daily challenge's last-played day (`lastPlayedLetterChallenge` ->
+// `lastPlayedLetterChallengeYear`); null for any other member.
+int32_t SharedState::*lastPlayedYear(int32_t SharedState::*lastPlayed);
+
 // Writes the member's current value under its key.
 void store(const SharedState& state, PreferenceStore& prefs, int32_t SharedState::*field);
 void store(const SharedState& state, PreferenceStore& prefs, Text SharedState::*field);

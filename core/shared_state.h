@@ -67,6 +67,12 @@ struct ProfileState {
   int32_t lastPlayedNumberChallenge = 0, lastPlayedAdvancedNumberChallenge = 0;
   int32_t lastPlayedSupremeNumberChallenge = 0, lastPlayedAdvancedSupremeNumberChallenge = 0;
   int32_t lastPlayedComboChallenge = 0, lastPlayedAdvancedComboChallenge = 0;
+  // The year of each last-played day above (its day of the year carries none); 0: not known (a
+  // profile from before the years were kept), read as this year.
+  int32_t lastPlayedLetterChallengeYear = 0, lastPlayedAdvancedLetterChallengeYear = 0;
+  int32_t lastPlayedNumberChallengeYear = 0, lastPlayedAdvancedNumberChallengeYear = 0;
+  int32_t lastPlayedSupremeNumberChallengeYear = 0, lastPlayedAdvancedSupremeNumberChallengeYear = 0;
+  int32_t lastPlayedComboChallengeYear = 0, lastPlayedAdvancedComboChallengeYear = 0;
   int32_t dateLastPlayed = 0;
   int32_t received50Coins = 0, received50AdvancedCoins = 0;
   Text soundsMuted, clockMuted;
