@@ -495,7 +495,8 @@ TYPED_TEST(CommunityTwoDevices, StartUpFetchFillsTheCachesOrNothingForAnOptedOut
   CommunityDevice& a = this->add(named("Annabel"));
   a.community->writePlaceholders();
   a.community->startUpFetch();
-  EXPECT_EQ(a.community->pendingReads(), 12);
+  // The twelve reads, and the years of today's badges and percentages days beside them.
+  EXPECT_EQ(a.community->pendingReads(), 14);
   ASSERT_TRUE(a.deliver());
   for (int slot = 0; slot < 7; ++slot) {
     EXPECT_EQ(a.caches.letterChallengeData->at(size_t(slot)).players.size(), 12u) << slot;
