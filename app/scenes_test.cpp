@@ -6,6 +6,7 @@
 #include "platform/config.h"
 #include "platform/testing/fake_cloud_storage.h"
 #include "platform/testing/fake_http_client.h"
+#include "platform/testing/fake_rewarded_ads.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::app {
@@ -23,6 +24,7 @@ TEST(GameScenes, EverySceneFileLoads) {
   device.provide(std::make_unique<Config>());
   device.provide<HttpClient>(std::make_unique<FakeHttpClient>(device.mainThread()));
   device.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(device.mainThread()));
+  device.provide<RewardedAds>(std::make_unique<FakeRewardedAds>(device.mainThread()));
   device.provide(std::make_unique<online::MatchSession>(device));
   int scenes = 0;
   for (auto& entry : std::filesystem::directory_iterator(device.assetsDir() / "scenes")) {

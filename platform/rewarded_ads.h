@@ -1,7 +1,7 @@
 // RewardedAds: the advertising provider whose rewarded advertisements the player may watch for
 // coins. One advertisement at a time: load() replaces any earlier one. Main thread only; events
 // reach the handlers through the MainThreadQueue, never from inside a call. SimulatedRewardedAds is
-// the game's (a local full-screen panel timed by frame time).
+// the game's (a local full-screen panel timed by frame time, which the rounds draw).
 //
 //   load() --loadSeconds--> loaded --show()--> showing --showSeconds--> earned reward, closed
 //     |                                 \--> failed to show (not loaded, or show failures on)
@@ -47,7 +47,7 @@ class RewardedAds {
 
   // Called by the device once per frame with the frame time; the provider's clock.
   virtual void advance(double seconds) = 0;
-  // For the front-end that draws the full-screen panel, and the headless driver that waits for it.
+  // For the game's full-screen panel, drawn while an advertisement shows with the seconds left.
   virtual bool isShowing() const = 0;
   virtual double secondsLeft() const = 0;  // 0 when not showing
 };

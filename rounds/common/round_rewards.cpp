@@ -1,11 +1,15 @@
 #include "rounds/common/round_rewards.h"
 
+#include <cmath>
+
 #include "core/coins.h"
 #include "core/rewarded_ad.h"
 #include "core/shared_state.h"
 #include "core/profile.h"
 #include "engine/device.h"
+#include "engine/hit_test.h"
 #include "platform/preference_store.h"
+#include "platform/rewarded_ads.h"
 #include "rounds/common/round_rules.h"
 
 namespace quorvalle::rounds {
@@ -39,6 +43,9 @@ void RoundRewards::bind(engine::Script& owner, engine::Binder& b, RoundRewardSet
   clockAnimator_ = &b.animator("videoPlay");
   clockTick_ = &b.audio("videoPlay");
   sounds_ = &b.audio("sounds");
+  ads_ = b.service<RewardedAds>("the rewarded advertisements");
+  adPanel_ = &b.object("rewardedAd");
+  adCountdown_ = &b.text("rewardedAdCountdown");
   b.handler("coinAlertOKClicked", [this] { coinAlertOKClicked(); });
   b.handler("claimCoins", [this] { claimCoins(); });
   b.handler("doubleCoins", [this] { doubleCoins(); });
@@ -183,7 +190,20 @@ void RoundRewards::startStreakCountUp(int coins) {
   core::startCountUp(state(), coins);
 }
 
+void RoundRewards::showAdvertisement() {
+  const bool showing = ads_->isShowing();
+  if (!showing) {
+    if (adPanel_->activeSelf()) adPanel_->setActive(false);
+    return;
+  }
+  // A full-screen advertisement covers whatever the game opens meanwhile (a pairing's lobby).
+  if (!adPanel_->activeSelf() || engine::topDialog(owner_->device().scenes()) != adPanel_)
+    adPanel_->bringToFront();
+  adCountdown_->string = std::to_string(int(std::ceil(ads_->secondsLeft())));
+}
+
 void RoundRewards::update() {
+  showAdvertisement();
   auto& s = state();
   // One coin a frame, whichever rewards are in the count; the balance is stored on the frame that
   // counts the last coin, once.

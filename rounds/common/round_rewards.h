@@ -6,7 +6,8 @@
 //
 // Scene objects it needs: coinsAlert (notice) with coinsAlertText, coins (the coin counter, with
 // its animator) with coinsText, claimcoins, doublecoins, levelInstructions, buyCoinsAlert with
-// buyCoinsText, watchAdButton, cancelbuycoins, videoPlay (the clock: animator and tick), sounds.
+// buyCoinsText, watchAdButton, cancelbuycoins, videoPlay (the clock: animator and tick), sounds,
+// rewardedAd with rewardedAdCountdown (the advertisement while it shows).
 // Handlers it declares: coinAlertOKClicked, claimCoins, doubleCoins, playRewardedVideo,
 // cancelCoinsPurchase.
 #pragma once
@@ -16,6 +17,10 @@
 #include <string>
 
 #include "engine/script.h"
+
+namespace quorvalle {
+class RewardedAds;
+}
 
 namespace quorvalle::core {
 struct SharedState;
@@ -63,7 +68,7 @@ class RoundRewards {
   // rewards end with exactly their sum counted and stored. A count-up still running when the scene
   // goes carries on in the next scene (and quitting settles it).
   void startStreakCountUp(int coins);
-  // The count-up, one coin a frame.
+  // The count-up, one coin a frame; and the advertisement's panel while one shows.
   void update();
 
   // Plays a one-shot sound of the round unless sounds are muted.
@@ -72,6 +77,9 @@ class RoundRewards {
 
  private:
   core::SharedState& state() const;
+  // The full-screen panel follows the advertising service: shown, on top of every dialog, with
+  // the whole seconds left, for as long as an advertisement shows.
+  void showAdvertisement();
   engine::Script* owner_ = nullptr;
   RoundRewardSettings settings_;
   bool quietCount_ = false;  // only the round's own rewards count: no sound per coin
@@ -90,6 +98,9 @@ class RoundRewards {
   engine::Animator* clockAnimator_ = nullptr;
   engine::AudioSource* clockTick_ = nullptr;
   engine::AudioSource* sounds_ = nullptr;
+  RewardedAds* ads_ = nullptr;
+  engine::SceneObject* adPanel_ = nullptr;
+  engine::Text* adCountdown_ = nullptr;
 };
 
 }  // namespace quorvalle::rounds

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/testing/test_game.h"
+#include "engine/hit_test.h"
 #include "engine/scene.h"
 
 namespace quorvalle::rounds {
@@ -61,6 +62,36 @@ TEST(RoundRewards, ACountUpHandedToTheMenuKeepsEveryCoinWithAnAdvertisementOnTop
   g.driver().frames(400);
   EXPECT_EQ(g.state().totalCoins, 100 + 50 + 50 + 20);
   EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 100 + 50 + 50 + 20);
+}
+
+// The desktop's rewarded advertisement showed nothing: the round stayed as it was while it ran.
+// In every round it covers the screen while it shows, above whatever opens meanwhile (a pairing's
+// lobby panel), takes every press, and goes when it closes.
+TEST(RoundRewards, TheAdvertisementCoversTheRoundWhileItShows) {
+  for (const char* scene : {"letters", "numbers", "conundrum", "wordmix"}) {
+    SCOPED_TRACE(scene);
+    TestGame g;
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot(scene));
+    open(g, "buyCoinsAlert");
+    g.press("watchAdButton");  // none loaded yet (the menu loads the first): one starts loading
+    g.ads->finishLoading();
+    g.driver().frames(1);
+    EXPECT_FALSE(g.visible("rewardedAd"));
+    g.press("watchAdButton");
+    g.driver().frames(1);
+    EXPECT_TRUE(g.visible("rewardedAd"));
+    EXPECT_EQ(g.text("rewardedAdCountdown"), "1");
+    EXPECT_NE(g.driver().whyNotPressable("cancelbuycoins"), "");
+    open(g, "lobby");
+    g.driver().frames(1);
+    EXPECT_EQ(engine::topDialog(g.device().scenes())->name(), "rewardedAd");
+    EXPECT_NE(g.driver().whyNotPressable("exitLobbyButton"), "");
+    g.ads->close();
+    g.driver().frames(1);
+    EXPECT_FALSE(g.visible("rewardedAd"));
+    EXPECT_EQ(g.driver().whyNotPressable("exitLobbyButton"), "");
+  }
 }
 
 }  // namespace
