@@ -273,12 +273,22 @@ void Community::readChallengeDays(ChallengeKind kind) {
   });
 }
 
+// A post the database refused shows the player nothing; the log says what was lost.
+WriteDone Community::refusalLogged(std::string what) {
+  return [this, alive = std::weak_ptr<int>(alive_), what = std::move(what)](bool stored) {
+    if (!stored && !alive.expired()) services_.log.error("community: " + what + " was not kept: the database refused it");
+  };
+}
+
+// A week without a best, or one holding something other than a text, has the placeholder.
+std::string Community::weeklyBestOf(const TreeSnapshot& best) {
+  return best.exists() && !best.hasChildren() ? best.text() : std::string(kWeeklyBestPlaceholder);
+}
+
 void Community::readWeeklyBest(ChallengeKind kind) {
   const std::string week = weekOfYearKey(services_.culture, services_.clock.now());
   issueRead(nodes_.weeklyBest(kind, week), [this, kind, week](const TreeSnapshot& best) {
-    // A week without a best, or one holding something other than a text, has the placeholder.
-    caches_.bestWeekly(kind) =
-        best.exists() && !best.hasChildren() ? best.text() : kWeeklyBestPlaceholder;
+    caches_.bestWeekly(kind) = weeklyBestOf(best);
     caches_.bestWeeklyReadForWeek[size_t(kind)] = week;
   });
 }
@@ -550,7 +560,7 @@ std::string Community::postGame(GameKind kind, const TextList& submitted, const 
   if (!canPost(p)) return {};
   readPostedGames(kind);
   const DatabaseReference game = nodes_.postedRoot(kind).push();
-  game.setValue(postedGameValue(kind, {line}, submitted, {p.displayname}));
+  game.setValue(postedGameValue(kind, {line}, submitted, {p.displayname}), refusalLogged("the posted game"));
   return game.key();
 }
 
@@ -577,35 +587,41 @@ bool Community::postGameResult(GameKind kind, const std::string& gameid, const T
       kind == GameKind::kLetters ? cachedCopy(caches_.letterData) : cachedCopy(caches_.numberData);
   if (!cached) return false;
 
-  // The copy in the list may be minutes old: read the game again just before writing, so results
-  // others posted meanwhile stay in it. Two replays finished within the same moment can still
-  // lose one of the two (the last write wins).
+  // The copy in the list may be minutes old, and others may be adding their results this very
+  // moment: the line is added to the game as the database holds it, in one atomic update that
+  // runs again on the game others wrote meanwhile. (Culture is thread-safe: the update's change
+  // may run on the database's thread.)
   ++pending_;
+  const Culture& culture = services_.culture;
   nodes_.postedGame(kind, gameid)
-      .read([this, alive = std::weak_ptr<int>(alive_), kind, gameid, submitted, line,
-             name = p.displayname, base = std::move(*cached),
-             played](const ReadResult& result) mutable {
-        if (alive.expired()) return;
-        --pending_;
-        if (result && !result->exists()) return;  // removed meanwhile: nothing to add to
-        if (result) {
-          if (kind == GameKind::kLetters) {
-            if (auto fresh = readPostedLettersGame(*result)) base = played(*fresh);
-          } else if (auto fresh = readPostedNumbersGame(*result)) {
-            base = played(*fresh);
-          }
-        }
-        base.players.push_back(name);
-        base.lines.push_back(line);
-        if (kind == GameKind::kLetters)
-          rankByCulture(base.lines, services_.culture);
-        else
-          rankNaturally(base.lines, services_.culture);
-        nodes_.postedGame(kind, gameid)
-            .setValue(postedGameValue(kind, base.lines, submitted, base.players));
-        // The player's own line reaches the record in the list (the results scene shows it).
-        readPostedGame(kind, gameid);
-      });
+      .update(
+          [kind, submitted, line, name = p.displayname, base = std::move(*cached), played,
+           &culture](const TreeSnapshot& now) -> std::optional<TreeValue> {
+            if (!now.exists()) return std::nullopt;  // removed meanwhile: nothing to add to
+            Played game = base;
+            if (kind == GameKind::kLetters) {
+              if (auto fresh = readPostedLettersGame(now)) game = played(*fresh);
+            } else if (auto fresh = readPostedNumbersGame(now)) {
+              game = played(*fresh);
+            }
+            game.players.push_back(name);
+            game.lines.push_back(line);
+            if (kind == GameKind::kLetters)
+              rankByCulture(game.lines, culture);
+            else
+              rankNaturally(game.lines, culture);
+            return postedGameValue(kind, game.lines, submitted, game.players);
+          },
+          [this, alive = std::weak_ptr<int>(alive_), kind, gameid](const UpdateResult& result) {
+            if (alive.expired()) return;
+            --pending_;
+            if (!result.stored) {
+              services_.log.error("community: the result posted to game " + gameid + " was not kept");
+              return;
+            }
+            // The player's own line reaches the record in the list (the results scene shows it).
+            readPostedGame(kind, gameid);
+          });
   return true;
 }
 
@@ -637,9 +653,10 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
             .with(yearKey, TreeValue::text(year));
         return value;
       },
-      [this, alive = std::weak_ptr<int>(alive_), kind](const UpdateResult&) {
+      [this, alive = std::weak_ptr<int>(alive_), kind](const UpdateResult& result) {
         if (alive.expired()) return;
         --pending_;
+        if (!result.stored) services_.log.error("community: the daily challenge result was not kept");
         // Read once the line is in, so the day's results show it.
         if (challengeInfo(kind).letters) {
           readChallengeDays(ChallengeKind::kLetters);
@@ -649,14 +666,27 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
         }
       });
 
+  // Compared with the week's best as the database holds it, not with the copy read earlier:
+  // another player may have beaten it since.
   const std::string week = weekOfYearKey(services_.culture, now);
-  std::string& best = caches_.bestWeekly(kind);
-  if (caches_.bestWeeklyReadForWeek[size_t(kind)] == week) {
-    if (auto beaten = beatenWeeklyBest(best, total, playerKey(p.displayname, p.localeVal))) {
-      best = std::move(*beaten);
-      nodes_.weeklyBest(kind, week).setValue(best);
-    }
-  }
+  ++pending_;
+  nodes_.weeklyBest(kind, week)
+      .update(
+          [total, key = playerKey(p.displayname, p.localeVal)](const TreeSnapshot& stored) -> std::optional<TreeValue> {
+            auto beaten = beatenWeeklyBest(weeklyBestOf(stored), total, key);
+            if (!beaten) return std::nullopt;
+            return TreeValue::text(*beaten);
+          },
+          [this, alive = std::weak_ptr<int>(alive_), kind, week](const UpdateResult& result) {
+            if (alive.expired()) return;
+            --pending_;
+            if (!result.stored) {
+              services_.log.error("community: the weekly total was not compared with the week's best");
+              return;
+            }
+            caches_.bestWeekly(kind) = weeklyBestOf(result.value);
+            caches_.bestWeeklyReadForWeek[size_t(kind)] = week;
+          });
   return total;
 }
 
@@ -719,7 +749,7 @@ void Community::postComboScore(bool advanced, int yourComboScore) {
 void Community::postHallOfFame(HallOfFame kind) {
   const Player p = player_();
   if (hasForbiddenCharacter(p.displayname)) return;
-  nodes_.hallOfFamePlayer(kind, playerKey(p.displayname, p.localeVal)).setValue("");
+  nodes_.hallOfFamePlayer(kind, playerKey(p.displayname, p.localeVal)).setValue("", refusalLogged("the hall of fame entry"));
 }
 
 int Community::removeOldPostedGames() {

@@ -207,6 +207,9 @@ class Community {
   void publishPostedGames(GameKind kind, const TreeSnapshot& root, bool forTable);
   void handleComboChild(bool advanced, const TreeSnapshot& child);
   void removeOtherDays(const DatabaseReference& root);
+  WriteDone refusalLogged(std::string what);
+  // The week's best a node holds, as the caches keep it.
+  static std::string weeklyBestOf(const TreeSnapshot& best);
 
   CommunityServices services_;
   CommunityNodes nodes_;

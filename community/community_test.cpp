@@ -158,6 +158,61 @@ TYPED_TEST(CommunityTwoDevices, ResultsPostedMeanwhileStayAndRemovedGamesStayRem
             (TextList{"5  STEAM  Cyrille GB", "5  MEATS  Bertram GB", "3  TEA  Annabel GB"}));
 }
 
+// Ten players finishing a replay of one posted game at about the same moment overwrote each
+// other's results: each read the game, added its line and wrote the whole game back.
+TYPED_TEST(CommunityTwoDevices, ResultsPostedToOneGameAtOnceAreAllKept) {
+  CommunityDevice& poster = this->add(named("Annabel"));
+  const std::string game = poster.community->postGame(GameKind::kLetters, kLetters,
+                                                      lettersResultLine("TEA", "Annabel", "GB"));
+  ASSERT_TRUE(poster.deliver());
+  constexpr int kPlayers = 10;
+  std::vector<CommunityDevice*> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    CommunityDevice& d = this->add(named("Player" + std::to_string(i)));
+    d.community->getCurrentLetterGames();
+    ASSERT_TRUE(d.deliver());
+    players.push_back(&d);
+  }
+  for (int i = 0; i < kPlayers; ++i)
+    ASSERT_TRUE(players[i]->community->postGameResult(
+        GameKind::kLetters, game, kLetters, lettersResultLine("STEAM", "Player" + std::to_string(i), "GB")));
+  for (CommunityDevice* d : players) ASSERT_TRUE(d->deliver());
+
+  poster.community->getCurrentLetterGames();
+  ASSERT_TRUE(poster.deliver());
+  ASSERT_EQ(poster.caches.letterData->size(), 1u);
+  const lettersModel& kept = poster.caches.letterData->front();
+  TextList expected{"Annabel"};
+  for (int i = 0; i < kPlayers; ++i) expected.push_back("Player" + std::to_string(i));
+  TextList stored = kept.players;
+  std::sort(stored.begin() + 1, stored.end());  // the poster first, then in the order they landed
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(kept.words.size(), size_t(kPlayers + 1));
+  EXPECT_EQ(kept.words.back(), "3  TEA  Annabel GB");
+}
+
+// A weekly total was compared with the best this device had read earlier, so a lower total
+// replaced a best another player had set since.
+TYPED_TEST(CommunityTwoDevices, TheWeeklyBestIsComparedWithTheStoredOne) {
+  CommunityDevice& a = this->add(named("Annabel"));
+  CommunityDevice& b = this->add(named("Bertram"));
+  for (CommunityDevice* d : {&a, &b}) {
+    d->community->getCurrentNumberChallengeGames();
+    ASSERT_TRUE(d->deliver());
+  }
+  EXPECT_EQ(a.caches.bestWeeklyNumberChallengePlayer, kWeeklyBestPlaceholder);
+  b.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers,
+                                   numbersResultLine(10, "100*3+75+9*6-2", "417", false, "Bertram", "GB"), 10, 0, 0);
+  ASSERT_TRUE(b.deliver());
+  // A still holds the week's best as it read it (none), and scores less.
+  a.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers,
+                                   numbersResultLine(7, "75*4+100+9+6+2", "417", false, "Annabel", "GB"), 7, 0, 0);
+  ASSERT_TRUE(a.deliver());
+  const std::string week = weekOfYearKey(a.culture, a.clock.now());
+  EXPECT_EQ(a.readRaw("BestNumbersChallengeAndroid/" + week)->text(), "10BertramGB");
+  EXPECT_EQ(a.caches.bestWeeklyNumberChallengePlayer, "10BertramGB");
+}
+
 // The re-read of one posted game put its record at the index chosen before the read, in a list that
 // another read had replaced meanwhile: the wrong game's slot was overwritten.
 TYPED_TEST(CommunityTwoDevices, OneGameReReadLandsOnTheGameWithTheSameId) {

@@ -198,6 +198,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   // A post against the short weekly best still works, and replaces it.
   d.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers, "5  1+2 = 3  Annabel GB", 5,
                                    0, 0);
+  ASSERT_TRUE(d.deliver());  // the comparison is made with the stored best, on its answer
   EXPECT_EQ(d.caches.bestWeeklyNumberChallengePlayer, "05AnnabelGB");
 
   // The administrator's read removed last year's days and left the odd keys alone.
