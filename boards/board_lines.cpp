@@ -193,8 +193,9 @@ std::vector<BoardRow> challengeRows(const TextList& players, const TextList& wor
   return rows;
 }
 
-bool todayLocked(int slot, int lastPlayedDay, int dayOfYear) {
-  return slot == 0 && lastPlayedDay != dayOfYear;
+bool todayLocked(int slot, int lastPlayedDay, int dayOfYear, int lastPlayedYear, int year) {
+  const bool lastYear = lastPlayedYear != 0 && year != 0 && lastPlayedYear != year;
+  return slot == 0 && (lastPlayedDay != dayOfYear || lastYear);
 }
 
 // ---- hall of fame ---------------------------------------------------------------------------

@@ -108,7 +108,9 @@ std::vector<BoardRow> challengeRows(const TextList& players, const TextList& wor
 // Today's results of a daily challenge are for those who played it today: the "Current Game" day
 // (slot 0) of a kind last played on another day shows only this.
 inline constexpr const char* kNotPlayedYet = "You haven't played this game yet";
-bool todayLocked(int slot, int lastPlayedDay, int dayOfYear);
+// The same day of last year (`lastPlayedYear` other than `year`; 0 is not known: this year's)
+// is no play of today.
+bool todayLocked(int slot, int lastPlayedDay, int dayOfYear, int lastPlayedYear = 0, int year = 0);
 
 // ---- hall of fame ---------------------------------------------------------------------------
 

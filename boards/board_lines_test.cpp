@@ -140,6 +140,10 @@ TEST(BoardRows, ChallengeRowsAreWhatBothListsHold) {
   EXPECT_TRUE(todayLocked(0, 99, 100));
   EXPECT_FALSE(todayLocked(0, 100, 100));
   EXPECT_FALSE(todayLocked(1, 99, 100));
+  // Day 100 of last year unlocked today's results of day 100.
+  EXPECT_TRUE(todayLocked(0, 100, 100, 2026, 2027));
+  EXPECT_FALSE(todayLocked(0, 100, 100, 2027, 2027));
+  EXPECT_FALSE(todayLocked(0, 100, 100, 0, 2027));
 }
 
 TEST(HallOfFameRows, NamesWholeWithTheirFlagsOrTheTabsMessage) {

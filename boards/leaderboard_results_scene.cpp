@@ -3,6 +3,7 @@
 #include "boards/board_rows.h"
 #include "community/caches.h"
 #include "community/formats.h"
+#include "core/profile.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
 
@@ -97,17 +98,17 @@ void LeaderboardResultsScene::displayLevels(int game) {
   }
 }
 
-int LeaderboardResultsScene::lastPlayed(community::ChallengeKind kind) const {
-  const auto& s = state();
+int32_t core::SharedState::*LeaderboardResultsScene::lastPlayed(community::ChallengeKind kind) {
+  using S = core::SharedState;
   switch (kind) {
-    case community::ChallengeKind::kLetters: return s.lastPlayedLetterChallenge;
-    case community::ChallengeKind::kAdvancedLetters: return s.lastPlayedAdvancedLetterChallenge;
-    case community::ChallengeKind::kNumbers: return s.lastPlayedNumberChallenge;
-    case community::ChallengeKind::kAdvancedNumbers: return s.lastPlayedAdvancedNumberChallenge;
-    case community::ChallengeKind::kSupremeNumbers: return s.lastPlayedSupremeNumberChallenge;
-    case community::ChallengeKind::kAdvancedSupremeNumbers: return s.lastPlayedAdvancedSupremeNumberChallenge;
+    case community::ChallengeKind::kLetters: return &S::lastPlayedLetterChallenge;
+    case community::ChallengeKind::kAdvancedLetters: return &S::lastPlayedAdvancedLetterChallenge;
+    case community::ChallengeKind::kNumbers: return &S::lastPlayedNumberChallenge;
+    case community::ChallengeKind::kAdvancedNumbers: return &S::lastPlayedAdvancedNumberChallenge;
+    case community::ChallengeKind::kSupremeNumbers: return &S::lastPlayedSupremeNumberChallenge;
+    case community::ChallengeKind::kAdvancedSupremeNumbers: break;
   }
-  return 0;
+  return &S::lastPlayedAdvancedSupremeNumberChallenge;
 }
 
 void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
@@ -142,7 +143,10 @@ void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
         if (s >= 0) rows = challengeRows((*cache)[size_t(s)].players, (*cache)[size_t(s)].words);
         return s;
       }();
-      if (todayLocked(slotOf(name, 7), lastPlayed(choice.kind), state().dayOfYear)) {
+      const auto played = lastPlayed(choice.kind);
+      const int year = community::yearOfDay(state().dayOfYear, device().clock().now());
+      if (todayLocked(slotOf(name, 7), state().*played, state().dayOfYear, state().*core::lastPlayedYear(played),
+                      year)) {
         addMenuButton(0, kNotPlayedYet);
         break;
       }
