@@ -41,7 +41,9 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   warnWhenDataFolderIsOpen(options.dataDir, device->log());
   GameServiceOptions services;
   services.config = loadConfigOrEmpty(options.configFile.value_or(defaultConfigFile()), device->log());
-  if (options.database.redis)
+  if (!options.database.service.empty())
+    services.db = options.database.service;
+  else if (options.database.redis)
     services.db = (options.database.tls ? "rediss://" : "redis://") + options.database.host + ":" +
                   std::to_string(options.database.port);
   provideGameServices(*device, std::move(services));

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/treedb/service_tree_database.h"
+
 namespace quorvalle::app {
 
 namespace {
@@ -35,6 +37,11 @@ std::filesystem::path defaultDataDir(const GetEnv& env) {
 
 std::optional<DatabaseChoice> parseDatabase(std::string_view text) {
   if (text == "embedded") return DatabaseChoice{};
+  if (parseServiceUrl(text)) {
+    DatabaseChoice service;
+    service.service = std::string(text);
+    return service;
+  }
   constexpr std::string_view kScheme = "redis://";
   constexpr std::string_view kTlsScheme = "rediss://";
   const bool tls = text.substr(0, kTlsScheme.size()) == kTlsScheme;
@@ -49,7 +56,7 @@ std::optional<DatabaseChoice> parseDatabase(std::string_view text) {
                         return std::isalnum(c) || c == '.' || c == '-';
                       });
   if (!hostOk || !port) return std::nullopt;
-  return DatabaseChoice{true, std::string(host), *port, tls};
+  return DatabaseChoice{true, std::string(host), *port, tls, {}};
 }
 
 std::variant<DesktopOptions, std::string> parseDesktopOptions(
@@ -82,7 +89,7 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(
       o.configFile = v;
     } else if (a == "--db") {
       auto db = parseDatabase(v);
-      if (!db) return "--db wants embedded or redis://HOST:PORT, not " + v;
+      if (!db) return "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not " + v;
       o.database = *db;
     } else if (a == "--screenshot") {
       o.screenshot = v;

@@ -50,6 +50,9 @@ TEST(DesktopOptions, EveryOptionIsKept) {
   EXPECT_TRUE(tls.database.redis && tls.database.tls);
   EXPECT_EQ(tls.database.host, "redis.example.org");
   EXPECT_EQ(tls.database.port, 6380);
+  const auto service = parsed({"--db", "qvs://play.example.org:443"});
+  EXPECT_FALSE(service.database.redis);
+  EXPECT_EQ(service.database.service, "qvs://play.example.org:443");
 }
 
 TEST(DesktopOptions, TheDataFolderFollowsXdg) {
@@ -70,12 +73,12 @@ TEST(DesktopOptions, MistakesAreExplained) {
       {{"--scene"}, "--scene needs a value"},
       {{"--scene", "../secret"},
        "--scene wants a scene's name (letters, digits, _ and -), not ../secret"},
-      {{"--db", "redis://host"}, "--db wants embedded or redis://HOST:PORT, not redis://host"},
-      {{"--db", "redis://host:0"}, "--db wants embedded or redis://HOST:PORT, not redis://host:0"},
-      {{"--db", "redis://:6379"}, "--db wants embedded or redis://HOST:PORT, not redis://:6379"},
+      {{"--db", "redis://host"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://host"},
+      {{"--db", "redis://host:0"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://host:0"},
+      {{"--db", "redis://:6379"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://:6379"},
       {{"--db", "redis://a/b:6379"},
-       "--db wants embedded or redis://HOST:PORT, not redis://a/b:6379"},
-      {{"--db", "sqlite"}, "--db wants embedded or redis://HOST:PORT, not sqlite"},
+       "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://a/b:6379"},
+      {{"--db", "sqlite"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not sqlite"},
       {{"--screenshot", "a.png", "--frames", "0"},
        "--frames wants a whole number from 1 to 100000, not 0"},
       {{"--screenshot", "a.png", "--frames", "3x"},

@@ -20,6 +20,7 @@
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/service_tree_database.h"
 #include "platform/url_opener.h"
 #include "online/match_session.h"
 #include "rounds/common/round_hand_off.h"
@@ -80,14 +81,23 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     device.provide<Region>(std::make_unique<LocaleRegion>(
         locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(std::string(kDebianFlagFolder)), log));
 
-  // The tree database: embedded unless a Redis server is named.
+  // The tree database: embedded unless the service or a Redis server is named.
   std::string db = o.db.empty() ? (config.database.backend == DatabaseBackend::kRedis
                                        ? (config.database.tls ? "rediss://" : "redis://") +
                                              config.database.address.value_or("")
                                        : std::string("embedded"))
                                 : o.db;
   std::function<bool()> probe;
-  if (db != "embedded" && parseRedisUrl(db)) {
+  if (auto service = parseServiceUrl(db)) {
+    ServiceTreeOptions options;
+    options.endpoint = *service;
+    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
+    auto& tree = device.provide<TreeDatabase>(
+        std::make_unique<ServiceTreeDatabase>(options, queue, log, device.clock()));
+    auto* serviceTree = static_cast<ServiceTreeDatabase*>(&tree);
+    const auto patience = options.connectTimeout + options.commandTimeout;
+    probe = [serviceTree, patience] { return serviceTree->awaitAnswers(patience) && serviceTree->online(); };
+  } else if (db != "embedded" && parseRedisUrl(db)) {
     RedisTreeOptions options;
     options.endpoint = *parseRedisUrl(db);
     options.endpoint.caFile = config.database.tlsCaFile.value_or("");

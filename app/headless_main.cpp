@@ -1,7 +1,7 @@
 // quorvalle-headless: plays scenario scripts against headless game devices.
 //
 //   quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout]
-//                      [--screenshots DIR] [--db embedded|redis://HOST:PORT] SCRIPT...
+//                      [--screenshots DIR] [--db embedded|redis://HOST:PORT|qvs://HOST:PORT] SCRIPT...
 //
 // Exits 0 when every script passes; otherwise prints "file:line: ..." for the first unmet step of
 // the failing script and exits 1 (2 for a usage error or an unreadable script). --check-layout
@@ -22,11 +22,12 @@
 #include "frontend/desktop_front_end.h"
 #include "frontend/sdl_system.h"
 #include "platform/treedb/redis_connection.h"
+#include "platform/treedb/service_tree_database.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] "
-    "[--screenshots DIR] [--db embedded|redis://HOST:PORT] SCRIPT...\n";
+    "[--screenshots DIR] [--db embedded|redis://HOST:PORT|qvs://HOST:PORT] SCRIPT...\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,8 +53,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--db" && i + 1 < argc) {
       options.db = argv[++i];
       // A misspelt address would play the scripts on the embedded database and pass unnoticed.
-      if (options.db != "embedded" && !parseRedisUrl(options.db)) {
-        std::cerr << "--db must be embedded, redis://HOST:PORT or rediss://HOST:PORT\n";
+      if (options.db != "embedded" && !parseRedisUrl(options.db) && !parseServiceUrl(options.db)) {
+        std::cerr << "--db must be embedded, redis://HOST:PORT, rediss://HOST:PORT or qvs://HOST:PORT\n";
         return 2;
       }
     } else if (arg == "--screenshots" && i + 1 < argc) {

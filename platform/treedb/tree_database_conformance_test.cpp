@@ -1,5 +1,6 @@
-// The behaviours the game relies on, run against every backend: the embedded store and a Redis
-// server (skipped unless QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one).
+// The behaviours the game relies on, run against every backend: the embedded store, a Redis
+// server, and quorvalle-server in front of that Redis server (both skipped unless
+// QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle {
@@ -44,6 +46,21 @@ class RedisBackend {
 
  private:
   std::optional<testing::RedisTestServer> server_;
+};
+
+class ServiceBackend {
+ public:
+  bool available(std::string& why) {
+    service_ = testing::sharedTestService(why);
+    return service_ != nullptr;
+  }
+  std::unique_ptr<TreeDatabase> connect(TestDevice& device) {
+    return std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(service_->endpoint()), device.queue,
+                                                 device.log, device.clock);
+  }
+
+ private:
+  testing::ServiceProcess* service_ = nullptr;
 };
 
 // ---- what listeners saw ----------------------------------------------------------------------
@@ -147,12 +164,14 @@ class TreeDatabaseConformance : public ::testing::Test {
   std::vector<std::unique_ptr<TestDevice>> devices_;
 };
 
-using Backends = ::testing::Types<EmbeddedBackend, RedisBackend>;
+using Backends = ::testing::Types<EmbeddedBackend, RedisBackend, ServiceBackend>;
 class BackendNames {
  public:
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, EmbeddedBackend> ? "Embedded" : "Redis";
+    if constexpr (std::is_same_v<T, EmbeddedBackend>) return "Embedded";
+    if constexpr (std::is_same_v<T, RedisBackend>) return "Redis";
+    return "Service";
   }
 };
 TYPED_TEST_SUITE(TreeDatabaseConformance, Backends, BackendNames);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -254,6 +255,130 @@ bool RedisServerProcess::stop(std::string& why) {
   }
   pid_ = -1;
   return true;
+}
+
+}  // namespace quorvalle::testing
+
+namespace quorvalle::testing {
+
+namespace {
+
+bool acceptsConnections(uint16_t port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(s);
+  return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redis, const RedisCredentials& credentials,
+                                                       std::string& why, std::vector<std::string> extraArgs) {
+  std::unique_ptr<ServiceProcess> service(new ServiceProcess());
+  service->port_ = freeLoopbackPort();
+  if (service->port_ == 0) {
+    why = "no free loopback port for the service";
+    return nullptr;
+  }
+  service->argv_ = {QUORVALLE_SERVER_BIN, "--listen", "127.0.0.1:" + std::to_string(service->port_), "--redis",
+                    std::string(redis.tls ? "rediss://" : "redis://") + redis.host + ":" + std::to_string(redis.port),
+                    "--redis-clients", "2"};
+  if (!redis.caFile.empty()) service->argv_.insert(service->argv_.end(), {"--redis-ca", redis.caFile});
+  service->argv_.insert(service->argv_.end(), extraArgs.begin(), extraArgs.end());
+  service->environment_ = {"QUORVALLE_SERVICE_REDIS_USER=" + credentials.user,
+                           "QUORVALLE_SERVICE_REDIS_PASSWORD=" + credentials.password};
+  if (!service->start(why)) return nullptr;
+  return service;
+}
+
+ServiceProcess::~ServiceProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+ServiceEndpoint ServiceProcess::endpoint() const {
+  ServiceEndpoint endpoint;
+  endpoint.host = "127.0.0.1";
+  endpoint.port = port_;
+  endpoint.tls = false;
+  return endpoint;
+}
+
+bool ServiceProcess::kill() {
+  if (pid_ <= 0) return false;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return true;
+}
+
+bool ServiceProcess::start(std::string& why) {
+  std::vector<char*> args;
+  for (auto& a : argv_) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 18) != "QUORVALLE_SERVICE_") envStrings.emplace_back(*e);
+  envStrings.insert(envStrings.end(), environment_.begin(), environment_.end());
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string logFile = env("QUORVALLE_TEST_SERVICE_LOG");
+  // Forked rather than spawned so the service ends with the test even when the test is killed.
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int quiet = open("/dev/null", O_WRONLY);
+    const int log = logFile.empty() ? quiet : open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(quiet, 1);
+    dup2(log < 0 ? quiet : log, 2);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  if (pid_ < 0) {
+    pid_ = -1;
+    why = std::string("can't start ") + QUORVALLE_SERVER_BIN;
+    return false;
+  }
+  for (int i = 0; i < 300; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      why = "quorvalle-server ended at once (status " + std::to_string(status) + ")";
+      return false;
+    }
+    if (acceptsConnections(port_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  why = "quorvalle-server did not listen within 6 s";
+  return false;
+}
+
+ServiceProcess* sharedTestService(std::string& why) {
+  static std::string failure;
+  static std::unique_ptr<ServiceProcess> shared = [&]() -> std::unique_ptr<ServiceProcess> {
+    auto redis = redisTestServer(failure);
+    if (!redis) return nullptr;
+    return ServiceProcess::launch(redis->endpoint, redis->game, failure);
+  }();
+  if (!shared) why = failure;
+  return shared.get();
+}
+
+ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint) {
+  ServiceTreeOptions options;
+  options.endpoint = endpoint;
+  options.reconnectDelay = std::chrono::milliseconds(50);
+  return options;
 }
 
 }  // namespace quorvalle::testing

@@ -20,6 +20,7 @@
 #include "platform/main_thread_queue.h"
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_database.h"
 
 namespace quorvalle::testing {
@@ -103,6 +104,40 @@ class RedisServerProcess {
   RedisCredentials admin_;
   pid_t pid_ = -1;
 };
+
+// A quorvalle-server of the test's own on a loopback port, without TLS unless `extraArgs` give a
+// certificate, serving `redis` as `credentials`. Its log goes to $QUORVALLE_TEST_SERVICE_LOG when
+// that names a file.
+class ServiceProcess {
+ public:
+  static std::unique_ptr<ServiceProcess> launch(const RedisEndpoint& redis, const RedisCredentials& credentials,
+                                                std::string& why, std::vector<std::string> extraArgs = {});
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+  ~ServiceProcess();
+
+  uint16_t port() const { return port_; }
+  // Where a game finds it: 127.0.0.1 and its port, no TLS.
+  ServiceEndpoint endpoint() const;
+
+  // Kills it without warning (SIGKILL); start() brings it back on the same port.
+  bool kill();
+  bool start(std::string& why);
+
+ private:
+  ServiceProcess() = default;
+  std::vector<std::string> argv_;
+  std::vector<std::string> environment_;
+  uint16_t port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// The service every test of a process shares, serving the Redis test server as the game's user;
+// started on first use, stopped when the process ends. nullptr with `why` set when there is no
+// Redis test server or the service can't start.
+ServiceProcess* sharedTestService(std::string& why);
+
+ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint);
 
 // A loopback port nothing listens on right now.
 uint16_t freeLoopbackPort();

@@ -1,0 +1,128 @@
+// The service backend when the service goes away and comes back, and the service when a game
+// sends what no game of ours would. Needs the Redis test environment like every Redis test; each
+// test runs a quorvalle-server of its own.
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "platform/treedb/service_tree_database.h"
+#include "platform/treedb/service_wire.h"
+#include "platform/treedb/tree_test_support.h"
+
+namespace quorvalle {
+namespace {
+
+using testing::TestDevice;
+
+class ServiceFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    redis_ = testing::redisTestServer(why);
+    if (!redis_) GTEST_SKIP() << why;
+    service_ = testing::ServiceProcess::launch(redis_->endpoint, redis_->game, why);
+    ASSERT_TRUE(service_) << why;
+    top_ = testing::uniqueKey("servicefault");
+  }
+
+  std::unique_ptr<TestDevice> device() {
+    auto d = std::make_unique<TestDevice>();
+    d->db = std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(service_->endpoint()), d->queue, d->log,
+                                                  d->clock);
+    return d;
+  }
+
+  std::optional<testing::RedisTestServer> redis_;
+  std::unique_ptr<testing::ServiceProcess> service_;
+  std::string top_;
+};
+
+// The service restarted mid-match: the moves made meanwhile must land and the listener must hear
+// what the other player did while this device was cut off.
+TEST_F(ServiceFault, WritesWaitForTheServiceAndListenersCatchUpWhenItIsBack) {
+  auto mine = device();
+  auto other = device();
+  std::vector<std::string> seen;
+  ListenerHandle handle =
+      mine->db->reference(top_ + "/chat").onChildAdded([&](const TreeSnapshot& s) { seen.push_back(s.key() + "=" + s.text()); });
+  mine->db->reference(top_ + "/chat/1").setValue("hello");
+  ASSERT_TRUE(mine->settle());
+  EXPECT_EQ(seen, std::vector<std::string>{"1=hello"});
+
+  ASSERT_TRUE(service_->kill());
+  // Offline: a read fails at once, a write waits.
+  bool readFailed = false;
+  ASSERT_TRUE(testing::drainUntil(mine->queue, [&] { return !static_cast<ServiceTreeDatabase&>(*mine->db).online(); }));
+  mine->db->reference(top_ + "/chat").read([&](const ReadResult& r) { readFailed = !r; });
+  bool stored = false;
+  mine->db->reference(top_ + "/chat/2").setValue("still here?", [&](bool s) { stored = s; });
+  EXPECT_TRUE(testing::drainUntil(mine->queue, [&] { return readFailed; }));
+  EXPECT_FALSE(mine->db->settle(std::chrono::milliseconds(300))) << "a write waiting for the service is not settled";
+
+  std::string why;
+  ASSERT_TRUE(service_->start(why)) << why;
+  other->db->reference(top_ + "/chat/3").setValue("back");
+  ASSERT_TRUE(other->settle());
+  ASSERT_TRUE(mine->settle());
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1=hello", "2=still here?", "3=back"}));
+  EXPECT_TRUE(mine->log.contains("lost the connection to the service", LogLevel::kWarning));
+}
+
+// A client that speaks the protocol wrongly: each bad message ends its own connection with the
+// reason, and other games play on.
+TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) {
+  namespace asio = boost::asio;
+  namespace beast = boost::beast;
+  namespace websocket = beast::websocket;
+  auto game = device();
+  game->db->reference(top_ + "/board/Wordsmith UK").setValue(int64_t{120});
+  ASSERT_TRUE(game->settle());
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> messages;
+    std::string reply;  // a fragment of the last message the server sends
+  };
+  const std::string hello = R"({"op":"hello","version":1})";
+  const std::vector<Case> cases = {
+      {"not JSON", {"{nope"}, "not a JSON object"},
+       {"no hello first", {R"({"op":"read","id":1,"path":"a"})"}, "hello"},
+       {"another version", {R"({"op":"hello","version":99})"}, "protocol version"},
+       {"no id", {hello, R"({"op":"read","path":"a"})"}, "valid id"},
+       {"an unknown operation", {hello, R"({"op":"flushall","id":1})"}, "unknown operation"},
+       {"a write at the root", {hello, R"({"op":"set","id":1,"path":"","value":"x"})"}, R"("stored":false)"},
+       {"a 26-digit score", {hello, R"({"op":"set","id":1,"path":")" + top_ + R"(/board/Wordsmith UK","value":12345678901234567890123456})"}, R"("stored":false)"},
+       {"a message over the limit", {hello, std::string(kMaxServiceRequestBytes + 1, ' ')}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> ws(io);
+    beast::get_lowest_layer(ws).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), service_->port()));
+    ws.handshake("127.0.0.1", "/");
+    beast::error_code ec;
+    for (const auto& m : c.messages) ws.write(asio::buffer(m), ec);
+    std::string last;
+    for (int i = 0; i < 4 && !ec; ++i) {
+      beast::flat_buffer buffer;
+      ws.read(buffer, ec);
+      if (!ec) last = beast::buffers_to_string(buffer.data());
+      if (last.find(c.reply) != std::string::npos && !c.reply.empty()) break;
+    }
+    EXPECT_NE(last.find(c.reply), std::string::npos) << last;
+  }
+  const ReadResult r = [&] {
+    ReadResult out;
+    game->db->reference(top_ + "/board/Wordsmith UK").read([&](const ReadResult& got) { out = got; });
+    EXPECT_TRUE(game->settle());
+    return out;
+  }();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text(), "120");
+}
+
+}  // namespace
+}  // namespace quorvalle

@@ -1,0 +1,81 @@
+// The service backend: the game talks to quorvalle-server (server/) over one long-lived
+// WebSocket, through TLS unless the server is on this machine, and never holds a database
+// password. The server carries each operation out on Redis; this client keeps a synced copy of
+// every node it listens to (the server sends the node's value after each write that changes it)
+// and derives the three listener kinds from it, as the Redis backend does. The messages are
+// written down in docs/service.md.
+//
+// It behaves offline as the Redis backend does (redis_tree_database.h): writes and updates wait
+// (up to maxWaitingWrites / maxWaitingBytes) and are sent in their order when the server is back,
+// reads fail at once, listeners go quiet and, once the server is back, every listened node is read
+// anew and what changed meanwhile arrives as events. A write the server may have applied before
+// the connection broke is sent again. A server that stops answering for commandTimeout counts as
+// gone; the client tries again every reconnectDelay.
+//
+// Threads: one I/O thread per client owns the connection; any thread hands it operations, and it
+// posts every delivery and continuation to the device's MainThreadQueue.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/treedb/tree_database.h"
+
+namespace quorvalle {
+
+struct ServiceEndpoint {
+  std::string host;
+  uint16_t port = 0;
+  bool tls = true;     // the server's certificate is checked against caFile (or the system's CAs)
+  std::string caFile;  // empty: the system's
+};
+
+// An address of this machine only: 127.0.0.0/8, ::1 or "localhost".
+bool isLoopbackHost(std::string_view host);
+
+// "qvs://HOST:PORT" (HOST a name, an IPv4 address or a bracketed IPv6 one): through TLS unless
+// HOST is a loopback address, where the server may run without a certificate. Empty when it is
+// not that form.
+std::optional<ServiceEndpoint> parseServiceUrl(std::string_view url);
+
+struct ServiceTreeOptions {
+  ServiceEndpoint endpoint;
+  std::chrono::milliseconds connectTimeout{2000};
+  std::chrono::milliseconds commandTimeout{5000};  // a server that stops answering this long is gone
+  std::chrono::milliseconds reconnectDelay{1000};
+  std::chrono::milliseconds quitGrace{2000};       // destruction waits this long for waiting writes
+  size_t maxWaitingWrites = 10'000;
+  size_t maxWaitingBytes = 32u << 20;
+};
+
+class ServiceTreeDatabase final : public TreeDatabase {
+ public:
+  // Starts the I/O thread, which connects at once.
+  ServiceTreeDatabase(ServiceTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
+  // Waits up to quitGrace for the waiting writes; the ones the server did not confirm are listed
+  // in the log. Continuations of reads still in flight are not called.
+  ~ServiceTreeDatabase() override;
+
+  bool doSettle(std::chrono::milliseconds timeout) override;
+  bool awaitAnswers(std::chrono::milliseconds timeout) override;
+
+  // Whether the I/O thread was connected when it last looked. Any thread.
+  bool online() const;
+
+ protected:
+  void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
+  void doRead(const TreePath& path, ReadContinuation done) override;
+  ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
+  // The change runs on the I/O thread.
+  void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
+
+ private:
+  class Link;
+  std::shared_ptr<Link> link_;
+};
+
+}  // namespace quorvalle

@@ -1,0 +1,56 @@
+// What the game and quorvalle-server say to each other over their WebSocket: the tree's nodes as
+// JSON, and the checks every field read from the other side passes. Pure functions; any thread.
+// The protocol itself is written down in docs/service.md.
+//
+// A node travels as JSON: a text as a string, an integer as a number, a node with children as an
+// object of its children, a node that does not exist as null. Nothing else is a node: no floats,
+// no arrays, no booleans, no empty objects inside a value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/treedb/tree_node.h"
+
+namespace quorvalle {
+
+using ServiceJson = nlohmann::json;
+
+// The protocol version both sides speak; the hello carries it.
+inline constexpr int kServiceProtocolVersion = 1;
+
+// The largest message the server reads from a game: one write at the limits of tree_keys.h, its
+// texts escaped, with room to spare. Longer messages end the connection.
+inline constexpr size_t kMaxServiceRequestBytes = 4u << 20;
+// The largest message a game reads from the server: a whole top-level node at its limit, escaped.
+inline constexpr size_t kMaxServiceAnswerBytes = 128u << 20;
+// Request ids are whole numbers from 1 to this (JSON numbers stay exact up to 2^53).
+inline constexpr uint64_t kMaxServiceRequestId = (uint64_t{1} << 53) - 1;
+
+// The JSON of a node (null for nullptr).
+ServiceJson nodeToJson(const NodePtr& node);
+// A message as text. Bytes that are not UTF-8 travel as U+FFFD: the game's texts are UTF-8.
+std::string dumpServiceMessage(const ServiceJson& message);
+
+// A value a game sent, checked as a write at a path of `pathKeys` keys is: its form, its keys,
+// its depth, its texts' lengths, how many texts and numbers it holds and its size. nullptr for
+// null (a removal). Empty with `problem` set when any of it is refused.
+std::optional<NodePtr> writeFromJson(const ServiceJson& value, size_t pathKeys, std::string& problem);
+
+// A node the server sent, at a path of `pathKeys` keys: whatever can't be a stored node (a bad
+// key or form, a text over the limit, deeper than the tree goes) is left out and counted in
+// `skipped`, so odd data never stops a read, as for the Redis backend's reads.
+NodePtr nodeFromJson(const ServiceJson& value, size_t pathKeys, size_t& skipped);
+
+// The message's "op", its "id" (1..kMaxServiceRequestId) and its "path" (a valid path below the
+// root), each empty when missing or refused.
+std::string messageOp(const ServiceJson& message);
+std::optional<uint64_t> messageId(const ServiceJson& message);
+std::optional<TreePath> messagePath(const ServiceJson& message, std::string& problem);
+
+}  // namespace quorvalle

@@ -1,0 +1,160 @@
+// The checks every value and field a game sends the service passes, and what a game makes of a
+// node the service sends.
+#include "platform/treedb/service_wire.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/treedb/service_tree_database.h"
+
+namespace quorvalle {
+namespace {
+
+ServiceJson parsed(std::string_view text) { return ServiceJson::parse(text, nullptr, false); }
+
+// A JSON value nested `levels` objects deep, holding a text at the bottom.
+std::string nested(size_t levels) {
+  std::string text;
+  for (size_t i = 0; i < levels; ++i) text += "{\"d\":";
+  text += "\"bottom\"";
+  for (size_t i = 0; i < levels; ++i) text += "}";
+  return text;
+}
+
+TEST(ServiceWire, AWriteFromAGameIsRefusedUnlessAStoredNodeCouldHoldIt) {
+  struct Case {
+    const char* name;
+    std::string json;
+    size_t pathKeys;
+    bool accepted;
+  };
+  std::string manyLeaves = "{";
+  for (size_t i = 0; i <= kMaxLeavesPerWrite; ++i) manyLeaves += (i ? ",\"" : "\"") + std::to_string(i) + "\":1";
+  manyLeaves += "}";
+  std::string large = "{";
+  for (int i = 0; i < 17; ++i) large += (i ? ",\"" : "\"") + std::to_string(i) + "\":\"" + std::string(kMaxTextBytes, 'x') + "\"";
+  large += "}";
+  const std::vector<Case> cases = {
+      {"a text", R"("100 = 25 * 4")", 2, true},
+      {"an integer", "-17", 1, true},
+      {"the largest integer", "9223372036854775807", 1, true},
+      {"a removal", "null", 1, true},
+      {"a posted game", R"({"players":{"0":"Wordsmith UK"},"gameid":17})", 2, true},
+      {"a 26-digit score", "12345678901234567890123456", 1, false},
+      {"one past the largest integer", "9223372036854775808", 1, false},
+      {"a fraction", "1.5", 1, false},
+      {"a boolean", "true", 1, false},
+      {"a list", R"(["a","b"])", 1, false},
+      {"an empty node", "{}", 1, false},
+      {"an empty node inside", R"({"a":{}})", 1, false},
+      {"a null child", R"({"a":null})", 1, false},
+      {"a refused key", R"({"a.b":"x"})", 1, false},
+      {"a key with a slash", R"({"a/b":"x"})", 1, false},
+      {"an empty key", R"({"":"x"})", 1, false},
+      {"a text at the limit", "\"" + std::string(kMaxTextBytes, 'x') + "\"", 1, true},
+      {"a text over the limit", "\"" + std::string(kMaxTextBytes + 1, 'x') + "\"", 1, false},
+      {"as deep as the tree goes", nested(kMaxDepth - 1), 1, true},
+      {"deeper than the tree goes", nested(kMaxDepth), 1, false},
+      {"very deep", nested(100'000), 1, false},
+      {"too many values", manyLeaves, 1, false},
+      {"too many bytes", large, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServiceJson json = parsed(c.json);
+    ASSERT_FALSE(json.is_discarded());
+    std::string problem;
+    const auto node = writeFromJson(json, c.pathKeys, problem);
+    EXPECT_EQ(node.has_value(), c.accepted) << problem;
+    EXPECT_EQ(problem.empty(), c.accepted);
+  }
+}
+
+TEST(ServiceWire, AValueTravelsBothWaysUnchanged) {
+  std::string problem;
+  const auto node = writeFromJson(parsed(R"({"LettersToSubmit":{"0":"Q","1":"U"},"gameid":17,"10":"ten","9":"nine"})"),
+                                  1, problem);
+  ASSERT_TRUE(node) << problem;
+  size_t skipped = 0;
+  const NodePtr back = nodeFromJson(parsed(dumpServiceMessage(nodeToJson(*node))), 1, skipped);
+  EXPECT_TRUE(sameTree(back, *node));
+  EXPECT_EQ(skipped, 0u);
+  // Digits and a number stay apart.
+  EXPECT_EQ(nodeToJson(makeTextNode("17")), ServiceJson("17"));
+  EXPECT_EQ(nodeToJson(makeIntegerNode(17)), ServiceJson(17));
+}
+
+TEST(ServiceWire, OddDataFromTheServerIsLeftOutOfANodeNotTrusted) {
+  size_t skipped = 0;
+  const NodePtr node = nodeFromJson(
+      parsed(R"({"ok":"x","a.b":"bad key","f":1.5,"l":[1],"t":true,"n":null,"e":{},"deep":)" + nested(kMaxDepth) + "}"), 1,
+      skipped);
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node->kind, TreeNode::Kind::kBranch);
+  // "n" and "e" hold nothing, which is no fault; everything else odd is counted. "deep" holds
+  // nothing but a text below the deepest level, so it goes with it.
+  EXPECT_EQ(node->children.size(), 1u);
+  EXPECT_TRUE(node->children.find("ok") != node->children.end());
+  EXPECT_EQ(skipped, 5u);
+}
+
+TEST(ServiceWire, RequestFieldsOutsideTheirBoundsAreRefused) {
+  struct Case {
+    const char* json;
+    bool idOk;
+    bool pathOk;
+  };
+  const std::vector<Case> cases = {
+      {R"({"op":"read","id":1,"path":"boards/letters"})", true, true},
+      {R"({"op":"read","id":9007199254740991,"path":"a"})", true, true},
+      {R"({"op":"read","id":9007199254740992,"path":"a"})", false, true},
+      {R"({"op":"read","id":0,"path":"a"})", false, true},
+      {R"({"op":"read","id":-1,"path":"a"})", false, true},
+      {R"({"op":"read","id":"1","path":"a"})", false, true},
+      {R"({"op":"read","id":1.5,"path":""})", false, false},   // the root
+      {R"({"op":"read","path":"a//b"})", false, false},
+      {R"({"op":"read","path":"a/b.c"})", false, false},
+      {R"({"op":"read","path":7})", false, false},
+      {R"({"op":"read"})", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const ServiceJson message = parsed(c.json);
+    EXPECT_EQ(messageId(message).has_value(), c.idOk);
+    std::string problem;
+    EXPECT_EQ(messagePath(message, problem).has_value(), c.pathOk) << problem;
+  }
+  std::string deep = R"({"path":")";
+  for (size_t i = 0; i <= kMaxDepth; ++i) deep += i ? "/k" : "k";
+  std::string problem;
+  EXPECT_FALSE(messagePath(parsed(deep + "\"}"), problem));
+  EXPECT_EQ(messageOp(parsed(R"({"op":5})")), "");
+  EXPECT_EQ(messageOp(parsed(R"([1,2])")), "");
+}
+
+TEST(ServiceWire, ServiceAddressesGoThroughTlsOffThisMachine) {
+  struct Case {
+    const char* url;
+    bool accepted;
+    bool tls;
+  };
+  const std::vector<Case> cases = {
+      {"qvs://127.0.0.1:8765", true, false}, {"qvs://localhost:8765", true, false},
+      {"qvs://[::1]:8765", true, false},     {"qvs://play.example.org:443", true, true},
+      {"qvs://10.1.2.3:8765", true, true},   {"qvs://127.0.0.1.example.org:1", true, true},
+      {"qvs://[2001:db8::1]:443", true, true}, {"redis://127.0.0.1:6379", false, false},
+      {"qvs://127.0.0.1", false, false},     {"qvs://:8765", false, false},
+      {"qvs://host:0", false, false},        {"qvs://host:65536", false, false},
+      {"qvs://ho st:1", false, false},       {"qvs://[nonsense]:1", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto endpoint = parseServiceUrl(c.url);
+    ASSERT_EQ(endpoint.has_value(), c.accepted);
+    if (endpoint) {
+      EXPECT_EQ(endpoint->tls, c.tls);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvalle

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Plays scenario scripts with every device on the online service: a Redis server of their own
+# (scripts/local-redis.sh in DIR) and quorvalle-server in front of it, so the games hold no database
+# password. Like every Redis test it runs only with the Redis test environment (QUORVALLE_TEST_REDIS,
+# from scripts/ci-redis.sh); without it, it says why and exits 77 (CTest: skipped).
+#
+#   scripts/scenario-on-service.sh HEADLESS SERVER DIR SCRIPT...
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ $# -lt 4 ]; then
+  echo "usage: $0 HEADLESS SERVER DIR SCRIPT..." >&2
+  exit 2
+fi
+headless="$1"
+server="$2"
+dir="$3"
+shift 3
+if [ -z "${QUORVALLE_TEST_REDIS:-}" ]; then
+  echo "skipped: QUORVALLE_TEST_REDIS is not set: run \`eval \"\$(scripts/ci-redis.sh start)\"\` to test against Redis"
+  exit 77
+fi
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 20000))}"
+service_pid=""
+cleanup() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  "$here/local-redis.sh" stop "$dir" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+eval "$("$here/local-redis.sh" start "$dir" 2>"$dir.setup.log")" || { cat "$dir.setup.log" >&2; exit 1; }
+rm -f "$dir.setup.log"
+service_port=$((40000 + RANDOM % 20000))
+while port_in_use "$service_port"; do service_port=$((service_port + 1)); done
+QUORVALLE_SERVICE_REDIS_USER=quorvalle QUORVALLE_SERVICE_REDIS_PASSWORD="$QUORVALLE_DATABASE_PASSWORD" \
+  "$server" --listen "127.0.0.1:$service_port" --redis "$QUORVALLE_DB" 2>"$dir.service.log" &
+service_pid=$!
+for _ in $(seq 200); do
+  port_in_use "$service_port" && break
+  kill -0 "$service_pid" 2>/dev/null || { cat "$dir.service.log" >&2; exit 1; }
+  sleep 0.05
+done
+# The games hold no database password: only the service does.
+unset QUORVALLE_DATABASE_PASSWORD
+"$headless" --db "qvs://127.0.0.1:$service_port" "$@"

@@ -1,0 +1,74 @@
+#include "server/server_options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace quorvalle::server {
+
+namespace {
+
+std::optional<int> number(std::string_view s, int lo, int hi) {
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<std::string>& args, const GetEnv& env) {
+  ServerOptions o;
+  std::string redis;
+  std::string redisCa;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return o;
+    }
+    const bool takesValue = a == "--listen" || a == "--tls-cert" || a == "--tls-key" || a == "--redis" ||
+                            a == "--redis-ca" || a == "--redis-clients";
+    if (!takesValue) return "unknown option " + a;
+    if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
+    const std::string& v = args[++i];
+    if (a == "--listen") {
+      const auto colon = v.rfind(':');
+      const auto port = colon == std::string::npos ? std::nullopt : number(std::string_view(v).substr(colon + 1), 0, 65535);
+      if (!port || colon == 0) return "--listen wants HOST:PORT, not " + v;
+      o.listenHost = v.substr(0, colon);
+      if (o.listenHost.size() > 2 && o.listenHost.front() == '[' && o.listenHost.back() == ']')
+        o.listenHost = o.listenHost.substr(1, o.listenHost.size() - 2);
+      o.listenPort = uint16_t(*port);
+    } else if (a == "--tls-cert") {
+      o.tlsCert = v;
+    } else if (a == "--tls-key") {
+      o.tlsKey = v;
+    } else if (a == "--redis") {
+      redis = v;
+    } else if (a == "--redis-ca") {
+      redisCa = v;
+    } else if (a == "--redis-clients") {
+      auto n = number(v, 1, 64);
+      if (!n) return "--redis-clients wants a whole number from 1 to 64, not " + v;
+      o.redisClients = *n;
+    }
+  }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) return "--tls-cert and --tls-key go together";
+  if (o.tlsCert.empty() && !isLoopbackHost(o.listenHost))
+    return "refusing to listen on " + o.listenHost + " without TLS: give --tls-cert and --tls-key";
+  if (redis.empty()) {
+    const char* fromEnv = env("QUORVALLE_SERVICE_REDIS");
+    redis = fromEnv ? fromEnv : "";
+  }
+  if (redis.empty()) return "no Redis server: give --redis or set QUORVALLE_SERVICE_REDIS";
+  auto endpoint = parseRedisUrl(redis);
+  if (!endpoint) return "--redis wants redis://HOST:PORT or rediss://HOST:PORT, not " + redis;
+  o.redis = *endpoint;
+  o.redis.caFile = redisCa;
+  const char* user = env("QUORVALLE_SERVICE_REDIS_USER");
+  const char* password = env("QUORVALLE_SERVICE_REDIS_PASSWORD");
+  o.credentials = {user ? user : "", password ? password : ""};
+  return o;
+}
+
+}  // namespace quorvalle::server

@@ -1,0 +1,51 @@
+// quorvalle-server's settings: where it listens, its TLS certificate, and the Redis server it
+// serves the tree from. The Redis user and password come from the environment only, so they are
+// never on a command line (which every user of the machine can read) and never logged.
+//
+//   quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]
+//                    [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]
+//   QUORVALLE_SERVICE_REDIS           the Redis server when --redis is not given
+//   QUORVALLE_SERVICE_REDIS_USER      the game's Redis user (scripts/redis-setup.sh makes it)
+//   QUORVALLE_SERVICE_REDIS_PASSWORD  its password
+//
+// Off loopback the games' traffic always goes through TLS: the server refuses to listen on any
+// other address without a certificate and its key.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/treedb/redis_connection.h"
+#include "platform/treedb/service_tree_database.h"
+
+namespace quorvalle::server {
+
+struct ServerOptions {
+  std::string listenHost = "127.0.0.1";
+  uint16_t listenPort = 8765;
+  std::string tlsCert;  // PEM chain; with tlsKey, games connect through TLS
+  std::string tlsKey;
+  RedisEndpoint redis;
+  RedisCredentials credentials;
+  // Clients of the Redis backend the games are spread over (each keeps the order of its games'
+  // operations; an atomic update holds back only the games on its own client).
+  int redisClients = 4;
+  bool help = false;
+};
+
+inline constexpr const char* kServerUsage =
+    "usage: quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]\n"
+    "                        [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]\n"
+    "The Redis user and password are read from QUORVALLE_SERVICE_REDIS_USER and\n"
+    "QUORVALLE_SERVICE_REDIS_PASSWORD; QUORVALLE_SERVICE_REDIS names the server when --redis is not given.\n"
+    "Listening off loopback needs --tls-cert and --tls-key.\n";
+
+using GetEnv = std::function<const char*(const char*)>;
+
+// The options, or why they are refused.
+std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<std::string>& args, const GetEnv& env);
+
+}  // namespace quorvalle::server

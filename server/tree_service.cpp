@@ -1,0 +1,565 @@
+#include "server/tree_service.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "platform/clock.h"
+#include "platform/main_thread_queue.h"
+#include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/service_wire.h"
+
+namespace quorvalle::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// Requests of one game the server works on at once; past this it reads no more from that game
+// until answers went out, so a game that only sends can't pile up work here.
+constexpr size_t kMaxOutstanding = 1024;
+// Listeners one game may keep attached.
+constexpr size_t kMaxListeners = 1024;
+// Answers and events waiting for a game that does not read them; past this it is disconnected.
+constexpr size_t kMaxQueuedBytes = 256u << 20;
+// How long a barrier waits for the Redis client before it is answered anyway.
+constexpr std::chrono::seconds kBarrierPatience{30};
+
+// A Redis client's node for the whole tree, from a node a game sent.
+TreeValue valueOf(const NodePtr& node) {
+  if (!node) return {};
+  switch (node->kind) {
+    case TreeNode::Kind::kText: return TreeValue::text(node->text);
+    case TreeNode::Kind::kInteger: return TreeValue::integer(node->integer);
+    case TreeNode::Kind::kBranch: break;
+  }
+  TreeValue out;
+  for (const auto& [key, child] : node->children) out.with(key, valueOf(child));
+  return out;
+}
+
+// Answers the barriers of one Redis client: each is answered once every operation issued to the
+// client before it has had its answer and everything those deliver has been posted, so a game
+// that asks for one after its own answers came has had their events too. One wait covers every
+// barrier that arrived before it started.
+class BarrierWorker {
+ public:
+  BarrierWorker(TreeDatabase& db, MainThreadQueue& queue) : db_(db), queue_(queue), thread_([this] { run(); }) {}
+  ~BarrierWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void request(std::function<void()> answer) {
+    {
+      std::lock_guard lock(mutex_);
+      waiting_.push_back(std::move(answer));
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void run() {
+    while (true) {
+      std::vector<std::function<void()>> batch;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        batch.swap(waiting_);
+      }
+      db_.awaitAnswers(std::chrono::duration_cast<std::chrono::milliseconds>(kBarrierPatience));
+      for (auto& answer : batch) queue_.post(std::move(answer));
+    }
+  }
+
+  TreeDatabase& db_;
+  MainThreadQueue& queue_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::function<void()>> waiting_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+class Session;
+
+// What every connection shares; all of it used on the I/O thread.
+struct Shared {
+  Log& log;
+  MainThreadQueue& queue;
+  std::vector<std::unique_ptr<TreeDatabase>>& dbs;
+  std::vector<std::unique_ptr<BarrierWorker>>& barriers;
+  std::map<uint64_t, std::weak_ptr<Session>> sessions;
+  uint64_t nextSession = 0;
+};
+
+// One game's connection: the protocol, apart from how its bytes travel.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(Shared& shared, std::string peer)
+      : shared_(shared), number_(++shared.nextSession), peer_(std::move(peer)),
+        db_(*shared.dbs[number_ % shared.dbs.size()]), barrier_(*shared.barriers[number_ % shared.dbs.size()]) {}
+  virtual ~Session() = default;
+
+  // Closes the connection at once (the server stops).
+  virtual void closeNow() = 0;
+
+ protected:
+  virtual void send(std::string text) = 0;
+  // Sends the error and closes the connection once it went out.
+  virtual void closeWithError(std::string reason) = 0;
+  virtual void resumeReading() = 0;
+
+  bool wantsToRead() const { return !closed_ && outstanding_ < kMaxOutstanding; }
+  const std::string& peer() const { return peer_; }
+  uint64_t number() const { return number_; }
+  Shared& shared() { return shared_; }
+
+  void opened() {
+    shared_.sessions[number_] = weak_from_this();
+    shared_.log.info("service: game " + std::to_string(number_) + " connected from " + peer_);
+  }
+
+  // The connection is gone: its listeners go with it. Writes already handed to Redis land.
+  void closed() {
+    if (closed_) return;
+    closed_ = true;
+    listeners_.clear();
+    shared_.sessions.erase(number_);
+    shared_.log.info("service: game " + std::to_string(number_) + " disconnected");
+  }
+
+  void onMessage(std::string_view text) {
+    if (closed_) return;
+    ServiceJson message = ServiceJson::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) return fault("a message that is not a JSON object");
+    const std::string op = messageOp(message);
+    if (!welcomed_) {
+      if (op != "hello") return fault("a first message that is not the hello");
+      auto version = message.find("version");
+      if (version == message.end() || !version->is_number_unsigned() ||
+          version->get<uint64_t>() != uint64_t(kServiceProtocolVersion))
+        return fault("a hello of another protocol version (this server speaks " +
+                     std::to_string(kServiceProtocolVersion) + ")");
+      welcomed_ = true;
+      return sendJson({{"op", "welcome"}, {"version", kServiceProtocolVersion}});
+    }
+    const auto id = messageId(message);
+    if (!id) return fault("a request without a valid id");
+    if (op == "set") return onSet(*id, message);
+    if (op == "read") return onRead(*id, message);
+    if (op == "update") return onUpdate(*id, message);
+    if (op == "listen") return onListen(*id, message);
+    if (op == "unlisten") {
+      listeners_.erase(*id);
+      return;
+    }
+    if (op == "barrier") return onBarrier(*id);
+    fault("an unknown operation");
+  }
+
+ private:
+  void fault(const std::string& reason) {
+    shared_.log.warning("service: game " + std::to_string(number_) + " disconnected: it sent " + reason);
+    closeWithError("refused: " + reason);
+  }
+
+  void sendJson(const ServiceJson& message) {
+    if (!closed_) send(dumpServiceMessage(message));
+  }
+
+  void begin() { ++outstanding_; }
+  void answered() {
+    if (outstanding_ > 0) --outstanding_;
+    if (wantsToRead()) resumeReading();
+  }
+
+  // Runs `then` on this session when an answer comes, unless the game has gone meanwhile.
+  template <typename... Args>
+  auto whenAnswered(std::function<void(Session&, Args...)> then) {
+    return [weak = weak_from_this(), then = std::move(then)](Args... args) {
+      auto self = weak.lock();
+      if (!self || self->closed_) return;
+      self->answered();
+      then(*self, args...);
+    };
+  }
+
+  void refuseWrite(uint64_t id, const std::string& problem) {
+    sendJson({{"op", "done"}, {"id", id}, {"stored", false}, {"reason", problem}});
+  }
+
+  void onSet(uint64_t id, const ServiceJson& message) {
+    std::string problem;
+    const auto path = messagePath(message, problem);
+    if (!path) return refuseWrite(id, problem);
+    auto value = message.find("value");
+    if (value == message.end()) return refuseWrite(id, "no value");
+    const auto node = writeFromJson(*value, path->size(), problem);
+    if (!node) return refuseWrite(id, problem);
+    begin();
+    db_.reference(joinPath(*path))
+        .setValue(valueOf(*node), whenAnswered(std::function<void(Session&, bool)>([id](Session& s, bool stored) {
+                    s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
+                  })));
+  }
+
+  void onRead(uint64_t id, const ServiceJson& message) {
+    std::string problem;
+    const auto path = messagePath(message, problem);
+    if (!path) return sendJson({{"op", "failed"}, {"id", id}, {"reason", problem}});
+    begin();
+    db_.reference(joinPath(*path))
+        .read(whenAnswered(std::function<void(Session&, const ReadResult&)>([id](Session& s, const ReadResult& r) {
+          if (r)
+            s.sendJson({{"op", "value"}, {"id", id}, {"value", nodeToJson(r->node())}});
+          else
+            s.sendJson({{"op", "failed"}, {"id", id}, {"reason", "the store could not be read"}});
+        })));
+  }
+
+  // The game works out the update's answer itself; here it is stored only if the node still
+  // holds what the game saw. Otherwise the game hears what it holds now and tries again.
+  void onUpdate(uint64_t id, const ServiceJson& message) {
+    std::string problem;
+    const auto path = messagePath(message, problem);
+    if (!path) return refuseWrite(id, problem);
+    auto expectedJson = message.find("expected");
+    auto valueJson = message.find("value");
+    if (expectedJson == message.end() || valueJson == message.end()) return refuseWrite(id, "no expected value or value");
+    const auto expected = writeFromJson(*expectedJson, path->size(), problem);
+    if (!expected) return refuseWrite(id, "the expected value: " + problem);
+    const auto value = writeFromJson(*valueJson, path->size(), problem);
+    if (!value) return refuseWrite(id, problem);
+    begin();
+    db_.reference(joinPath(*path))
+        .update(
+            [expected = *expected, answer = valueOf(*value)](const TreeSnapshot& now) -> std::optional<TreeValue> {
+              if (sameTree(now.node(), expected)) return answer;
+              return std::nullopt;
+            },
+            whenAnswered(std::function<void(Session&, const UpdateResult&)>(
+                [id, value = *value](Session& s, const UpdateResult& r) {
+                  if (!r.stored)
+                    s.sendJson({{"op", "done"}, {"id", id}, {"stored", false}});
+                  else if (sameTree(r.value.node(), value))
+                    s.sendJson({{"op", "done"}, {"id", id}, {"stored", true}});
+                  else
+                    s.sendJson({{"op", "changed"}, {"id", id}, {"now", nodeToJson(r.value.node())}});
+                })));
+  }
+
+  // The game derives its three kinds of events from the node's values, so every listener here
+  // hears the node's value: once when attached, then after every write that changes it.
+  void onListen(uint64_t id, const ServiceJson& message) {
+    std::string problem;
+    const auto path = messagePath(message, problem);
+    if (!path) return sendJson({{"op", "failed"}, {"id", id}, {"reason", problem}});
+    if (listeners_.count(id)) return sendJson({{"op", "failed"}, {"id", id}, {"reason", "the id is listening already"}});
+    if (listeners_.size() >= kMaxListeners)
+      return sendJson({{"op", "failed"}, {"id", id}, {"reason", "too many listeners"}});
+    // FIXME(send the change instead of the whole node once the server relays Redis's change
+    // messages itself): a large node travels whole after each write.
+    listeners_[id] = db_.reference(joinPath(*path)).onValueChanged([weak = weak_from_this(), id](const TreeSnapshot& now) {
+      auto self = weak.lock();
+      if (self) self->sendJson({{"op", "event"}, {"id", id}, {"value", nodeToJson(now.node())}});
+    });
+    sendJson({{"op", "listening"}, {"id", id}});
+  }
+
+  void onBarrier(uint64_t id) {
+    begin();
+    barrier_.request([weak = weak_from_this(), id] {
+      auto self = weak.lock();
+      if (!self || self->closed_) return;
+      self->answered();
+      self->sendJson({{"op", "passed"}, {"id", id}});
+    });
+  }
+
+  Shared& shared_;
+  const uint64_t number_;
+  const std::string peer_;
+  TreeDatabase& db_;
+  BarrierWorker& barrier_;
+  bool welcomed_ = false;
+  bool closed_ = false;
+  size_t outstanding_ = 0;
+  std::map<uint64_t, ListenerHandle> listeners_;
+};
+
+// A session over a WebSocket stream, plain or through TLS.
+template <typename Ws>
+class Connection final : public Session {
+ public:
+  template <typename... Args>
+  Connection(Shared& shared, std::string peer, Args&&... args)
+      : Session(shared, std::move(peer)), ws_(std::forward<Args>(args)...) {}
+
+  void start() {
+    if constexpr (std::is_same_v<Ws, TlsWs>) {
+      beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(30));
+      ws_.next_layer().async_handshake(asio::ssl::stream_base::server, [self = me()](beast::error_code ec) {
+        if (ec) return self->shared().log.debug("service: a TLS handshake from " + self->peer() + " failed: " + ec.message());
+        self->acceptWebSocket();
+      });
+    } else {
+      acceptWebSocket();
+    }
+  }
+
+  void closeNow() override {
+    closed();
+    beast::error_code ec;
+    beast::get_lowest_layer(ws_).socket().close(ec);
+  }
+
+ protected:
+  void send(std::string text) override {
+    if (closing_) return;
+    queuedBytes_ += text.size();
+    if (queuedBytes_ > kMaxQueuedBytes) {
+      shared().log.warning("service: game " + std::to_string(number()) + " disconnected: it reads too slowly");
+      return closeNow();
+    }
+    out_.push_back(std::move(text));
+    if (!writing_) writeNext();
+  }
+
+  void closeWithError(std::string reason) override {
+    send(dumpServiceMessage({{"op", "error"}, {"reason", reason}}));
+    closing_ = true;
+    closed();
+    if (!writing_) closeWebSocket();
+  }
+
+  void resumeReading() override { readNext(); }
+
+ private:
+  std::shared_ptr<Connection> me() { return std::static_pointer_cast<Connection>(shared_from_this()); }
+
+  void acceptWebSocket() {
+    beast::get_lowest_layer(ws_).expires_never();
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(kMaxServiceRequestBytes);
+    ws_.text(true);
+    ws_.async_accept([self = me()](beast::error_code ec) {
+      if (ec) return self->shared().log.debug("service: a WebSocket handshake from " + self->peer() + " failed: " + ec.message());
+      self->opened();
+      self->readNext();
+    });
+  }
+
+  void readNext() {
+    if (reading_ || closing_ || !wantsToRead()) return;
+    reading_ = true;
+    ws_.async_read(buffer_, [self = me()](beast::error_code ec, size_t) {
+      self->reading_ = false;
+      if (ec) {
+        if (ec == websocket::error::message_too_big)
+          self->shared().log.warning("service: game " + std::to_string(self->number()) +
+                                     " disconnected: it sent a message over the limit");
+        return self->closed();
+      }
+      std::string text = beast::buffers_to_string(self->buffer_.data());
+      self->buffer_.consume(self->buffer_.size());
+      if (!self->ws_.got_text()) {
+        self->closeWithError("refused: messages are JSON text");
+        return;
+      }
+      self->onMessage(text);
+      self->readNext();
+    });
+  }
+
+  void writeNext() {
+    writing_ = true;
+    ws_.async_write(asio::buffer(out_.front()), [self = me()](beast::error_code ec, size_t) {
+      self->writing_ = false;
+      self->queuedBytes_ -= std::min(self->queuedBytes_, self->out_.front().size());
+      self->out_.pop_front();
+      if (ec) {
+        self->out_.clear();
+        return self->closed();
+      }
+      if (!self->out_.empty()) return self->writeNext();
+      if (self->closing_) self->closeWebSocket();
+    });
+  }
+
+  void closeWebSocket() {
+    ws_.async_close(websocket::close_code::policy_error, [self = me()](beast::error_code) { self->closeNow(); });
+  }
+
+  Ws ws_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> out_;
+  size_t queuedBytes_ = 0;
+  bool reading_ = false;
+  bool writing_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+class TreeService::Impl {
+ public:
+  Impl(ServerOptions options, Log& log)
+      : options_(std::move(options)), log_(log), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
+        shared_{log_, queue_, dbs_, barriers_, {}, 0} {
+    RedisTreeOptions redis;
+    redis.endpoint = options_.redis;
+    redis.credentials = options_.credentials;
+    for (int i = 0; i < options_.redisClients; ++i)
+      dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
+    for (auto& db : dbs_) barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
+  }
+
+  ~Impl() {
+    stopDrainer();
+    barriers_.clear();
+    // The connections (and their listeners) go before the Redis clients they use.
+    shared_.sessions.clear();
+  }
+
+  bool listen() {
+    if (!options_.tlsCert.empty()) {
+      boost::system::error_code ec;
+      tls_.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+      tls_.use_certificate_chain_file(options_.tlsCert, ec);
+      if (!ec) tls_.use_private_key_file(options_.tlsKey, asio::ssl::context::pem, ec);
+      if (ec) {
+        log_.error("service: can't use the TLS certificate and key: " + ec.message());
+        return false;
+      }
+    }
+    boost::system::error_code ec;
+    const auto address = options_.listenHost == "localhost" ? asio::ip::make_address("127.0.0.1", ec)
+                                                            : asio::ip::make_address(options_.listenHost, ec);
+    if (ec) {
+      log_.error("service: " + options_.listenHost + " is not an address to listen on");
+      return false;
+    }
+    const tcp::endpoint at(address, options_.listenPort);
+    acceptor_.open(at.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(at, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      log_.error("service: can't listen on " + options_.listenHost + ":" + std::to_string(options_.listenPort) + ": " +
+                 ec.message());
+      return false;
+    }
+    log_.info("service: listening on " + options_.listenHost + ":" + std::to_string(acceptor_.local_endpoint().port()) +
+              (options_.tlsCert.empty() ? " (loopback, no TLS)" : " (TLS)"));
+    return true;
+  }
+
+  void run() {
+    signals_.async_wait([this](boost::system::error_code ec, int) {
+      if (!ec) stop();
+    });
+    accept();
+    drainer_ = std::thread([this] { drain(); });
+    io_.run();
+    stopDrainer();
+  }
+
+  void stop() {
+    asio::post(io_, [this] {
+      boost::system::error_code ec;
+      acceptor_.close(ec);
+      signals_.cancel(ec);
+      auto sessions = shared_.sessions;
+      for (auto& [number, weak] : sessions)
+        if (auto session = weak.lock()) session->closeNow();
+      io_.stop();
+    });
+  }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+      if (ec) {
+        if (acceptor_.is_open()) accept();
+        return;
+      }
+      boost::system::error_code peerError;
+      const auto remote = socket.remote_endpoint(peerError);
+      const std::string peer = peerError ? "?" : remote.address().to_string() + ":" + std::to_string(remote.port());
+      if (options_.tlsCert.empty())
+        std::make_shared<Connection<PlainWs>>(shared_, peer, std::move(socket))->start();
+      else
+        std::make_shared<Connection<TlsWs>>(shared_, peer, std::move(socket), tls_)->start();
+      accept();
+    });
+  }
+
+  // The Redis clients post their answers and events to the queue; they are run on the I/O
+  // thread, where the connections live.
+  void drain() {
+    while (!stopping_.load()) {
+      if (!queue_.waitForPending(std::chrono::milliseconds(200))) continue;
+      auto drained = std::make_shared<std::promise<void>>();
+      auto ran = drained->get_future();
+      asio::post(io_, [this, drained] {
+        queue_.drain();
+        drained->set_value();
+      });
+      while (ran.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
+        if (stopping_.load()) return;
+    }
+  }
+
+  void stopDrainer() {
+    stopping_.store(true);
+    if (drainer_.joinable()) drainer_.join();
+  }
+
+  const ServerOptions options_;
+  Log& log_;
+  MainThreadQueue queue_;
+  SystemClock clock_;
+  std::vector<std::unique_ptr<TreeDatabase>> dbs_;
+  std::vector<std::unique_ptr<BarrierWorker>> barriers_;
+  asio::io_context io_;
+  asio::ssl::context tls_{asio::ssl::context::tls_server};
+  tcp::acceptor acceptor_;
+  asio::signal_set signals_;
+  Shared shared_;
+  std::atomic<bool> stopping_{false};
+  std::thread drainer_;
+};
+
+TreeService::TreeService(ServerOptions options, Log& log) : impl_(std::make_unique<Impl>(std::move(options), log)) {}
+TreeService::~TreeService() = default;
+bool TreeService::listen() { return impl_->listen(); }
+void TreeService::run() { impl_->run(); }
+void TreeService::stop() { impl_->stop(); }
+
+}  // namespace quorvalle::server
