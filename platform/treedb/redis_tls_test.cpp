@@ -11,49 +11,14 @@
 namespace quorvalle {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::TestCertificates;
 using testing::TestDevice;
-
-class Certificates {
- public:
-  Certificates() : folder_(fs::temp_directory_path() / testing::uniqueKey("quorvalle-tls")) {
-    fs::create_directories(folder_);
-  }
-  ~Certificates() {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  std::string path(const char* name) const { return (folder_ / name).string(); }
-
-  // A CA, and a server certificate it signed for the address 127.0.0.1 only; a second CA that
-  // signed nothing here.
-  bool make() {
-    std::ofstream(path("server.ext")) << "subjectAltName=IP:127.0.0.1\n";
-    const std::vector<std::string> curve = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    auto req = [&](std::vector<std::string> args) {
-      std::vector<std::string> all = {"openssl", "req"};
-      all.insert(all.end(), curve.begin(), curve.end());
-      all.insert(all.end(), args.begin(), args.end());
-      return testing::runProgram(all, {}) == 0;
-    };
-    return req({"-x509", "-days", "1", "-subj", "/CN=Quorvalle test CA", "-keyout", path("ca.key"), "-out", path("ca.crt")}) &&
-           req({"-x509", "-days", "1", "-subj", "/CN=Another CA", "-keyout", path("other.key"), "-out", path("other.crt")}) &&
-           req({"-subj", "/CN=127.0.0.1", "-keyout", path("server.key"), "-out", path("server.csr")}) &&
-           testing::runProgram({"openssl", "x509", "-req", "-days", "1", "-in", path("server.csr"), "-CA", path("ca.crt"),
-                                "-CAkey", path("ca.key"), "-CAcreateserial", "-extfile", path("server.ext"), "-out",
-                                path("server.crt")},
-                               {}) == 0;
-  }
-
- private:
-  fs::path folder_;
-};
 
 // Traffic to a server off this machine went in clear, the game's password too.
 TEST(RedisTls, TheGamePlaysOverATlsPortAndRefusesAServerItCanNotVerify) {
   std::string why;
   if (!testing::redisTestServer(why)) GTEST_SKIP() << why;
-  Certificates certificates;
+  TestCertificates certificates;
   ASSERT_TRUE(certificates.make()) << "the openssl tool could not make the test certificates";
   const uint16_t tlsPort = testing::freeLoopbackPort();
   auto server = testing::RedisServerProcess::launch(

@@ -126,3 +126,55 @@ TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) 
 
 }  // namespace
 }  // namespace quorvalle
+
+namespace quorvalle {
+namespace {
+
+// The games' traffic must never cross a network in clear: off loopback the server listens only
+// with a certificate, and the game checks that certificate before it sends anything.
+TEST(ServiceTls, TheGamePlaysThroughTlsAndRefusesAServiceItCanNotVerify) {
+  std::string why;
+  auto redis = testing::redisTestServer(why);
+  if (!redis) GTEST_SKIP() << why;
+  EXPECT_FALSE(testing::ServiceProcess::launch(redis->endpoint, redis->game, why, {"--listen", "0.0.0.0:0"}))
+      << "the server listened on every address without TLS";
+  testing::TestCertificates certificates;
+  ASSERT_TRUE(certificates.make()) << "the openssl tool could not make the test certificates";
+  auto service = testing::ServiceProcess::launch(
+      redis->endpoint, redis->game, why, {"--tls-cert", certificates.path("server.crt"), "--tls-key", certificates.path("server.key")});
+  ASSERT_TRUE(service) << why;
+
+  auto deviceWith = [&](bool tls, const std::string& caFile) {
+    auto d = std::make_unique<testing::TestDevice>();
+    ServiceEndpoint endpoint = service->endpoint();
+    endpoint.tls = tls;
+    endpoint.caFile = caFile;
+    d->db = std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(endpoint), d->queue, d->log, d->clock);
+    return d;
+  };
+  const std::string top = testing::uniqueKey("servicetls");
+  auto trusted = deviceWith(true, certificates.path("ca.crt"));
+  trusted->db->reference(top + "/hallOfFame/0").setValue("Wordsmith UK");
+  ASSERT_TRUE(trusted->settle()) << "a service whose certificate checks out is used";
+
+  struct Case {
+    const char* name;
+    bool tls;
+    const char* ca;
+  };
+  for (const Case& c : {Case{"another CA", true, "other.crt"}, Case{"no TLS to a TLS port", false, ""}}) {
+    SCOPED_TRACE(c.name);
+    auto refused = deviceWith(c.tls, *c.ca ? certificates.path(c.ca) : "");
+    refused->db->reference(top + "/hallOfFame/0").setValue("Impostor XX");
+    EXPECT_FALSE(refused->db->settle(std::chrono::milliseconds(500)));
+    EXPECT_FALSE(static_cast<ServiceTreeDatabase&>(*refused->db).online());
+  }
+  ReadResult read;
+  trusted->db->reference(top + "/hallOfFame/0").read([&](const ReadResult& r) { read = r; });
+  ASSERT_TRUE(trusted->settle());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->text(), "Wordsmith UK");
+}
+
+}  // namespace
+}  // namespace quorvalle

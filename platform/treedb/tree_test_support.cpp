@@ -382,3 +382,33 @@ ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint) {
 }
 
 }  // namespace quorvalle::testing
+
+namespace quorvalle::testing {
+
+TestCertificates::TestCertificates() : folder_(std::filesystem::temp_directory_path() / uniqueKey("quorvalle-tls")) {
+  std::filesystem::create_directories(folder_);
+}
+
+TestCertificates::~TestCertificates() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+bool TestCertificates::make() {
+  std::ofstream(path("server.ext")) << "subjectAltName=IP:127.0.0.1\n";
+  const std::vector<std::string> curve = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+  auto req = [&](std::vector<std::string> args) {
+    std::vector<std::string> all = {"openssl", "req"};
+    all.insert(all.end(), curve.begin(), curve.end());
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all, {}) == 0;
+  };
+  return req({"-x509", "-days", "1", "-subj", "/CN=Quorvalle test CA", "-keyout", path("ca.key"), "-out", path("ca.crt")}) &&
+         req({"-x509", "-days", "1", "-subj", "/CN=Another CA", "-keyout", path("other.key"), "-out", path("other.crt")}) &&
+         req({"-subj", "/CN=127.0.0.1", "-keyout", path("server.key"), "-out", path("server.csr")}) &&
+         runProgram({"openssl", "x509", "-req", "-days", "1", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey",
+                     path("ca.key"), "-CAcreateserial", "-extfile", path("server.ext"), "-out", path("server.crt")},
+                    {}) == 0;
+}
+
+}  // namespace quorvalle::testing

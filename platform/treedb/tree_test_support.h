@@ -139,6 +139,23 @@ ServiceProcess* sharedTestService(std::string& why);
 
 ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint);
 
+// A throwaway CA and a server certificate it signed for the address 127.0.0.1 only (ca.crt,
+// server.crt, server.key), and a second CA that signed nothing here (other.crt), made by the
+// openssl tool in a folder of their own, removed with them.
+class TestCertificates {
+ public:
+  TestCertificates();
+  ~TestCertificates();
+  TestCertificates(const TestCertificates&) = delete;
+  TestCertificates& operator=(const TestCertificates&) = delete;
+  std::string path(const char* name) const { return (folder_ / name).string(); }
+  // False when the openssl tool could not make them.
+  bool make();
+
+ private:
+  std::filesystem::path folder_;
+};
+
 // A loopback port nothing listens on right now.
 uint16_t freeLoopbackPort();
 
