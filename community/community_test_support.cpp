@@ -46,6 +46,11 @@ std::unique_ptr<SharedDatabase> SharedDatabase::redis(std::string& why) {
   return std::make_unique<RedisDatabase>(std::move(*server));
 }
 
+CommunityDevice::~CommunityDevice() {
+  community.reset();
+  device.db.reset();
+}
+
 CommunityDevice::CommunityDevice(SharedDatabase& database, const std::string& base_, Player player_,
                                  std::optional<std::string> administratorName)
     : clock(*parseUtcTime(kTestTime)), player(std::move(player_)), base(base_) {

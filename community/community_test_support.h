@@ -35,6 +35,8 @@ struct CommunityDevice {
                   std::optional<std::string> administratorName = std::nullopt);
   CommunityDevice(const CommunityDevice&) = delete;
   CommunityDevice& operator=(const CommunityDevice&) = delete;
+  // The client goes before the culture: an update still at work on its thread may rank with it.
+  ~CommunityDevice();
 
   // Runs frames until everything this device issued has landed and every read has delivered,
   // follow-up reads included. False on timeout.
