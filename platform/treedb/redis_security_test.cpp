@@ -84,6 +84,15 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
     command.insert(command.end(), args.begin(), args.end());
     return run(*game_, command);
   };
+  static constexpr const char* kDevice = "0123456789abcdef0123456789abcdef";
+  static constexpr const char* kOtherDevice = "fedcba9876543210fedcba9876543210";
+  const std::vector<std::string> own = {names.values, names.places, names.devices + kDevice};
+  auto put = [&](const std::vector<std::string>& keys, std::vector<std::string> args) {
+    std::vector<std::string> command = {"FCALL", "qv_put", "3"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    return run(*game_, command);
+  };
   const std::vector<std::pair<const char*, RedisReply>> cases = {
       {"refused key", set(names, {top + "/a.b", "", "sx"})},
       {"control character", set(names, {top + "/a\x01", "", "sx"})},
@@ -98,6 +107,15 @@ TEST_F(RedisSecurity, TheFunctionsRefuseKeysShapesAndSizesTheClientWouldRefuse) 
       {"place twice", set(names, {top + "/a", "/b", "sx", "/b", "sy"})},
       {"too deep", set(names, {deepPath, "", "sx"})},
       {"value too deep", set(names, {top, deepPlace, "sx"})},
+      // qv_put: the device's record must be the one of the written node and the named device
+      {"another device's record", put({names.values, names.places, names.devices + kOtherDevice},
+                                      {top + "/a", kDevice, "1", "set", "", "sx"})},
+      {"another node's record", put({names.values, names.places, other.devices + kDevice},
+                                    {top + "/a", kDevice, "1", "set", "", "sx"})},
+      {"bad device", put({names.values, names.places, names.devices + "x"}, {top + "/a", "x", "1", "set", "", "sx"})},
+      {"bad issue number", put(own, {top + "/a", kDevice, "-1", "set", "", "sx"})},
+      {"bad way to write", put(own, {top + "/a", kDevice, "1", "always", "", "sx"})},
+      {"more expected values than given", put(own, {top + "/a", kDevice, "1", "if", "3", "", "sx"})},
   };
   for (const auto& [name, reply] : cases)
     EXPECT_TRUE(reply.isError() && reply.text.find("QVTREE") != std::string::npos) << name << ": " << reply.text;
