@@ -648,7 +648,7 @@ TYPED_TEST(TreeDatabaseConformance, AnUpdateSeesTheNodeAsItIsAndKeepsItsPlaceAmo
   gone.update([](const TreeSnapshot& now) -> std::optional<TreeValue> {
     return TreeValue::text(now.exists() ? "was there" : "was missing");
   }, outcomes.fn());
-  gone.update([](const TreeSnapshot&) -> std::optional<TreeValue> { return TreeValue(); }, outcomes.fn());
+  gone.update([](const TreeSnapshot&) -> std::optional<TreeValue> { return std::optional<TreeValue>(std::in_place); }, outcomes.fn());
   this->settleAll();
 
   ASSERT_EQ(outcomes.results.size(), 4u);
