@@ -336,6 +336,9 @@ class RedisTreeDatabase::Link final : public ListenerDetacher {
       if (f.kind == InFlight::Kind::kWrite) {
         // The server may have applied it: its second send says so, and the server applies it
         // only if it did not (redis_tree_functions.lua, qv_put).
+        // FIXME(the second send conditional on the node as this device last knew it): a write the
+        // server never received still lands after whatever others wrote meanwhile, and one kept
+        // unconfirmed for longer than the device record lasts (a day) lands again.
         f.op.again = true;
         again.push_back(Queued{Queued::Kind::kWrite, std::move(f.op), 0});
       }
