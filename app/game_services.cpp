@@ -92,6 +92,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     ServiceTreeOptions options;
     options.endpoint = *service;
     options.endpoint.caFile = config.database.tlsCaFile.value_or("");
+    options.identityFile = data / "service-identity";
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<ServiceTreeDatabase>(options, queue, log, device.clock()));
     auto* serviceTree = static_cast<ServiceTreeDatabase*>(&tree);

@@ -22,6 +22,7 @@
 #include "platform/main_thread_queue.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/service_wire.h"
+#include "server/device_identity.h"
 
 namespace quorvalle::server {
 
@@ -130,8 +131,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
  protected:
   virtual void send(std::string text) = 0;
-  // Sends the error and closes the connection once it went out.
-  virtual void closeWithError(std::string reason) = 0;
+  // Sends the error and closes the connection once it went out. `identity`: the device identity
+  // the game gave is refused, so the game forgets it and asks for a new one.
+  virtual void closeWithError(std::string reason, bool identity) = 0;
   virtual void resumeReading() = 0;
 
   bool wantsToRead() const { return !closed_ && outstanding_ < kMaxOutstanding; }
@@ -159,14 +161,14 @@ class Session : public std::enable_shared_from_this<Session> {
     if (message.is_discarded() || !message.is_object()) return fault("a message that is not a JSON object");
     const std::string op = messageOp(message);
     if (!welcomed_) {
+      if (greeting_) return fault("a request before the welcome");
       if (op != "hello") return fault("a first message that is not the hello");
       auto version = message.find("version");
       if (version == message.end() || !version->is_number_unsigned() ||
           version->get<uint64_t>() != uint64_t(kServiceProtocolVersion))
         return fault("a hello of another protocol version (this server speaks " +
                      std::to_string(kServiceProtocolVersion) + ")");
-      welcomed_ = true;
-      return sendJson({{"op", "welcome"}, {"version", kServiceProtocolVersion}});
+      return onHello(message);
     }
     const auto id = messageId(message);
     if (!id) return fault("a request without a valid id");
@@ -185,17 +187,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void fault(const std::string& reason) {
     shared_.log.warning("service: game " + std::to_string(number_) + " disconnected: it sent " + reason);
-    closeWithError("refused: " + reason);
-  }
-
-  void sendJson(const ServiceJson& message) {
-    if (!closed_) send(dumpServiceMessage(message));
-  }
-
-  void begin() { ++outstanding_; }
-  void answered() {
-    if (outstanding_ > 0) --outstanding_;
-    if (wantsToRead()) resumeReading();
+    closeWithError("refused: " + reason, false);
   }
 
   // Runs `then` on this session when an answer comes, unless the game has gone meanwhile.
@@ -207,6 +199,60 @@ class Session : public std::enable_shared_from_this<Session> {
       self->answered();
       then(*self, args...);
     };
+  }
+
+  // The game names its identity, or gets one. Nothing else is served until it is settled.
+  void onHello(const ServiceJson& message) {
+    greeting_ = true;
+    auto device = message.find("device");
+    auto secret = message.find("secret");
+    if (device == message.end() && secret == message.end()) {
+      const DeviceIdentity identity = newDeviceIdentity();
+      // FIXME(quotas: new identities per address and per hour) — one address may ask for any number.
+      begin();
+      db_.reference(std::string(kServiceIdentitiesKey) + "/" + identity.id)
+          .setValue(secretHash(identity.secret),
+                    whenAnswered(std::function<void(Session&, bool)>([identity](Session& s, bool stored) {
+                      if (!stored) return s.closeWithError("the service can't make a device identity now", false);
+                      s.welcome(identity.id, "new", {{"secret", identity.secret}});
+                    })));
+      return;
+    }
+    if (device == message.end() || secret == message.end() || !device->is_string() || !secret->is_string() ||
+        !isDeviceIdText(device->get_ref<const std::string&>()) || !isDeviceSecretText(secret->get_ref<const std::string&>()))
+      return fault("a malformed device identity");
+    const std::string id = device->get<std::string>();
+    begin();
+    db_.reference(std::string(kServiceIdentitiesKey) + "/" + id)
+        .read(whenAnswered(std::function<void(Session&, const ReadResult&)>(
+            [id, given = secret->get<std::string>()](Session& s, const ReadResult& stored) {
+              if (!stored) return s.closeWithError("the service can't check device identities now", false);
+              if (!secretMatches(given, stored->text())) {
+                s.shared_.log.warning("service: game " + std::to_string(s.number_) + " named device " + id +
+                                      " with a secret that is not its own; refused");
+                return s.closeWithError("the device identity is not known here", true);
+              }
+              s.welcome(id, "known", {});
+            })));
+  }
+
+  void welcome(const std::string& id, const char* how, ServiceJson extra) {
+    welcomed_ = true;
+    device_ = id;
+    shared_.log.info("service: game " + std::to_string(number_) + " is device " + id + " (" + how + ")");
+    ServiceJson message = {{"op", "welcome"}, {"version", kServiceProtocolVersion}, {"device", id}};
+    for (auto& [key, value] : extra.items()) message[key] = value;
+    sendJson(message);
+  }
+
+  void sendJson(const ServiceJson& message) {
+    if (!closed_) send(dumpServiceMessage(message));
+  }
+
+  void begin() { ++outstanding_; }
+  void answered() {
+    if (outstanding_ > 0) --outstanding_;
+    if (wantsToRead()) resumeReading();
   }
 
   void refuseWrite(uint64_t id, const std::string& problem) {
@@ -307,6 +353,8 @@ class Session : public std::enable_shared_from_this<Session> {
   TreeDatabase& db_;
   BarrierWorker& barrier_;
   bool welcomed_ = false;
+  bool greeting_ = false;  // the hello came; its identity is being settled
+  std::string device_;     // the device identity, once welcomed
   bool closed_ = false;
   size_t outstanding_ = 0;
   std::map<uint64_t, ListenerHandle> listeners_;
@@ -350,8 +398,10 @@ class Connection final : public Session {
     if (!writing_) writeNext();
   }
 
-  void closeWithError(std::string reason) override {
-    send(dumpServiceMessage({{"op", "error"}, {"reason", reason}}));
+  void closeWithError(std::string reason, bool identity) override {
+    ServiceJson message = {{"op", "error"}, {"reason", reason}};
+    if (identity) message["identity"] = true;
+    send(dumpServiceMessage(message));
     closing_ = true;
     closed();
     if (!writing_) closeWebSocket();
@@ -388,7 +438,7 @@ class Connection final : public Session {
       std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       if (!self->ws_.got_text()) {
-        self->closeWithError("refused: messages are JSON text");
+        self->closeWithError("refused: messages are JSON text", false);
         return;
       }
       self->onMessage(text);

@@ -3,10 +3,17 @@
 // test runs a quorvalle-server of its own.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/service_wire.h"
 #include "platform/treedb/tree_test_support.h"
@@ -71,6 +78,94 @@ TEST_F(ServiceFault, WritesWaitForTheServiceAndListenersCatchUpWhenItIsBack) {
   EXPECT_TRUE(mine->log.contains("lost the connection to the service", LogLevel::kWarning));
 }
 
+namespace fs = std::filesystem;
+
+std::vector<std::string> fileLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every game held the database password; now each game is a device the service knows by an id
+// and a secret that only the game keeps.
+TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServiceOnlyItsHash) {
+  const fs::path folder = fs::temp_directory_path() / testing::uniqueKey("quorvalle-identity");
+  fs::create_directories(folder);
+  const fs::path file = folder / "service-identity";
+  auto deviceWith = [&] {
+    auto d = std::make_unique<TestDevice>();
+    ServiceTreeOptions options = testing::serviceTestOptions(service_->endpoint());
+    options.identityFile = file;
+    d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
+    d->db->reference(top_ + "/played").setValue("yes");
+    EXPECT_TRUE(d->settle());
+    return d;
+  };
+  deviceWith();
+  const std::vector<std::string> first = fileLines(file);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0], "qvs://127.0.0.1:" + std::to_string(service_->port()));
+  EXPECT_TRUE(isDeviceIdText(first[1]) && isDeviceSecretText(first[2]));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // The store holds a hash of the secret, never the secret; games can't reach it through the
+  // service at all.
+  TestDevice direct;
+  direct.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(redis_->endpoint, redis_->game), direct.queue,
+                                                  direct.log, direct.clock);
+  ReadResult stored;
+  direct.db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).read([&](const ReadResult& r) { stored = r; });
+  ASSERT_TRUE(direct.settle());
+  ASSERT_TRUE(stored && stored->exists());
+  EXPECT_EQ(stored->text().size(), 64u);
+  EXPECT_EQ(stored->text().find(first[2]), std::string::npos);
+  {
+    auto game = deviceWith();
+    ReadResult read = TreeSnapshot();
+    bool written = true;
+    game->db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).read([&](const ReadResult& r) { read = r; });
+    game->db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).setValue("mine", [&](bool s) { written = s; });
+    game->db->settle(testing::kPatience);
+    game->queue.drain();
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(written);
+  }
+
+  struct Case {
+    const char* name;
+    std::string text;
+    bool kept;
+  };
+  const std::string keep = first[0] + "\n" + first[1] + "\n" + first[2] + "\n";
+  std::string otherSecret = first[2];
+  otherSecret[0] = otherSecret[0] == 'a' ? 'b' : 'a';
+  const std::vector<Case> cases = {
+      {"its own, left readable by others", keep, true},
+      {"a secret that is not the identity's", first[0] + "\n" + first[1] + "\n" + otherSecret + "\n", false},
+      {"not in the game's form", first[0] + "\n" + first[1] + "\nshort\n", false},
+      {"another service's", "qvs://play.example.org:443\n" + first[1] + "\n" + first[2] + "\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file) << c.text;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    auto game = deviceWith();
+    const std::vector<std::string> now = fileLines(file);
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[1] == first[1], c.kept);
+    EXPECT_EQ(now[2] == first[2], c.kept);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // The refused secret changed nothing the service keeps.
+  ReadResult after;
+  direct.db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).read([&](const ReadResult& r) { after = r; });
+  ASSERT_TRUE(direct.settle());
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->text(), stored->text());
+  fs::remove_all(folder);
+}
+
 // A client that speaks the protocol wrongly: each bad message ends its own connection with the
 // reason, and other games play on.
 TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) {
@@ -83,7 +178,7 @@ TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) 
 
   struct Case {
     const char* name;
-    std::vector<std::string> messages;
+    std::vector<std::string> messages;  // "" waits for the server's next message
     std::string reply;  // a fragment of the last message the server sends
   };
   const std::string hello = R"({"op":"hello","version":1})";
@@ -91,20 +186,34 @@ TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) 
       {"not JSON", {"{nope"}, "not a JSON object"},
        {"no hello first", {R"({"op":"read","id":1,"path":"a"})"}, "hello"},
        {"another version", {R"({"op":"hello","version":99})"}, "protocol version"},
-       {"no id", {hello, R"({"op":"read","path":"a"})"}, "valid id"},
-       {"an unknown operation", {hello, R"({"op":"flushall","id":1})"}, "unknown operation"},
-       {"a write at the root", {hello, R"({"op":"set","id":1,"path":"","value":"x"})"}, R"("stored":false)"},
-       {"a 26-digit score", {hello, R"({"op":"set","id":1,"path":")" + top_ + R"(/board/Wordsmith UK","value":12345678901234567890123456})"}, R"("stored":false)"},
-       {"a message over the limit", {hello, std::string(kMaxServiceRequestBytes + 1, ' ')}, ""},
+       {"a malformed identity", {R"({"op":"hello","version":1,"device":"../x","secret":"00"})"}, "malformed device identity"},
+       {"a reserved node", {hello, "", R"({"op":"read","id":1,"path":"serviceIdentities"})"}, "the service's own"},
+       {"no id", {hello, "", R"({"op":"read","path":"a"})"}, "valid id"},
+       {"an unknown operation", {hello, "", R"({"op":"flushall","id":1})"}, "unknown operation"},
+       {"a write at the root", {hello, "", R"({"op":"set","id":1,"path":"","value":"x"})"}, R"("stored":false)"},
+       {"a 26-digit score", {hello, "", R"({"op":"set","id":1,"path":")" + top_ + R"(/board/Wordsmith UK","value":12345678901234567890123456})"}, R"("stored":false)"},
+       {"a message over the limit", {hello, "", std::string(kMaxServiceRequestBytes + 1, ' ')}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws(io);
     beast::get_lowest_layer(ws).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), service_->port()));
+    // A server that answers nothing fails the case instead of holding the test up.
+    const timeval patience{5, 0};
+    setsockopt(beast::get_lowest_layer(ws).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     ws.handshake("127.0.0.1", "/");
     beast::error_code ec;
-    for (const auto& m : c.messages) ws.write(asio::buffer(m), ec);
+    // An empty message stands for waiting for the server's next one (the welcome).
+    for (const auto& m : c.messages) {
+      if (!m.empty()) {
+        ws.write(asio::buffer(m), ec);
+        continue;
+      }
+      beast::flat_buffer welcome;
+      ws.read(welcome, ec);
+      EXPECT_NE(beast::buffers_to_string(welcome.data()).find("welcome"), std::string::npos);
+    }
     std::string last;
     for (int i = 0; i < 4 && !ec; ++i) {
       beast::flat_buffer buffer;

@@ -1,6 +1,8 @@
 #include "platform/treedb/service_tree_database.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -23,6 +26,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "platform/data_folder.h"
 #include "platform/treedb/service_wire.h"
 
 namespace quorvalle {
@@ -288,6 +292,7 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
         tls_.load_verify_file(options_.endpoint.caFile, ec);
       if (ec) log_.error("tree database: can't load the CA certificates for " + where_ + ": " + ec.message());
     }
+    loadIdentity();
   }
 
   void start() {
@@ -373,11 +378,33 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     wire_->start(options_, std::move(callbacks));
   }
 
+  // The connection is up: the hello names this game's identity (or asks for one), and nothing
+  // else goes out before the welcome.
   void opened() {
+    greeting_ = true;
+    ServiceJson hello = {{"op", "hello"}, {"version", kServiceProtocolVersion}};
+    if (!deviceId_.empty()) {
+      hello["device"] = deviceId_;
+      hello["secret"] = deviceSecret_;
+    }
+    send(hello);
+  }
+
+  void welcomed(const ServiceJson& message) {
+    auto device = message.find("device");
+    auto secret = message.find("secret");
+    if (device == message.end() || !device->is_string() || !isDeviceIdText(device->get_ref<const std::string&>()) ||
+        (secret != message.end() && (!secret->is_string() || !isDeviceSecretText(secret->get_ref<const std::string&>()))))
+      return lost("the service's welcome names no device identity this game can keep");
+    if (secret != message.end()) {
+      keepIdentity(device->get<std::string>(), secret->get<std::string>());
+    } else if (device->get_ref<const std::string&>() != deviceId_) {
+      return lost("the service welcomed another device identity than this game's");
+    }
+    greeting_ = false;
     connecting_ = false;
     online_ = true;
     onlineFlag_.store(true, std::memory_order_release);
-    send({{"op", "hello"}, {"version", kServiceProtocolVersion}});
     if (reportedOutage_)
       log_.info("tree database: connected to the service at " + where_ + " again; sending " + std::to_string(unsent_) +
                 " waiting writes and reading " + std::to_string(listeners_.size()) + " listened nodes anew");
@@ -403,12 +430,16 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     const bool wasOnline = online_;
     online_ = false;
     connecting_ = false;
+    greeting_ = false;
     std::deque<Queued> again;
     std::map<uint64_t, InFlight> owed;
     owed.swap(inFlight_);
     for (auto& [id, f] : owed) {
       switch (f.kind) {
         case InFlight::Kind::kWrite:
+          // FIXME(the service applies a write sent again at most once, by device and issue number,
+          // as qv_put does for the Redis backend): a write the service applied before the
+          // connection broke is applied again, over any newer write another device made meanwhile.
           f.op.again = true;
           again.push_back(Queued{Queued::Kind::kWrite, std::move(f.op), 0});
           break;
@@ -709,12 +740,20 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     ServiceJson message = ServiceJson::parse(text, nullptr, false);
     const std::string op = messageOp(message);
     if (op.empty()) return lost("the service sent a message this game can't read");
-    if (op == "welcome") return;
     if (op == "error") {
-      auto reason = message.find("reason");
-      log_.error("tree database: the service at " + where_ + " ended the connection: " +
-                 (reason != message.end() && reason->is_string() ? printable(reason->get<std::string>()) : "no reason"));
+      auto identity = message.find("identity");
+      if (greeting_ && identity != message.end() && identity->is_boolean() && identity->get<bool>() && !deviceId_.empty()) {
+        log_.warning("tree database: the service at " + where_ + " does not know this game's device identity (" +
+                     reasonOf(message) + "); the game asks for a new one");
+        forgetIdentity();
+        return;
+      }
+      log_.error("tree database: the service at " + where_ + " ended the connection: " + reasonOf(message));
       return;
+    }
+    if (greeting_) {
+      if (op != "welcome") return lost("the service answered the hello with " + printable(op));
+      return welcomed(message);
     }
     const auto id = messageId(message);
     if (!id) return lost("the service sent an answer without a valid id");
@@ -838,6 +877,60 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
       log_.warning("tree database: " + std::to_string(skipped) + " unreadable values under " + path + " were left out");
   }
 
+  // ---- the device identity ------------------------------------------------------------------
+  // The file holds three lines: the service's address (an identity is the service's own), the
+  // id, the secret. Anything else in it is not this game's and is ignored.
+
+  std::string identityAddress() const { return "qvs://" + where_; }
+
+  void loadIdentity() {
+    const auto& file = options_.identityFile;
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) return;
+    if (const std::string problem = narrowToPrivate(file); !problem.empty())
+      log_.warning("tree database: the device identity file " + file.string() + ": " + problem);
+    std::ifstream in(file);
+    std::string address, id, secret;
+    std::getline(in, address);
+    std::getline(in, id);
+    std::getline(in, secret);
+    if (address != identityAddress()) return;  // another service's
+    if (!isDeviceIdText(id) || !isDeviceSecretText(secret)) {
+      log_.warning("tree database: the device identity file " + file.string() +
+                   " is not in the game's form; the game asks the service for a new identity");
+      return;
+    }
+    deviceId_ = id;
+    deviceSecret_ = secret;
+  }
+
+  // Written whole to a new file (0600 from the start) that then takes the old one's place, so a
+  // crash leaves either identity, never half of one.
+  void keepIdentity(const std::string& id, const std::string& secret) {
+    deviceId_ = id;
+    deviceSecret_ = secret;
+    const auto& file = options_.identityFile;
+    if (file.empty()) return;
+    const std::filesystem::path fresh = file.string() + ".new";
+    ::unlink(fresh.c_str());
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string text = identityAddress() + "\n" + id + "\n" + secret + "\n";
+    bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(fresh.c_str(), file.c_str()) == 0;
+    if (!ok) {
+      ::unlink(fresh.c_str());
+      log_.error("tree database: can't keep the device identity in " + file.string() +
+                 "; this run plays with it, the next asks for a new one");
+    }
+  }
+
+  void forgetIdentity() {
+    deviceId_.clear();
+    deviceSecret_.clear();
+    if (!options_.identityFile.empty()) ::unlink(options_.identityFile.c_str());
+  }
+
   // ---- quitting ------------------------------------------------------------------------------
 
   void beginQuit() {
@@ -905,6 +998,9 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
   uint64_t generation_ = 0;
   bool online_ = false;
   bool connecting_ = false;
+  bool greeting_ = false;  // the hello went out; the welcome has not come yet
+  std::string deviceId_;
+  std::string deviceSecret_;
   bool stopping_ = false;
   bool quitDone_ = false;
   bool reportedOutage_ = false;

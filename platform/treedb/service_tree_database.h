@@ -12,12 +12,18 @@
 // the connection broke is sent again. A server that stops answering for commandTimeout counts as
 // gone; the client tries again every reconnectDelay.
 //
+// On first contact the service gives the game a device identity (an id and a random secret); the
+// game keeps it in identityFile and names it on every later connection. An identity the service
+// does not know (its store was emptied, the file was changed) is forgotten, and the game asks for
+// a new one.
+//
 // Threads: one I/O thread per client owns the connection; any thread hands it operations, and it
 // posts every delivery and continuation to the device's MainThreadQueue.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +56,9 @@ struct ServiceTreeOptions {
   std::chrono::milliseconds quitGrace{2000};       // destruction waits this long for waiting writes
   size_t maxWaitingWrites = 10'000;
   size_t maxWaitingBytes = 32u << 20;
+  // Where the game keeps the device identity the service gave it (0600, in the data folder);
+  // empty: kept in memory only, a new one each run.
+  std::filesystem::path identityFile;
 };
 
 class ServiceTreeDatabase final : public TreeDatabase {

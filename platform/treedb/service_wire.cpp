@@ -1,5 +1,6 @@
 #include "platform/treedb/service_wire.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quorvalle {
@@ -120,6 +121,18 @@ NodePtr nodeFromJson(const ServiceJson& value, size_t pathKeys, size_t& skipped)
   return lenientNode(value, pathKeys, skipped);
 }
 
+namespace {
+
+bool isHexText(std::string_view text, size_t digits) {
+  return text.size() == digits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+bool isDeviceIdText(std::string_view text) { return isHexText(text, kDeviceIdDigits); }
+bool isDeviceSecretText(std::string_view text) { return isHexText(text, kDeviceSecretDigits); }
+
 std::string messageOp(const ServiceJson& message) {
   if (!message.is_object()) return {};
   auto it = message.find("op");
@@ -155,6 +168,10 @@ std::optional<TreePath> messagePath(const ServiceJson& message, std::string& pro
   }
   if (path->empty()) {
     problem = "the root can't be named";
+    return std::nullopt;
+  }
+  if (path->front() == kServiceIdentitiesKey) {
+    problem = "the node is the service's own";
     return std::nullopt;
   }
   if (path->size() > kMaxDepth) {

@@ -47,8 +47,16 @@ std::optional<NodePtr> writeFromJson(const ServiceJson& value, size_t pathKeys, 
 // `skipped`, so odd data never stops a read, as for the Redis backend's reads.
 NodePtr nodeFromJson(const ServiceJson& value, size_t pathKeys, size_t& skipped);
 
+// The service keeps each device identity's hash under this top-level node; games can't name it.
+inline constexpr std::string_view kServiceIdentitiesKey = "serviceIdentities";
+// A device identity: an id of 32 and a secret of 64 lowercase hex digits, made by the service.
+inline constexpr size_t kDeviceIdDigits = 32;
+inline constexpr size_t kDeviceSecretDigits = 64;
+bool isDeviceIdText(std::string_view text);
+bool isDeviceSecretText(std::string_view text);
+
 // The message's "op", its "id" (1..kMaxServiceRequestId) and its "path" (a valid path below the
-// root), each empty when missing or refused.
+// root, not the service's own node), each empty when missing or refused.
 std::string messageOp(const ServiceJson& message);
 std::optional<uint64_t> messageId(const ServiceJson& message);
 std::optional<TreePath> messagePath(const ServiceJson& message, std::string& problem);
