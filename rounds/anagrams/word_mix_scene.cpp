@@ -170,7 +170,9 @@ void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
 
 void WordMixScene::checkForBadges() {
   notices_.showBadge(std::string(kWordMixBadgeNotice), engine::Colour{255, 255, 255, 255});
-  playSound("hint");
+  // The badges sound with the notice; the win streak's coin sound follows at once and is mixed
+  // over it, not in its place.
+  playSound("badges");
   rewards_.addCoins();  // the fifth win in a row pays 20 coins at once
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/testing/test_game.h"
+#include "engine/audio.h"
 #include "engine/scene.h"
 
 namespace quorvalle::anagrams {
@@ -179,6 +181,40 @@ TEST_F(WordMixRound, TheFifthWinInARowAddsTwentyCoinsAtOnce) {
   EXPECT_EQ(g.text("coinsAlertText"), "You have beaten your device 5 times in a row, you have received 20 coins");
   g.press("coinsAlertOK");
   EXPECT_EQ(g.state().totalCoins, before + 20);  // nothing more counts up
+}
+
+// A solved word mix's badge notice played the hint sound, not the badges sound. The win effect's
+// coin comes first, the badges sound with the notice, then the win streak's coin (and at the fifth
+// win its second coin as the 20 coins are paid).
+TEST_F(WordMixRound, ASolvedWordMixPlaysTheBadgesSoundWithItsNotice) {
+  struct Case {
+    int streakBefore;
+    std::vector<std::string> sounds;
+  };
+  const Case cases[] = {
+      {0, {"coin", "badges", "coin"}},
+      {2, {"coin", "badges", "coin"}},  // the third win's notice
+      {4, {"coin", "badges", "coin", "coin"}},
+  };
+  openWordMix();
+  auto& sink = dynamic_cast<engine::RecordingAudioSink&>(g.device().audio());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.streakBefore);
+    g.state().streak = c.streakBefore;
+    g.driver().advance(kRevealSeconds);
+    ASSERT_TRUE(scene()->gameStarted());
+    typeOnTiles(word());
+    sink.clear();
+    g.press("submit");
+    std::vector<std::string> played;
+    for (const std::string& e : sink.events())
+      if (e.starts_with("oneshot ")) played.push_back(e.substr(e.rfind(' ') + 1));
+    EXPECT_EQ(played, c.sounds);
+    EXPECT_TRUE(g.visible("badgeNotice"));
+    for (const char* ok : {"coinsAlertOK", "badgeOk"})
+      if (g.visible(ok)) g.press(ok);
+    g.press("playAgain");
+  }
 }
 
 class WordMixCombo : public WordMixRound {
