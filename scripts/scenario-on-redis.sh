@@ -19,7 +19,7 @@ if [ -z "${QUORVALLE_TEST_REDIS:-}" ]; then
   exit 77
 fi
 # A port of its own, most likely free, so parallel runs rarely meet on one.
-export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 20000))}"
+export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 6000))}"
 trap '"$here/local-redis.sh" stop "$dir" >/dev/null 2>&1 || true' EXIT
 eval "$("$here/local-redis.sh" start "$dir" 2>"$dir.setup.log")" || { cat "$dir.setup.log" >&2; exit 1; }
 rm -f "$dir.setup.log"

@@ -20,7 +20,7 @@ if [ -z "${QUORVALLE_TEST_REDIS:-}" ]; then
   exit 77
 fi
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 20000))}"
+export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 6000))}"
 service_pid=""
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
@@ -29,16 +29,29 @@ cleanup() {
 trap cleanup EXIT
 eval "$("$here/local-redis.sh" start "$dir" 2>"$dir.setup.log")" || { cat "$dir.setup.log" >&2; exit 1; }
 rm -f "$dir.setup.log"
-service_port=$((40000 + RANDOM % 20000))
-while port_in_use "$service_port"; do service_port=$((service_port + 1)); done
-QUORVALLE_SERVICE_REDIS_USER=quorvalle QUORVALLE_SERVICE_REDIS_PASSWORD="$QUORVALLE_DATABASE_PASSWORD" \
-  "$server" --listen "127.0.0.1:$service_port" --redis "$QUORVALLE_DB" 2>"$dir.service.log" &
-service_pid=$!
-for _ in $(seq 200); do
-  port_in_use "$service_port" && break
-  kill -0 "$service_pid" 2>/dev/null || { cat "$dir.service.log" >&2; exit 1; }
-  sleep 0.05
+# Ports below the kernel's range for outgoing connections (32768 and up), whose source ports a
+# listener can't take; a port taken between the look and the listen is tried again with another.
+start_service() {
+  service_port=$((26000 + RANDOM % 6000))
+  while port_in_use "$service_port"; do service_port=$((service_port + 1)); done
+  QUORVALLE_SERVICE_REDIS_USER=quorvalle QUORVALLE_SERVICE_REDIS_PASSWORD="$QUORVALLE_DATABASE_PASSWORD" \
+    "$server" --listen "127.0.0.1:$service_port" --redis "$QUORVALLE_DB" 2>"$dir.service.log" &
+  service_pid=$!
+  for _ in $(seq 200); do
+    port_in_use "$service_port" && return 0
+    kill -0 "$service_pid" 2>/dev/null || { service_pid=""; return 1; }
+    sleep 0.05
+  done
+  kill "$service_pid" 2>/dev/null
+  service_pid=""
+  return 1
+}
+started=""
+for _ in 1 2 3 4 5; do
+  if start_service; then started=yes; break; fi
+  grep -q "Address already in use" "$dir.service.log" || break
 done
+[ -n "$started" ] || { cat "$dir.service.log" >&2; exit 1; }
 # The games hold no database password: only the service does.
 unset QUORVALLE_DATABASE_PASSWORD
 "$headless" --db "qvs://127.0.0.1:$service_port" "$@"
