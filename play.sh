@@ -13,7 +13,8 @@ usage: ./play.sh [OPTIONS]   builds the game (release) and starts it in a window
   --assets DIR        the game's assets (default: $QUORVALLE_ASSETS or the source tree's)
   --data-dir DIR      the player's data (default: $XDG_DATA_HOME/quorvalle or ~/.local/share/quorvalle)
   --config FILE       the configuration file (default: $QUORVALLE_CONFIG or config/quorvalle.toml)
-  --db WHICH          embedded (default), redis://HOST:PORT or qvs://HOST:PORT (the online service)
+  --db WHICH          embedded (default), redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...]
+                      (the online service, one or several of its processes, tried in turn)
   --screenshot FILE   no window: draw offscreen (540x960), write a PNG, exit
   --frames N          with --screenshot: frames drawn first, 1/60 s each (default 1)
   --open-link URL     open an invitation link (handed to the game if it is running already)

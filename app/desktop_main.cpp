@@ -1,7 +1,7 @@
 // quorvalle: the game in a desktop window, or one offscreen screenshot.
 //
 //   quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]
-//             [--db embedded|redis://HOST:PORT|rediss://HOST:PORT|qvs://HOST:PORT] [--screenshot FILE [--frames N]]
+//             [--db embedded|redis://HOST:PORT|rediss://HOST:PORT|qvs://HOST:PORT[,HOST:PORT...]] [--screenshot FILE [--frames N]]
 //
 // Exit codes: 0 played (or wrote the screenshot), 1 could not start, 2 a usage error.
 #define SDL_MAIN_HANDLED
@@ -27,7 +27,8 @@ constexpr const char* kHelp =
     "~/.local/share/quorvalle)\n"
     "  --config FILE       the configuration file\n"
     "  --db WHICH          embedded (default), redis://HOST:PORT, rediss://HOST:PORT (TLS), or\n"
-    "                      qvs://HOST:PORT (the online service; TLS unless HOST is this machine)\n"
+    "                      qvs://HOST:PORT[,HOST:PORT...] (the online service, one or several of its\n"
+    "                      processes, tried in turn; TLS unless HOST is this machine)\n"
     "  --screenshot FILE   no window: draw N frames offscreen (540x960), write them as PNG, exit\n"
     "  --frames N          frames before the screenshot (default 1)\n"
     "  --open-link URL     open an invitation link (handed to the game if it is running already)\n";

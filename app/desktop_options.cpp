@@ -89,7 +89,7 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(
       o.configFile = v;
     } else if (a == "--db") {
       auto db = parseDatabase(v);
-      if (!db) return "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not " + v;
+      if (!db) return "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...], not " + v;
       o.database = *db;
     } else if (a == "--screenshot") {
       o.screenshot = v;

@@ -3,7 +3,7 @@
 // The environment is passed in (for the data folder's default) so tests control it. Any thread.
 //
 //   quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]
-//             [--db embedded|redis://HOST:PORT|qvs://HOST:PORT] [--screenshot FILE [--frames N]] [--help]
+//             [--db embedded|redis://HOST:PORT|qvs://HOST:PORT[,HOST:PORT...]] [--screenshot FILE [--frames N]] [--help]
 #pragma once
 
 #include <filesystem>
@@ -21,7 +21,7 @@ struct DatabaseChoice {
   std::string host;  // redis only
   int port = 0;      // redis only, 1..65535
   bool tls = false;  // redis only: "rediss://", the server's TLS port
-  std::string service;  // the service's "qvs://HOST:PORT"; empty for embedded or Redis
+  std::string service;  // the service's "qvs://HOST:PORT[,HOST:PORT...]"; empty for embedded or Redis
 };
 
 struct DesktopOptions {
@@ -38,7 +38,7 @@ struct DesktopOptions {
 
 inline constexpr const char* kDesktopUsage =
     "usage: quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]\n"
-    "                 [--db embedded|redis://HOST:PORT|qvs://HOST:PORT] [--screenshot FILE [--frames N]] "
+    "                 [--db embedded|redis://HOST:PORT|qvs://HOST:PORT[,HOST:PORT...]] [--screenshot FILE [--frames N]] "
     "[--open-link URL] [--help]\n";
 
 // An environment variable's value, or null.
@@ -48,7 +48,7 @@ using GetEnv = std::function<const char*(const char*)>;
 // $HOME/.local/share/quorvalle; empty when neither is known.
 std::filesystem::path defaultDataDir(const GetEnv& env);
 
-// "embedded", "redis://HOST:PORT" or "qvs://HOST:PORT"; empty when it is none of them.
+// "embedded", "redis://HOST:PORT" or "qvs://HOST:PORT[,HOST:PORT...]"; empty when it is none of them.
 std::optional<DatabaseChoice> parseDatabase(std::string_view text);
 
 // The options, or a message saying what is wrong with the command line.

@@ -53,6 +53,8 @@ TEST(DesktopOptions, EveryOptionIsKept) {
   const auto service = parsed({"--db", "qvs://play.example.org:443"});
   EXPECT_FALSE(service.database.redis);
   EXPECT_EQ(service.database.service, "qvs://play.example.org:443");
+  const auto processes = parsed({"--db", "qvs://127.0.0.1:8765,127.0.0.1:8766"});
+  EXPECT_EQ(processes.database.service, "qvs://127.0.0.1:8765,127.0.0.1:8766");
 }
 
 TEST(DesktopOptions, TheDataFolderFollowsXdg) {
@@ -73,12 +75,12 @@ TEST(DesktopOptions, MistakesAreExplained) {
       {{"--scene"}, "--scene needs a value"},
       {{"--scene", "../secret"},
        "--scene wants a scene's name (letters, digits, _ and -), not ../secret"},
-      {{"--db", "redis://host"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://host"},
-      {{"--db", "redis://host:0"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://host:0"},
-      {{"--db", "redis://:6379"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://:6379"},
+      {{"--db", "redis://host"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...], not redis://host"},
+      {{"--db", "redis://host:0"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...], not redis://host:0"},
+      {{"--db", "redis://:6379"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...], not redis://:6379"},
       {{"--db", "redis://a/b:6379"},
-       "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not redis://a/b:6379"},
-      {{"--db", "sqlite"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT, not sqlite"},
+       "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...], not redis://a/b:6379"},
+      {{"--db", "sqlite"}, "--db wants embedded, redis://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...], not sqlite"},
       {{"--screenshot", "a.png", "--frames", "0"},
        "--frames wants a whole number from 1 to 100000, not 0"},
       {{"--screenshot", "a.png", "--frames", "3x"},

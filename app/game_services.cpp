@@ -90,8 +90,8 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   std::function<bool()> probe;
   if (auto service = parseServiceUrl(db)) {
     ServiceTreeOptions options;
-    options.endpoint = *service;
-    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
+    options.endpoints = *service;
+    for (auto& endpoint : options.endpoints) endpoint.caFile = config.database.tlsCaFile.value_or("");
     options.identityFile = data / "service-identity";
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<ServiceTreeDatabase>(options, queue, log, device.clock()));

@@ -22,7 +22,7 @@ struct GameServiceOptions {
   bool openUrlsForReal = true;
   // A region code that overrides the locale's (scenarios play a player from a given country).
   std::optional<std::string> region;
-  // "embedded" (default), "redis://HOST:PORT" or the service's "qvs://HOST:PORT"; overrides the
+  // "embedded" (default), "redis://HOST:PORT" or the service's "qvs://HOST:PORT[,HOST:PORT...]"; overrides the
   // configuration's database.
   std::string db;
   // The embedded tree shared by every device of the process; made when absent.

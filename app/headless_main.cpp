@@ -1,7 +1,7 @@
 // quorvalle-headless: plays scenario scripts against headless game devices.
 //
 //   quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout]
-//                      [--screenshots DIR] [--db embedded|redis://HOST:PORT|qvs://HOST:PORT] SCRIPT...
+//                      [--screenshots DIR] [--db embedded|redis://HOST:PORT|qvs://HOST:PORT[,HOST:PORT...]] SCRIPT...
 //
 // Exits 0 when every script passes; otherwise prints "file:line: ..." for the first unmet step of
 // the failing script and exits 1 (2 for a usage error or an unreadable script). --check-layout
@@ -27,7 +27,7 @@
 namespace {
 constexpr const char* kUsage =
     "usage: quorvalle-headless [--assets DIR] [--engine-probes] [--check-layout | --report-layout] "
-    "[--screenshots DIR] [--db embedded|redis://HOST:PORT|qvs://HOST:PORT] SCRIPT...\n";
+    "[--screenshots DIR] [--db embedded|redis://HOST:PORT|qvs://HOST:PORT[,HOST:PORT...]] SCRIPT...\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       options.db = argv[++i];
       // A misspelt address would play the scripts on the embedded database and pass unnoticed.
       if (options.db != "embedded" && !parseRedisUrl(options.db) && !parseServiceUrl(options.db)) {
-        std::cerr << "--db must be embedded, redis://HOST:PORT, rediss://HOST:PORT or qvs://HOST:PORT\n";
+        std::cerr << "--db must be embedded, redis://HOST:PORT, rediss://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...]\n";
         return 2;
       }
     } else if (arg == "--screenshots" && i + 1 < argc) {

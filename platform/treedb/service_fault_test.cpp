@@ -87,6 +87,80 @@ std::vector<std::string> fileLines(const fs::path& file) {
   return lines;
 }
 
+// The service runs as two processes on one Redis. The process a game played through goes away
+// mid-match: the game must go on through the other one with the moves it made meanwhile, hear
+// what the other player did while it was cut off, and keep its device identity; and again when
+// the second goes away and the first is back.
+TEST_F(ServiceFault, AGameWhoseServiceProcessGoesAwayGoesOnThroughTheNextOne) {
+  std::string why;
+  auto second = testing::ServiceProcess::launch(redis_->endpoint, redis_->game, why);
+  ASSERT_TRUE(second) << why;
+  const fs::path folder = fs::temp_directory_path() / testing::uniqueKey("quorvalle-processes");
+  fs::create_directories(folder);
+  auto deviceOn = [&](std::vector<ServiceEndpoint> processes, std::chrono::milliseconds reconnectDelay, fs::path identity) {
+    auto d = std::make_unique<TestDevice>();
+    ServiceTreeOptions options = testing::serviceTestOptions(std::move(processes));
+    options.reconnectDelay = reconnectDelay;
+    options.identityFile = std::move(identity);
+    d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
+    return d;
+  };
+  // This game tries again after a second, long enough to see it offline in between.
+  auto mine = deviceOn({service_->endpoint(), second->endpoint()}, std::chrono::milliseconds(1000), folder / "mine");
+  auto other = deviceOn({second->endpoint(), service_->endpoint()}, std::chrono::milliseconds(50), {});
+  auto& mineDb = static_cast<ServiceTreeDatabase&>(*mine->db);
+  std::vector<std::string> seen;
+  ListenerHandle handle =
+      mine->db->reference(top_ + "/chat").onChildAdded([&](const TreeSnapshot& s) { seen.push_back(s.key() + "=" + s.text()); });
+  mine->db->reference(top_ + "/chat/1").setValue("hello");
+  ASSERT_TRUE(mine->settle());
+  const std::vector<std::string> identity = fileLines(folder / "mine");
+  ASSERT_EQ(identity.size(), 3u);
+  EXPECT_EQ(identity[0], "qvs://127.0.0.1:" + std::to_string(service_->port())) << "the file names the first process";
+
+  ASSERT_TRUE(service_->kill());
+  ASSERT_TRUE(testing::drainUntil(mine->queue, [&] { return !mineDb.online(); }));
+  bool stored = false;
+  mine->db->reference(top_ + "/chat/2").setValue("still here?", [&](bool s) { stored = s; });
+  EXPECT_FALSE(mine->db->settle(std::chrono::milliseconds(300))) << "a write waiting for the service is not settled";
+  other->db->reference(top_ + "/chat/3").setValue("meanwhile");
+  ASSERT_TRUE(other->settle());
+  // A game started now, whose first process can't be reached, plays through the second.
+  {
+    auto late = deviceOn({service_->endpoint(), second->endpoint()}, std::chrono::milliseconds(50), {});
+    late->db->reference(top_ + "/late").setValue("through the second");
+    EXPECT_TRUE(late->settle());
+    EXPECT_TRUE(late->log.contains("can't reach the service at 127.0.0.1:" + std::to_string(service_->port()),
+                                   LogLevel::kWarning));
+  }
+  ASSERT_TRUE(mine->settle());
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(mineDb.online());
+  EXPECT_EQ(seen, (std::vector<std::string>{"1=hello", "2=still here?", "3=meanwhile"}));
+
+  // Round the list: the first process is back, the second goes away.
+  ASSERT_TRUE(service_->start(why)) << why;
+  ASSERT_TRUE(second->kill());
+  ASSERT_TRUE(testing::drainUntil(mine->queue, [&] { return !mineDb.online(); }));
+  mine->db->reference(top_ + "/chat/4").setValue("and back");
+  other->db->reference(top_ + "/chat/5").setValue("me too");
+  ASSERT_TRUE(other->settle());
+  ASSERT_TRUE(mine->settle());
+  EXPECT_EQ(seen, (std::vector<std::string>{"1=hello", "2=still here?", "3=meanwhile", "4=and back", "5=me too"}));
+  EXPECT_EQ(fileLines(folder / "mine"), identity) << "every process knows the game's identity";
+  EXPECT_FALSE(mine->log.contains("does not know this game's device identity", LogLevel::kWarning));
+  EXPECT_TRUE(mine->log.contains("lost the connection to the service at 127.0.0.1:" + std::to_string(second->port()),
+                                 LogLevel::kWarning));
+  // The identity is the service's: a game given the processes in another order keeps it.
+  {
+    auto reordered = deviceOn({second->endpoint(), service_->endpoint()}, std::chrono::milliseconds(50), folder / "mine");
+    reordered->db->reference(top_ + "/reordered").setValue("same device");
+    EXPECT_TRUE(reordered->settle());
+  }
+  EXPECT_EQ(fileLines(folder / "mine"), identity);
+  fs::remove_all(folder);
+}
+
 // Every game held the database password; now each game is a device the service knows by an id
 // and a secret that only the game keeps.
 TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServiceOnlyItsHash) {

@@ -47,10 +47,10 @@ bool isLoopbackHost(std::string_view host) {
   return false;
 }
 
-std::optional<ServiceEndpoint> parseServiceUrl(std::string_view url) {
-  constexpr std::string_view kScheme = "qvs://";
-  if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
-  const auto rest = url.substr(kScheme.size());
+namespace {
+
+// One process's "HOST:PORT".
+std::optional<ServiceEndpoint> parseServiceProcess(std::string_view rest) {
   const auto colon = rest.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view host = rest.substr(0, colon);
@@ -74,6 +74,28 @@ std::optional<ServiceEndpoint> parseServiceUrl(std::string_view url) {
   endpoint.port = uint16_t(port);
   endpoint.tls = !isLoopbackHost(endpoint.host);
   return endpoint;
+}
+
+// How the log and the identity file name a process.
+std::string processAddress(const ServiceEndpoint& endpoint) {
+  return endpoint.host + ":" + std::to_string(endpoint.port);
+}
+
+}  // namespace
+
+std::optional<std::vector<ServiceEndpoint>> parseServiceUrl(std::string_view url) {
+  constexpr std::string_view kScheme = "qvs://";
+  if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  std::vector<ServiceEndpoint> endpoints;
+  std::string_view rest = url.substr(kScheme.size());
+  while (true) {
+    const auto comma = rest.find(',');
+    auto endpoint = parseServiceProcess(rest.substr(0, comma));
+    if (!endpoint || endpoints.size() == kMaxServiceProcesses) return std::nullopt;
+    endpoints.push_back(std::move(*endpoint));
+    if (comma == std::string_view::npos) return endpoints;
+    rest = rest.substr(comma + 1);
+  }
 }
 
 namespace {
@@ -157,7 +179,7 @@ class Wire : public std::enable_shared_from_this<Wire> {
     std::function<void(std::string)> closed;  // why
   };
   virtual ~Wire() = default;
-  virtual void start(const ServiceTreeOptions& options, Callbacks callbacks) = 0;
+  virtual void start(const ServiceEndpoint& endpoint, const ServiceTreeOptions& options, Callbacks callbacks) = 0;
   virtual void send(std::string text) = 0;
   virtual void close() = 0;
 };
@@ -168,11 +190,12 @@ class WireOver final : public Wire {
   template <typename... Args>
   explicit WireOver(asio::io_context& io, Args&&... args) : resolver_(io), ws_(std::forward<Args>(args)...) {}
 
-  void start(const ServiceTreeOptions& options, Callbacks callbacks) override {
+  void start(const ServiceEndpoint& endpoint, const ServiceTreeOptions& options, Callbacks callbacks) override {
     callbacks_ = std::move(callbacks);
+    endpoint_ = endpoint;
     options_ = options;
     beast::get_lowest_layer(ws_).expires_after(options_.connectTimeout);
-    resolver_.async_resolve(options_.endpoint.host, std::to_string(options_.endpoint.port),
+    resolver_.async_resolve(endpoint_.host, std::to_string(endpoint_.port),
                             [self = me()](beast::error_code ec, tcp::resolver::results_type found) {
                               if (ec) return self->fail("can't find the server: " + ec.message());
                               beast::get_lowest_layer(self->ws_).async_connect(
@@ -208,7 +231,7 @@ class WireOver final : public Wire {
   void secure() {
     if constexpr (std::is_same_v<Ws, websocket::stream<beast::ssl_stream<beast::tcp_stream>>>) {
       SSL* ssl = ws_.next_layer().native_handle();
-      const std::string& host = options_.endpoint.host;
+      const std::string& host = endpoint_.host;
       in6_addr v6{};
       in_addr v4{};
       const bool literal = inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
@@ -233,7 +256,7 @@ class WireOver final : public Wire {
     ws_.set_option(timeout);
     ws_.read_message_max(kMaxServiceAnswerBytes);
     ws_.text(true);
-    ws_.async_handshake(options_.endpoint.host, "/", [self = me()](beast::error_code ec) {
+    ws_.async_handshake(endpoint_.host, "/", [self = me()](beast::error_code ec) {
       if (ec) return self->fail("WebSocket: " + ec.message());
       if (self->closed_) return;
       self->open_ = true;
@@ -266,6 +289,7 @@ class WireOver final : public Wire {
 
   tcp::resolver resolver_;
   Ws ws_;
+  ServiceEndpoint endpoint_;
   ServiceTreeOptions options_;
   Callbacks callbacks_;
   beast::flat_buffer buffer_;
@@ -282,15 +306,19 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
   Link(ServiceTreeOptions options, MainThreadQueue& queue, Log& log)
       : options_(std::move(options)), queue_(queue), log_(log), guard_(asio::make_work_guard(io_)),
         reconnectTimer_(io_), watchTimer_(io_), quitTimer_(io_) {
-    where_ = options_.endpoint.host + ":" + std::to_string(options_.endpoint.port);
-    if (options_.endpoint.tls) {
-      tls_.set_verify_mode(asio::ssl::verify_peer);
+    where_ = processAddress(options_.endpoints.at(0));
+    // One TLS context checks every process's certificate: each CA file named is trusted.
+    tls_.set_verify_mode(asio::ssl::verify_peer);
+    std::set<std::string> caFiles;
+    for (const auto& endpoint : options_.endpoints)
+      if (endpoint.tls) caFiles.insert(endpoint.caFile);
+    for (const auto& caFile : caFiles) {
       boost::system::error_code ec;
-      if (options_.endpoint.caFile.empty())
+      if (caFile.empty())
         tls_.set_default_verify_paths(ec);
       else
-        tls_.load_verify_file(options_.endpoint.caFile, ec);
-      if (ec) log_.error("tree database: can't load the CA certificates for " + where_ + ": " + ec.message());
+        tls_.load_verify_file(caFile, ec);
+      if (ec) log_.error("tree database: can't load the CA certificates " + (caFile.empty() ? std::string("of the system") : caFile) + ": " + ec.message());
     }
     loadIdentity();
   }
@@ -361,7 +389,9 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     if (stopping_ || wire_) return;
     connecting_ = true;
     const uint64_t generation = ++generation_;
-    if (options_.endpoint.tls)
+    const ServiceEndpoint& endpoint = options_.endpoints[process_];
+    where_ = processAddress(endpoint);
+    if (endpoint.tls)
       wire_ = std::make_shared<WireOver<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>>(io_, io_, tls_);
     else
       wire_ = std::make_shared<WireOver<websocket::stream<beast::tcp_stream>>>(io_, io_);
@@ -375,7 +405,7 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     callbacks.closed = [this, generation](std::string why) {
       if (generation == generation_) lost(why);
     };
-    wire_->start(options_, std::move(callbacks));
+    wire_->start(endpoint, options_, std::move(callbacks));
   }
 
   // The connection is up: the hello names this game's identity (or asks for one), and nothing
@@ -480,7 +510,7 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
                                         : "tree database: can't reach the service at " + where_ + " (") +
                              printable(why) + "); the game goes on offline, keeps " + std::to_string(unsent_) +
                              " writes to send and tries again every " + std::to_string(options_.reconnectDelay.count()) +
-                             " ms";
+                             " ms" + (options_.endpoints.size() > 1 ? ", each time the service's next process" : "");
     if (!reportedOutage_ || wasOnline) log_.warning(line);
     else log_.debug(line);
     reportedOutage_ = true;
@@ -488,6 +518,7 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     checkSettles();
     checkAnswers();
     if (stopping_) return finishQuit();
+    process_ = (process_ + 1) % options_.endpoints.size();
     reconnectTimer_.expires_after(options_.reconnectDelay);
     reconnectTimer_.async_wait([this](boost::system::error_code ec) {
       if (!ec) connect();
@@ -879,9 +910,16 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
 
   // ---- the device identity ------------------------------------------------------------------
   // The file holds three lines: the service's address (an identity is the service's own), the
-  // id, the secret. Anything else in it is not this game's and is ignored.
+  // id, the secret. Anything else in it is not this game's and is ignored. The address is the
+  // first process the game was given; every process of a service knows the same identities, so
+  // the file is this service's when it names any process of the list.
 
-  std::string identityAddress() const { return "qvs://" + where_; }
+  std::string identityAddress() const { return "qvs://" + processAddress(options_.endpoints.front()); }
+
+  bool ownAddress(const std::string& address) const {
+    return std::any_of(options_.endpoints.begin(), options_.endpoints.end(),
+                       [&](const ServiceEndpoint& endpoint) { return address == "qvs://" + processAddress(endpoint); });
+  }
 
   void loadIdentity() {
     const auto& file = options_.identityFile;
@@ -894,7 +932,7 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
     std::getline(in, address);
     std::getline(in, id);
     std::getline(in, secret);
-    if (address != identityAddress()) return;  // another service's
+    if (!ownAddress(address)) return;  // another service's
     if (!isDeviceIdText(id) || !isDeviceSecretText(secret)) {
       log_.warning("tree database: the device identity file " + file.string() +
                    " is not in the game's form; the game asks the service for a new identity");
@@ -981,7 +1019,8 @@ class ServiceTreeDatabase::Link final : public ListenerDetacher, public std::ena
   const ServiceTreeOptions options_;
   MainThreadQueue& queue_;
   Log& log_;
-  std::string where_;
+  std::string where_;  // the process connected to or tried last
+  size_t process_ = 0;  // which of options_.endpoints; the I/O thread's
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::ssl::context tls_{asio::ssl::context::tls_client};
   asio::steady_timer reconnectTimer_;

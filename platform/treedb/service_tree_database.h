@@ -12,6 +12,11 @@
 // the connection broke is sent again. A server that stops answering for commandTimeout counts as
 // gone; the client tries again every reconnectDelay.
 //
+// The service may run as several processes on one Redis, each as good as another: the client
+// connects to one, and each attempt after a lost connection (or one that could not be made) goes
+// to the next in the list, round and round. Writes, listeners and the device identity carry over:
+// the processes keep nothing a game needs.
+//
 // On first contact the service gives the game a device identity (an id and a random secret); the
 // game keeps it in identityFile and names it on every later connection. An identity the service
 // does not know (its store was emptied, the file was changed) is forgotten, and the game asks for
@@ -28,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/treedb/tree_database.h"
 
@@ -43,13 +49,17 @@ struct ServiceEndpoint {
 // An address of this machine only: 127.0.0.0/8, ::1 or "localhost".
 bool isLoopbackHost(std::string_view host);
 
-// "qvs://HOST:PORT" (HOST a name, an IPv4 address or a bracketed IPv6 one): through TLS unless
-// HOST is a loopback address, where the server may run without a certificate. Empty when it is
-// not that form.
-std::optional<ServiceEndpoint> parseServiceUrl(std::string_view url);
+// The most processes one service address may list.
+inline constexpr size_t kMaxServiceProcesses = 16;
+
+// "qvs://HOST:PORT", or "qvs://HOST:PORT,HOST:PORT,..." for a service run as several processes
+// (at most kMaxServiceProcesses, no spaces, the scheme once): each HOST a name, an IPv4 address
+// or a bracketed IPv6 one, through TLS unless it is a loopback address, where the server may run
+// without a certificate. The processes in the order given; empty when it is not that form.
+std::optional<std::vector<ServiceEndpoint>> parseServiceUrl(std::string_view url);
 
 struct ServiceTreeOptions {
-  ServiceEndpoint endpoint;
+  std::vector<ServiceEndpoint> endpoints;  // the service's processes, tried in this order (at least one)
   std::chrono::milliseconds connectTimeout{2000};
   std::chrono::milliseconds commandTimeout{5000};  // a server that stops answering this long is gone
   std::chrono::milliseconds reconnectDelay{1000};
@@ -57,7 +67,8 @@ struct ServiceTreeOptions {
   size_t maxWaitingWrites = 10'000;
   size_t maxWaitingBytes = 32u << 20;
   // Where the game keeps the device identity the service gave it (0600, in the data folder);
-  // empty: kept in memory only, a new one each run.
+  // empty: kept in memory only, a new one each run. The file names the first process of the
+  // list it was given with; a later run takes it when that process is any of its own.
   std::filesystem::path identityFile;
 };
 

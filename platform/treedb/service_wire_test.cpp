@@ -133,27 +133,47 @@ TEST(ServiceWire, RequestFieldsOutsideTheirBoundsAreRefused) {
 
 TEST(ServiceWire, ServiceAddressesGoThroughTlsOffThisMachine) {
   struct Case {
-    const char* url;
+    std::string url;
     bool accepted;
-    bool tls;
+    std::vector<bool> tls;  // each process's, in the order given
   };
+  std::string seventeen = "qvs://127.0.0.1:1";
+  for (int i = 2; i <= 17; ++i) seventeen += ",127.0.0.1:" + std::to_string(i);
   const std::vector<Case> cases = {
-      {"qvs://127.0.0.1:8765", true, false}, {"qvs://localhost:8765", true, false},
-      {"qvs://[::1]:8765", true, false},     {"qvs://play.example.org:443", true, true},
-      {"qvs://10.1.2.3:8765", true, true},   {"qvs://127.0.0.1.example.org:1", true, true},
-      {"qvs://[2001:db8::1]:443", true, true}, {"redis://127.0.0.1:6379", false, false},
-      {"qvs://127.0.0.1", false, false},     {"qvs://:8765", false, false},
-      {"qvs://host:0", false, false},        {"qvs://host:65536", false, false},
-      {"qvs://ho st:1", false, false},       {"qvs://[nonsense]:1", false, false},
+      {"qvs://127.0.0.1:8765", true, {false}}, {"qvs://localhost:8765", true, {false}},
+      {"qvs://[::1]:8765", true, {false}},     {"qvs://play.example.org:443", true, {true}},
+      {"qvs://10.1.2.3:8765", true, {true}},   {"qvs://127.0.0.1.example.org:1", true, {true}},
+      {"qvs://[2001:db8::1]:443", true, {true}}, {"redis://127.0.0.1:6379", false, {}},
+      {"qvs://127.0.0.1", false, {}},     {"qvs://:8765", false, {}},
+      {"qvs://host:0", false, {}},        {"qvs://host:65536", false, {}},
+      {"qvs://ho st:1", false, {}},       {"qvs://[nonsense]:1", false, {}},
+      // A service run as several processes.
+      {"qvs://127.0.0.1:8765,127.0.0.1:8766", true, {false, false}},
+      {"qvs://[::1]:1,play.example.org:443,localhost:2", true, {false, true, false}},
+      {seventeen.substr(0, seventeen.rfind(',')), true, std::vector<bool>(16, false)},
+      {seventeen, false, {}},
+      {"qvs://127.0.0.1:8765,", false, {}},  {"qvs://,127.0.0.1:8765", false, {}},
+      {"qvs://127.0.0.1:8765,,127.0.0.1:8766", false, {}},
+      {"qvs://127.0.0.1:8765, 127.0.0.1:8766", false, {}},
+      {"qvs://127.0.0.1:8765,qvs://127.0.0.1:8766", false, {}},
+      {"qvs://127.0.0.1:8765,127.0.0.1", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const auto endpoint = parseServiceUrl(c.url);
-    ASSERT_EQ(endpoint.has_value(), c.accepted);
-    if (endpoint) {
-      EXPECT_EQ(endpoint->tls, c.tls);
+    const auto endpoints = parseServiceUrl(c.url);
+    ASSERT_EQ(endpoints.has_value(), c.accepted);
+    if (endpoints) {
+      std::vector<bool> tls;
+      for (const auto& e : *endpoints) tls.push_back(e.tls);
+      EXPECT_EQ(tls, c.tls);
     }
   }
+  const auto two = parseServiceUrl("qvs://10.0.0.1:8765,[2001:db8::2]:8766");
+  ASSERT_TRUE(two);
+  EXPECT_EQ((*two)[0].host, "10.0.0.1");
+  EXPECT_EQ((*two)[0].port, 8765);
+  EXPECT_EQ((*two)[1].host, "2001:db8::2");
+  EXPECT_EQ((*two)[1].port, 8766);
 }
 
 }  // namespace

@@ -375,8 +375,12 @@ ServiceProcess* sharedTestService(std::string& why) {
 }
 
 ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint) {
+  return serviceTestOptions(std::vector<ServiceEndpoint>{endpoint});
+}
+
+ServiceTreeOptions serviceTestOptions(std::vector<ServiceEndpoint> endpoints) {
   ServiceTreeOptions options;
-  options.endpoint = endpoint;
+  options.endpoints = std::move(endpoints);
   options.reconnectDelay = std::chrono::milliseconds(50);
   return options;
 }

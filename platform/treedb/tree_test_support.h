@@ -137,7 +137,10 @@ class ServiceProcess {
 // Redis test server or the service can't start.
 ServiceProcess* sharedTestService(std::string& why);
 
+// A client of the service's one process, or of its several processes in turn, that tries again
+// quickly.
 ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint);
+ServiceTreeOptions serviceTestOptions(std::vector<ServiceEndpoint> endpoints);
 
 // A throwaway CA and a server certificate it signed for the address 127.0.0.1 only (ca.crt,
 // server.crt, server.key), and a second CA that signed nothing here (other.crt), made by the
