@@ -13,7 +13,8 @@ namespace quorvalle::app {
 namespace {
 
 // Every scene the game ships must build: its attributes known, its scripts registered, every
-// handler its buttons call declared and every object its scripts need present.
+// handler its buttons call declared and every object its scripts need present. An assets folder
+// without scenes (a wrong QUORVALLE_ASSETS, a moved folder) checked nothing and passed; it fails.
 TEST(GameScenes, EverySceneFileLoads) {
   engine::DeviceSetup setup;
   setup.assetsDir = defaultAssetsDir();
@@ -37,7 +38,7 @@ TEST(GameScenes, EverySceneFileLoads) {
       ADD_FAILURE() << e.what();
     }
   }
-  if (scenes == 0) GTEST_SKIP() << "the game has no scene files yet";
+  EXPECT_GT(scenes, 0) << "no scene files in " << (device.assetsDir() / "scenes");
 }
 
 // A scene whose script needs a service the device lacks fails to load and names the service, as

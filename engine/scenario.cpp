@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <fstream>
 #include <thread>
 #include <sstream>
 
@@ -509,45 +510,137 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
 
 namespace {
 
+// `include NAME` plays the steps of a named script, include/NAME.steps, found in the folder of
+// the file that names it or the nearest folder above that has it (tests/scenarios/game/x.scenario
+// finds tests/scenarios/include/). NAME is words of lower-case letters, digits, - and _ joined by
+// /, so an include names no path of its own. Included scripts may include others, never
+// themselves.
+constexpr int kMaxIncludeDepth = 8;
+
+bool isIncludeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+  char last = '/';
+  for (char c : name) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!word && (c != '/' || last == '/')) return false;
+    last = c;
+  }
+  return true;
+}
+
+std::filesystem::path findIncluded(const std::string& name, const std::string& fromFile) {
+  std::error_code ignored;
+  auto folder = std::filesystem::absolute(std::filesystem::path(fromFile), ignored).parent_path();
+  for (;;) {
+    auto candidate = folder / "include" / (name + ".steps");
+    if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+    if (folder == folder.root_path() || folder.empty()) return {};
+    folder = folder.parent_path();
+  }
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Failure{"cannot read " + file.string()};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Plays a script's lines, an included script's within the step that includes it.
+class StepPlayer {
+ public:
+  explicit StepPlayer(Runner& runner) : runner_(runner) {}
+
+  struct Failed {
+    int line = 0;         // the failing line of this script, 0 when every step passed
+    std::string message;  // what was wrong, "in include NAME at line N: ..." for an included step
+    bool placed = false;  // the message names its place already (a scene file's error)
+  };
+
+  // `name` is the included script's name and `where` the step that included it ("x.scenario:5,
+  // include NAME"), both empty for the scenario itself; the layout checks report their place so.
+  Failed play(std::string_view script, const std::string& path, const std::string& name, const std::string& where) {
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos < script.size()) {
+      size_t end = script.find('\n', pos);
+      if (end == std::string_view::npos) end = script.size();
+      std::string_view line = script.substr(pos, end - pos);
+      pos = end + 1;
+      ++lineNo;
+      const auto first = line.find_first_not_of(' ');
+      if (first == std::string_view::npos || line[first] == '#') continue;
+      const std::string here =
+          where.empty() ? path + ":" + std::to_string(lineNo) : where + " line " + std::to_string(lineNo);
+      auto failedHere = [&](const std::string& message) {
+        return Failed{lineNo,
+                      name.empty() ? message : "in include " + name + " at line " + std::to_string(lineNo) + ": " + message};
+      };
+      try {
+        auto words = splitWords(line.substr(first), path, lineNo);
+        if (words[0] == "include") {
+          Failed inner = include(words, path, here);
+          if (inner.line == 0) continue;
+          if (inner.placed) return {lineNo, inner.message, true};
+          return failedHere(inner.message);
+        }
+        std::vector<std::string> plain;
+        std::map<std::string, std::string> opts;
+        // Options are the known key=value words of the steps that take them; anything else,
+        // quoted values included, is a plain word.
+        static const std::set<std::string, std::less<>> kOptionKeys = {"data", "time", "seed", "assets",
+                                                                       "db", "dt", "limit", "region"};
+        const bool takesOptions = words[0] == "device" || words[0] == "frames" || words[0] == "wait-until";
+        for (auto& word : words) {
+          const auto eq = word.find('=');
+          if (takesOptions && eq != std::string::npos && kOptionKeys.count(word.substr(0, eq)))
+            opts[word.substr(0, eq)] = word.substr(eq + 1);
+          else
+            plain.push_back(word);
+        }
+        runner_.step(std::move(plain), opts);
+        runner_.checkLayout(here);
+      } catch (const Failure& f) {
+        return failedHere(f.message);
+      } catch (const SceneError& e) {
+        return {lineNo, e.what(), true};
+      }
+    }
+    return {};
+  }
+
+ private:
+  // Plays the named script within the step `here`.
+  Failed include(const std::vector<std::string>& words, const std::string& path, const std::string& here) {
+    if (words.size() != 2) throw Failure{"usage: include NAME"};
+    const std::string& name = words[1];
+    if (!isIncludeName(name))
+      throw Failure{"include needs a name of lower-case words joined by / (game-start/letters-against-device)"};
+    if (std::find(chain_.begin(), chain_.end(), name) != chain_.end())
+      throw Failure{"include " + name + " includes itself"};
+    if (chain_.size() >= kMaxIncludeDepth) throw Failure{"includes nest deeper than " + std::to_string(kMaxIncludeDepth)};
+    const auto file = findIncluded(name, path);
+    if (file.empty()) throw Failure{"no include/" + name + ".steps beside or above " + path};
+    const std::string text = readWhole(file);
+    chain_.push_back(name);
+    Failed failed = play(text, file.string(), name, here + ", include " + name);
+    chain_.pop_back();
+    return failed;
+  }
+
+  Runner& runner_;
+  std::vector<std::string> chain_;  // the includes being played, outermost first
+};
+
 ScenarioResult runSteps(std::string_view script, const std::string& path, const ScenarioDeviceFactory& factory,
                         const std::filesystem::path& defaultAssets, std::vector<std::filesystem::path>& temporaryFolders,
                         const ScenarioOptions& options) {
   Runner runner(factory, defaultAssets, temporaryFolders, options);
-  int lineNo = 0;
-  size_t pos = 0;
-  while (pos < script.size()) {
-    size_t end = script.find('\n', pos);
-    if (end == std::string_view::npos) end = script.size();
-    std::string_view line = script.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    const auto first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    try {
-      auto words = splitWords(line.substr(first), path, lineNo);
-      std::vector<std::string> plain;
-      std::map<std::string, std::string> opts;
-      // Options are the known key=value words of the steps that take them; anything else,
-      // quoted values included, is a plain word.
-      static const std::set<std::string, std::less<>> kOptionKeys = {"data", "time", "seed", "assets",
-                                                                     "db", "dt", "limit", "region"};
-      const bool takesOptions = words[0] == "device" || words[0] == "frames" || words[0] == "wait-until";
-      for (auto& word : words) {
-        const auto eq = word.find('=');
-        if (takesOptions && eq != std::string::npos && kOptionKeys.count(word.substr(0, eq)))
-          opts[word.substr(0, eq)] = word.substr(eq + 1);
-        else
-          plain.push_back(word);
-      }
-      runner.step(std::move(plain), opts);
-      runner.checkLayout(path + ":" + std::to_string(lineNo));
-    } catch (const Failure& f) {
-      return {false, lineNo, path + ":" + std::to_string(lineNo) + ": " + f.message};
-    } catch (const SceneError& e) {
-      return {false, lineNo, e.what()};
-    }
-  }
-  return {true, 0, {}};
+  StepPlayer player(runner);
+  const auto failed = player.play(script, path, "", "");
+  if (failed.line == 0) return {true, 0, {}};
+  return {false, failed.line, failed.placed ? failed.message : path + ":" + std::to_string(failed.line) + ": " + failed.message};
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/testing/engine_fixture.h"
 
 namespace quorvalle::engine {
@@ -100,6 +104,66 @@ TEST(Scenario, NumbersOutOfRangeAreErrorsOfTheirLine) {
   }
   // The largest seed is still a seed.
   EXPECT_TRUE(run("device a seed=18446744073709551615\nstart probe\nframes 1\n").passed);
+}
+
+
+// A folder of scripts: a scenario in play/ and named scripts in include/ one folder above it.
+class IncludedScripts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-include-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    std::filesystem::create_directories(root_ / "play");
+    write("include/probe/count-twice.steps", "# two presses\npress countButton\n\npress countButton\n");
+    write("include/probe/started.steps", "device a\nstart probe\ninclude probe/count-twice\n");
+    write("include/probe/wrong.steps", "include probe/count-twice\nexpect text counter \"5\"\n");
+    write("include/loop/a.steps", "include loop/b\n");
+    write("include/loop/b.steps", "include loop/a\n");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  void write(const std::string& name, const std::string& text) {
+    std::filesystem::create_directories((root_ / name).parent_path());
+    std::ofstream(root_ / name) << text;
+  }
+  ScenarioResult play(const std::string& script) {
+    const auto path = (root_ / "play" / "x.scenario").string();
+    return runScenario(script, path, plainDeviceFactory(testing::probeRegistry()), testing::testAssetsDir());
+  }
+  std::filesystem::path root_;
+};
+
+// An included script plays as if its steps stood in place of the include line, includes inside it too.
+TEST_F(IncludedScripts, PlayTheirStepsInPlace) {
+  auto r = play("include probe/started\nexpect text counter \"2\"\ninclude probe/count-twice\nexpect text counter \"4\"\n");
+  EXPECT_TRUE(r.passed) << r.message;
+}
+
+// A failing step inside an include fails the scenario's include line and says where inside it.
+TEST_F(IncludedScripts, NameTheFailingLineInsideThem) {
+  const std::string at = (root_ / "play" / "x.scenario").string() + ":";
+  struct Case {
+    const char* script;
+    int line;
+    std::string message;
+  } cases[] = {
+      {"include probe/started\n\ninclude probe/wrong\n", 3,
+       at + "3: in include probe/wrong at line 2: expected text counter 5, but text of counter is \"4\""},
+      {"include probe/count-twice\n", 1, at + "1: in include probe/count-twice at line 2: no device yet"},
+      {"include loop/a\n", 1, at + "1: in include loop/a at line 1: in include loop/b at line 1: include loop/a includes itself"},
+      {"include probe/none\n", 1, at + "1: no include/probe/none.steps beside or above"},
+      {"include ../include/probe/started\n", 1, at + "1: include needs a name"},
+      {"include /probe/started\n", 1, at + "1: include needs a name"},
+      {"include probe//started\n", 1, at + "1: include needs a name"},
+      {"include Probe/Started\n", 1, at + "1: include needs a name"},
+      {"include probe/started probe/wrong\n", 1, at + "1: usage: include NAME"},
+  };
+  for (const auto& c : cases) {
+    auto r = play(c.script);
+    EXPECT_FALSE(r.passed) << c.script;
+    EXPECT_EQ(r.line, c.line) << c.script;
+    EXPECT_EQ(r.message.substr(0, c.message.size()), c.message) << r.message;
+  }
 }
 
 }  // namespace
