@@ -9,7 +9,8 @@
 // prints each problem once, "file:line: layout: ...", and plays on. --screenshots DIR draws the
 // device offscreen at each `screenshot NAME` step, as the window would at 540x960, into DIR/NAME.png.
 // --db gives every device whose script names no db= that database (the password as the game takes
-// it: the configuration, or QUORVALLE_DATABASE_PASSWORD).
+// it: the configuration, or QUORVALLE_DATABASE_PASSWORD). --help adds the steps and conditions a
+// script may use, from the runner's own table.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--screenshots" && i + 1 < argc) {
       screenshots = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << kUsage << "\n" << engine::scenarioLanguage();
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       std::cerr << "unknown option " << arg << "\n";
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scripts.empty()) {
-    std::cerr << kUsage;
+    std::cerr << kUsage << "(--help lists the steps and conditions a script may use)\n";
     return 2;
   }
   std::unique_ptr<frontend::SdlSystem> sdl;

@@ -77,15 +77,157 @@ std::optional<int32_t> toInt(const std::string& s) {
 
 std::string quoted(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "(nothing)"; }
 
+using Words = std::vector<std::string>;
+using Options = std::map<std::string, std::string>;
+
+// A form of a step or condition as its row writes it ("frames N [dt=SECONDS]"): the words it
+// must have, the optional plain words ([playing|stopped]), the options ([dt=...]) and whether more
+// words may follow (…).
+struct Form {
+  std::string text;
+  std::string name;
+  size_t required = 0;  // with the name
+  size_t optional = 0;
+  bool more = false;
+  std::set<std::string, std::less<>> options;
+
+  explicit Form(std::string_view t) : text(t) {
+    std::istringstream in{std::string(t)};
+    for (std::string word; in >> word;) {
+      if (name.empty()) name = word;
+      if (word == "…") {
+        more = true;
+      } else if (word.front() == '[' && word.find('=') != std::string::npos) {
+        options.insert(word.substr(1, word.find('=') - 1));
+      } else if (word.front() == '[') {
+        ++optional;
+      } else {
+        ++required;
+      }
+    }
+  }
+  bool fits(size_t words) const { return words >= required && (more || words <= required + optional); }
+};
+
+class Runner;
+using StepFn = void (Runner::*)(const Words&, const Options&);
+// A condition's words start with its name: {"text", "score", "7"}; `found` says what was there.
+using ConditionFn = bool (Runner::*)(const Words&, std::string& found);
+
+struct StepRow {
+  ScenarioWord word;
+  StepFn run;  // null for include, which the step player plays itself
+};
+struct ConditionRow {
+  ScenarioWord word;
+  ConditionFn holds;
+};
+
+const std::vector<StepRow>& stepRows();
+const std::vector<ConditionRow>& conditionRows();
+
+// The forms of every step or condition by its name, and its row.
+template <typename Row>
+struct Lookup {
+  explicit Lookup(const std::vector<Row>& rows) {
+    for (auto& row : rows)
+      for (auto& f : row.word.forms) {
+        Form form(f);
+        byName[form.name].first.push_back(form);
+        byName[form.name].second = &row;
+      }
+  }
+  std::map<std::string, std::pair<std::vector<Form>, const Row*>, std::less<>> byName;
+
+  std::string usage(std::string_view name) const {
+    std::string out;
+    for (auto& f : byName.find(name)->second.first) out += (out.empty() ? "usage: " : " | ") + f.text;
+    return out;
+  }
+  std::string names() const {
+    std::string out;
+    for (auto& [n, entry] : byName) out += (out.empty() ? "" : ", ") + n;
+    return out;
+  }
+};
+
+const Lookup<StepRow>& steps() {
+  static const Lookup<StepRow> lookup(stepRows());
+  return lookup;
+}
+const Lookup<ConditionRow>& conditions() {
+  static const Lookup<ConditionRow> lookup(conditionRows());
+  return lookup;
+}
+
 class Runner {
  public:
   Runner(const ScenarioDeviceFactory& factory, std::filesystem::path assets,
          std::vector<std::filesystem::path>& temporaryFolders, const ScenarioOptions& options)
       : factory_(factory), assets_(std::move(assets)), temporaryFolders_(temporaryFolders), options_(options) {}
 
-  void step(std::vector<std::string> w, const std::map<std::string, std::string>& opts);
+  // Plays one step: its words as written, the options among them told apart by its forms.
+  void step(const Words& words) {
+    auto it = steps().byName.find(words[0]);
+    if (it == steps().byName.end() || !it->second.second->run)
+      throw Failure{"unknown step '" + words[0] + "' (" + steps().names() + ")"};
+    const auto& forms = it->second.first;
+    Words plain;
+    Options opts;
+    // Options are the key=value words the step's forms name; anything else, quoted values
+    // included, is a plain word.
+    for (auto& word : words) {
+      const auto eq = word.find('=');
+      const bool option = eq != std::string::npos && std::any_of(forms.begin(), forms.end(), [&](const Form& f) {
+                            return f.options.count(std::string_view(word).substr(0, eq)) > 0;
+                          });
+      if (option)
+        opts[word.substr(0, eq)] = word.substr(eq + 1);
+      else
+        plain.push_back(word);
+    }
+    if (std::none_of(forms.begin(), forms.end(), [&](const Form& f) { return f.fits(plain.size()); }))
+      throw Failure{steps().usage(words[0])};
+    (this->*it->second.second->run)(plain, opts);
+  }
   // After a step: the layout checks on every started device, when they are on.
   void checkLayout(const std::string& where);
+
+  // The steps, each given its plain words and options, its words' count checked by its forms.
+  void device(const Words& w, const Options& opts);
+  void use(const Words& w, const Options&);
+  void start(const Words& w, const Options&);
+  void frames(const Words& w, const Options& opts);
+  void wait(const Words& w, const Options&);
+  void waitUntil(const Words& w, const Options& opts);
+  void press(const Words& w, const Options&);
+  void key(const Words& w, const Options&);
+  void screenshot(const Words& w, const Options&);
+  void check(const Words& w, const Options&);
+  void typeOrSubmit(const Words& w, const Options&);
+  void pauseResumeQuit(const Words& w, const Options&);
+  void setDb(const Words& w, const Options&);
+  void openLink(const Words& w, const Options&);
+  void setPref(const Words& w, const Options&);
+  void expect(const Words& w, const Options&);
+
+  // The conditions.
+  bool text(const Words& w, std::string& found);
+  bool textContains(const Words& w, std::string& found);
+  bool visibleOrHidden(const Words& w, std::string& found);
+  bool pressable(const Words& w, std::string& found);
+  bool scene(const Words& w, std::string& found);
+  bool colour(const Words& w, std::string& found);
+  bool labelColour(const Words& w, std::string& found);
+  bool pictureOrTag(const Words& w, std::string& found);
+  bool sound(const Words& w, std::string& found);
+  bool animator(const Words& w, std::string& found);
+  bool state(const Words& w, std::string& found);
+  bool db(const Words& w, std::string& found);
+  bool analytics(const Words& w, std::string& found);
+  bool pref(const Words& w, std::string& found);
+  bool log(const Words& w, std::string& found);
+  bool opened(const Words& w, std::string& found);
 
  private:
   Running& current() {
@@ -102,7 +244,7 @@ class Runner {
     for (auto& [n, r] : devices_)
       if (r.started) fn(*r.driver);
   }
-  void frames(int n) {
+  void playFrames(int n) {
     // The game's own threads (the device's searches) finish before the virtual clock moves on,
     // and so do the answers to what each device asked of a server: what the steps sent before
     // the frames, and what each device's frame sent before the next device's frame. A device
@@ -124,7 +266,17 @@ class Runner {
     if (readings && !readings->awaitAnswers())
       throw Failure{"device " + name + ": the answers to its requests did not arrive"};
   }
-  bool check(const std::string& what, const std::vector<std::string>& w, std::string& found);
+  // Evaluates a condition of expect / wait-until: its words from its name on.
+  bool holds(const Words& condition, std::string& found) {
+    driver();  // every condition reads a started device
+    auto it = conditions().byName.find(condition[0]);
+    if (it == conditions().byName.end())
+      throw Failure{"unknown condition '" + condition[0] + "' (" + conditions().names() + ")"};
+    const auto& forms = it->second.first;
+    if (std::none_of(forms.begin(), forms.end(), [&](const Form& f) { return f.fits(condition.size()); }))
+      throw Failure{conditions().usage(condition[0])};
+    return (this->*it->second.second->holds)(condition, found);
+  }
   PreferenceStore& prefs() {
     auto* p = current().device.device->find<PreferenceStore>();
     if (!p) throw Failure{"this device has no preference store"};
@@ -160,337 +312,453 @@ void Runner::checkLayout(const std::string& where) {
   }
 }
 
-void need(const std::vector<std::string>& w, size_t n, const char* usage) {
-  if (w.size() != n) throw Failure{std::string("usage: ") + usage};
+// The conditions. Each has its words counted by its forms already.
+
+bool Runner::text(const Words& w, std::string& found) {
+  auto t = driver().text(w[1]);
+  found = "text of " + w[1] + " is " + quoted(t);
+  return t && *t == w[2];
 }
 
-// Evaluates one condition of expect / wait-until; `found` says what was there instead.
-bool Runner::check(const std::string& what, const std::vector<std::string>& w, std::string& found) {
+bool Runner::textContains(const Words& w, std::string& found) {
+  auto t = driver().text(w[1]);
+  found = "text of " + w[1] + " is " + quoted(t);
+  return t && (t->find(w[2]) != std::string::npos || plainText(*t).find(w[2]) != std::string::npos);
+}
+
+bool Runner::visibleOrHidden(const Words& w, std::string& found) {
   auto& d = driver();
-  auto arg = [&](size_t i) -> const std::string& {
-    if (i >= w.size()) throw Failure{"'" + what + "' needs more words"};
-    return w[i];
-  };
-  if (what == "text") {
-    auto t = d.text(arg(2));
-    found = "text of " + arg(2) + " is " + quoted(t);
-    return t && *t == arg(3);
-  }
-  if (what == "visible" || what == "hidden") {
-    const bool v = d.visible(arg(2));
-    found = arg(2) + (d.find(arg(2)) ? (v ? " is visible" : " is hidden") : " does not exist");
-    return v == (what == "visible");
-  }
-  if (what == "scene" || what == "no-scene") {
-    std::string names;
-    for (auto& n : d.loadedScenes()) names += (names.empty() ? "" : ", ") + n;
-    found = "loaded scenes: " + (names.empty() ? std::string("none") : names);
-    return d.device().scenes().isLoaded(arg(2)) == (what == "scene");
-  }
-  if (what == "colour") {
-    auto c = d.colour(arg(2));
-    auto want = Colour::parse(arg(3));
-    if (!want) throw Failure{"colour must be #rrggbb or #rrggbbaa"};
-    if (arg(3).size() <= 7) want->a = c ? c->a : 255;  // #rrggbb ignores alpha
-    found = "colour of " + arg(2) + " is " + (c ? c->hex() : std::string("(none)"));
-    return c && *c == *want;
-  }
-  if (what == "picture") {
-    auto p = d.picture(arg(2));
-    found = "picture of " + arg(2) + " is " + quoted(p);
-    return p && *p == arg(3);
-  }
-  if (what == "tag") {
-    auto t = d.tag(arg(2));
-    found = "tag of " + arg(2) + " is " + quoted(t);
-    return t && *t == arg(3);
-  }
-  if (what == "pref") {
-    const std::string& key = arg(2);
-    const std::string& want = arg(3);
-    auto& p = prefs();
-    if (!p.hasKey(key)) {
-      found = "preference " + key + " is not stored";
-      return false;
-    }
-    const std::string asText = p.getString(key, "\x01");
-    if (asText != "\x01") {
-      found = "preference " + key + " is \"" + asText + "\"";
-      return asText == want;
-    }
-    const int32_t asInt = p.getInt(key, 0);
-    found = "preference " + key + " is " + std::to_string(asInt);
-    return toInt(want) && *toInt(want) == asInt;
-  }
-  if (what == "pressable" || what == "not-pressable") {
-    const std::string why = d.whyNotPressable(arg(2));
-    found = why.empty() ? arg(2) + " is pressable" : why;
-    return why.empty() == (what == "pressable");
-  }
-  if (what == "labelcolour") {
-    SceneObject* o = d.find(arg(2));
-    const Text* label = o && o->get<Button>() ? o->get<Text>() : nullptr;
-    auto want = Colour::parse(arg(3));
-    if (!want) throw Failure{"labelcolour must be #rrggbb or #rrggbbaa"};
-    if (arg(3).size() <= 7 && label) want->a = label->colour.a;
-    found = label ? "label colour of " + arg(2) + " is " + label->colour.hex() : arg(2) + " is not a button";
-    return label && label->colour == *want;
-  }
-  if (what == "text-contains") {
-    auto t = d.text(arg(2));
-    found = "text of " + arg(2) + " is " + quoted(t);
-    return t && (t->find(arg(3)) != std::string::npos || plainText(*t).find(arg(3)) != std::string::npos);
-  }
-  if (what == "sound") {
-    auto* sink = dynamic_cast<RecordingAudioSink*>(&d.device().audio());
-    if (!sink) throw Failure{"this device's sounds are not recorded"};
-    std::string last;
-    for (auto& e : sink->events())
-      if (e.rfind("play ", 0) == 0 || e.rfind("oneshot ", 0) == 0) last = e.substr(e.rfind(' ') + 1);
-    found = last.empty() ? std::string("no sound was played") : "the sound last played is " + last;
-    return last == arg(2);
-  }
-  if (what == "animator") {
-    SceneObject* o = d.find(arg(2));
-    const Animator* a = o ? o->get<Animator>() : nullptr;
-    if (!a) {
-      found = arg(2) + (o ? " has no animator" : " does not exist");
-      return false;
-    }
-    const bool playing = a->isPlaying() && a->isActiveAndEnabled();
-    found = "animator of " + arg(2) + " is in state " + (a->currentState().empty() ? "(none)" : a->currentState()) +
-            (playing ? ", playing" : ", stopped");
-    if (a->currentState() != arg(3)) return false;
-    if (w.size() > 4) {
-      if (w[4] != "playing" && w[4] != "stopped") throw Failure{"animator OBJECT STATE [playing|stopped]"};
-      return playing == (w[4] == "playing");
-    }
-    return true;
-  }
-  if (what == "state") {
-    auto value = readings().stateField(arg(2));
-    if (!value) {
-      std::string names;
-      for (auto& n : readings().stateFieldNames()) names += (names.empty() ? "" : ", ") + n;
-      throw Failure{"no shared-state field '" + arg(2) + "' can be read (" + names + ")"};
-    }
-    found = arg(2) + " is " + *value;
-    return *value == arg(3);
-  }
-  if (what == "db") {
-    auto value = readings().dbValue(arg(2));
-    found = value ? "node " + arg(2) + " is \"" + *value + "\"" : "node " + arg(2) + " cannot be read";
-    return value && *value == arg(3);
-  }
-  if (what == "analytics") {
-    const auto events = readings().analyticsEvents();
-    std::string all;
-    for (auto& e : events) all += (all.empty() ? "" : ", ") + e;
-    found = "analytics events: " + (all.empty() ? std::string("none") : all);
-    return std::find(events.begin(), events.end(), arg(2)) != events.end();
-  }
-  if (what == "opened") {
-    auto opened = readings().openedAddresses();
-    if (!opened) throw Failure{"this device's opened addresses are not recorded"};
-    std::string all;
-    for (auto& a : *opened) all += (all.empty() ? "\"" : ", \"") + a + "\"";
-    found = "opened: " + (all.empty() ? std::string("nothing") : all);
-    return std::find(opened->begin(), opened->end(), arg(2)) != opened->end();
-  }
-  if (what == "log") {
-    auto* log = dynamic_cast<RecordingLog*>(&d.device().log());
-    if (!log) throw Failure{"this device's log is not recorded"};
-    found = "no log line contains \"" + arg(2) + "\"";
-    return log->contains(arg(2));
-  }
-  throw Failure{"unknown condition '" + what +
-                "' (text, text-contains, visible, hidden, pressable, not-pressable, scene, no-scene, colour, "
-                "labelcolour, picture, tag, pref, log, sound, animator, state, db, analytics, opened)"};
+  const bool v = d.visible(w[1]);
+  found = w[1] + (d.find(w[1]) ? (v ? " is visible" : " is hidden") : " does not exist");
+  return v == (w[0] == "visible");
 }
 
-void Runner::step(std::vector<std::string> w, const std::map<std::string, std::string>& opts) {
-  const std::string& cmd = w[0];
+bool Runner::pressable(const Words& w, std::string& found) {
+  const std::string why = driver().whyNotPressable(w[1]);
+  found = why.empty() ? w[1] + " is pressable" : why;
+  return why.empty() == (w[0] == "pressable");
+}
+
+bool Runner::scene(const Words& w, std::string& found) {
+  auto& d = driver();
+  std::string names;
+  for (auto& n : d.loadedScenes()) names += (names.empty() ? "" : ", ") + n;
+  found = "loaded scenes: " + (names.empty() ? std::string("none") : names);
+  return d.device().scenes().isLoaded(w[1]) == (w[0] == "scene");
+}
+
+bool Runner::colour(const Words& w, std::string& found) {
+  auto c = driver().colour(w[1]);
+  auto want = Colour::parse(w[2]);
+  if (!want) throw Failure{"colour must be #rrggbb or #rrggbbaa"};
+  if (w[2].size() <= 7) want->a = c ? c->a : 255;  // #rrggbb ignores alpha
+  found = "colour of " + w[1] + " is " + (c ? c->hex() : std::string("(none)"));
+  return c && *c == *want;
+}
+
+bool Runner::labelColour(const Words& w, std::string& found) {
+  SceneObject* o = driver().find(w[1]);
+  const Text* label = o && o->get<Button>() ? o->get<Text>() : nullptr;
+  auto want = Colour::parse(w[2]);
+  if (!want) throw Failure{"labelcolour must be #rrggbb or #rrggbbaa"};
+  if (w[2].size() <= 7 && label) want->a = label->colour.a;
+  found = label ? "label colour of " + w[1] + " is " + label->colour.hex() : w[1] + " is not a button";
+  return label && label->colour == *want;
+}
+
+bool Runner::pictureOrTag(const Words& w, std::string& found) {
+  auto value = w[0] == "picture" ? driver().picture(w[1]) : driver().tag(w[1]);
+  found = w[0] + " of " + w[1] + " is " + quoted(value);
+  return value && *value == w[2];
+}
+
+bool Runner::sound(const Words& w, std::string& found) {
+  auto* sink = dynamic_cast<RecordingAudioSink*>(&driver().device().audio());
+  if (!sink) throw Failure{"this device's sounds are not recorded"};
+  std::string last;
+  for (auto& e : sink->events())
+    if (e.rfind("play ", 0) == 0 || e.rfind("oneshot ", 0) == 0) last = e.substr(e.rfind(' ') + 1);
+  found = last.empty() ? std::string("no sound was played") : "the sound last played is " + last;
+  return last == w[1];
+}
+
+bool Runner::animator(const Words& w, std::string& found) {
+  SceneObject* o = driver().find(w[1]);
+  const Animator* a = o ? o->get<Animator>() : nullptr;
+  if (!a) {
+    found = w[1] + (o ? " has no animator" : " does not exist");
+    return false;
+  }
+  const bool playing = a->isPlaying() && a->isActiveAndEnabled();
+  found = "animator of " + w[1] + " is in state " + (a->currentState().empty() ? "(none)" : a->currentState()) +
+          (playing ? ", playing" : ", stopped");
+  if (a->currentState() != w[2]) return false;
+  if (w.size() > 3) {
+    if (w[3] != "playing" && w[3] != "stopped") throw Failure{conditions().usage("animator")};
+    return playing == (w[3] == "playing");
+  }
+  return true;
+}
+
+bool Runner::state(const Words& w, std::string& found) {
+  auto value = readings().stateField(w[1]);
+  if (!value) {
+    std::string names;
+    for (auto& n : readings().stateFieldNames()) names += (names.empty() ? "" : ", ") + n;
+    throw Failure{"no shared-state field '" + w[1] + "' can be read (" + names + ")"};
+  }
+  found = w[1] + " is " + *value;
+  return *value == w[2];
+}
+
+bool Runner::db(const Words& w, std::string& found) {
+  auto value = readings().dbValue(w[1]);
+  found = value ? "node " + w[1] + " is \"" + *value + "\"" : "node " + w[1] + " cannot be read";
+  return value && *value == w[2];
+}
+
+bool Runner::analytics(const Words& w, std::string& found) {
+  const auto events = readings().analyticsEvents();
+  std::string all;
+  for (auto& e : events) all += (all.empty() ? "" : ", ") + e;
+  found = "analytics events: " + (all.empty() ? std::string("none") : all);
+  return std::find(events.begin(), events.end(), w[1]) != events.end();
+}
+
+bool Runner::pref(const Words& w, std::string& found) {
+  const std::string& key = w[1];
+  const std::string& want = w[2];
+  auto& p = prefs();
+  if (!p.hasKey(key)) {
+    found = "preference " + key + " is not stored";
+    return false;
+  }
+  const std::string asText = p.getString(key, "\x01");
+  if (asText != "\x01") {
+    found = "preference " + key + " is \"" + asText + "\"";
+    return asText == want;
+  }
+  const int32_t asInt = p.getInt(key, 0);
+  found = "preference " + key + " is " + std::to_string(asInt);
+  return toInt(want) && *toInt(want) == asInt;
+}
+
+bool Runner::log(const Words& w, std::string& found) {
+  auto* log = dynamic_cast<RecordingLog*>(&driver().device().log());
+  if (!log) throw Failure{"this device's log is not recorded"};
+  found = "no log line contains \"" + w[1] + "\"";
+  return log->contains(w[1]);
+}
+
+bool Runner::opened(const Words& w, std::string& found) {
+  auto opened = readings().openedAddresses();
+  if (!opened) throw Failure{"this device's opened addresses are not recorded"};
+  std::string all;
+  for (auto& a : *opened) all += (all.empty() ? "\"" : ", \"") + a + "\"";
+  found = "opened: " + (all.empty() ? std::string("nothing") : all);
+  return std::find(opened->begin(), opened->end(), w[1]) != opened->end();
+}
+
+// The steps.
+
+void Runner::device(const Words& w, const Options& opts) {
   auto opt = [&](const char* key) -> const std::string* {
     auto it = opts.find(key);
     return it == opts.end() ? nullptr : &it->second;
   };
-  if (cmd == "device") {
-    need(w, 2, "device NAME [data=DIR] [time=YYYY-MM-DDTHH:MM:SSZ] [seed=N] [assets=DIR] [db=...] [region=XX]");
-    if (devices_.count(w[1])) throw Failure{"device " + w[1] + " exists already"};
-    ScenarioDeviceOptions o;
-    o.name = w[1];
-    o.assetsDir = assets_;
-    o.time = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    o.db = options_.db;
-    if (auto* v = opt("data")) o.dataDir = *v;
-    if (auto* v = opt("assets")) o.assetsDir = *v;
-    if (auto* v = opt("db")) o.db = *v;
-    if (auto* v = opt("region")) o.region = *v;
-    if (auto* v = opt("time")) {
-      auto t = parseUtcTime(*v);
-      if (!t) throw Failure{"time must look like 2026-04-10T12:00:00Z"};
-      o.time = *t;
-    }
-    if (auto* v = opt("seed")) {
-      auto n = toSeed(*v);
-      if (!n) throw Failure{"seed must be a whole number from 0 to 18446744073709551615"};
-      o.seed = *n;
-    }
-    if (o.dataDir.empty()) {
-      std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
-      if (!mkdtemp(tmpl.data())) throw Failure{"cannot make a temporary data folder"};
-      o.dataDir = tmpl;
-      temporaryFolders_.push_back(o.dataDir);
-    }
-    if (auto problem = ensureFolder(o.dataDir); !problem.empty()) throw Failure{problem};
-    Running r;
-    r.device = factory_(o);
-    if (!r.device.device) throw Failure{r.device.error.empty() ? "the device could not be made" : r.device.error};
-    r.driver = std::make_unique<HeadlessDriver>(*r.device.device, r.device.clock);
-    current_ = &(devices_[w[1]] = std::move(r));
-    return;
+  if (devices_.count(w[1])) throw Failure{"device " + w[1] + " exists already"};
+  ScenarioDeviceOptions o;
+  o.name = w[1];
+  o.assetsDir = assets_;
+  o.time = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  o.db = options_.db;
+  if (auto* v = opt("data")) o.dataDir = *v;
+  if (auto* v = opt("assets")) o.assetsDir = *v;
+  if (auto* v = opt("db")) o.db = *v;
+  if (auto* v = opt("region")) o.region = *v;
+  if (auto* v = opt("time")) {
+    auto t = parseUtcTime(*v);
+    if (!t) throw Failure{"time must look like 2026-04-10T12:00:00Z"};
+    o.time = *t;
   }
-  if (cmd == "use") {
-    need(w, 2, "use NAME");
-    auto it = devices_.find(w[1]);
-    if (it == devices_.end()) throw Failure{"there is no device " + w[1]};
-    current_ = &it->second;
-    return;
+  if (auto* v = opt("seed")) {
+    auto n = toSeed(*v);
+    if (!n) throw Failure{"seed must be a whole number from 0 to 18446744073709551615"};
+    o.seed = *n;
   }
-  if (cmd == "start") {
-    need(w, 2, "start SCENE");
-    auto& r = current();
-    if (r.started) throw Failure{"the device has started already"};
-    if (!r.device.device->boot(w[1])) throw Failure{"scene " + w[1] + " could not be loaded (see the log)"};
-    r.started = true;
-    return;
+  if (o.dataDir.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw Failure{"cannot make a temporary data folder"};
+    o.dataDir = tmpl;
+    temporaryFolders_.push_back(o.dataDir);
   }
-  if (cmd == "frames") {
-    need(w, 2, "frames N [dt=SECONDS]");
-    auto n = toInt(w[1]);
-    if (!n || *n < 0) throw Failure{"frames needs a count"};
-    if (auto* v = opt("dt")) {
-      auto dt = toSeconds(*v);
-      if (!dt || *dt <= 0)
-        throw Failure{"dt must be a positive number of seconds, at most " + std::to_string(int(kMaxStepSeconds))};
-      everyDevice([&](HeadlessDriver& d) { d.setFrameTime(*dt); });
-    }
-    frames(*n);
-    return;
+  if (auto problem = ensureFolder(o.dataDir); !problem.empty()) throw Failure{problem};
+  Running r;
+  r.device = factory_(o);
+  if (!r.device.device) throw Failure{r.device.error.empty() ? "the device could not be made" : r.device.error};
+  r.driver = std::make_unique<HeadlessDriver>(*r.device.device, r.device.clock);
+  current_ = &(devices_[w[1]] = std::move(r));
+}
+
+void Runner::use(const Words& w, const Options&) {
+  auto it = devices_.find(w[1]);
+  if (it == devices_.end()) throw Failure{"there is no device " + w[1]};
+  current_ = &it->second;
+}
+
+void Runner::start(const Words& w, const Options&) {
+  auto& r = current();
+  if (r.started) throw Failure{"the device has started already"};
+  if (!r.device.device->boot(w[1])) throw Failure{"scene " + w[1] + " could not be loaded (see the log)"};
+  r.started = true;
+}
+
+void Runner::frames(const Words& w, const Options& opts) {
+  auto n = toInt(w[1]);
+  if (!n || *n < 0) throw Failure{"frames needs a count"};
+  if (auto it = opts.find("dt"); it != opts.end()) {
+    auto dt = toSeconds(it->second);
+    if (!dt || *dt <= 0)
+      throw Failure{"dt must be a positive number of seconds, at most " + std::to_string(int(kMaxStepSeconds))};
+    everyDevice([&](HeadlessDriver& d) { d.setFrameTime(*dt); });
   }
-  if (cmd == "wait") {
-    need(w, 2, "wait SECONDS");
-    auto s = toSeconds(w[1]);
-    if (!s) throw Failure{"wait needs seconds, from 0 to " + std::to_string(int(kMaxStepSeconds))};
-    frames(framesFor(*s, driver().frameTime(), 1e-9));
-    return;
+  playFrames(*n);
+}
+
+void Runner::wait(const Words& w, const Options&) {
+  auto s = toSeconds(w[1]);
+  if (!s) throw Failure{"wait needs seconds, from 0 to " + std::to_string(int(kMaxStepSeconds))};
+  playFrames(framesFor(*s, driver().frameTime(), 1e-9));
+}
+
+void Runner::waitUntil(const Words& w, const Options& opts) {
+  double limit = 10;
+  if (auto it = opts.find("limit"); it != opts.end()) {
+    auto l = toSeconds(it->second);
+    if (!l) throw Failure{"limit must be seconds, from 0 to " + std::to_string(int(kMaxStepSeconds))};
+    limit = *l;
   }
-  if (cmd == "wait-until") {
-    if (w.size() < 3) throw Failure{"usage: wait-until CONDITION ... [limit=SECONDS]"};
-    double limit = 10;
-    if (auto* v = opt("limit")) {
-      auto l = toSeconds(*v);
-      if (!l) throw Failure{"limit must be seconds, from 0 to " + std::to_string(int(kMaxStepSeconds))};
-      limit = *l;
-    }
-    std::vector<std::string> cond = w;  // same shape as expect: wait-until text OBJ VALUE
-    std::string found;
-    const int maxFrames = framesFor(limit, driver().frameTime(), 0);
-    for (int i = 0;; ++i) {
-      if (check(cond[1], cond, found)) return;
-      if (i >= maxFrames) throw Failure{"waited " + w[1] + " for " + std::to_string(limit) + " s: " + found};
-      frames(1);
-    }
+  const Words condition(w.begin() + 1, w.end());
+  std::string found;
+  const int maxFrames = framesFor(limit, driver().frameTime(), 0);
+  for (int i = 0;; ++i) {
+    if (holds(condition, found)) return;
+    if (i >= maxFrames) throw Failure{"waited " + w[1] + " for " + std::to_string(limit) + " s: " + found};
+    playFrames(1);
   }
-  if (cmd == "press") {
-    need(w, 2, "press OBJECT");
-    if (auto why = driver().press(w[1]); !why.empty()) throw Failure{"cannot press: " + why};
-    return;
-  }
-  if (cmd == "key") {
-    need(w, 2, "key NAME|CHARACTERS (Return, Escape, Backspace, a, 25, +)");
-    driver().key(w[1]);
-    return;
-  }
-  if (cmd == "screenshot") {
-    need(w, 2, "screenshot NAME");
-    if (!options_.screenshot) return;
-    if (auto why = options_.screenshot(*current().device.device, w[1]); !why.empty())
-      throw Failure{"cannot take the screenshot: " + why};
-    return;
-  }
-  if (cmd == "check") {
-    if (w.size() != 3 || w[1] != "layout" || (w[2] != "on" && w[2] != "off")) throw Failure{"usage: check layout on|off"};
-    layout_ = w[2] == "on";
-    return;
-  }
-  if (cmd == "type") {
-    need(w, 3, "type FIELD \"text\"");
+}
+
+void Runner::press(const Words& w, const Options&) {
+  if (auto why = driver().press(w[1]); !why.empty()) throw Failure{"cannot press: " + why};
+}
+
+void Runner::key(const Words& w, const Options&) { driver().key(w[1]); }
+
+void Runner::screenshot(const Words& w, const Options&) {
+  if (!options_.screenshot) return;
+  if (auto why = options_.screenshot(*current().device.device, w[1]); !why.empty())
+    throw Failure{"cannot take the screenshot: " + why};
+}
+
+void Runner::check(const Words& w, const Options&) {
+  if (w[1] != "layout" || (w[2] != "on" && w[2] != "off")) throw Failure{steps().usage("check")};
+  layout_ = w[2] == "on";
+}
+
+void Runner::typeOrSubmit(const Words& w, const Options&) {
+  if (w[0] == "type") {
     if (auto why = driver().type(w[1], w[2]); !why.empty()) throw Failure{"cannot type: " + why};
+  } else if (auto why = driver().submit(w[1]); !why.empty()) {
+    throw Failure{"cannot submit: " + why};
+  }
+}
+
+void Runner::pauseResumeQuit(const Words& w, const Options&) {
+  if (w[0] != "quit") {
+    driver().device().setPaused(w[0] == "pause");
     return;
   }
-  if (cmd == "submit") {
-    need(w, 2, "submit FIELD");
-    if (auto why = driver().submit(w[1]); !why.empty()) throw Failure{"cannot submit: " + why};
-    return;
+  driver().device().quit();
+  // The game has ended: it gives back what the process would on exit (its data folder above
+  // all, which a new start of the game may take), and plays no further frames.
+  auto& r = current();
+  r.driver.reset();
+  r.device = {};
+  r.started = false;
+  r.quit = true;
+}
+
+void Runner::setDb(const Words& w, const Options&) {
+  if (!readings().setDbValue(w[1], w[2])) throw Failure{"node " + w[1] + " cannot be written"};
+}
+
+void Runner::openLink(const Words& w, const Options&) {
+  driver();  // a link reaches a running game
+  if (!readings().receiveLink(w[1])) throw Failure{"the link " + w[1] + " was refused"};
+}
+
+void Runner::setPref(const Words& w, const Options&) {
+  if (w[2] == "int") {
+    auto v = toInt(w[3]);
+    if (!v) throw Failure{"set-pref int needs a whole number"};
+    prefs().setInt(w[1], *v);
+  } else if (w[2] == "text") {
+    prefs().setString(w[1], w[3]);
+  } else {
+    throw Failure{steps().usage("set-pref")};
   }
-  if (cmd == "quit") {
-    need(w, 1, "quit");
-    driver().device().quit();
-    // The game has ended: it gives back what the process would on exit (its data folder above
-    // all, which a new start of the game may take), and plays no further frames.
-    auto& r = current();
-    r.driver.reset();
-    r.device = {};
-    r.started = false;
-    r.quit = true;
-    return;
+}
+
+void Runner::expect(const Words& w, const Options&) {
+  const Words condition(w.begin() + 1, w.end());
+  std::string found;
+  if (!holds(condition, found)) {
+    std::string wanted;
+    for (size_t i = 1; i < w.size(); ++i) wanted += (i > 1 ? " " : "") + w[i];
+    throw Failure{"expected " + wanted + ", but " + found};
   }
-  if (cmd == "pause" || cmd == "resume") {
-    need(w, 1, "pause | resume");
-    driver().device().setPaused(cmd == "pause");
-    return;
-  }
-  if (cmd == "set-db") {
-    need(w, 3, "set-db PATH VALUE");
-    if (!readings().setDbValue(w[1], w[2])) throw Failure{"node " + w[1] + " cannot be written"};
-    return;
-  }
-  if (cmd == "open-link") {
-    need(w, 2, "open-link URL");
-    driver();  // a link reaches a running game
-    if (!readings().receiveLink(w[1])) throw Failure{"the link " + w[1] + " was refused"};
-    return;
-  }
-  if (cmd == "set-pref") {
-    need(w, 4, "set-pref KEY int|text VALUE");
-    if (w[2] == "int") {
-      auto v = toInt(w[3]);
-      if (!v) throw Failure{"set-pref int needs a whole number"};
-      prefs().setInt(w[1], *v);
-    } else if (w[2] == "text") {
-      prefs().setString(w[1], w[3]);
-    } else {
-      throw Failure{"set-pref KEY int|text VALUE"};
-    }
-    return;
-  }
-  if (cmd == "expect") {
-    if (w.size() < 3) throw Failure{"usage: expect CONDITION ..."};
-    std::string found;
-    if (!check(w[1], w, found)) {
-      std::string wanted;
-      for (size_t i = 1; i < w.size(); ++i) wanted += (i > 1 ? " " : "") + w[i];
-      throw Failure{"expected " + wanted + ", but " + found};
-    }
-    return;
-  }
-  throw Failure{"unknown step '" + cmd +
-                "' (device, use, start, frames, wait, wait-until, press, key, type, submit, quit, pause, resume, "
-                "set-pref, set-db, open-link, expect, check, screenshot)"};
+}
+
+// The scenario language: every step and condition, its forms and what it does, as the README's
+// tables and the runner's --help show them (a test holds the README to these rows).
+const std::vector<StepRow>& stepRows() {
+  static const std::vector<StepRow> rows = {
+      {{{"device NAME [data=DIR] [time=2026-04-10T12:00:00Z] [seed=N] [assets=DIR] [db=...] [region=XX]"},
+        "make a device (a fresh temp data folder unless `data=`; `region=` its two-letter region, else its "
+        "locale's) and make it current"},
+       &Runner::device},
+      {{{"use NAME"}, "make another device current"}, &Runner::use},
+      {{{"set-pref KEY int|text VALUE"}, "store a preference before or during play"}, &Runner::setPref},
+      {{{"set-db PATH VALUE"},
+        "store a text at a database node (what other players left there: posted games, boards)"},
+       &Runner::setDb},
+      {{{"start SCENE"}, "boot the current device on its first scene"}, &Runner::start},
+      {{{"frames N [dt=SECONDS]"}, "step every started device N frames (default 1/60 s)"}, &Runner::frames},
+      {{{"wait SECONDS"}, "step every started device that long (0 to 604800 s; `dt=` and `limit=` too)"},
+       &Runner::wait},
+      {{{"wait-until CONDITION … [limit=SECONDS]"}, "step until the condition holds (default limit 10 s)"},
+       &Runner::waitUntil},
+      {{{"press OBJECT"},
+        "tap a button; refused like a tap when it is hidden, disabled, not interactable or outside the dialog "
+        "shown on top"},
+       &Runner::press},
+      {{{"key NAME", "key CHARACTERS"},
+        "press a key as the window's keyboard would: `key Return`, `key Escape`, `key Backspace`, `key a`, "
+        "`key 25` (each character typed in turn), `key \"+\"`; a focused field takes it as typing"},
+       &Runner::key},
+      {{{"screenshot NAME"},
+        "with `quorvalle-headless --screenshots DIR`: draw the current device as the window would (540×960) into "
+        "`DIR/NAME.png`; without the option nothing"},
+       &Runner::screenshot},
+      {{{"check layout on|off"},
+        "from here on, after every step, check every started device's layout: no two visible pressable buttons "
+        "overlap, no visible text overflows its box (measured with the window's own font and text layout)"},
+       &Runner::check},
+      {{{"type FIELD \"text\"", "submit FIELD"},
+        "focus a field and type / press enter in it; refused like a tap when it is hidden or outside the dialog "
+        "shown on top"},
+       &Runner::typeOrSubmit},
+      {{{"pause", "resume", "quit"},
+        "application pause, resume, quit (the game then ends: the device plays no more steps and gives its data "
+        "folder back for a new `device` on it)"},
+       &Runner::pauseResumeQuit},
+      {{{"open-link URL"},
+        "hand the running current device a received link, as a later start of the game (`--open-link`) or the "
+        "system would: an invitation's long link or the link it carries; a refused link fails the step"},
+       &Runner::openLink},
+      {{{"expect CONDITION …"}, "check the current device"}, &Runner::expect},
+      {{{"include NAME"}, "play the steps of the named script `include/NAME.steps` where the line stands (below)"},
+       nullptr},
+  };
+  return rows;
+}
+
+const std::vector<ConditionRow>& conditionRows() {
+  static const std::vector<ConditionRow> rows = {
+      {{{"text OBJECT \"value\""}, "the text (or field, or button label) is exactly that"}, &Runner::text},
+      {{{"text-contains OBJECT \"fragment\""}, "the text holds the fragment (with or without its colour mark-up)"},
+       &Runner::textContains},
+      {{{"visible OBJECT", "hidden OBJECT"}, "the object is shown / is not"}, &Runner::visibleOrHidden},
+      {{{"pressable OBJECT", "not-pressable OBJECT"},
+        "a tap would press the button now (shown, enabled, interactable, not behind a dialog) / would not"},
+       &Runner::pressable},
+      {{{"scene NAME", "no-scene NAME"}, "the scene is loaded / is not"}, &Runner::scene},
+      {{{"colour OBJECT #rrggbb[aa]"}, "the text's colour, or the picture's or panel's (a button's: its face)"},
+       &Runner::colour},
+      {{{"labelcolour BUTTON #rrggbb[aa]"}, "the colour of the button's label"}, &Runner::labelColour},
+      {{{"picture OBJECT NAME", "tag OBJECT VALUE"}, "the picture / tag is that"}, &Runner::pictureOrTag},
+      {{{"sound CLIP"}, "the sound played last (played or one-shot) was that clip"}, &Runner::sound},
+      {{{"animator OBJECT STATE [playing|stopped]"},
+        "the object's animator is in that state (and playing or not)"},
+       &Runner::animator},
+      {{{"state FIELD VALUE"},
+        "a field of the game's shared state, by its name in the code, reads so (`totalCoins`, `timerText`, "
+        "`freePlay`, `comboRound`, ...; an absent text reads `(none)`; the table is in "
+        "`app/scenario_readings.cpp`)"},
+       &Runner::state},
+      {{{"db PATH VALUE"}, "the database node at PATH holds that value (`\"\"` for a missing node)"}, &Runner::db},
+      {{{"analytics CONTENT"}, "the game recorded that select-content event"}, &Runner::analytics},
+      {{{"pref KEY VALUE"}, "the stored preference is that"}, &Runner::pref},
+      {{{"log \"fragment\""}, "a log line holds the fragment"}, &Runner::log},
+      {{{"opened \"ADDRESS\""},
+        "since it started, the device opened exactly that address (a page, an e-mail or a text message; the "
+        "headless game records them instead of leaving the game)"},
+       &Runner::opened},
+  };
+  return rows;
+}
+
+template <typename Row>
+std::vector<ScenarioWord> words(const std::vector<Row>& rows) {
+  std::vector<ScenarioWord> out;
+  for (auto& row : rows) out.push_back(row.word);
+  return out;
 }
 
 }  // namespace
+
+const std::vector<ScenarioWord>& scenarioSteps() {
+  static const std::vector<ScenarioWord> all = words(stepRows());
+  return all;
+}
+
+const std::vector<ScenarioWord>& scenarioConditions() {
+  static const std::vector<ScenarioWord> all = words(conditionRows());
+  return all;
+}
+
+std::string markdownRows(const std::vector<ScenarioWord>& rows) {
+  std::string out;
+  for (auto& row : rows) {
+    std::string forms;
+    for (auto& f : row.forms) {
+      std::string escaped;
+      for (char c : f) escaped += c == '|' ? std::string("\\|") : std::string(1, c);
+      forms += (forms.empty() ? "`" : " / `") + escaped + "`";
+    }
+    out += "| " + forms + " | " + row.meaning + " |\n";
+  }
+  return out;
+}
+
+std::string scenarioLanguage() {
+  auto plain = [](const std::string& s) {
+    std::string out;
+    for (char c : s)
+      if (c != '`') out += c;
+    return out;
+  };
+  auto section = [&](const char* title, const std::vector<ScenarioWord>& rows) {
+    std::string out = title;
+    for (auto& row : rows) {
+      for (auto& f : row.forms) out += "  " + f + "\n";
+      out += "      " + plain(row.meaning) + "\n";
+    }
+    return out;
+  };
+  return section("steps (one a line; # starts a comment):\n", scenarioSteps()) +
+         section("conditions (of expect and wait-until):\n", scenarioConditions());
+}
 
 namespace {
 ScenarioResult runSteps(std::string_view script, const std::string& path, const ScenarioDeviceFactory& factory,
@@ -585,21 +853,7 @@ class StepPlayer {
           if (inner.placed) return {lineNo, inner.message, true};
           return failedHere(inner.message);
         }
-        std::vector<std::string> plain;
-        std::map<std::string, std::string> opts;
-        // Options are the known key=value words of the steps that take them; anything else,
-        // quoted values included, is a plain word.
-        static const std::set<std::string, std::less<>> kOptionKeys = {"data", "time", "seed", "assets",
-                                                                       "db", "dt", "limit", "region"};
-        const bool takesOptions = words[0] == "device" || words[0] == "frames" || words[0] == "wait-until";
-        for (auto& word : words) {
-          const auto eq = word.find('=');
-          if (takesOptions && eq != std::string::npos && kOptionKeys.count(word.substr(0, eq)))
-            opts[word.substr(0, eq)] = word.substr(eq + 1);
-          else
-            plain.push_back(word);
-        }
-        runner_.step(std::move(plain), opts);
+        runner_.step(words);
         runner_.checkLayout(here);
       } catch (const Failure& f) {
         return failedHere(f.message);
@@ -613,7 +867,7 @@ class StepPlayer {
  private:
   // Plays the named script within the step `here`.
   Failed include(const std::vector<std::string>& words, const std::string& path, const std::string& here) {
-    if (words.size() != 2) throw Failure{"usage: include NAME"};
+    if (words.size() != 2) throw Failure{steps().usage("include")};
     const std::string& name = words[1];
     if (!isIncludeName(name))
       throw Failure{"include needs a name of lower-case words joined by / (game-start/letters-against-device)"};

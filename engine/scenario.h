@@ -94,6 +94,20 @@ ScenarioResult runScenario(std::string_view script, const std::string& path,
                            const ScenarioDeviceFactory& factory,
                            const std::filesystem::path& defaultAssets, const ScenarioOptions& options = {});
 
+// The scenario language, a row per step or condition as the README's tables show it: its forms
+// (the words it takes, options in brackets; a row may hold several: "pause", "resume", "quit")
+// and what it does, in the README's Markdown. The runner plays and checks words by these rows.
+struct ScenarioWord {
+  std::vector<std::string> forms;
+  std::string meaning;
+};
+const std::vector<ScenarioWord>& scenarioSteps();
+const std::vector<ScenarioWord>& scenarioConditions();
+// The rows as the README's tables hold them: "| `press OBJECT` | tap a button; ... |", a line each.
+std::string markdownRows(const std::vector<ScenarioWord>& rows);
+// The language as the runner's --help prints it: every form, each row's meaning below its forms.
+std::string scenarioLanguage();
+
 // A device as the runner's steps expect it: the options' folders and seed, a ManualClock at the
 // options' time and a RecordingLog (so `expect log` works). Factories add their services to it.
 ScenarioDevice makeScenarioDevice(const ScenarioDeviceOptions& options,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/testing/engine_fixture.h"
 
@@ -166,6 +167,42 @@ TEST_F(IncludedScripts, NameTheFailingLineInsideThem) {
   }
 }
 
+
+// A step or condition given too few or too many words, or an option it does not take, is refused
+// with its forms.
+TEST(Scenario, WrongWordsAreRefusedWithTheForms) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"device a\nstart probe\npress\n", "probe.scenario:3: usage: press OBJECT"},
+      {"device a\nstart probe\npress a b\n", "probe.scenario:3: usage: press OBJECT"},
+      {"device a\nstart probe\nkey\n", "probe.scenario:3: usage: key NAME | key CHARACTERS"},
+      {"device a\nstart probe\nframes 2 limit=3\n", "probe.scenario:3: usage: frames N [dt=SECONDS]"},
+      {"device a\nstart probe\nset-pref k number 3\n", "probe.scenario:3: usage: set-pref KEY int|text VALUE"},
+      {"device a\nstart probe\nexpect text counter\n", "probe.scenario:3: usage: text OBJECT \"value\""},
+      {"device a\nstart probe\nwait-until visible\n", "probe.scenario:3: usage: visible OBJECT"},
+      {"device a\nstart probe\nexpect dancing x\n", "probe.scenario:3: unknown condition 'dancing' (analytics, animator,"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.script);
+    EXPECT_FALSE(r.passed) << c.script;
+    EXPECT_EQ(r.message.substr(0, std::string(c.message).size()), c.message) << r.message;
+  }
+}
+
+// The README's tables of steps and conditions are the runner's own rows, word for word: a step the
+// runner learns or a form it changes shows in the README, and the README promises nothing it lacks.
+TEST(ScenarioLanguage, TheReadmeTablesAreTheRunnersRows) {
+  const auto readme = testing::testAssetsDir().parent_path().parent_path() / "README.md";
+  std::ifstream in(readme);
+  ASSERT_TRUE(in) << readme;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string steps = "| step | meaning |\n|---|---|\n" + markdownRows(scenarioSteps()) + "\n";
+  const std::string conditions = "| condition | holds when |\n|---|---|\n" + markdownRows(scenarioConditions()) + "\n";
+  EXPECT_NE(text.find(steps), std::string::npos) << "the README's steps should read:\n" << steps;
+  EXPECT_NE(text.find(conditions), std::string::npos) << "the README's conditions should read:\n" << conditions;
+}
 }  // namespace
 }  // namespace quorvalle::engine
 
