@@ -23,6 +23,8 @@
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/service_wire.h"
 #include "server/device_identity.h"
+#include "server/player_keys.h"
+#include "server/write_rules.h"
 
 namespace quorvalle::server {
 
@@ -114,6 +116,8 @@ struct Shared {
   MainThreadQueue& queue;
   std::vector<std::unique_ptr<TreeDatabase>>& dbs;
   std::vector<std::unique_ptr<BarrierWorker>>& barriers;
+  // Who owns each player key (server/player_keys.h); set once the Redis clients are made.
+  PlayerKeyOwners* owners = nullptr;
   std::map<uint64_t, std::weak_ptr<Session>> sessions;
   uint64_t nextSession = 0;
 };
@@ -261,7 +265,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onSet(uint64_t id, const ServiceJson& message) {
     std::string problem;
-    const auto path = messagePath(message, problem);
+    auto path = messagePath(message, problem);
+    if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
     if (!path) return refuseWrite(id, problem);
     auto value = message.find("value");
     if (value == message.end()) return refuseWrite(id, "no value");
@@ -276,7 +281,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onRead(uint64_t id, const ServiceJson& message) {
     std::string problem;
-    const auto path = messagePath(message, problem);
+    auto path = messagePath(message, problem);
+    if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
     if (!path) return sendJson({{"op", "failed"}, {"id", id}, {"reason", problem}});
     begin();
     db_.reference(joinPath(*path))
@@ -292,7 +298,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // holds what the game saw. Otherwise the game hears what it holds now and tries again.
   void onUpdate(uint64_t id, const ServiceJson& message) {
     std::string problem;
-    const auto path = messagePath(message, problem);
+    auto path = messagePath(message, problem);
+    if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
     if (!path) return refuseWrite(id, problem);
     auto expectedJson = message.find("expected");
     auto valueJson = message.find("value");
@@ -323,7 +330,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // hears the node's value: once when attached, then after every write that changes it.
   void onListen(uint64_t id, const ServiceJson& message) {
     std::string problem;
-    const auto path = messagePath(message, problem);
+    auto path = messagePath(message, problem);
+    if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
     if (!path) return sendJson({{"op", "failed"}, {"id", id}, {"reason", problem}});
     if (listeners_.count(id)) return sendJson({{"op", "failed"}, {"id", id}, {"reason", "the id is listening already"}});
     if (listeners_.size() >= kMaxListeners)
@@ -480,13 +488,15 @@ class TreeService::Impl {
  public:
   Impl(ServerOptions options, Log& log)
       : options_(std::move(options)), log_(log), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
-        shared_{log_, queue_, dbs_, barriers_, {}, 0} {
+        shared_{log_, queue_, dbs_, barriers_, nullptr, {}, 0} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
     for (int i = 0; i < options_.redisClients; ++i)
       dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
     for (auto& db : dbs_) barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
+    owners_ = std::make_unique<PlayerKeyOwners>(*dbs_.front());
+    shared_.owners = owners_.get();
   }
 
   ~Impl() {
@@ -597,6 +607,7 @@ class TreeService::Impl {
   SystemClock clock_;
   std::vector<std::unique_ptr<TreeDatabase>> dbs_;
   std::vector<std::unique_ptr<BarrierWorker>> barriers_;
+  std::unique_ptr<PlayerKeyOwners> owners_;
   asio::io_context io_;
   asio::ssl::context tls_{asio::ssl::context::tls_server};
   tcp::acceptor acceptor_;
