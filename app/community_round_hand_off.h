@@ -39,7 +39,7 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   void postPercentage(const rounds::PercentagePost& post) override;
   void postBadges(const rounds::BadgePost& post) override;
   void postComboScore(const rounds::ComboScorePost& post) override;
-  void postHallOfFame(rounds::GameType game, bool repair) override;
+  void postHallOfFame(Game game, bool repair) override;
 
   // The offered game is kept until the post button posts it (postGame, postOfferedGame()).
   void offerPostButton(const rounds::GamePost& post) override;
@@ -50,15 +50,15 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   // After a daily combo challenge: the results scene shows today's combo board.
   void showComboChallengeResults() override;
   // The live-match steps go to the device's match session.
-  void liveRoundStart(rounds::GameType game, rounds::LiveRoundListener& listener) override;
+  void liveRoundStart(Game game, rounds::LiveRoundListener& listener) override;
   void sendSelection(const rounds::LiveSelection& selection) override;
   void sendAnswer(const rounds::LiveAnswer& answer) override;
-  void signal(rounds::GameType game, rounds::LiveSignal s) override;
-  void answerShown(rounds::GameType game) override;
+  void signal(Game game, rounds::LiveSignal s) override;
+  void answerShown(Game game) override;
   void sendChat(const std::string& line) override;
   void switchChat(bool on) override;
   void leaveLiveMatch() override;
-  void liveRoundEnd(rounds::GameType game) override;
+  void liveRoundEnd(Game game) override;
 
   // What the post button does when pressed: posts the game offered last (once; a second press
   // posts nothing). Returns the new game's id; empty when nothing was posted.
@@ -66,11 +66,11 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   // The game the round offered to post, until it is posted or the next round offers another.
   const std::optional<rounds::GamePost>& offeredGame() const { return offered_; }
   // The hall of fame of `game` is being watched for the player's arrival.
-  bool watchingHallOfFame(rounds::GameType game) const;
+  bool watchingHallOfFame(Game game) const;
 
  private:
   bool boardsOpen() const;  // the online services are ready in this process
-  void hallOfFameArrived(rounds::GameType game, const std::string& key);
+  void hallOfFameArrived(Game game, const std::string& key);
 
   engine::Device& device_;
   std::optional<rounds::GamePost> offered_;

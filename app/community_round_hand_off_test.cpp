@@ -247,7 +247,7 @@ TEST_F(TwoPlayers, BothPlayersOfTheDayAppearWithTheirWeeklyTotalsAndTheDayIsPlay
     EXPECT_NE(db(*a, day + "Annabel GB"), "") << k.root;
     EXPECT_NE(db(*a, day + "Bertrand FR"), "") << k.root;
     // Both in the records, once the day is read again.
-    community(*a).readChallengeDays(k.letters ? community::ChallengeKind::kLetters : community::ChallengeKind::kNumbers);
+    community(*a).readChallengeDays(k.letters ? Challenge::letters : Challenge::numbers);
     settle(*a);
     const std::vector<std::string> players =
         k.letters ? (*caches(*a).letterChallengeData)[0].players : (*caches(*a).numberChallengeData)[0].players;
@@ -395,14 +395,14 @@ TEST_F(TwoPlayers, TheHallOfFameEntryOpensTheHallOnceThePlayersKeyArrives) {
   auto& off = handOff(*a);
   // Bertrand is already in it, and the cached list knows him: his key opens nothing.
   caches(*a).hallOfFameLetters = {"BertrandFR"};
-  b->device().get<community::Community>().postHallOfFame(community::HallOfFame::kLetters);
+  b->device().get<community::Community>().postHallOfFame(Game::letters);
   settle(*b);
-  off.postHallOfFame(rounds::GameType::letters, /*repair=*/false);
-  EXPECT_TRUE(off.watchingHallOfFame(rounds::GameType::letters));
+  off.postHallOfFame(Game::letters, /*repair=*/false);
+  EXPECT_TRUE(off.watchingHallOfFame(Game::letters));
   settle(*a);
   EXPECT_EQ(db(*a, "halloffamenewest/letters/AnnabelGB"), "");
   EXPECT_THAT(caches(*a).hallOfFameLetters, ElementsAre("BertrandFR", "AnnabelGB"));
-  EXPECT_FALSE(off.watchingHallOfFame(rounds::GameType::letters));  // it watched until she arrived
+  EXPECT_FALSE(off.watchingHallOfFame(Game::letters));  // it watched until she arrived
   EXPECT_EQ(a->state().leaderboardToView, "letters");
   EXPECT_TRUE(a->device().scenes().isLoaded("hallOfFame"));
   EXPECT_TRUE(a->device().scenes().isLoaded("menu"));  // over the scene, never instead of it
@@ -413,23 +413,23 @@ TEST_F(TwoPlayers, TheHallOfFameEntryOpensTheHallOnceThePlayersKeyArrives) {
 
   // The repair writes again and watches nothing.
   a->device().get<TreeDatabase>().reference("halloffamenewest/numbers/AnnabelGB").removeValue();
-  off.postHallOfFame(rounds::GameType::numbers, /*repair=*/true);
-  EXPECT_FALSE(off.watchingHallOfFame(rounds::GameType::numbers));
+  off.postHallOfFame(Game::numbers, /*repair=*/true);
+  EXPECT_FALSE(off.watchingHallOfFame(Game::numbers));
   settle(*a);
-  community(*a).readHallOfFame(community::HallOfFame::kNumbers);
+  community(*a).readHallOfFame(Game::numbers);
   settle(*a);
   EXPECT_THAT(caches(*a).hallOfFameNumbers, ElementsAre("AnnabelGB"));
 }
 
 TEST_F(TwoPlayers, AnEmptyCachedHallOpensAtTheFirstKeyReported) {
-  b->device().get<community::Community>().postHallOfFame(community::HallOfFame::kConundrum);
+  b->device().get<community::Community>().postHallOfFame(Game::conundrum);
   settle(*b);
   ASSERT_TRUE(caches(*a).hallOfFameConundrum.empty());  // read before Bertrand's entry
-  handOff(*a).postHallOfFame(rounds::GameType::conundrum, /*repair=*/false);
+  handOff(*a).postHallOfFame(Game::conundrum, /*repair=*/false);
   settle(*a);
   EXPECT_EQ(a->state().leaderboardToView, "conundrum");
   EXPECT_THAT(caches(*a).hallOfFameConundrum, ElementsAre("BertrandFR"));
-  EXPECT_FALSE(handOff(*a).watchingHallOfFame(rounds::GameType::conundrum));
+  EXPECT_FALSE(handOff(*a).watchingHallOfFame(Game::conundrum));
 }
 
 TEST_F(TwoPlayers, ARoundStartRepairsALostEntryOnlyForANamedPlayerWhoReachedIt) {
@@ -463,7 +463,7 @@ TEST_F(TwoPlayers, ARoundStartRepairsALostEntryOnlyForANamedPlayerWhoReachedIt) 
         .read([&](const ReadResult& r) { value = r && r->exists() ? "written" : "absent"; });
     g.driver().frames(1);
     EXPECT_EQ(value, c.repaired ? "written" : "absent") << c.name << " " << c.reached << " " << c.listed;
-    EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(rounds::GameType::letters));
+    EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(Game::letters));
   }
 }
 
@@ -472,7 +472,7 @@ TEST_F(TwoPlayers, ARoundStartRepairsALostEntryOnlyForANamedPlayerWhoReachedIt) 
 TEST_F(TwoPlayers, PercentagesAndBadgesArePostedOnlyWhileTheOnlineServicesAreReady) {
   auto& off = handOff(*a);
   off.postBadges({.totalBadges = 7, .dayOfYear = 100});
-  off.postPercentage({.game = rounds::GameType::numbers, .level = 2, .yourScore = 50, .deviceScore = 0, .solved = 0,
+  off.postPercentage({.game = Game::numbers, .level = 2, .yourScore = 50, .deviceScore = 0, .solved = 0,
                       .dayOfYear = 100});
   settle(*a);
   EXPECT_EQ(db(*a, "BadgesNew/100/AnnabelGB"), "00007 ");
@@ -507,7 +507,7 @@ TEST(Administrator, FreePlayRemovesThePostedGamesBeyondTheNewestFiftyOnlyForTheC
       poster.prefs->setString("displayname", "Bertrand");
       ASSERT_TRUE(poster.boot());
       for (int i = 0; i < c.games; ++i)
-        poster.device().get<community::Community>().postGame(community::GameKind::kLetters,
+        poster.device().get<community::Community>().postGame(Game::letters,
                                                               {"A", "B", "C", "D", "E", "F", "G", "H", "I"},
                                                               "0    Bertrand GB");
       poster.driver().frames(3);
@@ -590,7 +590,7 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
       EXPECT_EQ(written, entered && round == 0) << reached << " round " << round;
       if (entered && round == 0) {
         // The player's own key arrived: the watch ended and the hall of fame was asked for.
-        EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(rounds::GameType::letters));
+        EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(Game::letters));
         EXPECT_EQ(g.state().leaderboardToView, "letters");
         // ... and opened over the round, which goes on once it is closed.
         EXPECT_TRUE(g.device().scenes().isLoaded("hallOfFame"));

@@ -44,7 +44,7 @@ class BoardDrawing : public ::testing::Test {
       const std::string name = kWide.substr(0, size_t(14 - i % 3));
       board.push_back(community::scoreEntry(community::badgeValue(99999 - i), name + "GB", true));
       percentages.push_back(community::scoreEntry(
-          community::percentageValue(community::PercentageType::kNumbers, 99999 - i), name + "GB"));
+          community::percentageValue(Game::numbers, 99999 - i), name + "GB"));
       combo.push_back(community::scoreEntry(community::comboScoreValue(140 - i), name + "GB"));
       players.push_back(name);
       lines.push_back(community::numbersResultLine(10, "(100+75)*3-(9*6)+2", "473", false, name, "GB"));

@@ -7,7 +7,6 @@
 namespace quorvalle::boards {
 
 using community::Caches;
-using community::ChallengeKind;
 using engine::escapeRichText;
 
 // ---- cuts ---------------------------------------------------------------------------------
@@ -125,12 +124,12 @@ BoardChoice boardForTag(std::string_view tag) {
   } kBoards[] = {
       {"badges", {Board::kBadges}},
       {"percentageresults", {Board::kPercentages}},
-      {"letterschallenge", {Board::kChallenge, ChallengeKind::kLetters}},
-      {"advancedletters", {Board::kChallenge, ChallengeKind::kAdvancedLetters}},
-      {"numberschallenge", {Board::kChallenge, ChallengeKind::kNumbers}},
-      {"advancednumbers", {Board::kChallenge, ChallengeKind::kAdvancedNumbers}},
-      {"supremenumberschallenge", {Board::kChallenge, ChallengeKind::kSupremeNumbers}},
-      {"advancedsupremenumbers", {Board::kChallenge, ChallengeKind::kAdvancedSupremeNumbers}},
+      {"letterschallenge", {Board::kChallenge, Challenge::letters}},
+      {"advancedletters", {Board::kChallenge, Challenge::advancedLetters}},
+      {"numberschallenge", {Board::kChallenge, Challenge::numbers}},
+      {"advancednumbers", {Board::kChallenge, Challenge::advancedNumbers}},
+      {"supremenumberschallenge", {Board::kChallenge, Challenge::supremeNumbers}},
+      {"advancedsupremenumbers", {Board::kChallenge, Challenge::advancedSupremeNumbers}},
       {"combochallenge", {Board::kCombo}},
       {"advancedcombo", {Board::kAdvancedCombo}},
   };
@@ -200,12 +199,14 @@ bool todayLocked(int slot, int lastPlayedDay, int dayOfYear, int lastPlayedYear,
 
 // ---- hall of fame ---------------------------------------------------------------------------
 
-std::vector<BoardRow> hallOfFameRows(const TextList& keys, community::HallOfFame tab) {
+std::vector<BoardRow> hallOfFameRows(const TextList& keys, Game tab) {
   if (keys.empty()) {
     switch (tab) {
-      case community::HallOfFame::kLetters: return {{"No Letter hall of famers yet!", ""}};
-      case community::HallOfFame::kNumbers: return {{"No Numbers hall of famers yet!", ""}};
-      case community::HallOfFame::kConundrum: return {{"No Conundrum hall of famers yet!", ""}};
+      case Game::letters: return {{"No Letter hall of famers yet!", ""}};
+      case Game::numbers: return {{"No Numbers hall of famers yet!", ""}};
+      case Game::conundrum:
+      case Game::wordMix:
+      case Game::combo: return {{"No Conundrum hall of famers yet!", ""}};
     }
   }
   std::vector<BoardRow> rows;

@@ -78,7 +78,7 @@ std::string championPlaceholder(Champion champion);
 enum class Board { kNone, kBadges, kPercentages, kChallenge, kCombo, kAdvancedCombo };
 struct BoardChoice {
   Board board = Board::kNone;
-  community::ChallengeKind kind = community::ChallengeKind::kLetters;  // for kChallenge
+  Challenge kind = Challenge::letters;  // for kChallenge
 };
 BoardChoice boardForTag(std::string_view tag);
 
@@ -115,8 +115,9 @@ bool todayLocked(int slot, int lastPlayedDay, int dayOfYear, int lastPlayedYear 
 // ---- hall of fame ---------------------------------------------------------------------------
 
 // One row per player key (the name without its region code, whole: a name that begins with "0"
-// keeps it); an empty list gives the tab's one message row, without a flag.
-std::vector<BoardRow> hallOfFameRows(const TextList& keys, community::HallOfFame tab);
+// keeps it); an empty list gives the tab's one message row, without a flag. `tab`: a game with a
+// hall of fame.
+std::vector<BoardRow> hallOfFameRows(const TextList& keys, Game tab);
 
 // ---- posted games ---------------------------------------------------------------------------
 

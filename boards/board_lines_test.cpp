@@ -147,11 +147,11 @@ TEST(BoardRows, ChallengeRowsAreWhatBothListsHold) {
 }
 
 TEST(HallOfFameRows, NamesWholeWithTheirFlagsOrTheTabsMessage) {
-  EXPECT_EQ(hallOfFameRows({"KestrelAU", "007BondGB", "X"}, community::HallOfFame::kNumbers),
+  EXPECT_EQ(hallOfFameRows({"KestrelAU", "007BondGB", "X"}, Game::numbers),
             (std::vector<BoardRow>{{"Kestrel", "AU"}, {"007Bond", "GB"}, {"", ""}}));
-  EXPECT_EQ(hallOfFameRows({}, community::HallOfFame::kLetters)[0].text, "No Letter hall of famers yet!");
-  EXPECT_EQ(hallOfFameRows({}, community::HallOfFame::kNumbers)[0].text, "No Numbers hall of famers yet!");
-  EXPECT_EQ(hallOfFameRows({}, community::HallOfFame::kConundrum)[0].text, "No Conundrum hall of famers yet!");
+  EXPECT_EQ(hallOfFameRows({}, Game::letters)[0].text, "No Letter hall of famers yet!");
+  EXPECT_EQ(hallOfFameRows({}, Game::numbers)[0].text, "No Numbers hall of famers yet!");
+  EXPECT_EQ(hallOfFameRows({}, Game::conundrum)[0].text, "No Conundrum hall of famers yet!");
 }
 
 lettersModel lettersGame(std::string id, community::TextList players, community::TextList words) {

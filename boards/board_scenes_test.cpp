@@ -78,7 +78,7 @@ TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay
        TreeValue()
            .with("KestrelAU", TreeValue::text(community::comboScoreValue(42)))
            .with("PloverGB", TreeValue::text(community::comboScoreValue(17))));
-  seed(g, nodes(g).weeklyBest(community::ChallengeKind::kLetters,
+  seed(g, nodes(g).weeklyBest(Challenge::letters,
                               community::weekOfYearKey(g.device().get<Culture>(), g.clock->now())),
        TreeValue::text("27KestrelAU"));
   seed(g, nodes(g).badgesDay(today), TreeValue().with("WrenNZ", TreeValue::text(community::badgeValue(12))));
@@ -166,7 +166,7 @@ TEST(BoardResults, WednesdaysDayMenuAndTodaysResultsOnlyForThoseWhoPlayedToday) 
     TreeValue players;
     players.with("Kestrel AU", TreeValue::text(community::lettersResultLine("STREAM", "Kestrel", "AU")));
     players.with("Plover GB", TreeValue::text(community::lettersResultLine("STREAMING", "Plover", "GB")));
-    seed(g, nodes(g).challengeDay(community::ChallengeKind::kLetters, day),
+    seed(g, nodes(g).challengeDay(Challenge::letters, day),
          TreeValue()
              .with("LettersToSubmit", TreeValue::textList({"S", "T", "R", "E", "A", "M", "I", "N", "G"}))
              .with("players", std::move(players)));
@@ -216,9 +216,9 @@ TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes
            .with("PloverGB", TreeValue::text(community::badgeValue(12)))
            .with("<b>WrenNZ", TreeValue::text(community::badgeValue(3))));
   seed(g, nodes(g).percentageDay(today).child("1").child("2"),
-       TreeValue().with("KestrelAU", TreeValue::text(community::percentageValue(community::PercentageType::kNumbers, 150))));
+       TreeValue().with("KestrelAU", TreeValue::text(community::percentageValue(Game::numbers, 150))));
   seed(g, nodes(g).percentageDay(today).child("3").child("0"),
-       TreeValue().with("PloverGB", TreeValue::text(community::percentageValue(community::PercentageType::kWordmix, 80))));
+       TreeValue().with("PloverGB", TreeValue::text(community::percentageValue(Game::wordMix, 80))));
   g.device().scenes().load("leaderboards");
   g.driver().frames(2);
   deliver(g);
@@ -250,12 +250,12 @@ TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes
 
 // ---- hall of fame ----
 
-TEST(HallOfFame, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsItWas) {
+TEST(HallOfFameScene, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsItWas) {
   TestGame g;
   ASSERT_TRUE(g.boot());
-  seed(g, nodes(g).hallOfFamePlayer(community::HallOfFame::kLetters, "KestrelAU"), TreeValue::text(""));
-  seed(g, nodes(g).hallOfFamePlayer(community::HallOfFame::kLetters, "PloverGB"), TreeValue::text(""));
-  seed(g, nodes(g).hallOfFamePlayer(community::HallOfFame::kNumbers, "WrenNZ"), TreeValue::text(""));
+  seed(g, nodes(g).hallOfFamePlayer(Game::letters, "KestrelAU"), TreeValue::text(""));
+  seed(g, nodes(g).hallOfFamePlayer(Game::letters, "PloverGB"), TreeValue::text(""));
+  seed(g, nodes(g).hallOfFamePlayer(Game::numbers, "WrenNZ"), TreeValue::text(""));
   g.device().scenes().load("leaderboards");
   g.driver().frames(2);
   deliver(g);
@@ -306,8 +306,8 @@ TEST(HallOfFame, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsItWas) 
 // ---- posted games ----
 
 // A posted game in the database, by the writer's format.
-void postGame(TestGame& g, community::GameKind kind, const TextList& players, const TextList& lines) {
-  const TextList submitted = kind == community::GameKind::kLetters
+void postGame(TestGame& g, Game kind, const TextList& players, const TextList& lines) {
+  const TextList submitted = kind == Game::letters
                                  ? TextList{"S", "T", "R", "E", "A", "M", "I", "N", "G"}
                                  : TextList{"100", "75", "3", "6", "2", "9", "417"};
   auto ref = nodes(g).postedRoot(kind).push();
@@ -326,11 +326,11 @@ void openPostedGames(TestGame& g, const char* kindButton) {
 TEST(PostedGames, SplitIntoUnplayedAndPlayedByTheExactNameWithTheRedUnsolved) {
   TestGame g;
   named(g, "Kestrel");
-  postGame(g, community::GameKind::kLetters, {"Kestrel"}, {"9  STREAMING  Kestrel AU"});
-  postGame(g, community::GameKind::kLetters, {"Plover", "Kestrel"},
+  postGame(g, Game::letters, {"Kestrel"}, {"9  STREAMING  Kestrel AU"});
+  postGame(g, Game::letters, {"Plover", "Kestrel"},
            {"7  STREAMS  Plover GB", "6  STREAM  Kestrel AU"});
-  postGame(g, community::GameKind::kLetters, {"Plover"}, {"0    Plover GB"});
-  postGame(g, community::GameKind::kLetters, {"kestrel", "Kestrel "}, {"5  STEAM  kestrel GB", "4  TEAM  Kestrel  GB"});
+  postGame(g, Game::letters, {"Plover"}, {"0    Plover GB"});
+  postGame(g, Game::letters, {"kestrel", "Kestrel "}, {"5  STEAM  kestrel GB", "4  TEAM  Kestrel  GB"});
   ASSERT_TRUE(g.boot());
   openPostedGames(g, "postedLettersButton");
   EXPECT_TRUE(g.analytics->contents().empty() || g.analytics->contents().back() == "posted Letter Games");
@@ -362,8 +362,8 @@ TEST(PostedGames, ARowPlaysTheGameItShowedEvenAfterTheListWasReplaced) {
   // read again meanwhile sent the player into another game.
   TestGame g;
   named(g, "Kestrel");
-  postGame(g, community::GameKind::kLetters, {"Plover"}, {"7  STREAMS  Plover GB"});
-  postGame(g, community::GameKind::kLetters, {"Wren"}, {"5  STEAM  Wren NZ"});
+  postGame(g, Game::letters, {"Plover"}, {"7  STREAMS  Plover GB"});
+  postGame(g, Game::letters, {"Wren"}, {"5  STEAM  Wren NZ"});
   ASSERT_TRUE(g.boot());
   openPostedGames(g, "postedLettersButton");
   ASSERT_EQ(rows(g, "Content", "gameButton").size(), 2u);
@@ -381,8 +381,8 @@ TEST(PostedGames, ARowPlaysTheGameItShowedEvenAfterTheListWasReplaced) {
 TEST(PostedGames, ARowWhoseGameIsGoneRebuildsTheTable) {
   TestGame g;
   named(g, "Kestrel");
-  postGame(g, community::GameKind::kNumbers, {"Plover"}, {"10  75*4 = 300  Plover GB"});
-  postGame(g, community::GameKind::kNumbers, {"Wren"}, {"0 : Not Found  Wren NZ"});
+  postGame(g, Game::numbers, {"Plover"}, {"10  75*4 = 300  Plover GB"});
+  postGame(g, Game::numbers, {"Wren"}, {"0 : Not Found  Wren NZ"});
   ASSERT_TRUE(g.boot());
   openPostedGames(g, "postedNumbersButton");
   EXPECT_EQ(rows(g, "Content", "gameButton"),
@@ -400,9 +400,9 @@ TEST(PostedGames, ARowWhoseGameIsGoneRebuildsTheTable) {
 TEST(Results, APostedGamesResultsAppearOnceTheReReadBringsThePlayersLine) {
   TestGame g;
   named(g, "Kestrel");
-  postGame(g, community::GameKind::kNumbers, {"Plover", "Kestrel"},
+  postGame(g, Game::numbers, {"Plover", "Kestrel"},
            {"10  75*4+100+9+6+2 = 417  Plover GB", "7  75*4+100+9+6 = 415  Kestrel AU"});
-  postGame(g, community::GameKind::kNumbers, {"Plover"}, {"5  Not Found  Plover GB"});
+  postGame(g, Game::numbers, {"Plover"}, {"5  Not Found  Plover GB"});
   ASSERT_TRUE(g.boot());
   openPostedGames(g, "postedNumbersButton");
   g.press("playedButton");
@@ -491,7 +491,7 @@ TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {
 TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
   TestGame g;
   named(g, "Kestrel");
-  postGame(g, community::GameKind::kLetters, {"Plover"}, {"7  STREAMS  Plover GB"});
+  postGame(g, Game::letters, {"Plover"}, {"7  STREAMS  Plover GB"});
   ASSERT_TRUE(g.boot());
   g.state().leaderboardToView = "combochallenge";
   g.device().scenes().load("leaderboardResults");

@@ -2,6 +2,8 @@
 
 #include "boards/board_lines.h"
 #include "boards/board_rows.h"
+
+#include <optional>
 #include "community/caches.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
@@ -9,18 +11,15 @@
 namespace quorvalle::boards {
 
 namespace {
-using community::HallOfFame;
 
 constexpr engine::Colour kChosen{0x2e, 0x86, 0xde, 255};
 constexpr engine::Colour kOther{0x57, 0x65, 0x74, 255};
 constexpr engine::Colour kBlack{0, 0, 0, 255};
-constexpr const char* kTabNames[] = {"letters", "numbers", "conundrum"};
 
 // The tab `leaderboardToView` names; "default" (and anything else) is the letters tab.
-HallOfFame tabOf(const std::string& view) {
-  if (view == "numbers") return HallOfFame::kNumbers;
-  if (view == "conundrum") return HallOfFame::kConundrum;
-  return HallOfFame::kLetters;
+Game tabOf(const std::string& view) {
+  const std::optional<Game> game = gameNamed(view);
+  return game && hasHallOfFame(*game) ? *game : Game::letters;
 }
 }  // namespace
 
@@ -44,34 +43,31 @@ void HallOfFameScene::start() {
   musicMuted = "false";
   music_->setVolume(1);
   // "default" is how the hub opens it: the letters tab.
-  const HallOfFame tab = tabOf(state().leaderboardToView);
+  const Game tab = tabOf(state().leaderboardToView);
   for (int i = 0; i < 3; ++i) tabs_[i]->colour = i == int(tab) ? kChosen : kOther;
-  state().leaderboardToView = kTabNames[int(tab)];
+  state().leaderboardToView = std::string(gameName(tab));
   populate();
 }
 
 void HallOfFameScene::populate() {
   content_->destroyChildren();
-  const HallOfFame tab = tabOf(state().leaderboardToView);
+  const Game tab = tabOf(state().leaderboardToView);
   const auto& caches = device().get<community::Caches>();
-  const community::TextList& keys = tab == HallOfFame::kLetters   ? caches.hallOfFameLetters
-                                    : tab == HallOfFame::kNumbers ? caches.hallOfFameNumbers
-                                                                  : caches.hallOfFameConundrum;
-  for (const BoardRow& r : hallOfFameRows(keys, tab)) {
+  for (const BoardRow& r : hallOfFameRows(caches.hallOfFame(tab), tab)) {
     engine::SceneObject& row = addBoardRow(*content_, "fameRow", r, "fameName", "fameFlag");
     row.findInChildren("fameName")->get<engine::Text>()->colour = kBlack;
   }
 }
 
-void HallOfFameScene::choose(HallOfFame tab) {
+void HallOfFameScene::choose(Game tab) {
   for (int i = 0; i < 3; ++i) tabs_[i]->colour = i == int(tab) ? kChosen : kOther;
-  state().leaderboardToView = kTabNames[int(tab)];
+  state().leaderboardToView = std::string(gameName(tab));
   populate();
 }
 
-void HallOfFameScene::lettersClicked() { choose(HallOfFame::kLetters); }
-void HallOfFameScene::numbersClicked() { choose(HallOfFame::kNumbers); }
-void HallOfFameScene::conundrumClicked() { choose(HallOfFame::kConundrum); }
+void HallOfFameScene::lettersClicked() { choose(Game::letters); }
+void HallOfFameScene::numbersClicked() { choose(Game::numbers); }
+void HallOfFameScene::conundrumClicked() { choose(Game::conundrum); }
 
 void HallOfFameScene::muteMusicNow() {
   const bool mute = musicMuted == "false";

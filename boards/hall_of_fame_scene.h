@@ -31,7 +31,7 @@ class HallOfFameScene final : public engine::Script {
 
  private:
   core::SharedState& state() const;
-  void choose(community::HallOfFame tab);
+  void choose(Game tab);
 
   engine::ListContainer* content_ = nullptr;
   engine::Image* tabs_[3] = {};

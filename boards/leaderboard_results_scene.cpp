@@ -98,19 +98,6 @@ void LeaderboardResultsScene::displayLevels(int game) {
   }
 }
 
-int32_t core::SharedState::*LeaderboardResultsScene::lastPlayed(community::ChallengeKind kind) {
-  using S = core::SharedState;
-  switch (kind) {
-    case community::ChallengeKind::kLetters: return &S::lastPlayedLetterChallenge;
-    case community::ChallengeKind::kAdvancedLetters: return &S::lastPlayedAdvancedLetterChallenge;
-    case community::ChallengeKind::kNumbers: return &S::lastPlayedNumberChallenge;
-    case community::ChallengeKind::kAdvancedNumbers: return &S::lastPlayedAdvancedNumberChallenge;
-    case community::ChallengeKind::kSupremeNumbers: return &S::lastPlayedSupremeNumberChallenge;
-    case community::ChallengeKind::kAdvancedSupremeNumbers: break;
-  }
-  return &S::lastPlayedAdvancedSupremeNumberChallenge;
-}
-
 void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
   // The button goes with the menu it belongs to: read what it says before the list is cleared.
   const std::string name = pressed.object().name();
@@ -123,7 +110,7 @@ void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
   switch (choice.board) {
     case Board::kPercentages: {
       content_->destroyChildren();
-      const community::SlotLists& slots = caches.percentages(community::PercentageType(gameType));
+      const community::SlotLists& slots = caches.percentages(Game(gameType));
       const int slot = slotOf(tag, slots.size());
       if (slot >= 0) showRows(percentageRows(slots[size_t(slot)]));
       break;
@@ -132,7 +119,7 @@ void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
       content_->destroyChildren();
       std::vector<BoardRow> rows;
       const int slot = [&] {
-        if (community::challengeInfo(choice.kind).letters) {
+        if (challengeGame(choice.kind) == Game::letters) {
           const auto& cache = community::lettersChallengeCache(caches, choice.kind);
           const int s = cache ? slotOf(name, cache->size()) : -1;
           if (s >= 0) rows = challengeRows((*cache)[size_t(s)].players, (*cache)[size_t(s)].words);
@@ -143,9 +130,9 @@ void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
         if (s >= 0) rows = challengeRows((*cache)[size_t(s)].players, (*cache)[size_t(s)].words);
         return s;
       }();
-      const auto played = lastPlayed(choice.kind);
+      const core::ChallengeMembers& played = core::challengeMembers(choice.kind);
       const int year = community::yearOfDay(state().dayOfYear, device().clock().now());
-      if (todayLocked(slotOf(name, 7), state().*played, state().dayOfYear, state().*core::lastPlayedYear(played),
+      if (todayLocked(slotOf(name, 7), state().*played.lastPlayed, state().dayOfYear, state().*played.lastPlayedYear,
                       year)) {
         addMenuButton(0, kNotPlayedYet);
         break;

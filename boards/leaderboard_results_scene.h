@@ -38,7 +38,6 @@ class LeaderboardResultsScene final : public engine::Script {
   // A menu button named `i` from the menu template; no label: the template's text stays.
   engine::Button& addMenuButton(int i, std::optional<std::string> label);
   void showRows(const std::vector<BoardRow>& rows);
-  static int32_t core::SharedState::*lastPlayed(community::ChallengeKind kind);
 
   engine::ListContainer* content_ = nullptr;
 };

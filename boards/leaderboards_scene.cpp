@@ -56,7 +56,7 @@ void LeaderboardsScene::start() {
   community.getCurrentAdvancedLetterChallengeGames();
   community.getCurrentAdvancedNumberChallengeGames();
   community.getCurrentAdvancedSupremeNumberChallengeGames();
-  community.readWeeklyBest(community::ChallengeKind::kAdvancedLetters);
+  community.readWeeklyBest(Challenge::advancedLetters);
 
   // What the caches hold now; the reads just started land later and the per-frame step follows.
   for (Champion c : kChampions) setupChampion(c);
@@ -86,9 +86,9 @@ void LeaderboardsScene::viewResultsClicked(engine::Button& pressed) {
 
 void LeaderboardsScene::hallOfFameClicked() {
   auto& community = device().get<community::Community>();
-  community.readHallOfFame(community::HallOfFame::kLetters);
-  community.readHallOfFame(community::HallOfFame::kNumbers);
-  community.readHallOfFame(community::HallOfFame::kConundrum);
+  community.readHallOfFame(Game::letters);
+  community.readHallOfFame(Game::numbers);
+  community.readHallOfFame(Game::conundrum);
   state().leaderboardToView = "default";
   device().scenes().load("hallOfFame", engine::LoadMode::kAdditive);
 }

@@ -9,7 +9,6 @@
 
 namespace quorvalle::boards {
 
-using community::GameKind;
 
 core::SharedState& PostedGamesScene::state() const { return device().get<core::SharedState>(); }
 
@@ -38,7 +37,7 @@ void PostedGamesScene::build(bool played) {
   const auto& s = state();
   const auto& caches = device().get<community::Caches>();
   const std::string name = s.displayname.value_or("");
-  auto add = [&](GameKind kind, const std::vector<PostedRow>& rows) {
+  auto add = [&](Game kind, const std::vector<PostedRow>& rows) {
     for (const PostedRow& r : rows) {
       engine::SceneObject& row = content_->instantiate("gameRow");
       row.setName("game" + std::to_string(r.index));
@@ -53,15 +52,15 @@ void PostedGamesScene::build(bool played) {
     }
   };
   if (s.playingPostedLetterGames && caches.letterData)
-    add(GameKind::kLetters, postedRows(*caches.letterData, name, played));
+    add(Game::letters, postedRows(*caches.letterData, name, played));
   if (s.playingPostedNumberGames && caches.numberData)
-    add(GameKind::kNumbers, postedRows(*caches.numberData, name, played));
+    add(Game::numbers, postedRows(*caches.numberData, name, played));
 }
 
 void PostedGamesScene::populateUnplayed() { build(false); }
 void PostedGamesScene::populatePlayed() { build(true); }
 
-bool PostedGamesScene::choose(GameKind kind, const std::string& gameid) {
+bool PostedGamesScene::choose(Game kind, const std::string& gameid) {
   auto& s = state();
   const auto& caches = device().get<community::Caches>();
   auto find = [&](const auto& games, auto& chosen) {
@@ -74,20 +73,20 @@ bool PostedGamesScene::choose(GameKind kind, const std::string& gameid) {
       }
     return false;
   };
-  return kind == GameKind::kLetters ? find(caches.letterData, s.postedLettersGame)
+  return kind == Game::letters ? find(caches.letterData, s.postedLettersGame)
                                     : find(caches.numberData, s.postedNumbersGame);
 }
 
-void PostedGamesScene::gameSelected(GameKind kind, const std::string& gameid) {
+void PostedGamesScene::gameSelected(Game kind, const std::string& gameid) {
   if (!choose(kind, gameid)) {
     device().log().info("posted game " + gameid + " is no longer listed; the table is built again");
     build(playedView_);
     return;
   }
-  device().scenes().load(kind == GameKind::kLetters ? "letters" : "numbers");
+  device().scenes().load(std::string(gameName(kind)));
 }
 
-void PostedGamesScene::viewResults(GameKind kind, const std::string& gameid) {
+void PostedGamesScene::viewResults(Game kind, const std::string& gameid) {
   if (!choose(kind, gameid)) {
     device().log().info("posted game " + gameid + " is no longer listed; the table is built again");
     build(playedView_);

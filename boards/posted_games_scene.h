@@ -26,15 +26,15 @@ class PostedGamesScene final : public engine::Script {
   void populatePlayed();
   // A row's press: the game with that id, when the cache still holds it (else the view is built
   // again from what it holds now).
-  void gameSelected(community::GameKind kind, const std::string& gameid);
-  void viewResults(community::GameKind kind, const std::string& gameid);
+  void gameSelected(Game kind, const std::string& gameid);
+  void viewResults(Game kind, const std::string& gameid);
   void back();
 
  private:
   core::SharedState& state() const;
   void build(bool played);
   // Makes the game with `gameid` the chosen one; false when the cache no longer holds it.
-  bool choose(community::GameKind kind, const std::string& gameid);
+  bool choose(Game kind, const std::string& gameid);
 
   engine::ListContainer* content_ = nullptr;
   bool playedView_ = false;

@@ -11,8 +11,6 @@
 
 namespace quorvalle::boards {
 
-using community::ChallengeKind;
-using community::GameKind;
 
 core::SharedState& ResultsScene::state() const { return device().get<core::SharedState>(); }
 
@@ -33,16 +31,16 @@ ResultsScene::Source ResultsScene::source() const {
   const auto& s = state();
   // In the order the modes are tested: the posted numbers game after the six challenge kinds.
   if (s.playingPostedLetterGames) return {Mode::kPostedLetters};
-  if (s.playingChallengeLetterGames) return {Mode::kChallengeLetters, ChallengeKind::kLetters};
-  if (s.playingAdvancedChallengeLetterGames) return {Mode::kChallengeLetters, ChallengeKind::kAdvancedLetters};
-  if (s.playingChallengeNumberGames) return {Mode::kChallengeNumbers, ChallengeKind::kNumbers};
-  if (s.playingAdvancedChallengeNumberGames) return {Mode::kChallengeNumbers, ChallengeKind::kAdvancedNumbers};
-  if (s.playingSupremeNumberChallenge) return {Mode::kChallengeNumbers, ChallengeKind::kSupremeNumbers};
+  if (s.playingChallengeLetterGames) return {Mode::kChallengeLetters, Challenge::letters};
+  if (s.playingAdvancedChallengeLetterGames) return {Mode::kChallengeLetters, Challenge::advancedLetters};
+  if (s.playingChallengeNumberGames) return {Mode::kChallengeNumbers, Challenge::numbers};
+  if (s.playingAdvancedChallengeNumberGames) return {Mode::kChallengeNumbers, Challenge::advancedNumbers};
+  if (s.playingSupremeNumberChallenge) return {Mode::kChallengeNumbers, Challenge::supremeNumbers};
   if (s.playingAdvancedSupremeNumberChallenge)
-    return {Mode::kChallengeNumbers, ChallengeKind::kAdvancedSupremeNumbers};
+    return {Mode::kChallengeNumbers, Challenge::advancedSupremeNumbers};
   if (s.playingPostedNumberGames) return {Mode::kPostedNumbers};
   if (s.playingChallengeComboGames) return {Mode::kCombo};
-  if (s.playingAdvancedChallengeComboGames) return {Mode::kCombo, ChallengeKind::kLetters, true};
+  if (s.playingAdvancedChallengeComboGames) return {Mode::kCombo, Challenge::letters, true};
   return {};
 }
 
@@ -106,7 +104,7 @@ void ResultsScene::start() {
   };
   switch (src.mode) {
     case Mode::kPostedLetters: {
-      if (s.postedLettersGame) community.readPostedGame(GameKind::kLetters, s.postedLettersGame->gameid);
+      if (s.postedLettersGame) community.readPostedGame(Game::letters, s.postedLettersGame->gameid);
       // The cached game, or the table's copy of it when the list no longer holds it.
       const community::lettersModel* game = lettersRecord();
       if (!game && s.postedLettersGame) game = &*s.postedLettersGame;
@@ -138,7 +136,7 @@ void ResultsScene::start() {
       instructions_->setActive(false);
       break;
     case Mode::kPostedNumbers: {
-      if (s.postedNumbersGame) community.readPostedGame(GameKind::kNumbers, s.postedNumbersGame->gameid);
+      if (s.postedNumbersGame) community.readPostedGame(Game::numbers, s.postedNumbersGame->gameid);
       const community::numbersModel* game = numbersRecord();
       if (!game && s.postedNumbersGame) game = &*s.postedNumbersGame;
       postedby_->string = poster(game);

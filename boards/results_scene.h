@@ -37,7 +37,7 @@ class ResultsScene final : public engine::Script {
   enum class Mode { kNone, kPostedLetters, kPostedNumbers, kChallengeLetters, kChallengeNumbers, kCombo };
   struct Source {
     Mode mode = Mode::kNone;
-    community::ChallengeKind kind = community::ChallengeKind::kLetters;
+    Challenge kind = Challenge::letters;
     bool advancedCombo = false;
   };
   Source source() const;

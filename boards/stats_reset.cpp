@@ -1,5 +1,6 @@
 #include "boards/stats_reset.h"
 
+#include <cassert>
 #include <vector>
 
 namespace quorvalle::boards {
@@ -57,6 +58,7 @@ constexpr StatisticReset kResetAll[] = {
 struct LevelScores {
   StatisticReset yours, devices;
 };
+// By game: letters, numbers, conundrum.
 constexpr LevelScores kLevelScores[] = {
     {i("yourLetterScore", &S::yourLetterScore), i("deviceLetterScore", &S::deviceLetterScore)},
     {i("yourNumberScore", &S::yourNumberScore), i("deviceNumberScore", &S::deviceNumberScore)},
@@ -87,7 +89,8 @@ bool apply(std::span<const StatisticReset> entries, S& state, PreferenceStore& s
 
 std::span<const StatisticReset> statisticsResetTable() { return kResetAll; }
 
-bool resetLevelScores(LevelGame game, S& state, PreferenceStore& store) {
+bool resetLevelScores(Game game, S& state, PreferenceStore& store) {
+  assert(hasLevels(game) && "a game without levels?");
   const LevelScores& l = kLevelScores[static_cast<int>(game)];
   const StatisticReset both[] = {l.yours, l.devices};
   return apply(both, state, store);

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/shared_state.h"
+#include "vocabulary/game_kinds.h"
 #include "platform/preference_store.h"
 
 namespace quorvalle::boards {
@@ -26,11 +27,10 @@ struct StatisticReset {
 // The full reset's keys in the order they are stored.
 std::span<const StatisticReset> statisticsResetTable();
 
-enum class LevelGame { kLetters, kNumbers, kConundrum };
-
 // Sets the player's and the device's level score of `game` to 0, stored and in `state`. The level
-// and the badges stay. False (logged by the store, `state` unchanged) when the store refuses.
-bool resetLevelScores(LevelGame game, core::SharedState& state, PreferenceStore& store);
+// and the badges stay. Requires: hasLevels(game). False (logged by the store, `state` unchanged)
+// when the store refuses.
+bool resetLevelScores(Game game, core::SharedState& state, PreferenceStore& store);
 
 // Clears every statistic of statisticsResetTable() and sets the three levels back to 1. False
 // (`state` unchanged) when the store refuses.

@@ -142,7 +142,7 @@ TEST(ResetAllStatistics, ARefusedStoreChangesNeitherTheStoreNorTheScreen) {
   const auto before = statsLines(state);
   store.refuseWrites(true);
   EXPECT_FALSE(resetAllStatistics(state, store));
-  EXPECT_FALSE(resetLevelScores(LevelGame::kLetters, state, store));
+  EXPECT_FALSE(resetLevelScores(Game::letters, state, store));
   for (const auto& k : keys) expectStored(store, k, k.seeded);
   const auto after = statsLines(state);
   for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(after[k].text, before[k].text) << before[k].control;
@@ -150,13 +150,13 @@ TEST(ResetAllStatistics, ARefusedStoreChangesNeitherTheStoreNorTheScreen) {
 
 TEST(ResetLevelScores, ClearsOnlyThatGamesTwoLevelScoresAndKeepsLevelAndBadges) {
   struct Case {
-    LevelGame game;
+    Game game;
     const char* yourKey;
     const char* deviceKey;
   } cases[] = {
-      {LevelGame::kLetters, "yourLetterScore", "deviceLetterScore"},
-      {LevelGame::kNumbers, "yourNumberScore", "deviceNumberScore"},
-      {LevelGame::kConundrum, "yourConundrumScore", "deviceConundrumScore"},
+      {Game::letters, "yourLetterScore", "deviceLetterScore"},
+      {Game::numbers, "yourNumberScore", "deviceNumberScore"},
+      {Game::conundrum, "yourConundrumScore", "deviceConundrumScore"},
   };
   for (const auto& c : cases) {
     const auto keys = everyProfileKey();

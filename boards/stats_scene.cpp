@@ -60,15 +60,15 @@ void StatsScene::Reset() {
 
 void StatsScene::No() { resetAlert_->setActive(false); }
 
-void StatsScene::resetLevel(LevelGame game) {
+void StatsScene::resetLevel(Game game) {
   if (!resetLevelScores(game, state(), device().get<PreferenceStore>()))
     device().log().error("level scores reset not stored: they stay as they were");
   redraw();
 }
 
-void StatsScene::resetLetterLevel() { resetLevel(LevelGame::kLetters); }
-void StatsScene::resetNumberLevel() { resetLevel(LevelGame::kNumbers); }
-void StatsScene::resetConundrumLevel() { resetLevel(LevelGame::kConundrum); }
+void StatsScene::resetLetterLevel() { resetLevel(Game::letters); }
+void StatsScene::resetNumberLevel() { resetLevel(Game::numbers); }
+void StatsScene::resetConundrumLevel() { resetLevel(Game::conundrum); }
 
 // ---- Panels ----
 

@@ -51,7 +51,7 @@ class StatsScene final : public engine::Script {
   core::SharedState& state() const;
   // Hides the badges and confirmation panels and sets every line from the shared state.
   void redraw();
-  void resetLevel(LevelGame game);
+  void resetLevel(Game game);
 
   std::vector<std::pair<std::string, engine::Text*>> lines_;
   engine::SceneObject* resetAlert_ = nullptr;

@@ -56,19 +56,22 @@ struct Caches {
   bool updatedYesterdaysPlayers = false, updatedYesterdaysAdvancedPlayers = false;
 
   // By kind, for code that serves all six.
-  std::string& bestWeekly(ChallengeKind kind);
-  const std::string& bestWeekly(ChallengeKind kind) const;
+  std::string& bestWeekly(Challenge kind);
+  const std::string& bestWeekly(Challenge kind) const;
   SlotLists& combo(bool advanced) { return advanced ? advancedComboData : comboData; }
   const SlotLists& combo(bool advanced) const { return advanced ? advancedComboData : comboData; }
-  SlotLists& percentages(PercentageType type);
+  SlotLists& percentages(Game type);
+  // Requires: hasHallOfFame(game).
+  TextList& hallOfFame(Game game);
+  const TextList& hallOfFame(Game game) const;
 };
 
 // The challenge arrays by kind.
-std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches, ChallengeKind kind);
-std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches, ChallengeKind kind);
+std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches, Challenge kind);
+std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches, Challenge kind);
 const std::optional<std::vector<lettersModel>>& lettersChallengeCache(const Caches& caches,
-                                                                      ChallengeKind kind);
+                                                                      Challenge kind);
 const std::optional<std::vector<numbersModel>>& numbersChallengeCache(const Caches& caches,
-                                                                      ChallengeKind kind);
+                                                                      Challenge kind);
 
 }  // namespace quorvalle::community

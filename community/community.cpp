@@ -1,6 +1,7 @@
 #include "community/community.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <utility>
 
@@ -46,58 +47,77 @@ constexpr auto kWorkPerFrame = std::chrono::milliseconds(4);
 
 }  // namespace
 
-std::string& Caches::bestWeekly(ChallengeKind kind) {
+std::string& Caches::bestWeekly(Challenge kind) {
   return const_cast<std::string&>(std::as_const(*this).bestWeekly(kind));
 }
 
-const std::string& Caches::bestWeekly(ChallengeKind kind) const {
+const std::string& Caches::bestWeekly(Challenge kind) const {
   switch (kind) {
-    case ChallengeKind::kLetters:
+    case Challenge::letters:
       return bestWeeklyLetterChallengePlayer;
-    case ChallengeKind::kAdvancedLetters:
+    case Challenge::advancedLetters:
       return bestWeeklyAdvancedLetterChallengePlayer;
-    case ChallengeKind::kNumbers:
+    case Challenge::numbers:
       return bestWeeklyNumberChallengePlayer;
-    case ChallengeKind::kAdvancedNumbers:
+    case Challenge::advancedNumbers:
       return bestWeeklyAdvancedNumberChallengePlayer;
-    case ChallengeKind::kSupremeNumbers:
+    case Challenge::supremeNumbers:
       return bestWeeklySupremeNumberChallengePlayer;
-    case ChallengeKind::kAdvancedSupremeNumbers:
+    case Challenge::advancedSupremeNumbers:
+    case Challenge::combo:
+    case Challenge::advancedCombo:
       break;
   }
+  assert(hasDayGame(kind) && "the combo challenges have no weekly best");
   return bestWeeklyAdvancedSupremeNumberChallengePlayer;
 }
 
-SlotLists& Caches::percentages(PercentageType type) {
+TextList& Caches::hallOfFame(Game game) {
+  return const_cast<TextList&>(std::as_const(*this).hallOfFame(game));
+}
+
+const TextList& Caches::hallOfFame(Game game) const {
+  assert(hasHallOfFame(game) && "a game without a hall of fame?");
+  switch (game) {
+    case Game::letters:
+      return hallOfFameLetters;
+    case Game::numbers:
+      return hallOfFameNumbers;
+    default:
+      return hallOfFameConundrum;
+  }
+}
+
+SlotLists& Caches::percentages(Game type) {
   switch (type) {
-    case PercentageType::kLetters:
+    case Game::letters:
       return letterspercentageData;
-    case PercentageType::kNumbers:
+    case Game::numbers:
       return numberspercentageData;
-    case PercentageType::kConundrum:
+    case Game::conundrum:
       return conundrumpercentageData;
-    case PercentageType::kWordmix:
+    case Game::wordMix:
       return wordmixpercentageData;
-    case PercentageType::kCombo:
+    case Game::combo:
       break;
   }
   return combopercentageData;
 }
 
 std::optional<std::vector<lettersModel>>& lettersChallengeCache(Caches& caches,
-                                                                ChallengeKind kind) {
-  return kind == ChallengeKind::kAdvancedLetters ? caches.advancedLetterChallengeData
+                                                                Challenge kind) {
+  return kind == Challenge::advancedLetters ? caches.advancedLetterChallengeData
                                                  : caches.letterChallengeData;
 }
 
 std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches,
-                                                                ChallengeKind kind) {
+                                                                Challenge kind) {
   switch (kind) {
-    case ChallengeKind::kAdvancedNumbers:
+    case Challenge::advancedNumbers:
       return caches.advancedNumberChallengeData;
-    case ChallengeKind::kSupremeNumbers:
+    case Challenge::supremeNumbers:
       return caches.supremeNumberChallengeData;
-    case ChallengeKind::kAdvancedSupremeNumbers:
+    case Challenge::advancedSupremeNumbers:
       return caches.advancedSupremeNumberChallengeData;
     default:
       return caches.numberChallengeData;
@@ -105,16 +125,16 @@ std::optional<std::vector<numbersModel>>& numbersChallengeCache(Caches& caches,
 }
 
 const std::optional<std::vector<lettersModel>>& lettersChallengeCache(const Caches& caches,
-                                                                      ChallengeKind kind) {
+                                                                      Challenge kind) {
   return lettersChallengeCache(const_cast<Caches&>(caches), kind);
 }
 
 const std::optional<std::vector<numbersModel>>& numbersChallengeCache(const Caches& caches,
-                                                                      ChallengeKind kind) {
+                                                                      Challenge kind) {
   return numbersChallengeCache(const_cast<Caches&>(caches), kind);
 }
 
-std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear,
+std::optional<std::string> alreadyPlayedMessage(Challenge kind, int lastPlayedDay, int dayOfYear,
                                                 int lastPlayedYear, int year) {
   if (lastPlayedDay != dayOfYear) return std::nullopt;
   if (lastPlayedYear != 0 && year != 0 && lastPlayedYear != year) return std::nullopt;
@@ -137,7 +157,7 @@ TopFiveOutcome comboTopFiveReward(bool advanced, const Caches& caches, std::stri
       if (key && *key == playerKey) ranked = true;
     }
   }
-  if (auto message = alreadyPlayedMessage(advanced ? DailyKind::kAdvancedCombo : DailyKind::kCombo,
+  if (auto message = alreadyPlayedMessage(advanced ? Challenge::advancedCombo : Challenge::combo,
                                           lastPlayedDay, dayOfYear, lastPlayedYear, year)) {
     out.step = TopFiveOutcome::Step::kAlreadyPlayed;
     out.message = std::move(*message);
@@ -230,16 +250,16 @@ void Community::startUpFetch() {
   getCurrentAdvancedComboChallengeGames();
   getCurrentBadges();
   getPercentage();
-  readHallOfFame(HallOfFame::kLetters);
-  readHallOfFame(HallOfFame::kNumbers);
-  readHallOfFame(HallOfFame::kConundrum);
+  readHallOfFame(Game::letters);
+  readHallOfFame(Game::numbers);
+  readHallOfFame(Game::conundrum);
   getCurrentLetterGames();
   getCurrentNumberGames();
 }
 
 // ---- daily challenges ------------------------------------------------------------------------
 
-void Community::readChallengeDays(ChallengeKind kind) {
+void Community::readChallengeDays(Challenge kind) {
   issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
     const int year = yearOfDay(today, services_.clock.now());
@@ -256,7 +276,7 @@ void Community::readChallengeDays(ChallengeKind kind) {
       // Each day is ranked in a piece of work of its own and placed in its slot whole.
       schedule([this, kind, day, slot = size_t(place.slot)] {
         const Culture& culture = services_.culture;
-        if (challengeInfo(kind).letters) {
+        if (challengeGame(kind) == Game::letters) {
           auto& cache = lettersChallengeCache(caches_, kind);
           if (!cache || slot >= cache->size()) return;  // no arrays yet: nothing to fill
           if (auto record = readLettersChallengeDay(day, culture))
@@ -285,7 +305,7 @@ std::string Community::weeklyBestOf(const TreeSnapshot& best) {
   return best.exists() && !best.hasChildren() ? best.text() : std::string(kWeeklyBestPlaceholder);
 }
 
-void Community::readWeeklyBest(ChallengeKind kind) {
+void Community::readWeeklyBest(Challenge kind) {
   const std::string week = weekOfYearKey(services_.culture, services_.clock.now());
   issueRead(nodes_.weeklyBest(kind, week), [this, kind, week](const TreeSnapshot& best) {
     caches_.bestWeekly(kind) = weeklyBestOf(best);
@@ -295,20 +315,20 @@ void Community::readWeeklyBest(ChallengeKind kind) {
 
 // ---- posted games ----------------------------------------------------------------------------
 
-void Community::readPostedGames(GameKind kind) { readPostedGames(kind, false); }
+void Community::readPostedGames(Game kind) { readPostedGames(kind, false); }
 
-void Community::readPostedGamesForTable(GameKind kind) {
+void Community::readPostedGamesForTable(Game kind) {
   caches_.retrievedposted = false;
   readPostedGames(kind, true);
 }
 
-void Community::readPostedGames(GameKind kind, bool forTable) {
+void Community::readPostedGames(Game kind, bool forTable) {
   issueRead(nodes_.postedRoot(kind), [this, kind, forTable](const TreeSnapshot& root) {
     schedule([this, kind, root, forTable] { publishPostedGames(kind, root, forTable); });
   });
 }
 
-void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root, bool forTable) {
+void Community::publishPostedGames(Game kind, const TreeSnapshot& root, bool forTable) {
   {
     const std::vector<TreeSnapshot> games = root.children();
     TextList toDelete;
@@ -317,7 +337,7 @@ void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root, bool
         toDelete.push_back(games[i].key());
     }
     const Player p = player_();
-    if (kind == GameKind::kLetters) {
+    if (kind == Game::letters) {
       std::vector<lettersModel> list;
       list.reserve(games.size());
       for (const TreeSnapshot& game : games)
@@ -337,14 +357,14 @@ void Community::publishPostedGames(GameKind kind, const TreeSnapshot& root, bool
   }
 }
 
-void Community::readPostedGame(GameKind kind, const std::string& gameid) {
+void Community::readPostedGame(Game kind, const std::string& gameid) {
   issueRead(nodes_.postedGame(kind, gameid), [this, kind, gameid](const TreeSnapshot& game) {
     const auto replace = [&](auto& list, auto record) {
       if (!record || !list) return;
       for (auto& held : *list)
         if (held.gameid == gameid) held = std::move(*record);
     };
-    if (kind == GameKind::kLetters)
+    if (kind == Game::letters)
       replace(caches_.letterData, readPostedLettersGame(game));
     else
       replace(caches_.numberData, readPostedNumbersGame(game));
@@ -413,11 +433,11 @@ void Community::getPercentage() {
     for (const TreeSnapshot& typeNode : day.children()) {
       const std::optional<int> type = parseCount(typeNode.key());
       if (!type || *type > 4) continue;
-      const size_t levels = caches_.percentages(PercentageType(*type)).size();
+      const size_t levels = caches_.percentages(Game(*type)).size();
       for (size_t level = 0; level < levels; ++level) {
         TreeSnapshot levelNode = typeNode.child(std::to_string(level));
         if (!levelNode.hasChildren()) continue;
-        schedule([this, type = PercentageType(*type), level, levelNode] {
+        schedule([this, type = Game(*type), level, levelNode] {
           caches_.percentages(type)[level] = readBoard(levelNode, services_.culture, BoardKind::kPercentage);
         });
       }
@@ -473,20 +493,9 @@ void Community::readYesterdaysComboBoard(bool advanced) {
                    });
 }
 
-void Community::readHallOfFame(HallOfFame kind) {
+void Community::readHallOfFame(Game kind) {
   issueRead(nodes_.hallOfFame(kind), [this, kind](const TreeSnapshot& node) {
-    TextList keys = community::readHallOfFame(node);
-    switch (kind) {
-      case HallOfFame::kLetters:
-        caches_.hallOfFameLetters = std::move(keys);
-        break;
-      case HallOfFame::kNumbers:
-        caches_.hallOfFameNumbers = std::move(keys);
-        break;
-      case HallOfFame::kConundrum:
-        caches_.hallOfFameConundrum = std::move(keys);
-        break;
-    }
+    caches_.hallOfFame(kind) = community::readHallOfFame(node);
   });
 }
 
@@ -555,7 +564,7 @@ void Community::handleComboChild(bool advanced, const TreeSnapshot& child) {
 
 // ---- posts -----------------------------------------------------------------------------------
 
-std::string Community::postGame(GameKind kind, const TextList& submitted, const std::string& line) {
+std::string Community::postGame(Game kind, const TextList& submitted, const std::string& line) {
   const Player p = player_();
   if (!canPost(p)) return {};
   readPostedGames(kind);
@@ -564,7 +573,7 @@ std::string Community::postGame(GameKind kind, const TextList& submitted, const 
   return game.key();
 }
 
-bool Community::postGameResult(GameKind kind, const std::string& gameid, const TextList& submitted,
+bool Community::postGameResult(Game kind, const std::string& gameid, const TextList& submitted,
                                const std::string& line) {
   const Player p = player_();
   if (!canPost(p)) return false;
@@ -584,7 +593,7 @@ bool Community::postGameResult(GameKind kind, const std::string& gameid, const T
     return std::nullopt;
   };
   std::optional<Played> cached =
-      kind == GameKind::kLetters ? cachedCopy(caches_.letterData) : cachedCopy(caches_.numberData);
+      kind == Game::letters ? cachedCopy(caches_.letterData) : cachedCopy(caches_.numberData);
   if (!cached) return false;
 
   // The copy in the list may be minutes old, and others may be adding their results this very
@@ -599,14 +608,14 @@ bool Community::postGameResult(GameKind kind, const std::string& gameid, const T
            &culture](const TreeSnapshot& now) -> std::optional<TreeValue> {
             if (!now.exists()) return std::nullopt;  // removed meanwhile: nothing to add to
             Played game = base;
-            if (kind == GameKind::kLetters) {
+            if (kind == Game::letters) {
               if (auto fresh = readPostedLettersGame(now)) game = played(*fresh);
             } else if (auto fresh = readPostedNumbersGame(now)) {
               game = played(*fresh);
             }
             game.players.push_back(name);
             game.lines.push_back(line);
-            if (kind == GameKind::kLetters)
+            if (kind == Game::letters)
               rankByCulture(game.lines, culture);
             else
               rankNaturally(game.lines, culture);
@@ -625,7 +634,7 @@ bool Community::postGameResult(GameKind kind, const std::string& gameid, const T
   return true;
 }
 
-int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted,
+int Community::postChallengeResult(Challenge kind, const TextList& submitted,
                                    const std::string& line, int yourScore, int previousWeeklyTotal,
                                    int lastPlayedDay) {
   const Player p = player_();
@@ -658,9 +667,9 @@ int Community::postChallengeResult(ChallengeKind kind, const TextList& submitted
         --pending_;
         if (!result.stored) services_.log.error("community: the daily challenge result was not kept");
         // Read once the line is in, so the day's results show it.
-        if (challengeInfo(kind).letters) {
-          readChallengeDays(ChallengeKind::kLetters);
-          readChallengeDays(ChallengeKind::kAdvancedLetters);
+        if (challengeGame(kind) == Game::letters) {
+          readChallengeDays(Challenge::letters);
+          readChallengeDays(Challenge::advancedLetters);
         } else {
           readChallengeDays(kind);
         }
@@ -722,7 +731,7 @@ void Community::postBadges(int totalBadges) {
                TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });
 }
 
-void Community::postPercentage(PercentageType type, int level, int64_t yourScore,
+void Community::postPercentage(Game type, int level, int64_t yourScore,
                                int64_t deviceScore, int64_t wordmixSolved) {
   const Player p = player_();
   if (!canPost(p)) return;
@@ -746,7 +755,7 @@ void Community::postComboScore(bool advanced, int yourComboScore) {
                TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });
 }
 
-void Community::postHallOfFame(HallOfFame kind) {
+void Community::postHallOfFame(Game kind) {
   const Player p = player_();
   if (hasForbiddenCharacter(p.displayname)) return;
   nodes_.hallOfFamePlayer(kind, playerKey(p.displayname, p.localeVal)).setValue("", refusalLogged("the hall of fame entry"));
@@ -755,7 +764,7 @@ void Community::postHallOfFame(HallOfFame kind) {
 int Community::removeOldPostedGames() {
   if (!isAdministrator()) return 0;
   int removed = 0;
-  const auto removeAll = [&](GameKind kind, const std::optional<TextList>& keys) {
+  const auto removeAll = [&](Game kind, const std::optional<TextList>& keys) {
     if (!keys || keys->empty()) return;
     services_.log.debug("number of games to delete" + std::to_string(keys->size()));
     for (const std::string& key : *keys) {
@@ -764,8 +773,8 @@ int Community::removeOldPostedGames() {
       ++removed;
     }
   };
-  removeAll(GameKind::kLetters, caches_.gamestoDelete);
-  removeAll(GameKind::kNumbers, caches_.numbergamestoDelete);
+  removeAll(Game::letters, caches_.gamestoDelete);
+  removeAll(Game::numbers, caches_.numbergamestoDelete);
   return removed;
 }
 

@@ -67,7 +67,7 @@ struct TopFiveOutcome {
 // The already-played text of a kind when it was last played today (`lastPlayedDay` equal to
 // `dayOfYear`, in `year`: a `lastPlayedYear` of 0 is not known and counts as this year); empty
 // when it may be played. The same day of last year never refuses it.
-std::optional<std::string> alreadyPlayedMessage(DailyKind kind, int lastPlayedDay, int dayOfYear,
+std::optional<std::string> alreadyPlayedMessage(Challenge kind, int lastPlayedDay, int dayOfYear,
                                                 int lastPlayedYear = 0, int year = 0);
 
 // The combo top-five rule on yesterday's board (slot 1 of the kind's combo board): the played test
@@ -103,40 +103,42 @@ class Community {
   void startUpFetch();
 
   // ---- daily challenges -----------------------------------------------------------------------
+  // `kind` is a challenge with a day game (one of kDayGameChallenges).
   // The whole root of a kind: days 0..6 back fill their slots (a day without a node keeps its
   // slot); older days, and last year's, are removed for the administrator; then the week's best
   // is read. A delivery before the arrays exist fills nothing (the weekly best is still read).
-  void readChallengeDays(ChallengeKind kind);
-  void readWeeklyBest(ChallengeKind kind);
-  void getCurrentLetterChallengeGames() { readChallengeDays(ChallengeKind::kLetters); }
+  void readChallengeDays(Challenge kind);
+  void readWeeklyBest(Challenge kind);
+  void getCurrentLetterChallengeGames() { readChallengeDays(Challenge::letters); }
   void getCurrentAdvancedLetterChallengeGames() {
-    readChallengeDays(ChallengeKind::kAdvancedLetters);
+    readChallengeDays(Challenge::advancedLetters);
   }
-  void getCurrentNumberChallengeGames() { readChallengeDays(ChallengeKind::kNumbers); }
+  void getCurrentNumberChallengeGames() { readChallengeDays(Challenge::numbers); }
   void getCurrentAdvancedNumberChallengeGames() {
-    readChallengeDays(ChallengeKind::kAdvancedNumbers);
+    readChallengeDays(Challenge::advancedNumbers);
   }
   void getCurrentSupremeNumberChallengeGames() {
-    readChallengeDays(ChallengeKind::kSupremeNumbers);
+    readChallengeDays(Challenge::supremeNumbers);
   }
   void getCurrentAdvancedSupremeNumberChallengeGames() {
-    readChallengeDays(ChallengeKind::kAdvancedSupremeNumbers);
+    readChallengeDays(Challenge::advancedSupremeNumbers);
   }
 
   // ---- posted games ---------------------------------------------------------------------------
+  // `kind` is a game with posted games (letters, numbers).
   // All games of a kind: the delivery publishes the games (in key order, malformed ones left out)
   // and the deletion list (the keys beyond the newest 50, for the administrator).
-  void readPostedGames(GameKind kind);
+  void readPostedGames(Game kind);
   // The player's own choice of a kind of posted games: clears `retrievedposted` now, reads as
   // above, and raises `retrievedposted` (the menu then opens the table) when the kind's
   // posted-games mode is still on. Only this read opens the table: the start-up reads that land
   // later never open it again.
-  void readPostedGamesForTable(GameKind kind);
-  void getCurrentLetterGames() { readPostedGames(GameKind::kLetters); }
-  void getCurrentNumberGames() { readPostedGames(GameKind::kNumbers); }
+  void readPostedGamesForTable(Game kind);
+  void getCurrentLetterGames() { readPostedGames(Game::letters); }
+  void getCurrentNumberGames() { readPostedGames(Game::numbers); }
   // One game again, by its id: the delivery replaces the record with that id in the current list
   // (wherever it now is); nothing when the list no longer holds it or the game is gone.
-  void readPostedGame(GameKind kind, const std::string& gameid);
+  void readPostedGame(Game kind, const std::string& gameid);
 
   // ---- boards ---------------------------------------------------------------------------------
   void getCurrentBadges();
@@ -148,7 +150,7 @@ class Community {
   void readYesterdaysComboBoard(bool advanced);
   void getYesterdaysComboChallengeGames() { readYesterdaysComboBoard(false); }
   void getYesterdaysAdvancedComboChallengeGames() { readYesterdaysComboBoard(true); }
-  void readHallOfFame(HallOfFame kind);
+  void readHallOfFame(Game kind);
 
   // Today's combo board kept current while a combo challenge is played: each child of
   // (Advanced)ComboChallengeNew / today joins slot 0 once, ranked. Attaching again while attached
@@ -168,27 +170,27 @@ class Community {
   //
   // A new posted game: reads the kind's games afresh, then pushes the game with the poster's line.
   // Returns its id (empty when nothing was posted).
-  std::string postGame(GameKind kind, const TextList& submitted, const std::string& line);
+  std::string postGame(Game kind, const TextList& submitted, const std::string& line);
   // The result of a replayed posted game, known by id from the current list: the game is read
   // again, then overwritten with its players plus this one and its first n lines (n players) plus
   // this line, ranked; then the game's record in the list is read again. A game removed meanwhile
   // is not written again; when the read fails, the list's copy is used. False (nothing written)
   // when the list does not hold the game.
-  bool postGameResult(GameKind kind, const std::string& gameid, const TextList& submitted,
+  bool postGameResult(Game kind, const std::string& gameid, const TextList& submitted,
                       const std::string& line);
   // A daily-challenge result: the day's letters or numbers and the player's line; the weekly
   // total (returned: the caller stores it under the kind's key) and, when it beats the week's
   // known best, the new best; then the kind's days are read again (both letters kinds after a
   // letters result).
-  int postChallengeResult(ChallengeKind kind, const TextList& submitted, const std::string& line,
+  int postChallengeResult(Challenge kind, const TextList& submitted, const std::string& line,
                           int yourScore, int previousWeeklyTotal, int lastPlayedDay);
   void postBadges(int totalBadges);
-  void postPercentage(PercentageType type, int level, int64_t yourScore, int64_t deviceScore,
+  void postPercentage(Game type, int level, int64_t yourScore, int64_t deviceScore,
                       int64_t wordmixSolved = 0);
   void postComboScore(bool advanced, int yourComboScore);
   // The player's entry in a hall of fame (an empty text under the player's key). Only a name that
   // can't name a node is refused: a player still named "Anon" is entered under that name.
-  void postHallOfFame(HallOfFame kind);
+  void postHallOfFame(Game kind);
   // A word the online dictionary credited, as the player entered it, pushed under wordsToAdd.
   // Nothing in the game reads the list back.
   void addWordToDictionary(const std::string& word);
@@ -203,8 +205,8 @@ class Community {
   void issueRead(const DatabaseReference& ref, Continue&& done);
   void schedule(std::function<void()> work);
   void pump();
-  void readPostedGames(GameKind kind, bool forTable);
-  void publishPostedGames(GameKind kind, const TreeSnapshot& root, bool forTable);
+  void readPostedGames(Game kind, bool forTable);
+  void publishPostedGames(Game kind, const TreeSnapshot& root, bool forTable);
   void handleComboChild(bool advanced, const TreeSnapshot& child);
   void removeOtherDays(const DatabaseReference& root);
   WriteDone refusalLogged(std::string what);

@@ -71,17 +71,17 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
   CommunityDevice& b = this->add(named("Bertram", kTestDay));
   b.player.localeVal = "US";
 
-  const std::string lettersId = a.community->postGame(GameKind::kLetters, kLetters,
+  const std::string lettersId = a.community->postGame(Game::letters, kLetters,
                                                       lettersResultLine("STREAM", "Annabel", "GB"));
   const std::string numbersId =
-      a.community->postGame(GameKind::kNumbers, kNumbers,
+      a.community->postGame(Game::numbers, kNumbers,
                             numbersResultLine(7, "75*4+100+9+6+2", "417", true, "Annabel", "GB"));
   ASSERT_FALSE(lettersId.empty());
   ASSERT_TRUE(a.deliver());
 
   // B opens the posted letters games: the list arrives whole and the table may open.
   b.player.playingPostedLetterGames = true;
-  b.community->readPostedGamesForTable(GameKind::kLetters);
+  b.community->readPostedGamesForTable(Game::letters);
   EXPECT_FALSE(b.caches.retrievedposted);
   b.community->getCurrentNumberGames();
   ASSERT_TRUE(b.deliver());
@@ -96,13 +96,13 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
   EXPECT_EQ(b.caches.numberData->front().numbersSubmitted, kNumbers);
 
   // B finds a longer word and a better calculation (10 beats 7: natural order, not text order).
-  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, lettersId, kLetters,
+  ASSERT_TRUE(b.community->postGameResult(Game::letters, lettersId, kLetters,
                                           lettersResultLine("STREAMING", "Bertram", "US")));
   ASSERT_TRUE(b.community->postGameResult(
-      GameKind::kNumbers, numbersId, kNumbers,
+      Game::numbers, numbersId, kNumbers,
       numbersResultLine(10, "75*4+100+9+6+2", "417", false, "Bertram", "US")));
   EXPECT_FALSE(
-      b.community->postGameResult(GameKind::kLetters, "-nosuchgame", kLetters, "1  A  Bertram US"));
+      b.community->postGameResult(Game::letters, "-nosuchgame", kLetters, "1  A  Bertram US"));
   ASSERT_TRUE(b.deliver());
 
   a.community->getCurrentLetterGames();
@@ -126,24 +126,24 @@ TYPED_TEST(CommunityTwoDevices, ResultsPostedMeanwhileStayAndRemovedGamesStayRem
   CommunityDevice& a = this->add(named("Annabel"));
   CommunityDevice& b = this->add(named("Bertram"));
   CommunityDevice& c = this->add(named("Cyrille"));
-  const std::string kept = a.community->postGame(GameKind::kLetters, kLetters,
+  const std::string kept = a.community->postGame(Game::letters, kLetters,
                                                  lettersResultLine("TEA", "Annabel", "GB"));
-  const std::string removed = a.community->postGame(GameKind::kLetters, kLetters,
+  const std::string removed = a.community->postGame(Game::letters, kLetters,
                                                     lettersResultLine("SEA", "Annabel", "GB"));
   ASSERT_TRUE(a.deliver());
   for (CommunityDevice* d : {&b, &c}) {
     d->community->getCurrentLetterGames();
     ASSERT_TRUE(d->deliver());
   }
-  ASSERT_TRUE(c.community->postGameResult(GameKind::kLetters, kept, kLetters,
+  ASSERT_TRUE(c.community->postGameResult(Game::letters, kept, kLetters,
                                           lettersResultLine("STEAM", "Cyrille", "GB")));
   ASSERT_TRUE(c.deliver());
   a.raw("LettersAndroid/" + removed).removeValue();
   ASSERT_TRUE(a.deliver());
   // B's list still holds both games as they were when B opened the table.
-  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, kept, kLetters,
+  ASSERT_TRUE(b.community->postGameResult(Game::letters, kept, kLetters,
                                           lettersResultLine("MEATS", "Bertram", "GB")));
-  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, removed, kLetters,
+  ASSERT_TRUE(b.community->postGameResult(Game::letters, removed, kLetters,
                                           lettersResultLine("SEAT", "Bertram", "GB")));
   ASSERT_TRUE(b.deliver());
   // B's own record already shows the game as it now is.
@@ -162,7 +162,7 @@ TYPED_TEST(CommunityTwoDevices, ResultsPostedMeanwhileStayAndRemovedGamesStayRem
 // other's results: each read the game, added its line and wrote the whole game back.
 TYPED_TEST(CommunityTwoDevices, ResultsPostedToOneGameAtOnceAreAllKept) {
   CommunityDevice& poster = this->add(named("Annabel"));
-  const std::string game = poster.community->postGame(GameKind::kLetters, kLetters,
+  const std::string game = poster.community->postGame(Game::letters, kLetters,
                                                       lettersResultLine("TEA", "Annabel", "GB"));
   ASSERT_TRUE(poster.deliver());
   constexpr int kPlayers = 10;
@@ -175,7 +175,7 @@ TYPED_TEST(CommunityTwoDevices, ResultsPostedToOneGameAtOnceAreAllKept) {
   }
   for (int i = 0; i < kPlayers; ++i)
     ASSERT_TRUE(players[i]->community->postGameResult(
-        GameKind::kLetters, game, kLetters, lettersResultLine("STEAM", "Player" + std::to_string(i), "GB")));
+        Game::letters, game, kLetters, lettersResultLine("STEAM", "Player" + std::to_string(i), "GB")));
   for (CommunityDevice* d : players) ASSERT_TRUE(d->deliver());
 
   poster.community->getCurrentLetterGames();
@@ -201,11 +201,11 @@ TYPED_TEST(CommunityTwoDevices, TheWeeklyBestIsComparedWithTheStoredOne) {
     ASSERT_TRUE(d->deliver());
   }
   EXPECT_EQ(a.caches.bestWeeklyNumberChallengePlayer, kWeeklyBestPlaceholder);
-  b.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers,
+  b.community->postChallengeResult(Challenge::numbers, kNumbers,
                                    numbersResultLine(10, "100*3+75+9*6-2", "417", false, "Bertram", "GB"), 10, 0, 0);
   ASSERT_TRUE(b.deliver());
   // A still holds the week's best as it read it (none), and scores less.
-  a.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers,
+  a.community->postChallengeResult(Challenge::numbers, kNumbers,
                                    numbersResultLine(7, "75*4+100+9+6+2", "417", false, "Annabel", "GB"), 7, 0, 0);
   ASSERT_TRUE(a.deliver());
   const std::string week = weekOfYearKey(a.culture, a.clock.now());
@@ -218,18 +218,18 @@ TYPED_TEST(CommunityTwoDevices, TheWeeklyBestIsComparedWithTheStoredOne) {
 TYPED_TEST(CommunityTwoDevices, OneGameReReadLandsOnTheGameWithTheSameId) {
   CommunityDevice& a = this->add(named("Annabel"));
   CommunityDevice& b = this->add(named("Bertram"));
-  const std::string first = a.community->postGame(GameKind::kLetters, kLetters,
+  const std::string first = a.community->postGame(Game::letters, kLetters,
                                                   lettersResultLine("TEA", "Annabel", "GB"));
-  const std::string second = a.community->postGame(GameKind::kLetters, kLetters,
+  const std::string second = a.community->postGame(Game::letters, kLetters,
                                                    lettersResultLine("MEAT", "Annabel", "GB"));
   ASSERT_TRUE(a.deliver());
   b.community->getCurrentLetterGames();
   ASSERT_TRUE(b.deliver());
-  ASSERT_TRUE(b.community->postGameResult(GameKind::kLetters, second, kLetters,
+  ASSERT_TRUE(b.community->postGameResult(Game::letters, second, kLetters,
                                           lettersResultLine("STEAMING", "Bertram", "GB")));
   ASSERT_TRUE(b.deliver());
 
-  b.community->readPostedGame(GameKind::kLetters, second);
+  b.community->readPostedGame(Game::letters, second);
   // Before it delivers, the list is replaced by one in another order.
   lettersModel placeholderOfSecond = b.caches.letterData->at(1);
   lettersModel firstRecord = b.caches.letterData->at(0);
@@ -254,10 +254,10 @@ TYPED_TEST(CommunityTwoDevices, TwoPlayersDailyChallengesMeetInTheRecordsAndWeek
 
   // A plays first: 7 letters and 7 points in numbers. Earlier this week A had 5 letters points.
   const int aLetters = a.community->postChallengeResult(
-      ChallengeKind::kLetters, kLetters, lettersResultLine("STEAMIN", "Annabel", "GB"), 7, 5,
+      Challenge::letters, kLetters, lettersResultLine("STEAMIN", "Annabel", "GB"), 7, 5,
       kTestDay - 2);
   const int aNumbers = a.community->postChallengeResult(
-      ChallengeKind::kNumbers, kNumbers,
+      Challenge::numbers, kNumbers,
       numbersResultLine(7, "75*4+100+9+6+2", "417", false, "Annabel", "GB"), 7, 0, 0);
   EXPECT_EQ(aLetters, 12);
   EXPECT_EQ(aNumbers, 7);
@@ -268,11 +268,11 @@ TYPED_TEST(CommunityTwoDevices, TwoPlayersDailyChallengesMeetInTheRecordsAndWeek
   b.community->getCurrentNumberChallengeGames();
   ASSERT_TRUE(b.deliver());
   EXPECT_EQ(b.caches.bestWeeklyLetterChallengePlayer, "12AnnabelGB");
-  EXPECT_EQ(b.community->postChallengeResult(ChallengeKind::kLetters, kLetters,
+  EXPECT_EQ(b.community->postChallengeResult(Challenge::letters, kLetters,
                                              lettersResultLine("MEANS", "Bertram", "GB"), 5, 0, 0),
             5);
   EXPECT_EQ(b.community->postChallengeResult(
-                ChallengeKind::kNumbers, kNumbers,
+                Challenge::numbers, kNumbers,
                 numbersResultLine(10, "100*3+75+9*6-2", "417", false, "Bertram", "GB"), 10, 0, 0),
             10);
   ASSERT_TRUE(b.deliver());
@@ -310,14 +310,14 @@ TYPED_TEST(CommunityTwoDevices, WeeklyBestKeepsItsValueUntilTheReadDelivers) {
   ASSERT_TRUE(a.deliver());
   // Never read (as after a failed read): the post leaves the stored best alone.
   a.community->writePlaceholders();
-  a.community->postChallengeResult(ChallengeKind::kLetters, kLetters,
+  a.community->postChallengeResult(Challenge::letters, kLetters,
                                    lettersResultLine("TEA", "Annabel", "GB"), 3, 0, 0);
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, kWeeklyBestPlaceholder);
   ASSERT_TRUE(a.deliver());  // the post's own re-read delivers the real best
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, "30ChampionFR");
   EXPECT_EQ(a.readRaw("BestLettersChallengeAndroid/" + week)->text(), "30ChampionFR");
   // A second read keeps the value in place until it delivers.
-  a.community->readWeeklyBest(ChallengeKind::kLetters);
+  a.community->readWeeklyBest(Challenge::letters);
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, "30ChampionFR");
   ASSERT_TRUE(a.deliver());
   EXPECT_EQ(a.caches.bestWeeklyLetterChallengePlayer, "30ChampionFR");
@@ -477,11 +477,11 @@ TYPED_TEST(CommunityTwoDevices, MaintenanceKeepsTheNewestFiftyGamesAndTheLastSev
   CommunityDevice& poster = this->add(named("Bertram"));
   std::vector<std::string> letters, numbers;
   for (int g = 0; g < 53; ++g)
-    letters.push_back(poster.community->postGame(GameKind::kLetters, kLetters,
+    letters.push_back(poster.community->postGame(Game::letters, kLetters,
                                                  lettersResultLine("TEA", "Bertram", "GB")));
   for (int g = 0; g < 51; ++g)
     numbers.push_back(poster.community->postGame(
-        GameKind::kNumbers, kNumbers, numbersResultLine(0, "", "", true, "Bertram", "GB")));
+        Game::numbers, kNumbers, numbersResultLine(0, "", "", true, "Bertram", "GB")));
   for (int back : {0, 6, 7, 8}) {
     const std::string day = "LettersChallengeNew/" + std::to_string(kTestDay - back);
     poster.raw(day + "/players/Bertram GB").setValue("3  TEA  Bertram GB");
@@ -575,25 +575,25 @@ TYPED_TEST(CommunityTwoDevices, StartUpFetchFillsTheCachesOrNothingForAnOptedOut
 
 TEST(DailyChallenges, AlreadyPlayedMessagesOncePerUtcDay) {
   const struct {
-    DailyKind kind;
+    Challenge kind;
     const char* message;
   } cases[] = {
-      {DailyKind::kLetters,
+      {Challenge::letters,
        "You have already played today's letters challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedLetters,
+      {Challenge::advancedLetters,
        "You have already played today's advanced letters challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kNumbers,
+      {Challenge::numbers,
        "You have already played today's number challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedNumbers,
+      {Challenge::advancedNumbers,
        "You have already played today's advanced number challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kSupremeNumbers,
+      {Challenge::supremeNumbers,
        "You have already played today's Supreme number challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedSupremeNumbers,
+      {Challenge::advancedSupremeNumbers,
        "You have already played today's advanced Supreme number challenge. Game resets at 00:00 "
        "GMT."},
-      {DailyKind::kCombo,
+      {Challenge::combo,
        "You have already played today's combo challenge. Game resets at 00:00 GMT."},
-      {DailyKind::kAdvancedCombo,
+      {Challenge::advancedCombo,
        "You have already played today's advanced combo challenge. Game resets at 00:00 GMT."},
   };
   for (const auto& c : cases) {
@@ -602,8 +602,8 @@ TEST(DailyChallenges, AlreadyPlayedMessagesOncePerUtcDay) {
               std::nullopt);  // yesterday: play again
     EXPECT_EQ(alreadyPlayedMessage(c.kind, 0, kTestDay), std::nullopt);
   }
-  for (ChallengeKind kind : kChallengeKinds)
-    EXPECT_EQ(alreadyPlayedMessage(dailyKind(kind), 7, 7), cases[size_t(kind)].message);
+  for (Challenge kind : kDayGameChallenges)
+    EXPECT_EQ(alreadyPlayedMessage(kind, 7, 7), cases[size_t(kind)].message);
 }
 
 // A kind finished on day 100 of last year was refused on day 100 of this year.
@@ -618,7 +618,7 @@ TEST(AlreadyPlayed, OnlyTodayOfThisYearRefusesAKind) {
       {99, 2026, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(alreadyPlayedMessage(DailyKind::kLetters, c.lastPlayedDay, 100, c.lastPlayedYear, 2026).has_value(),
+    EXPECT_EQ(alreadyPlayedMessage(Challenge::letters, c.lastPlayedDay, 100, c.lastPlayedYear, 2026).has_value(),
               c.refused)
         << c.lastPlayedDay << " " << c.lastPlayedYear;
 }

@@ -97,8 +97,8 @@ bool seedFullWeek(CommunityDevice& d, int players, int games, int gamePlayers) {
   const TextList numbers{"100", "75", "3", "6", "2", "9", "417"};
   for (int back = 0; back < 7; ++back) {
     const int day = today - back;
-    for (ChallengeKind kind : kChallengeKinds) {
-      const bool isLetters = challengeInfo(kind).letters;
+    for (Challenge kind : kDayGameChallenges) {
+      const bool isLetters = challengeGame(kind) == Game::letters;
       TreeValue playersNode;
       for (int p = 0; p < players; ++p) {
         const std::string name = "Player" + std::to_string(p);
@@ -133,23 +133,23 @@ bool seedFullWeek(CommunityDevice& d, int players, int games, int gamePlayers) {
     TreeValue level;
     for (int p = 0; p < players; ++p)
       level.with(playerKey("Player" + std::to_string(p), "GB"),
-                 TreeValue::text(percentageValue(PercentageType(type), p * 3)));
+                 TreeValue::text(percentageValue(Game(type), p * 3)));
     nodes.percentageDay(today).child(std::to_string(type)).child("0").setValue(level);
   }
-  for (GameKind kind : {GameKind::kLetters, GameKind::kNumbers}) {
+  for (Game kind : {Game::letters, Game::numbers}) {
     for (int g = 0; g < games; ++g) {
       TextList names, lines;
       for (int p = 0; p < gamePlayers; ++p) {
         names.push_back("Player" + std::to_string(p));
-        lines.push_back(kind == GameKind::kLetters
+        lines.push_back(kind == Game::letters
                             ? lettersResultLine("STREAMING", names.back(), "GB")
                             : numbersResultLine(10, "75*4", "300", false, names.back(), "GB"));
       }
       nodes.postedRoot(kind).push().setValue(
-          postedGameValue(kind, lines, kind == GameKind::kLetters ? letters : numbers, names));
+          postedGameValue(kind, lines, kind == Game::letters ? letters : numbers, names));
     }
   }
-  for (HallOfFame kind : {HallOfFame::kLetters, HallOfFame::kNumbers, HallOfFame::kConundrum})
+  for (Game kind : {Game::letters, Game::numbers, Game::conundrum})
     for (int p = 0; p < 20; ++p)
       nodes.hallOfFamePlayer(kind, playerKey("Player" + std::to_string(p), "GB")).setValue("");
   return d.device.settle();

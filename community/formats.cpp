@@ -166,7 +166,7 @@ std::optional<std::string> beatenWeeklyBest(std::string_view stored, int total,
   return weeklyBestText(total, playerKey);
 }
 
-int64_t percentageAgainstDevice(PercentageType type, int64_t yourScore, int64_t deviceScore,
+int64_t percentageAgainstDevice(Game type, int64_t yourScore, int64_t deviceScore,
                                 int64_t wordmixSolved) {
   // Scores are far below 2^53; clamping first keeps every product inside 64 bits anyway.
   const auto clampScore = [](int64_t v) {
@@ -178,19 +178,19 @@ int64_t percentageAgainstDevice(PercentageType type, int64_t yourScore, int64_t 
   int64_t percentage = 0;
   if (deviceScore == 0) {
     switch (type) {
-      case PercentageType::kLetters:
+      case Game::letters:
         percentage = 0;
         break;
-      case PercentageType::kNumbers:
+      case Game::numbers:
         percentage = 100;
         break;
-      case PercentageType::kConundrum:
+      case Game::conundrum:
         percentage = yourScore * 10;
         break;
-      case PercentageType::kWordmix:
+      case Game::wordMix:
         percentage = wordmixSolved * 100;
         break;
-      case PercentageType::kCombo:
+      case Game::combo:
         percentage = 100;
         break;
     }
@@ -200,13 +200,13 @@ int64_t percentageAgainstDevice(PercentageType type, int64_t yourScore, int64_t 
   return std::clamp<int64_t>(percentage, 0, kMaxPercentage);
 }
 
-std::string percentageValue(PercentageType type, int64_t percentage) {
-  const int digits = type == PercentageType::kLetters || type == PercentageType::kCombo ? 4 : 5;
+std::string percentageValue(Game type, int64_t percentage) {
+  const int digits = type == Game::letters || type == Game::combo ? 4 : 5;
   return zeroPadded(percentage, digits) + "%";
 }
 
-int percentageLevelSlot(PercentageType type, int level) {
-  if (type == PercentageType::kWordmix || type == PercentageType::kCombo) return 0;
+int percentageLevelSlot(Game type, int level) {
+  if (type == Game::wordMix || type == Game::combo) return 0;
   return std::clamp(level - 1, 0, 4);
 }
 

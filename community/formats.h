@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "community/records.h"
+#include "vocabulary/game_kinds.h"
 #include "platform/clock.h"
 #include "platform/culture.h"
 
@@ -107,20 +108,18 @@ std::optional<WeeklyBest> parseWeeklyBest(std::string_view text);
 std::optional<std::string> beatenWeeklyBest(std::string_view stored, int total,
                                             std::string_view playerKey);
 
-// The game types of the percentage boards, by their node key.
-enum class PercentageType { kLetters = 0, kNumbers = 1, kConundrum = 2, kWordmix = 3, kCombo = 4 };
 
 // The percentage against the device, truncated toward zero, computed in 64-bit integers (never
 // out of range). With a device score of 0: letters 0, numbers 100, conundrum your × 10, word mix
 // `wordmixSolved` × 100, combo 100 (as the combo score dialog shows it); a score of 0 gives 0.
 // Clamped to 0 .. 99999999.
-int64_t percentageAgainstDevice(PercentageType type, int64_t yourScore, int64_t deviceScore,
+int64_t percentageAgainstDevice(Game type, int64_t yourScore, int64_t deviceScore,
                                 int64_t wordmixSolved = 0);
 // The board value: the percentage with four (letters, combo) or five digits, then "%".
-std::string percentageValue(PercentageType type, int64_t percentage);
+std::string percentageValue(Game type, int64_t percentage);
 // The level slot a post goes under: the level minus 1 (0..4) for letters, numbers and conundrum,
 // clamped to 0..4; always 0 for word mix and combo.
-int percentageLevelSlot(PercentageType type, int level);
+int percentageLevelSlot(Game type, int level);
 
 // The three kinds of board, by the form of the values their writers store.
 enum class BoardKind { kBadges, kPercentage, kCombo };

@@ -140,27 +140,27 @@ TEST(BoardValues, PaddingAndTotals) {
 
 // A combo percentage against a device score of 0 divided by zero, and a double beyond int was cast.
 TEST(Percentages, DefinedForEveryScore) {
-  using T = PercentageType;
+  using T = Game;
   const struct {
     T type;
     int64_t your, device, solved;
     const char* value;
   } cases[] = {
-      {T::kLetters, 150, 120, 0, "0125%"}, {T::kLetters, 0, 120, 0, "0000%"},
-      {T::kLetters, 50, 0, 0, "0000%"},    {T::kNumbers, 50, 0, 0, "00100%"},
-      {T::kNumbers, 0, 0, 0, "00100%"},    {T::kConundrum, 30, 0, 0, "00300%"},
-      {T::kWordmix, 0, 0, 4, "00400%"},    {T::kLetters, 2, 3, 0, "0066%"},
-      {T::kCombo, 40, 0, 0, "0100%"},      {T::kCombo, 0, 0, 0, "0100%"},
-      {T::kCombo, 0, 50, 0, "0000%"},      {T::kCombo, INT64_MAX, 1, 0, "99999999%"},
-      {T::kCombo, -5, 10, 0, "0000%"},
+      {T::letters, 150, 120, 0, "0125%"}, {T::letters, 0, 120, 0, "0000%"},
+      {T::letters, 50, 0, 0, "0000%"},    {T::numbers, 50, 0, 0, "00100%"},
+      {T::numbers, 0, 0, 0, "00100%"},    {T::conundrum, 30, 0, 0, "00300%"},
+      {T::wordMix, 0, 0, 4, "00400%"},    {T::letters, 2, 3, 0, "0066%"},
+      {T::combo, 40, 0, 0, "0100%"},      {T::combo, 0, 0, 0, "0100%"},
+      {T::combo, 0, 50, 0, "0000%"},      {T::combo, INT64_MAX, 1, 0, "99999999%"},
+      {T::combo, -5, 10, 0, "0000%"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(percentageValue(c.type, percentageAgainstDevice(c.type, c.your, c.device, c.solved)),
               c.value)
         << int(c.type) << " " << c.your << "/" << c.device;
-  EXPECT_EQ(percentageLevelSlot(T::kLetters, 5), 4);
-  EXPECT_EQ(percentageLevelSlot(T::kNumbers, 0), 0);
-  EXPECT_EQ(percentageLevelSlot(T::kWordmix, 3), 0);
+  EXPECT_EQ(percentageLevelSlot(T::letters, 5), 4);
+  EXPECT_EQ(percentageLevelSlot(T::numbers, 0), 0);
+  EXPECT_EQ(percentageLevelSlot(T::wordMix, 3), 0);
 }
 
 TEST(Ranking, BoardsAndResultLines) {

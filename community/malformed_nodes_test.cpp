@@ -91,11 +91,11 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
       {"a challenge root that is a text", "SupremeNumbersChallengeNew", TreeValue::text("oops")},
       // Posted games.
       {"a well-formed letters game", "LettersAndroid/-good",
-       postedGameValue(GameKind::kLetters, {"3  TEA  Ann GB"}, kLetters, {"Ann"})},
+       postedGameValue(Game::letters, {"3  TEA  Ann GB"}, kLetters, {"Ann"})},
       {"fewer result lines than players", "LettersAndroid/-fewerlines",
-       postedGameValue(GameKind::kLetters, {"3  TEA  Ann GB"}, kLetters, {"Ann", "Bob", "Cy"})},
+       postedGameValue(Game::letters, {"3  TEA  Ann GB"}, kLetters, {"Ann", "Bob", "Cy"})},
       {"players with a gap", "LettersAndroid/-gap",
-       postedGameValue(GameKind::kLetters, {"3  TEA  Ann GB", "1  A  Bob GB"}, kLetters, {"Ann"})
+       postedGameValue(Game::letters, {"3  TEA  Ann GB", "1  A  Bob GB"}, kLetters, {"Ann"})
            .with("players",
                  TreeValue().with("0", TreeValue::text("Ann")).with("2", TreeValue::text("Bob")))},
       {"a game without players", "LettersAndroid/-noplayers",
@@ -106,7 +106,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
            .with("players", TreeValue::textList({"Ann"}))
            .with("playercountryandcalculations", TreeValue::textList({"0"}))},
       {"a well-formed numbers game", "NumbersAndroid/-good",
-       postedGameValue(GameKind::kNumbers, {"0 : Not Found  Ann GB"}, kNumbers, {"Ann"})},
+       postedGameValue(Game::numbers, {"0 : Not Found  Ann GB"}, kNumbers, {"Ann"})},
       // Boards.
       {"a badge entry holding children", "BadgesNew/" + kToday + "/BobGB", branch()},
       {"a badge entry", "BadgesNew/" + kToday + "/AnnGB", TreeValue::text("00003 ")},
@@ -159,13 +159,13 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   EXPECT_FALSE(d.caches.advancedLetterChallengeData);  // arrived before the arrays: nothing made up
   d.community->writePlaceholders();
   d.community->startUpFetch();
-  for (ChallengeKind kind : kChallengeKinds) d.community->readChallengeDays(kind);
+  for (Challenge kind : kDayGameChallenges) d.community->readChallengeDays(kind);
   d.community->getYesterdaysComboChallengeGames();
   d.community->getYesterdaysAdvancedComboChallengeGames();
   d.community->attachComboListener(false);
-  d.community->readPostedGamesForTable(GameKind::kNumbers);
-  d.community->readPostedGame(GameKind::kLetters, "-fewerlines");
-  d.community->readPostedGame(GameKind::kLetters, "-good");
+  d.community->readPostedGamesForTable(Game::numbers);
+  d.community->readPostedGame(Game::letters, "-fewerlines");
+  d.community->readPostedGame(Game::letters, "-good");
   ASSERT_TRUE(d.deliver());
 
   const auto& letters = *d.caches.letterChallengeData;
@@ -196,7 +196,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   EXPECT_TRUE(d.caches.hallOfFameLetters.empty());
 
   // A post against the short weekly best still works, and replaces it.
-  d.community->postChallengeResult(ChallengeKind::kNumbers, kNumbers, "5  1+2 = 3  Annabel GB", 5,
+  d.community->postChallengeResult(Challenge::numbers, kNumbers, "5  1+2 = 3  Annabel GB", 5,
                                    0, 0);
   ASSERT_TRUE(d.deliver());  // the comparison is made with the stored best, on its answer
   EXPECT_EQ(d.caches.bestWeeklyNumberChallengePlayer, "05AnnabelGB");

@@ -1,5 +1,7 @@
 #include "community/nodes.h"
 
+#include <cassert>
+
 #include "community/formats.h"
 
 namespace quorvalle::community {
@@ -7,32 +9,27 @@ namespace quorvalle::community {
 namespace {
 
 constexpr ChallengeInfo kChallenges[] = {
-    {"LettersChallengeNew", "BestLettersChallengeAndroid", "totalWeeklyLetterChallengeScore", true,
-     false},
+    {"LettersChallengeNew", "BestLettersChallengeAndroid", "totalWeeklyLetterChallengeScore"},
     {"AdvancedLettersChallengeNew", "BestAdvancedLettersChallengeAndroid",
-     "totalWeeklyAdvancedLetterChallengeScore", true, true},
-    {"NumbersChallengeNew", "BestNumbersChallengeAndroid", "totalWeeklyNumberChallengeScore", false,
-     false},
+     "totalWeeklyAdvancedLetterChallengeScore"},
+    {"NumbersChallengeNew", "BestNumbersChallengeAndroid", "totalWeeklyNumberChallengeScore"},
     {"AdvancedNumbersChallengeNew", "BestAdvancedNumbersChallengeAndroid",
-     "totalWeeklyAdvancedNumberChallengeScore", false, true},
+     "totalWeeklyAdvancedNumberChallengeScore"},
     {"SupremeNumbersChallengeNew", "BestSupremeNumbersChallengeAndroid",
-     "totalWeeklySupremeNumberChallengeScore", false, false},
+     "totalWeeklySupremeNumberChallengeScore"},
     {"AdvancedSupremeNumbersChallengeNew", "BestAdvancedSupremeNumbersChallengeAndroid",
-     "totalWeeklyAdvancedSupremeNumberChallengeScore", false, true},
+     "totalWeeklyAdvancedSupremeNumberChallengeScore"},
 };
 
 constexpr std::string_view kLettersToSubmit = "LettersToSubmit";
 constexpr std::string_view kNumbersToSubmit = "NumbersToSubmit";
 constexpr std::string_view kPlayers = "players";
 
-std::string_view submittedKey(GameKind kind) {
-  return kind == GameKind::kLetters ? kLettersToSubmit : kNumbersToSubmit;
+std::string_view submittedKey(Game kind) {
+  return kind == Game::letters ? kLettersToSubmit : kNumbersToSubmit;
 }
-std::string_view linesKey(GameKind kind) {
-  return kind == GameKind::kLetters ? "playercountryandwords" : "playercountryandcalculations";
-}
-GameKind gameKind(ChallengeKind kind) {
-  return challengeInfo(kind).letters ? GameKind::kLetters : GameKind::kNumbers;
+std::string_view linesKey(Game kind) {
+  return kind == Game::letters ? "playercountryandwords" : "playercountryandcalculations";
 }
 
 // The texts of the children "0".."count-1"; empty when one is missing or holds children.
@@ -48,7 +45,7 @@ std::optional<TextList> readTextList(const TreeSnapshot& node, size_t count) {
 }
 
 template <class Model>
-std::optional<Model> readChallengeDay(const TreeSnapshot& day, GameKind kind,
+std::optional<Model> readChallengeDay(const TreeSnapshot& day, Game kind,
                                       const Culture& culture) {
   std::optional<TextList> submitted = readSubmitted(day, kind);
   if (!submitted) return std::nullopt;
@@ -59,7 +56,7 @@ std::optional<Model> readChallengeDay(const TreeSnapshot& day, GameKind kind,
     model.players.push_back(player.key());
     model.words.push_back(player.text());
   }
-  if (kind == GameKind::kLetters)
+  if (kind == Game::letters)
     rankByCulture(model.words, culture);
   else
     rankNaturally(model.words, culture);
@@ -71,7 +68,7 @@ std::optional<Model> readChallengeDay(const TreeSnapshot& day, GameKind kind,
 }
 
 template <class Model>
-std::optional<Model> readPostedGame(const TreeSnapshot& game, GameKind kind) {
+std::optional<Model> readPostedGame(const TreeSnapshot& game, Game kind) {
   std::optional<TextList> submitted = readSubmitted(game, kind);
   if (!submitted) return std::nullopt;
   const TreeSnapshot players = game.child(kPlayers);
@@ -92,41 +89,38 @@ std::optional<Model> readPostedGame(const TreeSnapshot& game, GameKind kind) {
 
 }  // namespace
 
-const ChallengeInfo& challengeInfo(ChallengeKind kind) {
+const ChallengeInfo& challengeInfo(Challenge kind) {
+  assert(hasDayGame(kind) && "a combo challenge has no day game to store");
   return kChallenges[size_t(kind)];
 }
 
-DailyKind dailyKind(ChallengeKind kind) {
-  return DailyKind(int(kind));
-}
-
-DatabaseReference CommunityNodes::challengeRoot(ChallengeKind kind) const {
+DatabaseReference CommunityNodes::challengeRoot(Challenge kind) const {
   return base_.child(challengeInfo(kind).root);
 }
-DatabaseReference CommunityNodes::challengeDay(ChallengeKind kind, int dayOfYear) const {
+DatabaseReference CommunityNodes::challengeDay(Challenge kind, int dayOfYear) const {
   return challengeRoot(kind).child(dayKey(dayOfYear));
 }
-DatabaseReference CommunityNodes::challengeDayYear(ChallengeKind kind, int dayOfYear) const {
+DatabaseReference CommunityNodes::challengeDayYear(Challenge kind, int dayOfYear) const {
   return challengeDay(kind, dayOfYear).child("year");
 }
-DatabaseReference CommunityNodes::challengeSubmitted(ChallengeKind kind, int dayOfYear) const {
-  return challengeDay(kind, dayOfYear).child(submittedKey(gameKind(kind)));
+DatabaseReference CommunityNodes::challengeSubmitted(Challenge kind, int dayOfYear) const {
+  return challengeDay(kind, dayOfYear).child(submittedKey(challengeGame(kind)));
 }
-DatabaseReference CommunityNodes::challengePlayer(ChallengeKind kind, int dayOfYear,
+DatabaseReference CommunityNodes::challengePlayer(Challenge kind, int dayOfYear,
                                                   std::string_view displayname,
                                                   std::string_view localeVal) const {
   return challengeDay(kind, dayOfYear)
       .child(kPlayers)
       .child(challengePlayerKey(displayname, localeVal));
 }
-DatabaseReference CommunityNodes::weeklyBest(ChallengeKind kind, std::string_view weekKey) const {
+DatabaseReference CommunityNodes::weeklyBest(Challenge kind, std::string_view weekKey) const {
   return base_.child(challengeInfo(kind).weeklyRoot).child(weekKey);
 }
 
-DatabaseReference CommunityNodes::postedRoot(GameKind kind) const {
-  return base_.child(kind == GameKind::kLetters ? "LettersAndroid" : "NumbersAndroid");
+DatabaseReference CommunityNodes::postedRoot(Game kind) const {
+  return base_.child(kind == Game::letters ? "LettersAndroid" : "NumbersAndroid");
 }
-DatabaseReference CommunityNodes::postedGame(GameKind kind, std::string_view gameid) const {
+DatabaseReference CommunityNodes::postedGame(Game kind, std::string_view gameid) const {
   return postedRoot(kind).child(gameid);
 }
 
@@ -177,11 +171,11 @@ DatabaseReference CommunityNodes::percentagePlayer(int dayOfYear, int type, int 
       .child(playerKey);
 }
 
-DatabaseReference CommunityNodes::hallOfFame(HallOfFame kind) const {
-  static constexpr std::string_view kKeys[] = {"letters", "numbers", "conundrum"};
-  return base_.child("halloffamenewest").child(kKeys[size_t(kind)]);
+DatabaseReference CommunityNodes::hallOfFame(Game kind) const {
+  assert(hasHallOfFame(kind) && "a game without a hall of fame?");
+  return base_.child("halloffamenewest").child(gameName(kind));
 }
-DatabaseReference CommunityNodes::hallOfFamePlayer(HallOfFame kind,
+DatabaseReference CommunityNodes::hallOfFamePlayer(Game kind,
                                                    std::string_view playerKey) const {
   return hallOfFame(kind).child(playerKey);
 }
@@ -190,7 +184,7 @@ DatabaseReference CommunityNodes::wordsToAdd() const {
   return base_.child("wordsToAdd");
 }
 
-TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted,
+TreeValue postedGameValue(Game kind, const TextList& lines, const TextList& submitted,
                           const TextList& players) {
   return TreeValue()
       .with(std::string(linesKey(kind)), TreeValue::textList(lines))
@@ -198,23 +192,23 @@ TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& 
       .with(std::string(kPlayers), TreeValue::textList(players));
 }
 
-std::optional<TextList> readSubmitted(const TreeSnapshot& node, GameKind kind) {
-  return readTextList(node.child(submittedKey(kind)), kind == GameKind::kLetters ? 9 : 7);
+std::optional<TextList> readSubmitted(const TreeSnapshot& node, Game kind) {
+  return readTextList(node.child(submittedKey(kind)), kind == Game::letters ? 9 : 7);
 }
 
 std::optional<lettersModel> readLettersChallengeDay(const TreeSnapshot& day,
                                                     const Culture& culture) {
-  return readChallengeDay<lettersModel>(day, GameKind::kLetters, culture);
+  return readChallengeDay<lettersModel>(day, Game::letters, culture);
 }
 std::optional<numbersModel> readNumbersChallengeDay(const TreeSnapshot& day,
                                                     const Culture& culture) {
-  return readChallengeDay<numbersModel>(day, GameKind::kNumbers, culture);
+  return readChallengeDay<numbersModel>(day, Game::numbers, culture);
 }
 std::optional<lettersModel> readPostedLettersGame(const TreeSnapshot& game) {
-  return readPostedGame<lettersModel>(game, GameKind::kLetters);
+  return readPostedGame<lettersModel>(game, Game::letters);
 }
 std::optional<numbersModel> readPostedNumbersGame(const TreeSnapshot& game) {
-  return readPostedGame<numbersModel>(game, GameKind::kNumbers);
+  return readPostedGame<numbersModel>(game, Game::numbers);
 }
 
 TextList readBoard(const TreeSnapshot& node, const Culture& culture, BoardKind kind) {

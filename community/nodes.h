@@ -13,50 +13,19 @@
 
 #include "community/formats.h"
 #include "community/records.h"
+#include "vocabulary/game_kinds.h"
 #include "platform/culture.h"
 #include "platform/treedb/tree_database.h"
 
 namespace quorvalle::community {
 
-// The six daily challenges played in the letters or numbers round.
-enum class ChallengeKind {
-  kLetters,
-  kAdvancedLetters,
-  kNumbers,
-  kAdvancedNumbers,
-  kSupremeNumbers,
-  kAdvancedSupremeNumbers,
-};
-inline constexpr ChallengeKind kChallengeKinds[] = {
-    ChallengeKind::kLetters,        ChallengeKind::kAdvancedLetters,
-    ChallengeKind::kNumbers,        ChallengeKind::kAdvancedNumbers,
-    ChallengeKind::kSupremeNumbers, ChallengeKind::kAdvancedSupremeNumbers};
-
+// Where a daily challenge with a day game (one of kDayGameChallenges) is stored.
 struct ChallengeInfo {
   std::string_view root;        // the day nodes
   std::string_view weeklyRoot;  // the week's best player
   std::string_view totalKey;    // the preference key of the player's weekly total
-  bool letters;                 // letters round (else numbers)
-  bool advanced;                // 15 seconds on the clock
 };
-const ChallengeInfo& challengeInfo(ChallengeKind kind);
-
-// The eight daily challenges: the six above and the two combo challenges.
-enum class DailyKind {
-  kLetters,
-  kAdvancedLetters,
-  kNumbers,
-  kAdvancedNumbers,
-  kSupremeNumbers,
-  kAdvancedSupremeNumbers,
-  kCombo,
-  kAdvancedCombo,
-};
-DailyKind dailyKind(ChallengeKind kind);
-
-// The posted games, and the three halls of fame.
-enum class GameKind { kLetters, kNumbers };
-enum class HallOfFame { kLetters, kNumbers, kConundrum };
+const ChallengeInfo& challengeInfo(Challenge kind);
 
 class CommunityNodes {
  public:
@@ -66,19 +35,19 @@ class CommunityNodes {
 
   // Daily challenges: root / day / (LettersToSubmit | NumbersToSubmit), root / day / players /
   // name.
-  DatabaseReference challengeRoot(ChallengeKind kind) const;
-  DatabaseReference challengeDay(ChallengeKind kind, int dayOfYear) const;
-  DatabaseReference challengeSubmitted(ChallengeKind kind, int dayOfYear) const;
-  DatabaseReference challengePlayer(ChallengeKind kind, int dayOfYear, std::string_view displayname,
+  DatabaseReference challengeRoot(Challenge kind) const;
+  DatabaseReference challengeDay(Challenge kind, int dayOfYear) const;
+  DatabaseReference challengeSubmitted(Challenge kind, int dayOfYear) const;
+  DatabaseReference challengePlayer(Challenge kind, int dayOfYear, std::string_view displayname,
                                     std::string_view localeVal) const;
-  DatabaseReference weeklyBest(ChallengeKind kind, std::string_view weekKey) const;
+  DatabaseReference weeklyBest(Challenge kind, std::string_view weekKey) const;
   // The day keys carry no year: a challenge day holds its year in a child of its own, root /
   // day / year.
-  DatabaseReference challengeDayYear(ChallengeKind kind, int dayOfYear) const;
+  DatabaseReference challengeDayYear(Challenge kind, int dayOfYear) const;
 
   // Posted games: LettersAndroid / id, NumbersAndroid / id.
-  DatabaseReference postedRoot(GameKind kind) const;
-  DatabaseReference postedGame(GameKind kind, std::string_view gameid) const;
+  DatabaseReference postedRoot(Game kind) const;
+  DatabaseReference postedGame(Game kind, std::string_view gameid) const;
 
   // Combo challenge boards: (Advanced)ComboChallengeNew / day / playerKey.
   DatabaseReference comboRoot(bool advanced) const;
@@ -103,8 +72,8 @@ class CommunityNodes {
                                      std::string_view playerKey) const;
 
   // Halls of fame: halloffamenewest / (letters | numbers | conundrum) / playerKey.
-  DatabaseReference hallOfFame(HallOfFame kind) const;
-  DatabaseReference hallOfFamePlayer(HallOfFame kind, std::string_view playerKey) const;
+  DatabaseReference hallOfFame(Game kind) const;
+  DatabaseReference hallOfFamePlayer(Game kind, std::string_view playerKey) const;
 
   // The words the online dictionary credited, for the next word lists: wordsToAdd / push key.
   DatabaseReference wordsToAdd() const;
@@ -116,7 +85,7 @@ class CommunityNodes {
 // ---- values the posts write ------------------------------------------------------------------
 
 // A posted game: its result lines (best first), its nine letters or seven numbers, its players.
-TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& submitted,
+TreeValue postedGameValue(Game kind, const TextList& lines, const TextList& submitted,
                           const TextList& players);
 
 // ---- readers ---------------------------------------------------------------------------------
@@ -124,7 +93,7 @@ TreeValue postedGameValue(GameKind kind, const TextList& lines, const TextList& 
 // numbers, with fewer result lines than players, or with a branch where a text belongs is left out.
 
 // The nine letters (children "0".."8") or seven numbers ("0".."6") of a game or day node.
-std::optional<TextList> readSubmitted(const TreeSnapshot& node, GameKind kind);
+std::optional<TextList> readSubmitted(const TreeSnapshot& node, Game kind);
 
 // One daily-challenge day node: gameid = its key, the day's letters or numbers, and one player per
 // child of "players" whose value is a text (players in key order, words ranked best first: by the

@@ -7,17 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "vocabulary/game_kinds.h"
+
 namespace quorvalle::core {
 
 class MatchLobby {
  public:
   virtual ~MatchLobby() = default;
 
-  // A game button was pressed during a live match, before its round scene loads: `game` is
-  // "letters", "numbers", "conundrum", "wordmix" or "combo". On player one's device the pick
-  // goes to the match node (and, for a round, its selection is reset to "none"); on either
-  // device the lobby's pairing listeners are done and detached.
-  virtual void gamePicked(std::string_view game) = 0;
+  // A game button was pressed during a live match, before its round scene loads. On player
+  // one's device the pick goes to the match node under the game's name (and, for a round, its
+  // selection is reset to "none"); on either device the lobby's pairing listeners are done and
+  // detached.
+  virtual void gamePicked(Game game) = 0;
   // A link reached the game (the menu's received-link subscription): an invitation is accepted,
   // or the player is asked for a name first.
   virtual void linkReceived(const std::string& link) = 0;

@@ -29,38 +29,21 @@ namespace {
 constexpr engine::Colour kRed{255, 0, 0, 255};
 constexpr engine::Colour kBlack{0, 0, 0, 255};
 
-using community::ChallengeKind;
 
-// What the menu needs of each daily challenge played in the letters or numbers round.
-struct ChallengeChoice {
-  bool SharedState::*flag;
-  int32_t SharedState::*lastPlayed;
-  int32_t SharedState::*weeklyTotal;
-  const char* scene;
-};
-ChallengeChoice challengeChoice(ChallengeKind kind) {
+// The flag a daily challenge played in the letters or numbers round sets.
+bool SharedState::*challengeFlag(Challenge kind) {
   using S = SharedState;
   switch (kind) {
-    case ChallengeKind::kLetters:
-      return {&S::playingChallengeLetterGames, &S::lastPlayedLetterChallenge, &S::totalWeeklyLetterChallengeScore,
-              "letters"};
-    case ChallengeKind::kAdvancedLetters:
-      return {&S::playingAdvancedChallengeLetterGames, &S::lastPlayedAdvancedLetterChallenge,
-              &S::totalWeeklyAdvancedLetterChallengeScore, "letters"};
-    case ChallengeKind::kNumbers:
-      return {&S::playingChallengeNumberGames, &S::lastPlayedNumberChallenge, &S::totalWeeklyNumberChallengeScore,
-              "numbers"};
-    case ChallengeKind::kAdvancedNumbers:
-      return {&S::playingAdvancedChallengeNumberGames, &S::lastPlayedAdvancedNumberChallenge,
-              &S::totalWeeklyAdvancedNumberChallengeScore, "numbers"};
-    case ChallengeKind::kSupremeNumbers:
-      return {&S::playingSupremeNumberChallenge, &S::lastPlayedSupremeNumberChallenge,
-              &S::totalWeeklySupremeNumberChallengeScore, "numbers"};
-    case ChallengeKind::kAdvancedSupremeNumbers:
-      break;
+    case Challenge::letters: return &S::playingChallengeLetterGames;
+    case Challenge::advancedLetters: return &S::playingAdvancedChallengeLetterGames;
+    case Challenge::numbers: return &S::playingChallengeNumberGames;
+    case Challenge::advancedNumbers: return &S::playingAdvancedChallengeNumberGames;
+    case Challenge::supremeNumbers: return &S::playingSupremeNumberChallenge;
+    case Challenge::advancedSupremeNumbers: return &S::playingAdvancedSupremeNumberChallenge;
+    case Challenge::combo: return &S::playingChallengeComboGames;
+    case Challenge::advancedCombo: break;
   }
-  return {&S::playingAdvancedSupremeNumberChallenge, &S::lastPlayedAdvancedSupremeNumberChallenge,
-          &S::totalWeeklyAdvancedSupremeNumberChallengeScore, "numbers"};
+  return &S::playingAdvancedChallengeComboGames;
 }
 
 // The advanced kinds play on a 15-second clock.
@@ -223,28 +206,28 @@ void MenuScript::getCountry() { state().localeVal = device().get<Region>().regio
 
 // ---- Game choices ----
 
-void MenuScript::pickGame(const char* game) {
+void MenuScript::pickGame(Game game) {
   if (state().playingMultiplayer) device().get<MatchLobby>().gamePicked(game);
-  device().scenes().load(game);
+  device().scenes().load(std::string(gameName(game)));
 }
 
-void MenuScript::lettersClicked() { pickGame("letters"); }
-void MenuScript::numbersClicked() { pickGame("numbers"); }
+void MenuScript::lettersClicked() { pickGame(Game::letters); }
+void MenuScript::numbersClicked() { pickGame(Game::numbers); }
 
 void MenuScript::conundrumClicked() {
   if (!state().wordLists) return;
-  pickGame("conundrum");
+  pickGame(Game::conundrum);
 }
 
 void MenuScript::wordMixClicked() {
   if (!state().wordLists) return;
-  pickGame("wordmix");
+  pickGame(Game::wordMix);
 }
 
 void MenuScript::comboClicked() {
   auto& s = state();
   recordEvent("combopicked");
-  if (s.playingMultiplayer) device().get<MatchLobby>().gamePicked("combo");
+  if (s.playingMultiplayer) device().get<MatchLobby>().gamePicked(Game::combo);
   s.comboMatch = true;
   s.comboRound = 0;
   s.deviceComboScore = 0;
@@ -323,9 +306,9 @@ void MenuScript::postedGamesClicked() {
 }
 
 // The games are read; once they are in, the per-frame step opens the posted-games table.
-void MenuScript::choosePostedGames(community::GameKind kind) {
+void MenuScript::choosePostedGames(Game kind) {
   auto& s = state();
-  const bool letters = kind == community::GameKind::kLetters;
+  const bool letters = kind == Game::letters;
   playDeviceButton_->click();
   (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) = true;
   // These two choices are recorded whether or not the online services were found ready.
@@ -333,8 +316,8 @@ void MenuScript::choosePostedGames(community::GameKind kind) {
   device().get<community::Community>().readPostedGamesForTable(kind);
 }
 
-void MenuScript::postedLetterGamesClicked() { choosePostedGames(community::GameKind::kLetters); }
-void MenuScript::postedNumberGamesClicked() { choosePostedGames(community::GameKind::kNumbers); }
+void MenuScript::postedLetterGamesClicked() { choosePostedGames(Game::letters); }
+void MenuScript::postedNumberGamesClicked() { choosePostedGames(Game::numbers); }
 
 void MenuScript::cancelPostedGamesClicked() {
   device().get<TreeDatabase>().reference("livePlayers").child(state().playerKey()).removeValue();
@@ -363,32 +346,32 @@ void MenuScript::challengeGamesClicked() {
   challengePanel_->setActive(true);
 }
 
-void MenuScript::chooseChallenge(ChallengeKind kind) {
+void MenuScript::chooseChallenge(Challenge kind) {
   if (!readyForOnlineChoice()) return;
   auto& s = state();
-  const ChallengeChoice choice = challengeChoice(kind);
+  const ChallengeMembers& members = challengeMembers(kind);
   s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
   const int year = community::yearOfDay(s.dayOfYear, device().clock().now());
-  if (auto message = community::alreadyPlayedMessage(community::dailyKind(kind), s.*choice.lastPlayed, s.dayOfYear,
-                                                     s.*lastPlayedYear(choice.lastPlayed), year)) {
+  if (auto message = community::alreadyPlayedMessage(kind, s.*members.lastPlayed, s.dayOfYear,
+                                                     s.*members.lastPlayedYear, year)) {
     challengeText_->string = *message;
     return;
   }
   device().get<community::Community>().readChallengeDays(kind);
   challengePanel_->setActive(false);
-  markChallengePlayed(choice.lastPlayed, choice.weeklyTotal);
-  s.*choice.flag = true;
-  if (community::challengeInfo(kind).advanced) setAdvancedClock(s);
-  device().scenes().load(choice.scene);
+  markChallengePlayed(members.lastPlayed, members.weeklyTotal);
+  s.*challengeFlag(kind) = true;
+  if (isAdvanced(kind)) setAdvancedClock(s);
+  device().scenes().load(std::string(gameName(challengeGame(kind))));
 }
 
-void MenuScript::challengeLetterGamesClicked() { chooseChallenge(ChallengeKind::kLetters); }
-void MenuScript::challengeAdvancedLetterGamesClicked() { chooseChallenge(ChallengeKind::kAdvancedLetters); }
-void MenuScript::challengeNumberGamesClicked() { chooseChallenge(ChallengeKind::kNumbers); }
-void MenuScript::challengeAdvancedNumberGamesClicked() { chooseChallenge(ChallengeKind::kAdvancedNumbers); }
-void MenuScript::challengeSupremeNumberGamesClicked() { chooseChallenge(ChallengeKind::kSupremeNumbers); }
+void MenuScript::challengeLetterGamesClicked() { chooseChallenge(Challenge::letters); }
+void MenuScript::challengeAdvancedLetterGamesClicked() { chooseChallenge(Challenge::advancedLetters); }
+void MenuScript::challengeNumberGamesClicked() { chooseChallenge(Challenge::numbers); }
+void MenuScript::challengeAdvancedNumberGamesClicked() { chooseChallenge(Challenge::advancedNumbers); }
+void MenuScript::challengeSupremeNumberGamesClicked() { chooseChallenge(Challenge::supremeNumbers); }
 void MenuScript::challengeAdvancedSupremeNumberGamesClicked() {
-  chooseChallenge(ChallengeKind::kAdvancedSupremeNumbers);
+  chooseChallenge(Challenge::advancedSupremeNumbers);
 }
 
 void MenuScript::chooseComboChallenge(bool advanced) {

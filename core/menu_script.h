@@ -99,14 +99,14 @@ class MenuScript final : public engine::Script {
   void playAgainstDevice();
   SharedState& state() const;
   // A game button: the round's scene, which is also the game's name in a live match's pick.
-  void pickGame(const char* game);
+  void pickGame(Game game);
   void showCoins();
   void recordEvent(const char* content);
   // The online choices (posted games, daily challenges) need the network and a name on the boards;
   // false when the no-connection panel or the name prompt was shown instead.
   bool readyForOnlineChoice();
-  void choosePostedGames(community::GameKind kind);
-  void chooseChallenge(community::ChallengeKind kind);
+  void choosePostedGames(Game kind);
+  void chooseChallenge(Challenge kind);
   void chooseComboChallenge(bool advanced);
   // The kind's last-played day becomes today (and its weekly total, when it has one, is carried
   // to today), stored together.

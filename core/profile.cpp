@@ -129,23 +129,31 @@ void saveUserDefaults(const SharedState& s, PreferenceStore& prefs) {
 std::string_view profileKey(int32_t SharedState::*field) { return entry(kIntKeys, field).key; }
 std::string_view profileKey(Text SharedState::*field) { return entry(kTextKeys, field).key; }
 
+namespace {
+using S = SharedState;
+// In the order of Challenge.
+const ChallengeMembers kChallengeMembers[] = {
+    {&S::lastPlayedLetterChallenge, &S::lastPlayedLetterChallengeYear, &S::totalWeeklyLetterChallengeScore},
+    {&S::lastPlayedAdvancedLetterChallenge, &S::lastPlayedAdvancedLetterChallengeYear,
+     &S::totalWeeklyAdvancedLetterChallengeScore},
+    {&S::lastPlayedNumberChallenge, &S::lastPlayedNumberChallengeYear, &S::totalWeeklyNumberChallengeScore},
+    {&S::lastPlayedAdvancedNumberChallenge, &S::lastPlayedAdvancedNumberChallengeYear,
+     &S::totalWeeklyAdvancedNumberChallengeScore},
+    {&S::lastPlayedSupremeNumberChallenge, &S::lastPlayedSupremeNumberChallengeYear,
+     &S::totalWeeklySupremeNumberChallengeScore},
+    {&S::lastPlayedAdvancedSupremeNumberChallenge, &S::lastPlayedAdvancedSupremeNumberChallengeYear,
+     &S::totalWeeklyAdvancedSupremeNumberChallengeScore},
+    {&S::lastPlayedComboChallenge, &S::lastPlayedComboChallengeYear, nullptr},
+    {&S::lastPlayedAdvancedComboChallenge, &S::lastPlayedAdvancedComboChallengeYear, nullptr},
+};
+static_assert(std::size(kChallengeMembers) == size_t(Challenge::advancedCombo) + 1);
+}  // namespace
+
+const ChallengeMembers& challengeMembers(Challenge challenge) { return kChallengeMembers[size_t(challenge)]; }
+
 int32_t SharedState::*lastPlayedYear(int32_t SharedState::*lastPlayed) {
-  using S = SharedState;
-  static const struct {
-    int32_t S::*day;
-    int32_t S::*year;
-  } kYears[] = {
-      {&S::lastPlayedLetterChallenge, &S::lastPlayedLetterChallengeYear},
-      {&S::lastPlayedAdvancedLetterChallenge, &S::lastPlayedAdvancedLetterChallengeYear},
-      {&S::lastPlayedNumberChallenge, &S::lastPlayedNumberChallengeYear},
-      {&S::lastPlayedAdvancedNumberChallenge, &S::lastPlayedAdvancedNumberChallengeYear},
-      {&S::lastPlayedSupremeNumberChallenge, &S::lastPlayedSupremeNumberChallengeYear},
-      {&S::lastPlayedAdvancedSupremeNumberChallenge, &S::lastPlayedAdvancedSupremeNumberChallengeYear},
-      {&S::lastPlayedComboChallenge, &S::lastPlayedComboChallengeYear},
-      {&S::lastPlayedAdvancedComboChallenge, &S::lastPlayedAdvancedComboChallengeYear},
-  };
-  for (const auto& y : kYears)
-    if (y.day == lastPlayed) return y.year;
+  for (const ChallengeMembers& m : kChallengeMembers)
+    if (m.lastPlayed == lastPlayed) return m.lastPlayedYear;
   return nullptr;
 }
 

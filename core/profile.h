@@ -9,6 +9,7 @@
 
 #include "core/shared_state.h"
 #include "platform/preference_store.h"
+#include "vocabulary/game_kinds.h"
 
 namespace quorvalle::core {
 
@@ -24,6 +25,15 @@ void saveUserDefaults(const SharedState& state, PreferenceStore& store);
 // programming error otherwise: the process stops naming it).
 std::string_view profileKey(int32_t SharedState::*field);
 std::string_view profileKey(Text SharedState::*field);
+
+// A daily challenge's members: the UTC day it was last finished, the year kept beside that day,
+// and this week's total (null for the combo challenges, which keep none).
+struct ChallengeMembers {
+  int32_t SharedState::*lastPlayed;
+  int32_t SharedState::*lastPlayedYear;
+  int32_t SharedState::*weeklyTotal;
+};
+const ChallengeMembers& challengeMembers(Challenge challenge);
 
 // The year kept beside a daily challenge's last-played day (`lastPlayedLetterChallenge` ->
 // `lastPlayedLetterChallengeYear`); null for any other member.

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/community_records.h"
+#include "community/records.h"
 #include "core/mode_flags.h"
 #include "platform/subscription.h"
 
@@ -138,8 +138,8 @@ struct SessionState {
   Text onlineServicesReady;
   Subscription receivedLinks;  // the menu's received-link handler, subscribed once per process
 
-  std::optional<lettersModel> postedLettersGame;   // the posted game chosen in the table, letters
-  std::optional<numbersModel> postedNumbersGame;   // ... numbers
+  std::optional<community::lettersModel> postedLettersGame;   // the posted game chosen in the table, letters
+  std::optional<community::numbersModel> postedNumbersGame;   // ... numbers
   int32_t gameNumber = 0;                          // its index
   std::string leaderboardToView;                   // the board or hall-of-fame tab to open
 };

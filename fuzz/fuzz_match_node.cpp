@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Totals totals = totalsFrom(in);
   scoreEverywhere(text, letters, totals);
   const TreeSnapshot snapshot(keyFrom(in), treeFrom(in));
-  for (auto game : {rounds::GameType::letters, rounds::GameType::numbers,
-                    rounds::GameType::conundrum, rounds::GameType::wordMix}) {
+  for (auto game : {Game::letters, Game::numbers,
+                    Game::conundrum, Game::wordMix}) {
     const online::LiveGame& live = online::liveGame(game);
     (void)online::readSelection(live, snapshot);
     for (bool playerOne : {true, false}) {

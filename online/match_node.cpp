@@ -9,7 +9,6 @@
 
 namespace quorvalle::online {
 
-using rounds::GameType;
 
 bool isNeutral(std::string_view value) {
   return value == kNone || value == kNo || value == kWaitingForOpponent;
@@ -29,8 +28,7 @@ namespace {
 // rounds of a combo by anything else, so the next round's signal resets it), and the round's
 // score as an integer answer.
 constexpr std::array<LiveGame, 4> kGames{{
-    {.game = GameType::letters,
-     .scene = "letters",
+    {.game = Game::letters,
      .selectionPath = "letterSelection/letters",
      .selectionReset = "letterSelection/letters",
      .resetBeforePlayAgain = true,
@@ -44,8 +42,7 @@ constexpr std::array<LiveGame, 4> kGames{{
      .watchesNextRound = true,
      .playAgainResetsOwnAnswer = true,
      .menuWritesGameChild = true},
-    {.game = GameType::numbers,
-     .scene = "numbers",
+    {.game = Game::numbers,
      .selectionPath = "selectedNumbers",
      .selectionReset = "selectedNumbers",
      .resetBeforePlayAgain = false,
@@ -59,8 +56,7 @@ constexpr std::array<LiveGame, 4> kGames{{
      .watchesNextRound = true,
      .playAgainResetsOwnAnswer = true,
      .menuWritesGameChild = true},
-    {.game = GameType::conundrum,
-     .scene = "conundrum",
+    {.game = Game::conundrum,
      .selectionPath = "randomNumberSelection/conundrum",
      .selectionReset = "randomNumberSelection/conundrum",
      .resetBeforePlayAgain = false,
@@ -74,8 +70,7 @@ constexpr std::array<LiveGame, 4> kGames{{
      .watchesNextRound = false,
      .playAgainResetsOwnAnswer = false,
      .menuWritesGameChild = false},
-    {.game = GameType::wordMix,
-     .scene = "wordmix",
+    {.game = Game::wordMix,
      .selectionPath = "randomNumberSelection/conundrum",
      .selectionReset = "randomNumberSelection/conundrum",
      .resetBeforePlayAgain = false,
@@ -94,16 +89,16 @@ constexpr std::array<LiveGame, 4> kGames{{
 // A next-round step's answer reset: leaving `from` for `to`, each player resets the answer child of
 // `group`: its own (`own`) or the opponent's.
 struct NextRoundReset {
-  GameType from;
+  Game from;
   std::string_view to;
-  GameType group;
+  Game group;
   bool own;
 };
 constexpr std::array<NextRoundReset, 4> kNextRoundResets{{
-    {GameType::letters, "numbers", GameType::letters, true},
-    {GameType::numbers, "wordmix", GameType::numbers, false},
-    {GameType::numbers, "conundrum", GameType::conundrum, true},
-    {GameType::wordMix, "letters", GameType::wordMix, false},
+    {Game::letters, "numbers", Game::letters, true},
+    {Game::numbers, "wordmix", Game::numbers, false},
+    {Game::numbers, "conundrum", Game::conundrum, true},
+    {Game::wordMix, "letters", Game::wordMix, false},
 }};
 
 std::optional<int> wholeNumber(std::string_view text) {
@@ -125,15 +120,16 @@ std::optional<std::string> plainValue(const TreeSnapshot& snapshot) {
 
 }  // namespace
 
-const LiveGame& liveGame(GameType game) {
+const LiveGame& liveGame(Game game) {
   for (const LiveGame& g : kGames)
     if (g.game == game) return g;
   return kGames[0];  // combo plays its rounds in these four scenes; it has no node of its own
 }
 
 const LiveGame* liveGameNamed(std::string_view name) {
+  const std::optional<Game> game = gameNamed(name);
   for (const LiveGame& g : kGames)
-    if (g.scene == name) return &g;
+    if (game == g.game) return &g;
   return nullptr;
 }
 
@@ -166,7 +162,7 @@ std::optional<rounds::LiveSelection> readSelection(const LiveGame& game,
                                                    const TreeSnapshot& snapshot) {
   rounds::LiveSelection selection{.game = game.game, .tiles = {}, .wordIndex = {}};
   switch (game.game) {
-    case GameType::letters: {
+    case Game::letters: {
       // The child-changed event of letterSelection carries its child letters.
       if (snapshot.key() != "letters") return std::nullopt;
       const auto letters = plainValue(snapshot);
@@ -174,7 +170,7 @@ std::optional<rounds::LiveSelection> readSelection(const LiveGame& game,
       selection.tiles = characters(*letters);
       return selection;
     }
-    case GameType::numbers: {
+    case Game::numbers: {
       // {numbers: {"0": tile, ..., "5": tile, "6": target}}
       const TreeSnapshot numbers = snapshot.child("numbers");
       if (numbers.childCount() != 7) return std::nullopt;
@@ -185,9 +181,9 @@ std::optional<rounds::LiveSelection> readSelection(const LiveGame& game,
       }
       return selection;
     }
-    case GameType::conundrum:
-    case GameType::wordMix:
-    case GameType::combo: {
+    case Game::conundrum:
+    case Game::wordMix:
+    case Game::combo: {
       const auto text = plainValue(snapshot);
       if (!text) return std::nullopt;
       selection.wordIndex = wholeNumber(*text);

@@ -41,8 +41,7 @@ bool isPlayerKey(std::string_view key);
 
 // What one game does on the match node. The four games differ only in these.
 struct LiveGame {
-  rounds::GameType game;
-  std::string_view scene;  // the round's scene and its name at gamePicked
+  Game game;  // its scene and its name at gamePicked are gameName(game)
   // Player one's selection. Player two's newly loaded scene hears it as it is stored when the
   // scene listens, then every change: so player one sets it to "none" before every signal that
   // brings player two into a new round of this game, and what player two finds stored is "none"
@@ -67,7 +66,7 @@ struct LiveGame {
   bool menuWritesGameChild;
 };
 
-const LiveGame& liveGame(rounds::GameType game);
+const LiveGame& liveGame(Game game);
 // The game named by a gamePicked value or a scene name; null for anything else ("combo" too).
 const LiveGame* liveGameNamed(std::string_view name);
 

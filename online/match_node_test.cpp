@@ -9,7 +9,6 @@
 namespace quorvalle::online {
 namespace {
 
-using rounds::GameType;
 using ::testing::ElementsAre;
 
 TreeSnapshot snap(const std::string& key, const TreeValue& value) {
@@ -25,34 +24,34 @@ TreeValue numbersList(std::vector<std::string> texts) {
 TEST(MatchNodeSelection, OnlyWhatPlayerOneWroteAsASelectionReachesTheRound) {
   struct Case {
     const char* what;
-    GameType game;
+    Game game;
     TreeSnapshot snapshot;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"nine letters", GameType::letters, snap("letters", TreeValue::text("QUORVALLE")),
+      {"nine letters", Game::letters, snap("letters", TreeValue::text("QUORVALLE")),
        "Q,U,O,R,V,A,L,L,E"},
-      {"letters as they came: the round checks there are nine", GameType::letters,
+      {"letters as they came: the round checks there are nine", Game::letters,
        snap("letters", TreeValue::text("ABC")), "A,B,C"},
-      {"one character per tile", GameType::letters, snap("letters", TreeValue::text("ÅB")), "Å,B"},
-      {"the letters reset", GameType::letters, snap("letters", TreeValue::text("none")), "-"},
-      {"another child of letterSelection", GameType::letters,
+      {"one character per tile", Game::letters, snap("letters", TreeValue::text("ÅB")), "Å,B"},
+      {"the letters reset", Game::letters, snap("letters", TreeValue::text("none")), "-"},
+      {"another child of letterSelection", Game::letters,
        snap("other", TreeValue::text("ABCDEFGHI")), "-"},
-      {"a node where the letters belong", GameType::letters,
+      {"a node where the letters belong", Game::letters,
        snap("letters", TreeValue().with("a", TreeValue::text("B"))), "-"},
-      {"six numbers and the target", GameType::numbers,
+      {"six numbers and the target", Game::numbers,
        snap("selectedNumbers", numbersList({"100", "25", "3", "7", "1", "9", "512"})),
        "100,25,3,7,1,9,512"},
-      {"a target that is not a number is the round's to refuse", GameType::numbers,
+      {"a target that is not a number is the round's to refuse", Game::numbers,
        snap("selectedNumbers", numbersList({"100", "25", "3", "7", "1", "9", "x"})),
        "100,25,3,7,1,9,x"},
-      {"the numbers reset by the menu", GameType::numbers,
+      {"the numbers reset by the menu", Game::numbers,
        snap("selectedNumbers", TreeValue::text("none")), "-"},
-      {"the list reset by the numbers scene", GameType::numbers,
+      {"the list reset by the numbers scene", Game::numbers,
        snap("selectedNumbers", TreeValue().with("numbers", TreeValue::text("none"))), "-"},
-      {"a list one short", GameType::numbers,
+      {"a list one short", Game::numbers,
        snap("selectedNumbers", numbersList({"1", "2", "3", "4", "5", "6"})), "-"},
-      {"a list entry that is a node", GameType::numbers,
+      {"a list entry that is a node", Game::numbers,
        snap("selectedNumbers",
             TreeValue().with(
                 "numbers",
@@ -60,17 +59,17 @@ TEST(MatchNodeSelection, OnlyWhatPlayerOneWroteAsASelectionReachesTheRound) {
                                  TreeValue::text("4"), TreeValue::text("5"), TreeValue::text("6"),
                                  TreeValue().with("x", TreeValue::text("7"))}))),
        "-"},
-      {"a missing node", GameType::numbers, TreeSnapshot("selectedNumbers", nullptr), "-"},
-      {"an index written as an integer", GameType::conundrum,
+      {"a missing node", Game::numbers, TreeSnapshot("selectedNumbers", nullptr), "-"},
+      {"an index written as an integer", Game::conundrum,
        snap("conundrum", TreeValue::integer(4021)), "#4021"},
-      {"an index written as text", GameType::wordMix, snap("conundrum", TreeValue::text("17")),
+      {"an index written as text", Game::wordMix, snap("conundrum", TreeValue::text("17")),
        "#17"},
-      {"an index outside the list is the round's to refuse", GameType::wordMix,
+      {"an index outside the list is the round's to refuse", Game::wordMix,
        snap("conundrum", TreeValue::integer(-3)), "#-3"},
-      {"the index reset", GameType::conundrum, snap("conundrum", TreeValue::text("none")), "-"},
-      {"an index that is not a whole number", GameType::conundrum,
+      {"the index reset", Game::conundrum, snap("conundrum", TreeValue::text("none")), "-"},
+      {"an index that is not a whole number", Game::conundrum,
        snap("conundrum", TreeValue::text("12a")), "-"},
-      {"an empty index", GameType::conundrum, snap("conundrum", TreeValue::text("")), "-"},
+      {"an empty index", Game::conundrum, snap("conundrum", TreeValue::text("")), "-"},
   };
   for (const Case& c : cases) {
     const auto selection = readSelection(liveGame(c.game), c.snapshot);
@@ -89,8 +88,8 @@ TEST(MatchNodeSelection, OnlyWhatPlayerOneWroteAsASelectionReachesTheRound) {
 }
 
 TEST(MatchNodeAnswer, NeutralValuesAndPlayerOnesLettersZeroAreNoAnswer) {
-  const LiveGame& letters = liveGame(GameType::letters);
-  const LiveGame& conundrum = liveGame(GameType::conundrum);
+  const LiveGame& letters = liveGame(Game::letters);
+  const LiveGame& conundrum = liveGame(Game::conundrum);
   auto answer = [](const LiveGame& g, bool playerOne, const TreeValue& v) {
     return readAnswer(g, playerOne, snap("x", v)).value_or("-");
   };
@@ -107,18 +106,18 @@ TEST(MatchNodeAnswer, NeutralValuesAndPlayerOnesLettersZeroAreNoAnswer) {
 
 TEST(MatchNodeNextRound, EachHandOverResetsTheAnswerChildItsRoundsUse) {
   struct Case {
-    GameType from;
+    Game from;
     const char* to;
     const char* playerOne;
     const char* playerTwo;
   };
   const std::vector<Case> cases = {
-      {GameType::letters, "letters", "", ""},
-      {GameType::letters, "numbers", "wordSubmitted/playerOneWord", "wordSubmitted/playerTwoWord"},
-      {GameType::numbers, "wordmix", "calcSubmitted/playerTwoCalc", "calcSubmitted/playerOneCalc"},
-      {GameType::numbers, "conundrum", "wordSubmitted/playerOneWord",
+      {Game::letters, "letters", "", ""},
+      {Game::letters, "numbers", "wordSubmitted/playerOneWord", "wordSubmitted/playerTwoWord"},
+      {Game::numbers, "wordmix", "calcSubmitted/playerTwoCalc", "calcSubmitted/playerOneCalc"},
+      {Game::numbers, "conundrum", "wordSubmitted/playerOneWord",
        "wordSubmitted/playerTwoWord"},
-      {GameType::wordMix, "letters", "wordSubmitted/playerTwoWord", "wordSubmitted/playerOneWord"},
+      {Game::wordMix, "letters", "wordSubmitted/playerTwoWord", "wordSubmitted/playerOneWord"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nextRoundAnswerReset(liveGame(c.from), c.to, true), c.playerOne) << c.to;
@@ -157,7 +156,7 @@ TEST(MatchNodePlayerKey, OnlyANameTheRuleAcceptsFollowedByARegionIsAPlayersKey) 
 TEST(MatchNodeGames, TheGamePickNamesTheFourScenesOnly) {
   for (const char* name : {"letters", "numbers", "conundrum", "wordmix"}) {
     ASSERT_NE(liveGameNamed(name), nullptr) << name;
-    EXPECT_EQ(liveGameNamed(name)->scene, name);
+    EXPECT_EQ(gameName(liveGameNamed(name)->game), name);
   }
   for (const char* name : {"combo", "none", "wordMix", "", "menu"})
     EXPECT_EQ(liveGameNamed(name), nullptr) << name;

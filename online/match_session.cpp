@@ -351,19 +351,16 @@ void MatchSession::leaveWaitingPlace(const std::string& own) const {
   });
 }
 
-void MatchSession::gamePicked(std::string_view game) {
-  const LiveGame* picked = liveGameNamed(game);
-  if (!picked && game != "combo") {
-    device_.log().error("not a game to pick: " + std::string(game));
-    return;
-  }
+void MatchSession::gamePicked(Game game) {
+  // A combo match opens with letters.
+  const LiveGame& first = liveGame(game == Game::combo ? Game::letters : game);
   const auto& s = state();
   if (s.playingMultiplayer && s.playerOne) {
     const DatabaseReference n = node();
     // The round's selection is "none" before player two hears the pick: player two's scene starts
     // from what it finds stored, which must not be an earlier round's (a combo opens with letters).
-    at(n, (picked ? *picked : liveGame(rounds::GameType::letters)).selectionReset).setValue(kNone);
-    n.child("gamePicked").setValue(game);
+    at(n, first.selectionReset).setValue(kNone);
+    n.child("gamePicked").setValue(gameName(game));
   }
   stopWatchingLobby();
 }
@@ -394,7 +391,7 @@ void MatchSession::gamePickArrived(const TreeSnapshot& snapshot) {
   if (!game) return;  // "none", or between games: still waiting for a pick
   // Detached now, so the "letters" that follows a "combo" pick is not acted on again.
   gamePickedListener_.detach();
-  device_.scenes().load(std::string(game->scene));
+  device_.scenes().load(std::string(gameName(game->game)));
 }
 
 void MatchSession::exitArrived(const TreeSnapshot& snapshot) {
@@ -483,7 +480,7 @@ void MatchSession::detachRound() {
   round_ = nullptr;
 }
 
-void MatchSession::liveRoundStart(rounds::GameType type, rounds::LiveRoundListener& listener) {
+void MatchSession::liveRoundStart(Game type, rounds::LiveRoundListener& listener) {
   detachRound();
   const auto& s = state();
   if (!s.playingMultiplayer || !namesMatch(s.gameReference)) return;
@@ -544,18 +541,18 @@ void MatchSession::sendSelection(const rounds::LiveSelection& selection) {
   const LiveGame& game = liveGame(selection.game);
   const DatabaseReference place = at(node(), game.selectionPath);
   switch (selection.game) {
-    case rounds::GameType::letters: {
+    case Game::letters: {
       std::string letters;
       for (const auto& tile : selection.tiles) letters += tile;
       place.setValue(letters);
       return;
     }
-    case rounds::GameType::numbers:
+    case Game::numbers:
       place.setValue(TreeValue().with("numbers", TreeValue::textList(selection.tiles)));
       return;
-    case rounds::GameType::conundrum:
-    case rounds::GameType::wordMix:
-    case rounds::GameType::combo:
+    case Game::conundrum:
+    case Game::wordMix:
+    case Game::combo:
       if (selection.wordIndex) place.setValue(int64_t{*selection.wordIndex});
       return;
   }
@@ -572,13 +569,13 @@ void MatchSession::sendAnswer(const rounds::LiveAnswer& answer) {
     own.setValue(answer.text);
 }
 
-void MatchSession::answerShown(rounds::GameType type) {
+void MatchSession::answerShown(Game type) {
   const auto& s = state();
   if (!s.playingMultiplayer) return;
   at(node(), answerPath(liveGame(type), !s.playerOne)).setValue(kWaitingForOpponent);
 }
 
-void MatchSession::signal(rounds::GameType type, rounds::LiveSignal signal) {
+void MatchSession::signal(Game type, rounds::LiveSignal signal) {
   const auto& s = state();
   if (!namesMatch(s.gameReference)) return;
   const LiveGame& game = liveGame(type);
@@ -594,7 +591,7 @@ void MatchSession::signal(rounds::GameType type, rounds::LiveSignal signal) {
     case rounds::LiveSignal::nextRound: {
       if (!game.watchesNextRound) return;  // the conundrum is a combo's last round
       const std::string_view next = rounds::comboRoundScene(s.comboRound);
-      if (next != game.scene) {
+      if (next != gameName(game.game)) {
         // The round moves to another scene: this one hears no more selections, answers or
         // next-round signals.
         if (one)
@@ -657,10 +654,10 @@ void MatchSession::leaveLiveMatch() {
   detachRound();
 }
 
-void MatchSession::liveRoundEnd(rounds::GameType type) {
+void MatchSession::liveRoundEnd(Game type) {
   const auto& s = state();
   // Player two's next numbers round (of a combo) must not start from this one's numbers.
-  if (s.playingMultiplayer && s.playerOne && type == rounds::GameType::numbers)
+  if (s.playingMultiplayer && s.playerOne && type == Game::numbers)
     at(node(), "selectedNumbers/numbers").setValue(kNone);
   // Another round's listeners (a scene that started before this one went) stay.
   if (round_ && round_->game == type) detachRound();

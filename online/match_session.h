@@ -101,7 +101,7 @@ class MatchSession final : public core::MatchLobby {
   // the match set-up — roles, the match node's opening values, the game-pick and exit
   // listeners, player one's clean-up. The caller draws the lobby panel for the role returned.
   Role setupMatch(SetupCopy copy);
-  void gamePicked(std::string_view game) override;
+  void gamePicked(Game game) override;
   // Player two is back in the menu during a match: the game-pick listener is attached again.
   void awaitGamePick();
   // The menu's leave-match step: the exit signal, the own invitation node removed, the match
@@ -118,15 +118,15 @@ class MatchSession final : public core::MatchLobby {
   void quit(QuitStep step);
 
   // ---- The rounds' live steps (rounds::RoundHandOff's live-match calls) ----
-  void liveRoundStart(rounds::GameType game, rounds::LiveRoundListener& listener);
+  void liveRoundStart(Game game, rounds::LiveRoundListener& listener);
   void sendSelection(const rounds::LiveSelection& selection);
   void sendAnswer(const rounds::LiveAnswer& answer);
-  void signal(rounds::GameType game, rounds::LiveSignal signal);
-  void answerShown(rounds::GameType game);
+  void signal(Game game, rounds::LiveSignal signal);
+  void answerShown(Game game);
   void sendChat(const std::string& line);
   void switchChat(bool on);
   void leaveLiveMatch();
-  void liveRoundEnd(rounds::GameType game);
+  void liveRoundEnd(Game game);
 
  private:
   core::SharedState& state() const;

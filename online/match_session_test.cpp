@@ -23,7 +23,6 @@ namespace {
 
 using app::testing::TestGame;
 using app::testing::TestGameOptions;
-using rounds::GameType;
 using rounds::LiveSignal;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -66,7 +65,7 @@ class HeardRound final : public rounds::LiveRoundListener {
   void selectionArrived(const rounds::LiveSelection& s) override {
     std::string line = "selection ";
     if (s.wordIndex) line += "#" + std::to_string(*s.wordIndex);
-    for (const auto& t : s.tiles) line += t + (s.game == GameType::letters ? "" : " ");
+    for (const auto& t : s.tiles) line += t + (s.game == Game::letters ? "" : " ");
     lines_.push_back(line);
   }
   void signalRaised(LiveSignal s) override {
@@ -452,8 +451,8 @@ class LiveRounds : public Players<B> {
     node = this->match(*one) + "/";
   }
   // Player one picks the game in the menu, then both rounds start.
-  void start(GameType game) {
-    this->session(*one).gamePicked(rounds::gameTypeName(game));
+  void start(Game game) {
+    this->session(*one).gamePicked(game);
     this->deliver();
     this->session(*one).liveRoundStart(game, heardOne);
     this->session(*two).liveRoundStart(game, heardTwo);
@@ -472,7 +471,7 @@ TYPED_TEST_SUITE(LiveRounds, Backends, BackendNames);
 // One round of each game: the start's writes, the selection, both answers, chat and play again.
 TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsOwnChildren) {
   struct Case {
-    GameType game;
+    Game game;
     rounds::LiveSelection selection;
     const char* heardSelection;
     rounds::LiveAnswer answerOne, answerTwo;
@@ -482,42 +481,42 @@ TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsO
   };
   const std::vector<std::string> numbers = {"100", "25", "3", "7", "1", "9", "512"};
   const std::vector<Case> cases = {
-      {GameType::letters,
-       {GameType::letters, {"Q", "U", "O", "R", "V", "A", "L", "L", "E"}, {}},
+      {Game::letters,
+       {Game::letters, {"Q", "U", "O", "R", "V", "A", "L", "L", "E"}, {}},
        "selection QUORVALLE",
-       {GameType::letters, "QUORVALLE", 0},
-       {GameType::letters, "No Word", 0},
+       {Game::letters, "QUORVALLE", 0},
+       {Game::letters, "No Word", 0},
        "wordSubmitted/playerTwoWord",
        "answer QUORVALLE",
        "answer No Word"},
-      {GameType::numbers,
-       {GameType::numbers, numbers, {}},
+      {Game::numbers,
+       {Game::numbers, numbers, {}},
        "selection 100 25 3 7 1 9 512 ",
-       {GameType::numbers, "100+25*3 = 175 : 7", 0},
-       {GameType::numbers, "No Calculation", 0},
+       {Game::numbers, "100+25*3 = 175 : 7", 0},
+       {Game::numbers, "No Calculation", 0},
        "calcSubmitted/playerTwoCalc",
        "answer 100+25*3 = 175 : 7",
        "answer No Calculation"},
-      {GameType::conundrum,
-       {GameType::conundrum, {}, 4021},
+      {Game::conundrum,
+       {Game::conundrum, {}, 4021},
        "selection #4021",
-       {GameType::conundrum, "", 10},
-       {GameType::conundrum, "", 0},
+       {Game::conundrum, "", 10},
+       {Game::conundrum, "", 0},
        "wordSubmitted/playerTwoWord",
        "answer 10",
        "answer 0"},
-      {GameType::wordMix,
-       {GameType::wordMix, {}, 17},
+      {Game::wordMix,
+       {Game::wordMix, {}, 17},
        "selection #17",
-       {GameType::wordMix, "", 0},
-       {GameType::wordMix, "", 10},
+       {Game::wordMix, "", 0},
+       {Game::wordMix, "", 10},
        "wordSubmitted/playerTwoWord",
        "answer 0",
        "answer 10"},
   };
   std::string chatLine;
   for (const Case& c : cases) {
-    const std::string game(rounds::gameTypeName(c.game));
+    const std::string game(gameName(c.game));
     this->start(c.game);
     const std::string lastChat = chatLine;
     chatLine = "good luck at " + game;
@@ -526,7 +525,7 @@ TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsO
     EXPECT_EQ(this->value(this->node + c.opponentChildOfOne), "waiting for opponent...") << game;
     // The menu's "none" starts nothing; the last chat line of the game before comes back.
     EXPECT_THAT(this->heardOne.take(), IsEmpty()) << game;
-    EXPECT_THAT(this->heardTwo.take(), c.game == GameType::letters
+    EXPECT_THAT(this->heardTwo.take(), c.game == Game::letters
                                            ? std::vector<std::string>{}
                                            : std::vector<std::string>{"chat " + lastChat})
         << game;
@@ -571,13 +570,13 @@ TYPED_TEST(LiveRounds, EachGameCarriesTheSelectionTheAnswersAndPlayAgainOverItsO
     this->deliver();
     EXPECT_THAT(this->heardOne.take(), IsEmpty()) << game;
     EXPECT_EQ(this->value(this->node + "gamePicked"),
-              c.game == GameType::conundrum ? "none" : "{1}")
+              c.game == Game::conundrum ? "none" : "{1}")
         << game;
   }
 }
 
 TYPED_TEST(LiveRounds, PlayerOnesLettersListenerTakesZeroForNoAnswerAndChatCanBeSwitchedOff) {
-  this->start(GameType::letters);
+  this->start(Game::letters);
   EXPECT_EQ(this->value(this->node + "nextRound/nextRound"), "No");
   this->write(this->node + "wordSubmitted/playerTwoWord", "0");
   EXPECT_THAT(this->heardOne.take(), IsEmpty());
@@ -598,27 +597,27 @@ TYPED_TEST(LiveRounds, PlayerOnesLettersListenerTakesZeroForNoAnswerAndChatCanBe
 // loaded scene listened: only a later change of the letters was heard. Every game's selection
 // stored before player two's round listens starts it.
 TYPED_TEST(LiveRounds, ASelectionWrittenBeforePlayerTwosRoundListensStartsIt) {
-  for (const GameType game : {GameType::letters, GameType::numbers, GameType::conundrum}) {
-    this->p1().gamePicked(rounds::gameTypeName(game));
+  for (const Game game : {Game::letters, Game::numbers, Game::conundrum}) {
+    this->p1().gamePicked(game);
     this->deliver();
     this->p1().liveRoundStart(game, this->heardOne);
     this->p1().sendSelection(
-        game == GameType::letters
+        game == Game::letters
             ? rounds::LiveSelection{game, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}, {}}
-        : game == GameType::numbers
+        : game == Game::numbers
             ? rounds::LiveSelection{game, {"1", "2", "3", "4", "5", "6", "200"}, {}}
             : rounds::LiveSelection{game, {}, 5});
     this->deliver();
     this->p2().liveRoundStart(game, this->heardTwo);
     this->deliver();
-    EXPECT_EQ(this->heardTwo.take().size(), 1u) << rounds::gameTypeName(game);
+    EXPECT_EQ(this->heardTwo.take().size(), 1u) << gameName(game);
     this->p1().liveRoundEnd(game);
     this->p2().liveRoundEnd(game);
   }
 }
 
 TYPED_TEST(LiveRounds, LeavingFromARoundEndsTheMatchAndTheRoundsHearNoMore) {
-  this->start(GameType::numbers);
+  this->start(Game::numbers);
   this->p2().leaveLiveMatch();
   this->deliver();
   EXPECT_TRUE(this->one->state().exitingGame && this->two->state().exitingGame);
@@ -636,59 +635,59 @@ TYPED_TEST(LiveRounds, ComboHandOversSignalTheNextRoundAndStartTheNextSceneClean
   s1.comboMatch = s2.comboMatch = true;
   // An index of an earlier game is still stored.
   this->write(this->node + "randomNumberSelection/conundrum", "12");
-  this->start(GameType::letters);
+  this->start(Game::letters);
 
   // Letters to letters: the same scene, the letters listener stays.
   s1.comboRound = s2.comboRound = 1;
-  this->p1().signal(GameType::letters, LiveSignal::nextRound);
+  this->p1().signal(Game::letters, LiveSignal::nextRound);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("nextRound"));
-  this->p2().signal(GameType::letters, LiveSignal::nextRound);
-  this->p1().sendSelection({GameType::letters, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}, {}});
+  this->p2().signal(Game::letters, LiveSignal::nextRound);
+  this->p1().sendSelection({Game::letters, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}, {}});
   this->deliver();
   EXPECT_EQ(this->value(this->node + "nextRound/nextRound"), "No");
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
 
   // Letters to numbers, then numbers to word mix.
   s1.comboRound = s2.comboRound = 2;
-  this->p1().signal(GameType::letters, LiveSignal::nextRound);
+  this->p1().signal(Game::letters, LiveSignal::nextRound);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("nextRound"));
-  this->p2().signal(GameType::letters, LiveSignal::nextRound);
-  this->p1().liveRoundEnd(GameType::letters);
-  this->p2().liveRoundEnd(GameType::letters);
-  this->p1().liveRoundStart(GameType::numbers, this->heardOne);
-  this->p2().liveRoundStart(GameType::numbers, this->heardTwo);
+  this->p2().signal(Game::letters, LiveSignal::nextRound);
+  this->p1().liveRoundEnd(Game::letters);
+  this->p2().liveRoundEnd(Game::letters);
+  this->p1().liveRoundStart(Game::numbers, this->heardOne);
+  this->p2().liveRoundStart(Game::numbers, this->heardTwo);
   this->deliver();
   EXPECT_EQ(this->value(this->node + "selectedNumbers"), "(missing)");
-  this->p1().sendSelection({GameType::numbers, {"1", "2", "3", "4", "5", "6", "200"}, {}});
+  this->p1().sendSelection({Game::numbers, {"1", "2", "3", "4", "5", "6", "200"}, {}});
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection 1 2 3 4 5 6 200 "));
 
   s1.comboRound = s2.comboRound = 3;
-  this->p1().signal(GameType::numbers, LiveSignal::nextRound);
+  this->p1().signal(Game::numbers, LiveSignal::nextRound);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("nextRound"));
-  this->p2().signal(GameType::numbers, LiveSignal::nextRound);
-  this->p1().liveRoundEnd(GameType::numbers);
-  this->p2().liveRoundEnd(GameType::numbers);
+  this->p2().signal(Game::numbers, LiveSignal::nextRound);
+  this->p1().liveRoundEnd(Game::numbers);
+  this->p2().liveRoundEnd(Game::numbers);
   this->deliver();
   EXPECT_EQ(this->value(this->node + "selectedNumbers/numbers"), "none");
   EXPECT_EQ(this->value(this->node + "randomNumberSelection/conundrum"), "none");
   // Player two's word mix starts only from player one's new index, not from the old "12".
-  this->p2().liveRoundStart(GameType::wordMix, this->heardTwo);
+  this->p2().liveRoundStart(Game::wordMix, this->heardTwo);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), IsEmpty());
-  this->p1().liveRoundStart(GameType::wordMix, this->heardOne);
-  this->p1().sendSelection({GameType::wordMix, {}, 3});
+  this->p1().liveRoundStart(Game::wordMix, this->heardOne);
+  this->p1().sendSelection({Game::wordMix, {}, 3});
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection #3"));
 
   // The conundrum is the last round: it has no next round to follow.
-  this->p1().liveRoundEnd(GameType::wordMix);
-  this->p2().liveRoundEnd(GameType::wordMix);
-  this->p1().liveRoundStart(GameType::conundrum, this->heardOne);
-  this->p2().liveRoundStart(GameType::conundrum, this->heardTwo);
+  this->p1().liveRoundEnd(Game::wordMix);
+  this->p2().liveRoundEnd(Game::wordMix);
+  this->p1().liveRoundStart(Game::conundrum, this->heardOne);
+  this->p2().liveRoundStart(Game::conundrum, this->heardTwo);
   this->deliver();
   this->heardTwo.take();
   this->write(this->node + "nextRound/nextRound", "yes");
@@ -702,37 +701,37 @@ TYPED_TEST(LiveRounds, AComboStartsPlayerTwosLettersRoundWheneverPlayerOneChoseT
   auto& s1 = this->one->state();
   auto& s2 = this->two->state();
   s1.comboMatch = s2.comboMatch = true;
-  const rounds::LiveSelection letters{GameType::letters, {"A", "B", "C", "D", "E", "F", "G", "H", "I"},
+  const rounds::LiveSelection letters{Game::letters, {"A", "B", "C", "D", "E", "F", "G", "H", "I"},
                                       {}};
-  auto nextRound = [&](GameType from, int round) {
+  auto nextRound = [&](Game from, int round) {
     s1.comboRound = s2.comboRound = round;
     this->p1().signal(from, LiveSignal::nextRound);
     this->deliver();
     EXPECT_THAT(this->heardTwo.take(), ElementsAre("nextRound")) << round;
     this->p2().signal(from, LiveSignal::nextRound);
   };
-  this->start(GameType::letters);
+  this->start(Game::letters);
   this->p1().sendSelection(letters);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
 
   // Round 2 in the same scene, with the same letters.
-  nextRound(GameType::letters, 1);
+  nextRound(Game::letters, 1);
   this->p1().sendSelection(letters);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
 
   // From the word mix of round 4 to the letters of round 5, player one first.
-  for (MatchSession* p : {&this->p1(), &this->p2()}) p->liveRoundEnd(GameType::letters);
-  this->p1().liveRoundStart(GameType::wordMix, this->heardOne);
-  this->p2().liveRoundStart(GameType::wordMix, this->heardTwo);
+  for (MatchSession* p : {&this->p1(), &this->p2()}) p->liveRoundEnd(Game::letters);
+  this->p1().liveRoundStart(Game::wordMix, this->heardOne);
+  this->p2().liveRoundStart(Game::wordMix, this->heardTwo);
   this->deliver();
-  nextRound(GameType::wordMix, 4);
-  for (MatchSession* p : {&this->p1(), &this->p2()}) p->liveRoundEnd(GameType::wordMix);
-  this->p1().liveRoundStart(GameType::letters, this->heardOne);
+  nextRound(Game::wordMix, 4);
+  for (MatchSession* p : {&this->p1(), &this->p2()}) p->liveRoundEnd(Game::wordMix);
+  this->p1().liveRoundStart(Game::letters, this->heardOne);
   this->p1().sendSelection(letters);
   this->deliver();
-  this->p2().liveRoundStart(GameType::letters, this->heardTwo);
+  this->p2().liveRoundStart(Game::letters, this->heardTwo);
   this->deliver();
   EXPECT_THAT(this->heardTwo.take(), ElementsAre("selection ABCDEFGHI"));
 }
@@ -781,7 +780,7 @@ TEST_F(MenuPick, PlayerTwoFollowsTheComboIntoTheLettersSceneOnce) {
             1);
 
   // The "letters" that follows "combo" is not acted on again.
-  session(alice).gamePicked("letters");
+  session(alice).gamePicked(Game::letters);
   deliver();
   bobby.driver().frames(2);
   EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(),
@@ -795,13 +794,13 @@ TEST_F(MenuPick, PlayerTwoBackInTheMenuHearsNoGameUntilPlayerOnePicksAgain) {
   matchByInvitation(alice, bobby);
   const std::string node = match(alice) + "/";
   HeardRound heard;
-  session(alice).liveRoundStart(GameType::letters, heard);
-  session(alice).signal(GameType::letters, LiveSignal::menu);  // gamePicked/game = "none"
+  session(alice).liveRoundStart(Game::letters, heard);
+  session(alice).signal(Game::letters, LiveSignal::menu);  // gamePicked/game = "none"
   deliver();
   session(bobby).awaitGamePick();
   bobby.driver().frames(2);
   EXPECT_THAT(bobby.device().scenes().loadedNames(), ElementsAre("menu"));
-  session(alice).gamePicked("wordmix");
+  session(alice).gamePicked(Game::wordMix);
   deliver();
   bobby.driver().frames(2);
   EXPECT_THAT(bobby.device().scenes().loadedNames(), ElementsAre("wordmix"));

@@ -19,7 +19,7 @@ using rounds::LiveSignal;
 
 constexpr double kRevealSeconds = 4.6;
 
-LiveSelection wordIndex(rounds::GameType game, int index) {
+LiveSelection wordIndex(Game game, int index) {
   return {.game = game, .tiles = {}, .wordIndex = index};
 }
 
@@ -41,12 +41,12 @@ TEST_F(AnagramLive, ConundrumPlayerTwoPlaysPlayerOnesWordAndSeesTheAnswerAfterTh
 
   const int size = int(g.state().wordLists->words().size());
   for (int bad : {-1, size}) {
-    listener()->selectionArrived(wordIndex(rounds::GameType::conundrum, bad));
+    listener()->selectionArrived(wordIndex(Game::conundrum, bad));
     g.driver().frames(1);
     EXPECT_TRUE(g.visible("lobby"));
     EXPECT_TRUE(round->word().empty());
   }
-  listener()->selectionArrived(wordIndex(rounds::GameType::conundrum, 7));
+  listener()->selectionArrived(wordIndex(Game::conundrum, 7));
   g.driver().advance(kRevealSeconds);
   EXPECT_FALSE(g.visible("lobby"));
   EXPECT_EQ(round->word(), std::string(g.state().wordLists->words()[7]));
@@ -120,7 +120,7 @@ TEST_F(AnagramLive, WordMixPlayerTwoSeesTheAnswerAtOnceAndItsClockRuns) {
   openLive("wordmix", /*playerOne=*/false);
   auto* round = scene<WordMixScene>("wordmix");
   EXPECT_TRUE(g.visible("lobby"));
-  listener()->selectionArrived(wordIndex(rounds::GameType::wordMix, 3));
+  listener()->selectionArrived(wordIndex(Game::wordMix, 3));
   g.driver().advance(kRevealSeconds);
   EXPECT_EQ(round->word(), g.state().wordMixWords->words()[3]);
   ASSERT_TRUE(round->gameStarted());
@@ -148,7 +148,7 @@ TEST_F(AnagramLive, WordMixPlayerTwoSeesTheAnswerAtOnceAndItsClockRuns) {
 TEST_F(AnagramLive, WordMixPlayerTwoFollowsTheNextComboRoundToTheLetters) {
   openLive("wordmix", /*playerOne=*/false, /*comboMatch=*/true);
   g.state().comboRound = 3;
-  listener()->selectionArrived(wordIndex(rounds::GameType::wordMix, 0));
+  listener()->selectionArrived(wordIndex(Game::wordMix, 0));
   g.driver().advance(kRevealSeconds);
   g.press("submit");
   listener()->opponentAnswered("10");

@@ -36,7 +36,7 @@ inline constexpr const char* kHintNeedSentence = "You need 10 coins for a hint";
 
 // How the two anagram rounds differ in the steps they share.
 struct AnagramRoundSettings {
-  rounds::GameType game;
+  Game game;
   int tiles = 0;
   const char* pickedEvent = "";           // logged when the round starts
   bool hideHintWhenFull = false;          // every slot filled: the hint goes

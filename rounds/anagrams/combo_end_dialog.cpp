@@ -87,7 +87,7 @@ void ComboEndDialog::closeComboScore() {
   awarded_ = false;
   if (close.postComboPercentage)
     rounds::postPercentageOrAskForName(device, owner_->scene().script<core::NamePrompt>(),
-                                       rounds::GameType::combo,
+                                       Game::combo,
                                        /*askOnlyOnline=*/true);
   if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
   if (close.deviceComboScoreReset) s.deviceComboScore = 0;

@@ -30,14 +30,14 @@ constexpr const char* kNoDefinition = "No Definition Found";
 }  // namespace
 
 ConundrumScene::ConundrumScene()
-    : AnagramRoundScene({.game = rounds::GameType::conundrum,
+    : AnagramRoundScene({.game = Game::conundrum,
                          .tiles = kConundrumLetters,
                          .pickedEvent = "conundrumpicked",
                          .hideHintWhenFull = true,
                          .popOnBackspace = true,
                          .hideResultButtonsWhileRunning = true,
                          .stopCoinsAnimator = true,
-                         .exchange = {.game = rounds::GameType::conundrum,
+                         .exchange = {.game = Game::conundrum,
                                       .answer = rounds::ReceivedAnswer::roundScore,
                                       .opponentAnswer = "device",
                                       .awaitedAnswer = "waiting for opponent..",
@@ -58,11 +58,11 @@ void ConundrumScene::bind(engine::Binder& b) {
   wordLoverButton_ = &b.object("wordLoverButton");
 
   results_.bind(*this, b,
-                {.game = rounds::GameType::conundrum,
+                {.game = Game::conundrum,
                  .scene = "conundrum",
                  .playAgain = [this] { playAgainClicked(); },
                  .comboButtons = false});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::conundrum), notices_, result_.yourScore(),
+  levels_.bind(*this, b, rounds::levelTable(Game::conundrum), notices_, result_.yourScore(),
                result_.deviceScore(), result_.percentage());
   // The level notice's close: in a combo match the combo dialog opens again (no new badges).
   notices_.bind(b, [this] {
@@ -256,7 +256,7 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
                                 .yourComboScore = s.yourComboScore,
                                 .dayOfYear = s.dayOfYear});
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
-    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::conundrum, /*askOnlyOnline=*/true);
+    rounds::postPercentageOrAskForName(device(), namePrompt_, Game::conundrum, /*askOnlyOnline=*/true);
   }
   if (kind() == AnagramRoundKind::freePlay && out.comboDialog) comboEnd_.showScore(kind());
   core::saveUserDefaults(s, device().get<PreferenceStore>());

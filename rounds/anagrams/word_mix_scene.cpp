@@ -23,11 +23,11 @@ namespace quorvalle::anagrams {
 using namespace rounds::board;
 
 WordMixScene::WordMixScene()
-    : AnagramRoundScene({.game = rounds::GameType::wordMix,
+    : AnagramRoundScene({.game = Game::wordMix,
                          .tiles = kWordMixTiles,
                          .pickedEvent = "wordmixpicked",
                          .clearOffersButtons = true,
-                         .exchange = {.game = rounds::GameType::wordMix,
+                         .exchange = {.game = Game::wordMix,
                                       .answer = rounds::ReceivedAnswer::roundScore,
                                       .opponentAnswer = "device",
                                       .awaitedAnswer = "waiting for opponent..",
@@ -43,7 +43,7 @@ void WordMixScene::bind(engine::Binder& b) {
 
   // No levels: no level check after the coin notice, and the fifth win pays at once.
   results_.bind(*this, b,
-                {.game = rounds::GameType::wordMix,
+                {.game = Game::wordMix,
                  .scene = "wordmix",
                  .playAgain = [this] { playAgainClicked(); },
                  .advanceCombo =
@@ -164,7 +164,7 @@ void WordMixScene::recordTotals(const WordMixRoundOutcome& out) {
   auto& s = state();
   result_.showTotals(out.yourTotalLabel, out.deviceTotalLabel, out.percentageLabel);
   if (out.postsPercentage)
-    rounds::postPercentageOrAskForName(device(), namePrompt_, rounds::GameType::wordMix, /*askOnlyOnline=*/true);
+    rounds::postPercentageOrAskForName(device(), namePrompt_, Game::wordMix, /*askOnlyOnline=*/true);
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 

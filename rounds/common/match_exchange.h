@@ -44,7 +44,7 @@ class RoundNotices;
 
 // What differs between the four rounds' exchanges.
 struct MatchExchangeSettings {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   ReceivedAnswer answer = ReceivedAnswer::word;
   // The text that shows the opponent's answer: "deviceWord", "devicecalculation", "device".
   std::string_view opponentAnswer;

@@ -23,8 +23,8 @@ constexpr const char* kNumbersNotice =
 
 }  // namespace
 
-PostButtonSettings postButtonSettings(GameType game) {
-  if (game == GameType::numbers) return {kNumbersNotice, &core::SharedState::postNumberGameAlertShown};
+PostButtonSettings postButtonSettings(Game game) {
+  if (game == Game::numbers) return {kNumbersNotice, &core::SharedState::postNumberGameAlertShown};
   return {kLettersNotice, &core::SharedState::postLetterGameAlertShown};
 }
 

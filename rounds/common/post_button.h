@@ -21,7 +21,7 @@ struct PostButtonSettings {
 };
 
 // The settings of the letters and numbers rounds (`game` one of those two).
-PostButtonSettings postButtonSettings(GameType game);
+PostButtonSettings postButtonSettings(Game game);
 
 class PostButton {
  public:

@@ -20,9 +20,9 @@ constexpr double kCaptureDelaySeconds = 0.8;
 
 }  // namespace
 
-ResultShareSettings resultShareSettings(GameType game, std::function<void()> revealBest,
+ResultShareSettings resultShareSettings(Game game, std::function<void()> revealBest,
                                         std::function<void()> hideBest) {
-  if (game == GameType::numbers)
+  if (game == Game::numbers)
     return {.game = game,
             .folder = "numberGameImages/",
             .needsNetwork = false,
@@ -30,7 +30,7 @@ ResultShareSettings resultShareSettings(GameType game, std::function<void()> rev
             .notNowShowsResultButtons = false,
             .revealBest = std::move(revealBest),
             .hideBest = std::move(hideBest)};
-  return {.game = GameType::letters,
+  return {.game = Game::letters,
           .folder = "letterGameImages/",
           .needsNetwork = true,
           .keepComboChallengeDay = false,

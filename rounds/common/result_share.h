@@ -25,14 +25,14 @@
 
 #include "engine/coroutine.h"
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"  // GameType
+#include "rounds/common/round_hand_off.h"  // Game
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_skeleton.h"
 
 namespace quorvalle::rounds {
 
 struct ResultShareSettings {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   const char* folder = "";    // "letterGameImages/", "numberGameImages/"
   bool needsNetwork = false;  // letters: share does nothing while the network is unreachable
   // Numbers: the day of a combo challenge stays the challenge's day in the picture's name.
@@ -45,7 +45,7 @@ struct ResultShareSettings {
 
 // The settings of the letters and numbers rounds (`game` one of those two), with the round's own
 // reveal and hide of its best answer.
-ResultShareSettings resultShareSettings(GameType game, std::function<void()> revealBest,
+ResultShareSettings resultShareSettings(Game game, std::function<void()> revealBest,
                                         std::function<void()> hideBest);
 
 // The picture's name in the storage: folder + day + name + ".png". Empty for a name that the

@@ -62,8 +62,8 @@ struct Win {
 class Share : public ::testing::Test, public Win {};
 
 TEST(SharedPictureName, IsTheFolderTheDayAndTheNameAndRefusesNamesThatCouldLeaveTheFolder) {
-  const auto letters = resultShareSettings(GameType::letters, {}, {});
-  const auto numbers = resultShareSettings(GameType::numbers, {}, {});
+  const auto letters = resultShareSettings(Game::letters, {}, {});
+  const auto numbers = resultShareSettings(Game::numbers, {}, {});
   EXPECT_EQ(sharedPictureName(letters, 100, "Quinn Harper"),
             "letterGameImages/100Quinn Harper.png");
   EXPECT_EQ(sharedPictureName(numbers, 7, "Zoë Ångström"), "numberGameImages/7Zoë Ångström.png");

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "vocabulary/game_kinds.h"
+
 namespace quorvalle::rounds {
 
 std::optional<std::string_view> clockAnimation(bool freePlay, bool noTimeLimits, std::string_view timerText) {
@@ -19,11 +21,11 @@ std::string timerLabel(double timeCounter) {
 }
 
 std::string_view comboRoundScene(int comboRound) {
-  static constexpr std::array<std::string_view, 11> kSchedule = {
-      "letters", "letters", "numbers", "wordmix", "letters", "letters",
-      "numbers", "wordmix", "letters", "numbers", "conundrum"};
+  using enum Game;
+  static constexpr std::array<Game, 11> kSchedule = {letters, letters, numbers, wordMix, letters,  letters,
+                                                     numbers, wordMix, letters, numbers, conundrum};
   if (comboRound < 0 || comboRound >= int(kSchedule.size())) return "";
-  return kSchedule[size_t(comboRound)];
+  return gameName(kSchedule[size_t(comboRound)]);
 }
 
 }  // namespace quorvalle::rounds

@@ -18,21 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "vocabulary/game_kinds.h"
+
 namespace quorvalle::rounds {
-
-// The game types as the boards number them.
-enum class GameType { letters = 0, numbers = 1, conundrum = 2, wordMix = 3, combo = 4 };
-// "letters", "numbers", "conundrum", "wordmix", "combo".
-std::string_view gameTypeName(GameType game);
-
-// Which community game a result belongs to.
-enum class ResultKind {
-  postedGame,  // a posted game replayed; `postedGameIndex` names it in the cached table
-  challenge,
-  advancedChallenge,
-  supremeChallenge,          // numbers only
-  advancedSupremeChallenge,  // numbers only
-};
 
 // The player's answer as a result line needs it.
 struct RoundAnswer {
@@ -46,8 +34,8 @@ struct RoundAnswer {
 // posts it, updates the weekly total and best, reads the challenge caches again and opens the
 // results scene.
 struct ResultPost {
-  GameType game = GameType::letters;
-  ResultKind kind = ResultKind::challenge;
+  Game game = Game::letters;
+  std::optional<Challenge> challenge;  // none: a posted game replayed, `postedGameIndex` names it
   std::vector<std::string> tiles;  // the nine letters, or the six numbers then the target, as shown
   RoundAnswer answer;
   int dayOfYear = 0;
@@ -56,14 +44,14 @@ struct ResultPost {
 
 // A new game for others to replay (letters, numbers): what the post button posts when pressed.
 struct GamePost {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   std::vector<std::string> tiles;
   RoundAnswer answer;  // the poster's own line
 };
 
 // Today's percentage against the device of one game type, from the round's totals.
 struct PercentagePost {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   int level = 1;      // the player's level of that type (word mix and combo: 1)
   int yourScore = 0;  // the level's (or lifetime combo) totals
   int deviceScore = 0;
@@ -88,12 +76,12 @@ struct ComboScorePost {
 // ("yes"); player two, following it, answers it ("No") — the same call on either device.
 enum class LiveSignal { playAgain, nextRound, menu };
 struct LiveSelection {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   std::vector<std::string> tiles;  // letters: nine letters; numbers: six numbers then the target
   std::optional<int> wordIndex;    // conundrum and word mix: the round's word
 };
 struct LiveAnswer {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   std::string text;  // letters: the word or "No Word"; numbers: the result line or "No Calculation"
   int score = 0;     // conundrum and word mix: the round's score
 };
@@ -127,7 +115,7 @@ class RoundHandOff {
   virtual void postComboScore(const ComboScorePost& post) = 0;
   // The player passed level 5: the entry is written and the hall of fame opens over the round
   // when it arrives. `repair`: the start-of-round repost of a lost entry, which opens nothing.
-  virtual void postHallOfFame(GameType game, bool repair) = 0;
+  virtual void postHallOfFame(Game game, bool repair) = 0;
 
   // ---- Offers after a round ----
   virtual void offerPostButton(const GamePost& post) = 0;
@@ -146,16 +134,16 @@ class RoundHandOff {
   // child it listens to reset, the selection, play-again, next-round (not the conundrum) and
   // menu listeners attached. Both: the chat listener on the opponent's slot. `listener` must
   // stay alive until liveRoundEnd() or leaveLiveMatch().
-  virtual void liveRoundStart(GameType game, LiveRoundListener& listener) = 0;
+  virtual void liveRoundStart(Game game, LiveRoundListener& listener) = 0;
   // Player one fixed the round's selection.
   virtual void sendSelection(const LiveSelection& selection) = 0;
   // The player's own answer, at the end of the player's round.
   virtual void sendAnswer(const LiveAnswer& answer) = 0;
   // Play again, next round or menu, taken on this device (player one raises it, player two
   // follows it); the session makes the node writes and listener changes of that step.
-  virtual void signal(GameType game, LiveSignal signal) = 0;
+  virtual void signal(Game game, LiveSignal signal) = 0;
   // The opponent's answer was shown: its child goes back to "waiting for opponent...".
-  virtual void answerShown(GameType game) = 0;
+  virtual void answerShown(Game game) = 0;
   // Chat: a line from the chat input into the player's own slot (as typed, empty or not).
   virtual void sendChat(const std::string& line) = 0;
   // The chat switch: the notice goes to the own slot; off detaches the chat listener, on
@@ -166,7 +154,7 @@ class RoundHandOff {
   virtual void leaveLiveMatch() = 0;
   // The round scene is going (its destroy step): every listener of the round is detached (player
   // one's numbers scene first resets selectedNumbers/numbers to "none").
-  virtual void liveRoundEnd(GameType game) = 0;
+  virtual void liveRoundEnd(Game game) = 0;
 };
 
 }  // namespace quorvalle::rounds

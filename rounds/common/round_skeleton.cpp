@@ -262,10 +262,10 @@ bool ResultButtons::leaveUntimedRound() {
 
 // ---- LevelPanel ----
 
-const LevelTable& levelTable(GameType game) {
+const LevelTable& levelTable(Game game) {
   using S = core::SharedState;
   static const LevelTable letters{
-      .game = GameType::letters,
+      .game = Game::letters,
       .totalsWord = "Letter",
       .yourScore = &S::yourLetterScore,
       .deviceScore = &S::deviceLetterScore,
@@ -278,7 +278,7 @@ const LevelTable& levelTable(GameType game) {
       .resetHandler = "resetLetterLevel",
       .otherAppButton = "wordLoverButton"};
   static const LevelTable numbers{
-      .game = GameType::numbers,
+      .game = Game::numbers,
       .totalsWord = "Number",
       .yourScore = &S::yourNumberScore,
       .deviceScore = &S::deviceNumberScore,
@@ -291,7 +291,7 @@ const LevelTable& levelTable(GameType game) {
       .resetHandler = "resetNumberLevel",
       .otherAppButton = "numberPuzzleButton"};
   // The conundrum writes its own panel text and offers no reset.
-  static const LevelTable conundrum{.game = GameType::conundrum,
+  static const LevelTable conundrum{.game = Game::conundrum,
                                     .totalsWord = "Conundrum",
                                     .yourScore = &S::yourConundrumScore,
                                     .deviceScore = &S::deviceConundrumScore,
@@ -301,7 +301,7 @@ const LevelTable& levelTable(GameType game) {
                                     .hallOfFameText = nullptr,
                                     .hallOfFameTextRated = nullptr,
                                     .resetHandler = nullptr};
-  return game == GameType::numbers ? numbers : game == GameType::conundrum ? conundrum : letters;
+  return game == Game::numbers ? numbers : game == Game::conundrum ? conundrum : letters;
 }
 
 void LevelPanel::repairHallOfFame() {

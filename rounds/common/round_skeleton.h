@@ -117,7 +117,7 @@ class TileBoard {
 // and `exitCombo`. Handlers it declares: nextRoundClicked, menuClicked, exitComboClicked (the
 // scene declares its own playAgainClicked).
 struct ResultButtonSettings {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   std::string_view scene;           // this round's scene: a combo's next round here plays again
   std::function<void()> playAgain;  // the scene's play again
   bool comboButtons = true;         // the conundrum ends a combo in its dialog instead
@@ -168,7 +168,7 @@ class ResultButtons {
 // with an other-app button also `tipsButton` and `rateButton`.
 // The rounds with levels (letters, numbers, conundrum) configure it by a table of their fields.
 struct LevelTable {
-  GameType game = GameType::letters;
+  Game game = Game::letters;
   const char* totalsWord = "";  // "Letter": the totals read "Your Letter \n Total 0" after a reset
   int32_t core::SharedState::*yourScore = nullptr;
   int32_t core::SharedState::*deviceScore = nullptr;
@@ -187,7 +187,7 @@ struct LevelTable {
 };
 
 // The table of the letters, numbers and conundrum rounds (`game` one of those three).
-const LevelTable& levelTable(GameType game);
+const LevelTable& levelTable(Game game);
 
 class LevelPanel {
  public:

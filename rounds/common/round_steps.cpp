@@ -46,30 +46,30 @@ void postBadges(engine::Device& device) {
   device.get<RoundHandOff>().postBadges({.totalBadges = s.totalBadges, .dayOfYear = s.dayOfYear});
 }
 
-void postPercentage(engine::Device& device, GameType game) {
+void postPercentage(engine::Device& device, Game game) {
   const auto& s = device.get<core::SharedState>();
   PercentagePost post{.game = game, .level = 1, .yourScore = 0, .deviceScore = 0, .solved = 0, .dayOfYear = s.dayOfYear};
   switch (game) {
-    case GameType::letters:
+    case Game::letters:
       post.level = s.letterLevel, post.yourScore = s.yourLetterScore, post.deviceScore = s.deviceLetterScore;
       break;
-    case GameType::numbers:
+    case Game::numbers:
       post.level = s.numberLevel, post.yourScore = s.yourNumberScore, post.deviceScore = s.deviceNumberScore;
       break;
-    case GameType::conundrum:
+    case Game::conundrum:
       post.level = s.conundrumLevel, post.yourScore = s.yourConundrumScore, post.deviceScore = s.deviceConundrumScore;
       break;
-    case GameType::wordMix:
+    case Game::wordMix:
       post.yourScore = s.yourWordmixScore, post.deviceScore = s.deviceWordmixScore, post.solved = s.wordmixSolved;
       break;
-    case GameType::combo:
+    case Game::combo:
       post.yourScore = s.yourTotalComboScore, post.deviceScore = s.deviceTotalComboScore;
       break;
   }
   device.get<RoundHandOff>().postPercentage(post);
 }
 
-void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, GameType game,
+void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, Game game,
                                 bool askOnlyOnline) {
   const std::string name = device.get<core::SharedState>().displayname.value_or(core::kNoName);
   if (name == core::kOptedOut) return;
@@ -82,17 +82,18 @@ void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePr
   if (online) postPercentage(device, game);
 }
 
-void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer) {
+void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, RoundAnswer answer) {
   const auto& s = device.get<core::SharedState>();
-  const bool letters = game == GameType::letters;
-  const ResultKind kind =
-      (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames)                   ? ResultKind::postedGame
-      : (letters ? s.playingAdvancedChallengeLetterGames : s.playingAdvancedChallengeNumberGames) ? ResultKind::advancedChallenge
-      : !letters && s.playingSupremeNumberChallenge                                         ? ResultKind::supremeChallenge
-      : !letters && s.playingAdvancedSupremeNumberChallenge ? ResultKind::advancedSupremeChallenge
-                                                            : ResultKind::challenge;
+  const bool letters = game == Game::letters;
+  const std::optional<Challenge> challenge =
+      (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) ? std::nullopt
+      : (letters ? s.playingAdvancedChallengeLetterGames : s.playingAdvancedChallengeNumberGames)
+          ? std::optional(letters ? Challenge::advancedLetters : Challenge::advancedNumbers)
+      : !letters && s.playingSupremeNumberChallenge         ? std::optional(Challenge::supremeNumbers)
+      : !letters && s.playingAdvancedSupremeNumberChallenge ? std::optional(Challenge::advancedSupremeNumbers)
+                                                            : std::optional(letters ? Challenge::letters : Challenge::numbers);
   device.get<RoundHandOff>().postResult({.game = game,
-                                         .kind = kind,
+                                         .challenge = challenge,
                                          .tiles = std::move(tiles),
                                          .answer = std::move(answer),
                                          .dayOfYear = s.dayOfYear,

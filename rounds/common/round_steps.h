@@ -42,15 +42,15 @@ bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reach
 // Hands today's badge total on to its board (the device's RoundHandOff).
 void postBadges(engine::Device& device);
 // Hands today's percentage of `game` on to its board, from the totals in the shared state.
-void postPercentage(engine::Device& device, GameType game);
+void postPercentage(engine::Device& device, Game game);
 // The percentage post a round's rules ask for, with the board's name rules: nothing for a player
 // opted out of the boards; a player still named "Anon" gets the name prompt instead (the anagram
 // rounds ask only when online: `askOnlyOnline`); anyone else posts when online.
-void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, GameType game,
+void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, Game game,
                                 bool askOnlyOnline);
 // Hands a posted game's or a daily challenge's result on (letters, numbers); the mode flags say
 // which game it belongs to.
-void postResult(engine::Device& device, GameType game, std::vector<std::string> tiles, RoundAnswer answer);
+void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, RoundAnswer answer);
 
 // The rest of a round's menu button once any live-match signal is sent: a player still named
 // "Anon" gets the name prompt and stays; anyone else leaves for the menu, posting today's badge

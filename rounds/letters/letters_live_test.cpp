@@ -16,7 +16,7 @@ using rounds::LiveSignal;
 constexpr double kRevealSeconds = 4.1;
 
 LiveSelection letters(const std::string& nine) {
-  LiveSelection s{.game = rounds::GameType::letters, .tiles = {}, .wordIndex = {}};
+  LiveSelection s{.game = Game::letters, .tiles = {}, .wordIndex = {}};
   for (char c : nine) s.tiles.emplace_back(1, c);
   return s;
 }

@@ -62,7 +62,7 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
     parts_->scores.showLiveTotals(s);
     show(&parts_->levels.panel(), true);
     parts_->exchange.answerGiven(
-        {.game = rounds::GameType::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
+        {.game = Game::letters, .text = answer_.empty() ? "No Word" : answer_, .score = 0});
     return;
   }
   deviceWord_ = out.deviceWord;
@@ -94,7 +94,7 @@ void LettersResult::recordTotals(const LettersRoundOutcome& out, const LettersPr
   engine::Device& device = owner_->device();
   const LettersProgress& p = out.progress;
   if (out.postsResult && device.get<Reachability>().isReachable())
-    rounds::postResult(device, rounds::GameType::letters, tiles_, roundAnswer());
+    rounds::postResult(device, Game::letters, tiles_, roundAnswer());
   if (s.freePlay) {
     parts_->scores.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
   } else {

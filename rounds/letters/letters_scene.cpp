@@ -81,11 +81,11 @@ void LettersScene::bind(engine::Binder& b) {
   if (!handOff_) return;  // the load fails naming the missing service; nothing below may use it
   notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { result_.checkLevels(); }});
-  results_.bind(*this, b, {.game = rounds::GameType::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
+  results_.bind(*this, b, {.game = Game::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
+  levels_.bind(*this, b, rounds::levelTable(Game::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
                scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
-  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::letters));
+  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(Game::letters));
   controls_.bind(*this, b, notices_, clock_,
                  {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
                             {"goToTips", &Config::Pages::playingTips}}});
@@ -93,13 +93,13 @@ void LettersScene::bind(engine::Binder& b) {
   share_.bind(
       *this, b, notices_, levels_, results_,
       rounds::resultShareSettings(
-          rounds::GameType::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
+          Game::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
   challenge_.bind(*this, b, *handOff_, {rewards_, scores_, definitions_});
   result_.bind(*this, *handOff_,
                {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_,
                 challenge_, exchange_});
   exchange_.bind(*this, b, results_, notices_,
-                 {.game = rounds::GameType::letters,
+                 {.game = Game::letters,
                   .answer = rounds::ReceivedAnswer::word,
                   .opponentAnswer = "deviceWord",
                   .awaitedAnswer = "waiting...",
@@ -227,7 +227,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
     if (s.playerOne) {
       show(results_.playAgain, false);
       show(results_.menu, false);
-      handOff_->sendSelection({.game = rounds::GameType::letters, .tiles = tiles(), .wordIndex = {}});
+      handOff_->sendSelection({.game = Game::letters, .tiles = tiles(), .wordIndex = {}});
     }
   } else {
     startSearch();
@@ -533,7 +533,7 @@ void LettersScene::playAgainClicked() {
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
   exchange_.newRound();
-  if (s.playingMultiplayer) handOff_->signal(rounds::GameType::letters, rounds::LiveSignal::playAgain);
+  if (s.playingMultiplayer) handOff_->signal(Game::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }
 
@@ -546,7 +546,7 @@ std::vector<std::string> LettersScene::tiles() const {
 }
 
 void LettersScene::offerPostButton() {
-  postButton_.offer({.game = rounds::GameType::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
+  postButton_.offer({.game = Game::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
 }
 
 void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }

@@ -186,7 +186,7 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   g.press("submit");
   ASSERT_TRUE(g.handOff->lastPercentage);
   const auto& post = *g.handOff->lastPercentage;
-  EXPECT_EQ(post.game, rounds::GameType::letters);
+  EXPECT_EQ(post.game, Game::letters);
   EXPECT_EQ(post.level, g.state().letterLevel);
   EXPECT_EQ(post.yourScore, g.state().yourLetterScore);
   EXPECT_EQ(post.deviceScore, g.state().deviceLetterScore);
@@ -519,7 +519,7 @@ TEST_F(LevelFive, AScoreOfTwoHundredAtOneHundredPercentAdvancesALevelAndClaimsFi
 
 TEST_F(LettersRound, APostedGamePlaysItsLettersInTheirOrderWithoutAHint) {
   g.state().playingPostedLetterGames = true;
-  core::lettersModel game;
+  community::lettersModel game;
   game.gameid = "7";
   game.lettersSubmitted = std::vector<std::string>{"S", "T", "R", "E", "A", "M", "I", "N", "G"};
   g.state().postedLettersGame = game;

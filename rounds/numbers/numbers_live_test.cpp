@@ -16,7 +16,7 @@ using rounds::LiveSelection;
 constexpr double kRevealSeconds = 3.2;
 
 LiveSelection numbers(std::vector<std::string> tiles) {
-  return {.game = rounds::GameType::numbers, .tiles = std::move(tiles), .wordIndex = {}};
+  return {.game = Game::numbers, .tiles = std::move(tiles), .wordIndex = {}};
 }
 
 class NumbersLive : public rounds::testing::LiveRound {

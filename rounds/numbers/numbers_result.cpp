@@ -75,7 +75,7 @@ void NumbersResult::score(const NumbersPlay& play) {
     parts_->scores.showLiveTotals(s);
     show(&parts_->levels.panel(), true);
     parts_->exchange.answerGiven(
-        {.game = rounds::GameType::numbers, .text = parts_->scores.yourAnswer().string, .score = 0});
+        {.game = Game::numbers, .text = parts_->scores.yourAnswer().string, .score = 0});
     return;
   }
   parts_->scores.deviceAnswer().string = out.device.panel;
@@ -104,7 +104,7 @@ void NumbersResult::score(const NumbersPlay& play) {
 void NumbersResult::recordTotals(const NumbersRoundOutcome& out, const NumbersProgress& before) {
   auto& s = state();
   const NumbersProgress& p = out.progress;
-  if (out.postsResult) rounds::postResult(owner_->device(), rounds::GameType::numbers, parts_->tiles(), roundAnswer());
+  if (out.postsResult) rounds::postResult(owner_->device(), Game::numbers, parts_->tiles(), roundAnswer());
   if (s.freePlay) {
     parts_->scores.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
   } else {
@@ -156,7 +156,7 @@ rounds::RoundAnswer NumbersResult::roundAnswer() const {
 }
 
 void NumbersResult::offerPostButton() {
-  parts_->post.offer({.game = rounds::GameType::numbers, .tiles = parts_->tiles(), .answer = roundAnswer()});
+  parts_->post.offer({.game = Game::numbers, .tiles = parts_->tiles(), .answer = roundAnswer()});
 }
 
 }  // namespace quorvalle::numbers

@@ -92,13 +92,13 @@ void NumbersScene::bind(engine::Binder& b) {
                  .okShowsCoinCounter = true});
   clock_.bind(b);
   results_.bind(*this, b,
-                {.game = rounds::GameType::numbers, .scene = "numbers", .playAgain = [this] {
+                {.game = Game::numbers, .scene = "numbers", .playAgain = [this] {
                    playAgainClicked();
                  }});
-  levels_.bind(*this, b, rounds::levelTable(rounds::GameType::numbers), notices_,
+  levels_.bind(*this, b, rounds::levelTable(Game::numbers), notices_,
                scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
-  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(rounds::GameType::numbers));
+  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(Game::numbers));
   controls_.bind(*this, b, notices_, clock_,
                  {.links = {{"goToTips", &Config::Pages::playingTips},
                             {"goToAlgebraGame", &Config::Pages::algebraGameStore},
@@ -109,12 +109,12 @@ void NumbersScene::bind(engine::Binder& b) {
   share_.bind(
       *this, b, notices_, levels_, results_,
       rounds::resultShareSettings(
-          rounds::GameType::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
+          Game::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
   result_.bind(*this, *handOff_,
                {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_,
                 share_, [this] { return tiles(); }, exchange_});
   exchange_.bind(*this, b, results_, notices_,
-                 {.game = rounds::GameType::numbers,
+                 {.game = Game::numbers,
                   .answer = rounds::ReceivedAnswer::calculation,
                   .opponentAnswer = "devicecalculation",
                   .awaitedAnswer = "waiting for opponent...",
@@ -251,7 +251,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
       show(results_.playAgain, false);
       show(results_.menu, false);
       handOff_->sendSelection(
-          {.game = rounds::GameType::numbers, .tiles = tiles(), .wordIndex = {}});
+          {.game = Game::numbers, .tiles = tiles(), .wordIndex = {}});
     }
     return;
   }
@@ -584,7 +584,7 @@ void NumbersScene::playAgainClicked() {
   results_.showDuringChoice(s.comboMatch);
   exchange_.newRound();
   if (s.playingMultiplayer)
-    handOff_->signal(rounds::GameType::numbers, rounds::LiveSignal::playAgain);
+    handOff_->signal(Game::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }
 

@@ -179,7 +179,7 @@ TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
     if (g.visible("badgeNotice")) g.press("badgeOk");
     ASSERT_TRUE(g.visible("postButton")) << "round " << round;
     ASSERT_TRUE(g.handOff->lastGamePost);
-    EXPECT_EQ(g.handOff->lastGamePost->game, rounds::GameType::numbers);
+    EXPECT_EQ(g.handOff->lastGamePost->game, Game::numbers);
     EXPECT_EQ(g.handOff->lastGamePost->tiles.size(), 7u);  // six numbers and the target
 
     g.press("postButton");

@@ -29,7 +29,7 @@ class RecordingRoundHandOff final : public RoundHandOff {
     calls.push_back("postComboScore");
     lastComboScore = p;
   }
-  void postHallOfFame(GameType g, bool repair) override {
+  void postHallOfFame(Game g, bool repair) override {
     note(repair ? "repairHallOfFame" : "postHallOfFame", g);
   }
   void offerPostButton(const GamePost& p) override {
@@ -41,7 +41,7 @@ class RecordingRoundHandOff final : public RoundHandOff {
     calls.push_back("addWordToDictionary " + word);
   }
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
-  void liveRoundStart(GameType g, LiveRoundListener& l) override {
+  void liveRoundStart(Game g, LiveRoundListener& l) override {
     note("liveRoundStart", g);
     liveListener = &l;
   }
@@ -53,21 +53,21 @@ class RecordingRoundHandOff final : public RoundHandOff {
     note("sendAnswer", a.game);
     lastAnswer = a;
   }
-  void signal(GameType g, LiveSignal s) override {
+  void signal(Game g, LiveSignal s) override {
     note(s == LiveSignal::playAgain   ? "signal playAgain"
          : s == LiveSignal::nextRound ? "signal nextRound"
                                       : "signal menu",
          g);
   }
 
-  void answerShown(GameType g) override { note("answerShown", g); }
+  void answerShown(Game g) override { note("answerShown", g); }
   void sendChat(const std::string& line) override { calls.push_back("sendChat " + line); }
   void switchChat(bool on) override { calls.push_back(on ? "switchChat on" : "switchChat off"); }
   void leaveLiveMatch() override {
     calls.push_back("leaveLiveMatch");
     liveListener = nullptr;
   }
-  void liveRoundEnd(GameType g) override {
+  void liveRoundEnd(Game g) override {
     note("liveRoundEnd", g);
     liveListener = nullptr;
   }
@@ -90,8 +90,8 @@ class RecordingRoundHandOff final : public RoundHandOff {
   LiveRoundListener* liveListener = nullptr;  // the live round attached last, until it ends
 
  private:
-  void note(const char* what, GameType g) {
-    calls.push_back(std::string(what) + " " + std::string(gameTypeName(g)));
+  void note(const char* what, Game g) {
+    calls.push_back(std::string(what) + " " + std::string(gameName(g)));
   }
 };
 
