@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prepares a Redis 7 server for the game's tree database: loads the tree functions
-# (platform/treedb/redis_tree_functions.lua), creates or updates the game's restricted user, bounds
+# (platform/treedb/redis_tree_functions.lua) and the online service's quota counters
+# (server/quota_functions.lua), creates or updates the game's restricted user, bounds
 # the server's memory and the size of one request, and saves the users so they survive a restart.
 # Safe to run again at any time (after changing the functions, to change the game's password): it
 # replaces the library and the user's rules and changes nothing else.
@@ -20,6 +21,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 functions="$here/../platform/treedb/redis_tree_functions.lua"
+quota_functions="$here/../server/quota_functions.lua"
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 HOST PORT (passwords in REDIS_ADMIN_PASSWORD and QUORVALLE_REDIS_PASSWORD)" >&2
@@ -73,6 +75,7 @@ run() {
 config_value() { run "${cli[@]}" CONFIG GET "$1" | sed -n 2p; }
 
 run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$functions" >/dev/null
+run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$quota_functions" >/dev/null
 
 # The game may call the tree functions and listen to change channels. Redis checks the commands a
 # function runs against its caller's rules, so the user also holds the few data commands the

@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = server::parseServerOptions(args, [](const char* name) { return std::getenv(name); });
   if (auto* problem = std::get_if<std::string>(&parsed)) {
-    std::cerr << "quorvalle-server: " << *problem << "\n" << server::kServerUsage;
+    std::cerr << "quorvalle-server: " << *problem << "\n" << server::kServerUsage << server::kQuotaUsage;
     return 2;
   }
   auto& options = std::get<server::ServerOptions>(parsed);
   if (options.help) {
-    std::cout << server::kServerUsage;
+    std::cout << server::kServerUsage << server::kQuotaUsage;
     return 0;
   }
   blockBrokenPipeSignal();

@@ -27,10 +27,14 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
       return o;
     }
     const bool takesValue = a == "--listen" || a == "--tls-cert" || a == "--tls-key" || a == "--redis" ||
-                            a == "--redis-ca" || a == "--redis-clients";
+                            a == "--redis-ca" || a == "--redis-clients" || isQuotaFlag(a);
     if (!takesValue) return "unknown option " + a;
     if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
     const std::string& v = args[++i];
+    if (auto problem = parseQuotaOption(a, v, o.quotas)) {
+      if (!problem->empty()) return *problem;
+      continue;
+    }
     if (a == "--listen") {
       const auto colon = v.rfind(':');
       const auto port = colon == std::string::npos ? std::nullopt : number(std::string_view(v).substr(colon + 1), 0, 65535);

@@ -4,6 +4,7 @@
 //
 //   quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]
 //                    [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]
+//                    [the limits of quotas.h: --writes-per-second N …]
 //   QUORVALLE_SERVICE_REDIS           the Redis server when --redis is not given
 //   QUORVALLE_SERVICE_REDIS_USER      the game's Redis user (scripts/redis-setup.sh makes it)
 //   QUORVALLE_SERVICE_REDIS_PASSWORD  its password
@@ -20,6 +21,7 @@
 
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/service_tree_database.h"
+#include "server/quotas.h"
 
 namespace quorvalle::server {
 
@@ -33,6 +35,7 @@ struct ServerOptions {
   // Clients of the Redis backend the games are spread over (each keeps the order of its games'
   // operations; an atomic update holds back only the games on its own client).
   int redisClients = 4;
+  QuotaOptions quotas;
   bool help = false;
 };
 

@@ -25,6 +25,7 @@
 #include "server/device_identity.h"
 #include "server/player_keys.h"
 #include "server/write_rules.h"
+#include "server/quotas.h"
 
 namespace quorvalle::server {
 
@@ -41,9 +42,11 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 // Requests of one game the server works on at once; past this it reads no more from that game
 // until answers went out, so a game that only sends can't pile up work here.
 constexpr size_t kMaxOutstanding = 1024;
-// Listeners one game may keep attached.
+// Listeners one game may keep attached (and its identity, across its games: quotas.h).
 constexpr size_t kMaxListeners = 1024;
-// Answers and events waiting for a game that does not read them; past this it is disconnected.
+// Answers and events waiting for a game that does not read them; past this it is disconnected
+// (and so are the games of an identity past its own allowance, or of the one holding the most
+// when all of them wait for more than the server's: quotas.h).
 constexpr size_t kMaxQueuedBytes = 256u << 20;
 // How long a barrier waits for the Redis client before it is answered anyway.
 constexpr std::chrono::seconds kBarrierPatience{30};
@@ -118,6 +121,7 @@ struct Shared {
   std::vector<std::unique_ptr<BarrierWorker>>& barriers;
   // Who owns each player key (server/player_keys.h); set once the Redis clients are made.
   PlayerKeyOwners* owners = nullptr;
+  Quotas& quotas;
   std::map<uint64_t, std::weak_ptr<Session>> sessions;
   uint64_t nextSession = 0;
 };
@@ -125,10 +129,17 @@ struct Shared {
 // One game's connection: the protocol, apart from how its bytes travel.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(Shared& shared, std::string peer)
-      : shared_(shared), number_(++shared.nextSession), peer_(std::move(peer)),
-        db_(*shared.dbs[number_ % shared.dbs.size()]), barrier_(*shared.barriers[number_ % shared.dbs.size()]) {}
-  virtual ~Session() = default;
+  // `address`: the peer's address, admitted by Quotas::admitConnection; released with the session.
+  Session(Shared& shared, std::string peer, std::string address)
+      : shared_(shared), number_(++shared.nextSession), peer_(std::move(peer)), address_(std::move(address)),
+        db_(*shared.dbs[number_ % shared.dbs.size()]), barrier_(*shared.barriers[number_ % shared.dbs.size()]),
+        quotas_(shared.quotas) {}
+  virtual ~Session() {
+    releaseQuotas();
+    quotas_.releaseConnection(address_);
+  }
+
+  const std::string& device() const { return device_; }
 
   // Closes the connection at once (the server stops).
   virtual void closeNow() = 0;
@@ -150,10 +161,33 @@ class Session : public std::enable_shared_from_this<Session> {
     shared_.log.info("service: game " + std::to_string(number_) + " connected from " + peer_);
   }
 
+  // Output waiting for the game counts against its identity's allowance and the server's;
+  // past either, the games of the identity that holds too much are disconnected. False when
+  // this game is one of them (the output is not sent).
+  bool chargeOutput(size_t bytes) {
+    if (quotasReleased_) return true;
+    charged_ += bytes;
+    bool self = false;
+    for (const auto& device : quotas_.chargeOutput(device_, bytes)) {
+      if (device == device_) self = true;
+      disconnectDevice(device, device == device_ && !device_.empty() ? "its games read too slowly"
+                                                                     : "its games hold the most unread output");
+    }
+    if (self || closed_) return false;
+    return true;
+  }
+  void outputSent(size_t bytes) {
+    if (quotasReleased_) return;
+    bytes = std::min(bytes, charged_);
+    charged_ -= bytes;
+    quotas_.releaseOutput(device_, bytes);
+  }
+
   // The connection is gone: its listeners go with it. Writes already handed to Redis land.
   void closed() {
     if (closed_) return;
     closed_ = true;
+    releaseQuotas();
     listeners_.clear();
     shared_.sessions.erase(number_);
     shared_.log.info("service: game " + std::to_string(number_) + " disconnected");
@@ -181,7 +215,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (op == "update") return onUpdate(*id, message);
     if (op == "listen") return onListen(*id, message);
     if (op == "unlisten") {
-      listeners_.erase(*id);
+      if (listeners_.erase(*id)) quotas_.releaseListeners(device_, 1);
       return;
     }
     if (op == "barrier") return onBarrier(*id);
@@ -189,6 +223,28 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  void releaseQuotas() {
+    if (quotasReleased_) return;
+    quotasReleased_ = true;
+    quotas_.releaseOutput(device_, charged_);
+    charged_ = 0;
+    if (!welcomed_) return;
+    quotas_.releaseListeners(device_, listeners_.size());
+    quotas_.releaseDevice(device_);
+  }
+
+  // Every game of `device` on this server goes (also this one).
+  void disconnectDevice(const std::string& device, const std::string& why) {
+    auto sessions = shared_.sessions;
+    for (auto& [number, weak] : sessions) {
+      auto session = weak.lock();
+      if (!session || session->device() != device) continue;
+      shared_.log.warning("service: game " + std::to_string(number) + " (device " + device + ") disconnected: " + why);
+      session->closeNow();
+    }
+    if (device == device_ && !closed_) closeNow();  // not yet in the sessions (still greeting)
+  }
+
   void fault(const std::string& reason) {
     shared_.log.warning("service: game " + std::to_string(number_) + " disconnected: it sent " + reason);
     closeWithError("refused: " + reason, false);
@@ -211,15 +267,19 @@ class Session : public std::enable_shared_from_this<Session> {
     auto device = message.find("device");
     auto secret = message.find("secret");
     if (device == message.end() && secret == message.end()) {
-      const DeviceIdentity identity = newDeviceIdentity();
-      // FIXME(quotas: new identities per address and per hour) — one address may ask for any number.
+      // One address makes only so many identities an hour, counted by every process alike.
       begin();
-      db_.reference(std::string(kServiceIdentitiesKey) + "/" + identity.id)
-          .setValue(secretHash(identity.secret),
-                    whenAnswered(std::function<void(Session&, bool)>([identity](Session& s, bool stored) {
-                      if (!stored) return s.closeWithError("the service can't make a device identity now", false);
-                      s.welcome(identity.id, "new", {{"secret", identity.secret}});
-                    })));
+      quotas_.mayMakeDevice(address_, whenAnswered(std::function<void(Session&, bool)>([](Session& s, bool may) {
+        if (!may) return s.closeWithError("this address has had all the new device identities an hour allows", false);
+        const DeviceIdentity identity = newDeviceIdentity();
+        s.begin();
+        s.db_.reference(std::string(kServiceIdentitiesKey) + "/" + identity.id)
+            .setValue(secretHash(identity.secret),
+                      s.whenAnswered(std::function<void(Session&, bool)>([identity](Session& s, bool stored) {
+                        if (!stored) return s.closeWithError("the service can't make a device identity now", false);
+                        s.welcome(identity.id, "new", {{"secret", identity.secret}});
+                      })));
+      })));
       return;
     }
     if (device == message.end() || secret == message.end() || !device->is_string() || !secret->is_string() ||
@@ -241,6 +301,14 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void welcome(const std::string& id, const char* how, ServiceJson extra) {
+    if (!quotas_.admitDevice(id)) {
+      shared_.log.warning("service: game " + std::to_string(number_) + " refused: device " + id +
+                          " has all the connections it may");
+      return closeWithError("the device has all the connections to this server it may", false);
+    }
+    // What waited before the welcome counted as nobody's; from here it is the identity's.
+    quotas_.releaseOutput("", charged_);
+    quotas_.chargeOutput(id, charged_);
     welcomed_ = true;
     device_ = id;
     shared_.log.info("service: game " + std::to_string(number_) + " is device " + id + " (" + how + ")");
@@ -272,6 +340,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (value == message.end()) return refuseWrite(id, "no value");
     const auto node = writeFromJson(*value, path->size(), problem);
     if (!node) return refuseWrite(id, problem);
+    if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
     begin();
     db_.reference(joinPath(*path))
         .setValue(valueOf(*node), whenAnswered(std::function<void(Session&, bool)>([id](Session& s, bool stored) {
@@ -308,6 +377,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!expected) return refuseWrite(id, "the expected value: " + problem);
     const auto value = writeFromJson(*valueJson, path->size(), problem);
     if (!value) return refuseWrite(id, problem);
+    if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *value))) return refuseWrite(id, *refused);
     begin();
     db_.reference(joinPath(*path))
         .update(
@@ -336,6 +406,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (listeners_.count(id)) return sendJson({{"op", "failed"}, {"id", id}, {"reason", "the id is listening already"}});
     if (listeners_.size() >= kMaxListeners)
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", "too many listeners"}});
+    if (!quotas_.admitListener(device_))
+      return sendJson({{"op", "failed"}, {"id", id}, {"reason", "the device keeps all the listeners it may"}});
     // FIXME(send the change instead of the whole node once the server relays Redis's change
     // messages itself): a large node travels whole after each write.
     listeners_[id] = db_.reference(joinPath(*path)).onValueChanged([weak = weak_from_this(), id](const TreeSnapshot& now) {
@@ -358,8 +430,12 @@ class Session : public std::enable_shared_from_this<Session> {
   Shared& shared_;
   const uint64_t number_;
   const std::string peer_;
+  const std::string address_;
   TreeDatabase& db_;
   BarrierWorker& barrier_;
+  Quotas& quotas_;
+  bool quotasReleased_ = false;
+  size_t charged_ = 0;  // output waiting, counted in the quotas
   bool welcomed_ = false;
   bool greeting_ = false;  // the hello came; its identity is being settled
   std::string device_;     // the device identity, once welcomed
@@ -373,8 +449,8 @@ template <typename Ws>
 class Connection final : public Session {
  public:
   template <typename... Args>
-  Connection(Shared& shared, std::string peer, Args&&... args)
-      : Session(shared, std::move(peer)), ws_(std::forward<Args>(args)...) {}
+  Connection(Shared& shared, std::string peer, std::string address, Args&&... args)
+      : Session(shared, std::move(peer), std::move(address)), ws_(std::forward<Args>(args)...) {}
 
   void start() {
     if constexpr (std::is_same_v<Ws, TlsWs>) {
@@ -402,6 +478,7 @@ class Connection final : public Session {
       shared().log.warning("service: game " + std::to_string(number()) + " disconnected: it reads too slowly");
       return closeNow();
     }
+    if (!chargeOutput(text.size())) return;
     out_.push_back(std::move(text));
     if (!writing_) writeNext();
   }
@@ -459,6 +536,7 @@ class Connection final : public Session {
     ws_.async_write(asio::buffer(out_.front()), [self = me()](beast::error_code ec, size_t) {
       self->writing_ = false;
       self->queuedBytes_ -= std::min(self->queuedBytes_, self->out_.front().size());
+      self->outputSent(self->out_.front().size());
       self->out_.pop_front();
       if (ec) {
         self->out_.clear();
@@ -487,8 +565,11 @@ class Connection final : public Session {
 class TreeService::Impl {
  public:
   Impl(ServerOptions options, Log& log)
-      : options_(std::move(options)), log_(log), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
-        shared_{log_, queue_, dbs_, barriers_, nullptr, {}, 0} {
+      : options_(std::move(options)), log_(log),
+        quotaStore_(redisQuotaStore(options_.redis, options_.credentials,
+                                    [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
+        quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
+        shared_{log_, queue_, dbs_, barriers_, nullptr, quotas_, {}, 0} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
@@ -501,6 +582,7 @@ class TreeService::Impl {
 
   ~Impl() {
     stopDrainer();
+    quotaStore_.reset();  // its thread posts to io_
     barriers_.clear();
     // The connections (and their listeners) go before the Redis clients they use.
     shared_.sessions.clear();
@@ -545,6 +627,7 @@ class TreeService::Impl {
       if (!ec) stop();
     });
     accept();
+    tick();
     drainer_ = std::thread([this] { drain(); });
     io_.run();
     stopDrainer();
@@ -555,6 +638,7 @@ class TreeService::Impl {
       boost::system::error_code ec;
       acceptor_.close(ec);
       signals_.cancel(ec);
+      ticker_.cancel();
       auto sessions = shared_.sessions;
       for (auto& [number, weak] : sessions)
         if (auto session = weak.lock()) session->closeNow();
@@ -571,11 +655,17 @@ class TreeService::Impl {
       }
       boost::system::error_code peerError;
       const auto remote = socket.remote_endpoint(peerError);
-      const std::string peer = peerError ? "?" : remote.address().to_string() + ":" + std::to_string(remote.port());
+      const std::string address = peerError ? "?" : remote.address().to_string();
+      const std::string peer = peerError ? "?" : address + ":" + std::to_string(remote.port());
+      if (!quotas_.admitConnection(address)) {
+        log_.warning("service: refused a connection from " + peer + ": its address holds all the connections it may");
+        socket.close(peerError);
+        return accept();
+      }
       if (options_.tlsCert.empty())
-        std::make_shared<Connection<PlainWs>>(shared_, peer, std::move(socket))->start();
+        std::make_shared<Connection<PlainWs>>(shared_, peer, address, std::move(socket))->start();
       else
-        std::make_shared<Connection<TlsWs>>(shared_, peer, std::move(socket), tls_)->start();
+        std::make_shared<Connection<TlsWs>>(shared_, peer, address, std::move(socket), tls_)->start();
       accept();
     });
   }
@@ -596,6 +686,15 @@ class TreeService::Impl {
     }
   }
 
+  // The quotas' bookkeeping, once a second: the bytes written go to the shared count.
+  void tick() {
+    quotas_.tick();
+    ticker_.expires_after(std::chrono::seconds(1));
+    ticker_.async_wait([this](boost::system::error_code ec) {
+      if (!ec) tick();
+    });
+  }
+
   void stopDrainer() {
     stopping_.store(true);
     if (drainer_.joinable()) drainer_.join();
@@ -608,7 +707,11 @@ class TreeService::Impl {
   std::vector<std::unique_ptr<TreeDatabase>> dbs_;
   std::vector<std::unique_ptr<BarrierWorker>> barriers_;
   std::unique_ptr<PlayerKeyOwners> owners_;
+  // Before io_: the connections it still holds when it goes release their quotas.
+  std::unique_ptr<QuotaStore> quotaStore_;
+  Quotas quotas_;
   asio::io_context io_;
+  asio::steady_timer ticker_{io_};
   asio::ssl::context tls_{asio::ssl::context::tls_server};
   tcp::acceptor acceptor_;
   asio::signal_set signals_;

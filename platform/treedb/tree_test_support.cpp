@@ -287,7 +287,10 @@ std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redi
   }
   service->argv_ = {QUORVALLE_SERVER_BIN, "--listen", "127.0.0.1:" + std::to_string(service->port_), "--redis",
                     std::string(redis.tls ? "rediss://" : "redis://") + redis.host + ":" + std::to_string(redis.port),
-                    "--redis-clients", "2"};
+                    "--redis-clients", "2",
+                    // Every test device comes from 127.0.0.1, and a whole test run makes thousands
+                    // of identities: the per-address limits are for the tests of the limits.
+                    "--new-devices-per-address-hour", "1000000", "--connections-per-address", "100000"};
   if (!redis.caFile.empty()) service->argv_.insert(service->argv_.end(), {"--redis-ca", redis.caFile});
   service->argv_.insert(service->argv_.end(), extraArgs.begin(), extraArgs.end());
   service->environment_ = {"QUORVALLE_SERVICE_REDIS_USER=" + credentials.user,

@@ -106,7 +106,8 @@ class RedisServerProcess {
 };
 
 // A quorvalle-server of the test's own on a loopback port, without TLS unless `extraArgs` give a
-// certificate, serving `redis` as `credentials`. Its log goes to $QUORVALLE_TEST_SERVICE_LOG when
+// certificate, serving `redis` as `credentials`, with no limit on what one address may take
+// (`extraArgs` may give limits). Its log goes to $QUORVALLE_TEST_SERVICE_LOG when
 // that names a file.
 class ServiceProcess {
  public:
