@@ -221,12 +221,13 @@ class RedisQuotaStore final : public QuotaStore {
     }
   }
 
-  // Once per kind of error, not once per write: a server without the functions loaded answers
+  // Once per kind of error, not once per call: a server without the functions loaded answers
   // every call alike.
   void noteError(const std::string& text) {
     if (text == lastError_) return;
     lastError_ = text;
-    log_.error("service: Redis refused a quota count (are the quota functions loaded? scripts/redis-setup.sh): " + text);
+    log_.error("service: Redis refused a quota count, so this process counts on its own (are the quota functions "
+               "loaded? scripts/redis-setup.sh loads them): " + text);
   }
 
   const RedisEndpoint endpoint_;
@@ -274,12 +275,21 @@ void Quotas::releaseConnection(const std::string& address) {
 void Quotas::mayMakeDevice(const std::string& address, std::function<void(bool)> done) {
   const std::string group = addressGroup(address);
   store_.takeNewDevice(group, options_.newDevicesPerAddressHour, [this, group, done = std::move(done)](std::optional<bool> may) {
-    // Without the shared count no identity is made: one that could not be counted could be
-    // asked for again and again.
-    if (!may) log_.warning("service: no new device identity for " + group + ": the count of new identities can't be read");
-    else if (!*may) log_.warning("service: " + group + " asked for more new device identities than an hour allows");
-    done(may.value_or(false));
+    if (!may) may = takeLocalNewDevice(group);
+    if (!*may) log_.warning("service: " + group + " asked for more new device identities than an hour allows");
+    done(*may);
   });
+}
+
+// While the shared count can't be had (Redis away, or a Redis set up before the quota functions
+// came), this process counts the identities it made itself.
+bool Quotas::takeLocalNewDevice(const std::string& group) {
+  auto& made = localNewDevices_[group];
+  const SteadyTime now = now_();
+  while (!made.empty() && now - made.front() >= std::chrono::hours(1)) made.pop_front();
+  if (made.size() >= options_.newDevicesPerAddressHour) return false;
+  made.push_back(now);
+  return true;
 }
 
 bool Quotas::admitDevice(const std::string& id) {
@@ -373,6 +383,11 @@ void Quotas::tick() {
     const bool idle = d.connections == 0 && d.listeners == 0 && d.waitingOutput == 0 && d.unreported == 0 &&
                       !d.reporting && (!d.bucket || d.bucket->full(now));
     it = idle ? devices_.erase(it) : std::next(it);
+  }
+  for (auto it = localNewDevices_.begin(); it != localNewDevices_.end();) {
+    auto& made = it->second;
+    while (!made.empty() && now - made.front() >= std::chrono::hours(1)) made.pop_front();
+    it = made.empty() ? localNewDevices_.erase(it) : std::next(it);
   }
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -148,6 +149,7 @@ class Quotas {
   };
   Device& device(const std::string& id);
   void report(const std::string& id, Device& d);
+  bool takeLocalNewDevice(const std::string& group);
 
   const QuotaOptions options_;
   QuotaStore& store_;
@@ -155,6 +157,7 @@ class Quotas {
   Now now_;
   std::map<std::string, Device> devices_;
   std::map<std::string, uint32_t> addresses_;
+  std::map<std::string, std::deque<SteadyTime>> localNewDevices_;
   uint64_t waitingOutput_ = 0;
 };
 

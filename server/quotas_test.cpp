@@ -188,7 +188,7 @@ TEST(Quotas, ConnectionsAreCountedPerAddressAndAnIpv6NetworkCountsAsOne) {
     EXPECT_EQ(addressGroup(c.address), c.group) << c.address;
 }
 
-TEST(Quotas, NewIdentitiesPerAddressAreRefusedPastTheLimitAndWhenTheCountCantBeRead) {
+TEST(Quotas, NewIdentitiesPerAddressAreRefusedPastTheLimitAlsoWhenOnlyThisProcessCounts) {
   QuotaOptions o;
   o.newDevicesPerAddressHour = 2;
   Fixture f(o);
@@ -199,10 +199,16 @@ TEST(Quotas, NewIdentitiesPerAddressAreRefusedPastTheLimitAndWhenTheCountCantBeR
   q.mayMakeDevice("2001:db8:9:9::1", record);
   f.store.answer();
   EXPECT_EQ(answers, (std::vector<bool>{true, true, false, true}));
+  // Without the shared count the process counts the identities it made itself.
   f.store.reachable = false;
+  answers.clear();
+  for (int i = 0; i < 3; ++i) q.mayMakeDevice("192.0.2.1", record);
+  f.store.answer();
+  EXPECT_EQ(answers, (std::vector<bool>{true, true, false}));
+  f.now += std::chrono::minutes(61);
   q.mayMakeDevice("192.0.2.1", record);
   f.store.answer();
-  EXPECT_FALSE(answers.back());
+  EXPECT_TRUE(answers.back());
 }
 
 TEST(Quotas, OutputPastAnIdentitysAllowanceOrTheServersShedsTheIdentityHoldingIt) {
