@@ -106,7 +106,7 @@ TEST_F(TwoPlayers, AGamePostedFromARoundIsReplayedByAnotherPlayerAndBothLinesAre
   b->press("postedGamesButton");
   b->press("postedLettersButton");
   settle(*b);
-  EXPECT_TRUE(b->state().playingPostedLetterGames);
+  EXPECT_TRUE(b->state().postedGamePlayed() == Game::letters);
   ASSERT_TRUE(caches(*b).letterData);
   ASSERT_EQ(caches(*b).letterData->size(), 1u);
   const community::lettersModel game = caches(*b).letterData->front();
@@ -335,7 +335,7 @@ TEST_F(TwoPlayers, TheTopFiveRewardIsPaidOncePerUtcDayPerKindAndStoredWithItsDay
   EXPECT_EQ(a->prefs->getInt("totalCoins", 0), coins + 50);
   EXPECT_EQ(a->prefs->getInt("received50Coins", 0), 100);
   EXPECT_TRUE(a->visible("continueComboButton"));
-  EXPECT_TRUE(a->state().playingChallengeComboGames);
+  EXPECT_TRUE(a->state().dailyChallenge() == Challenge::combo);
   EXPECT_TRUE(community(*a).comboListenerAttached(false));
   a->driver().frames(60);
   EXPECT_EQ(a->state().totalCoins, coins + 50);
@@ -382,7 +382,7 @@ TEST_F(TwoPlayers, AComboKindPressedBeforeYesterdaysBoardArrivesDoesNothing) {
 
 // Closing a daily combo challenge's score opens today's combo board in the results scene.
 TEST_F(TwoPlayers, ADailyComboChallengesCloseOpensTheResults) {
-  a->state().playingChallengeComboGames = true;
+  a->state().setDailyChallenge(Challenge::combo);
   handOff(*a).showComboChallengeResults();
   a->driver().frames(2);
   EXPECT_TRUE(a->device().scenes().isLoaded("results"));
@@ -643,7 +643,7 @@ TEST(PostedNumbersGame, TheRoundPlaysTheStoredNumbersAndRefusesAMalformedRecord)
     game.numbersSubmitted = c.numbers;
     game.players = {"Bertrand"};
     game.words = {"0  Not Found  Bertrand FR"};
-    g.state().playingPostedNumberGames = true;
+    g.state().setPostedGame(Game::numbers);
     g.state().postedNumbersGame = game;
     g.device().scenes().load("numbers");
     g.driver().frames(2);

@@ -126,7 +126,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
                                    queue, config.game.administratorName},
       caches, [&state] {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
-                                 state.playingPostedLetterGames, state.playingPostedNumberGames};
+                                 state.postedGamePlayed()};
       }));
 
   auto services = std::make_shared<ServiceProbe>(queue, log, probe, config.online.offline);

@@ -28,7 +28,7 @@ TEST(ScenarioReadings, ReadStateFieldsNodesAndEvents) {
 
     auto& state = device.get<core::SharedState>();
     state.totalCoins = 125;
-    state.freePlay = true;
+    state.setFreePlay(true);
     state.timerText = "60";
     state.displayname.reset();
     EXPECT_EQ(readings.stateField("totalCoins"), "125");

@@ -28,7 +28,7 @@ constexpr int kGamePlayers = 100;
 
 void runFetch(benchmark::State& state, testing::SharedDatabase& database) {
   const std::string base = quorvalle::testing::uniqueKey("fetchbench");
-  Player player{"Annabel", "GB", testing::kTestDay, false, false};
+  Player player{"Annabel", "GB", testing::kTestDay, std::nullopt};
   testing::CommunityDevice seeder(database, base, player);
   if (!testing::seedFullWeek(seeder, kPlayers, kGames, kGamePlayers)) {
     state.SkipWithError("seeding did not settle");

@@ -131,7 +131,7 @@ TEST_F(BoardDrawing, EveryBoardScreenFitsTheWidestContent) {
   go("backButton");
 
   fill(g.device().get<community::Caches>());
-  g.state().playingPostedNumberGames = true;
+  g.state().setPostedGame(Game::numbers);
   g.device().scenes().load("postedGames");
   fe_->frame(1.0 / 60);
   fe_->frame(1.0 / 60);

@@ -354,7 +354,7 @@ TEST(PostedGames, SplitIntoUnplayedAndPlayedByTheExactNameWithTheRedUnsolved) {
   g.press("backButton");
   g.driver().frames(2);
   EXPECT_TRUE(g.device().scenes().find("menu"));
-  EXPECT_FALSE(g.state().playingPostedLetterGames);
+  EXPECT_FALSE(g.state().postedGamePlayed() == Game::letters);
 }
 
 TEST(PostedGames, ARowPlaysTheGameItShowedEvenAfterTheListWasReplaced) {
@@ -421,7 +421,7 @@ TEST(Results, APostedGamesResultsAppearOnceTheReReadBringsThePlayersLine) {
   g.press("backButton");
   g.driver().frames(2);
   EXPECT_TRUE(g.device().scenes().find("postedGames"));
-  EXPECT_TRUE(g.state().playingPostedNumberGames);
+  EXPECT_TRUE(g.state().postedGamePlayed() == Game::numbers);
 }
 
 TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) {
@@ -430,7 +430,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   ASSERT_TRUE(g.boot());
   community(g).writePlaceholders();
   auto& s = g.state();
-  s.playingAdvancedChallengeNumberGames = true;
+  s.setDailyChallenge(Challenge::advancedNumbers);
   s.timeLimit = 15;
   s.timerText = "15";
   community::numbersModel day;
@@ -470,7 +470,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   g.driver().frames(2);
   EXPECT_EQ(s.timeLimit, 30);
   EXPECT_EQ(s.timerText, "30");  // the menu sets it again
-  EXPECT_FALSE(s.playingAdvancedChallengeNumberGames);
+  EXPECT_FALSE(s.dailyChallenge() == Challenge::advancedNumbers);
   EXPECT_FALSE(community(g).comboListenerAttached(false));
   EXPECT_TRUE(g.device().scenes().find("menu"));
 }
@@ -478,7 +478,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
 TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {
   TestGame g;
   ASSERT_TRUE(g.boot());
-  g.state().playingChallengeComboGames = true;
+  g.state().setDailyChallenge(Challenge::combo);
   caches(g).comboData[0] = TextList{"087  <i>WrenNZ", "000 player", "000 player AU"};
   g.device().scenes().load("results");
   g.driver().frames(3);
@@ -505,8 +505,7 @@ TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
   EXPECT_EQ(rows(g, "Content", "menuRowButton").size(), 7u);
   g.device().setPaused(false);
 
-  g.state().playingPostedLetterGames = true;
-  g.state().playingChallengeNumberGames = true;
+  g.state().setPostedGame(Game::letters);
   community(g).getCurrentLetterGames();
   deliver(g);
   caches(g).retrievedposted = false;  // opened here, not by the menu
@@ -516,8 +515,29 @@ TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
   g.device().setPaused(true);
   g.driver().frames(2);
   EXPECT_TRUE(g.device().scenes().find("menu"));
-  EXPECT_FALSE(g.state().playingPostedLetterGames);
-  EXPECT_FALSE(g.state().playingChallengeNumberGames);
+  EXPECT_FALSE(g.state().postedGamePlayed());
+}
+
+TEST(BoardScenes, ThePostedGamesBackButtonEndsTheLettersNumbersAndSupremeChallengesOnly) {
+  TestGame g;
+  named(g, "Kestrel");
+  ASSERT_TRUE(g.boot());
+  const struct {
+    Challenge challenge;
+    bool ended;
+  } cases[] = {{Challenge::letters, true},          {Challenge::numbers, true},
+               {Challenge::supremeNumbers, true},   {Challenge::advancedLetters, false},
+               {Challenge::advancedNumbers, false}, {Challenge::advancedSupremeNumbers, false},
+               {Challenge::combo, false},           {Challenge::advancedCombo, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.challenge));
+    g.state().setDailyChallenge(c.challenge);
+    g.device().scenes().load("postedGames");
+    g.driver().frames(2);
+    g.press("backButton");
+    g.driver().frames(2);
+    EXPECT_EQ(g.state().dailyChallenge(), c.ended ? std::nullopt : std::optional(c.challenge));
+  }
 }
 
 TEST(Results, AGameWithMissingLettersAndLinesShowsWhatItHas) {
@@ -526,7 +546,7 @@ TEST(Results, AGameWithMissingLettersAndLinesShowsWhatItHas) {
   named(g, "Kestrel");
   ASSERT_TRUE(g.boot());
   community(g).writePlaceholders();
-  g.state().playingChallengeLetterGames = true;
+  g.state().setDailyChallenge(Challenge::letters);
   community::lettersModel day;
   day.lettersSubmitted = TextList{"A", "B"};
   day.players = {"Kestrel GB", "Plover GB"};

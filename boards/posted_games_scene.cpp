@@ -51,9 +51,9 @@ void PostedGamesScene::build(bool played) {
       }};
     }
   };
-  if (s.playingPostedLetterGames && caches.letterData)
+  if (s.postedGamePlayed() == Game::letters && caches.letterData)
     add(Game::letters, postedRows(*caches.letterData, name, played));
-  if (s.playingPostedNumberGames && caches.numberData)
+  if (s.postedGamePlayed() == Game::numbers && caches.numberData)
     add(Game::numbers, postedRows(*caches.numberData, name, played));
 }
 
@@ -97,8 +97,11 @@ void PostedGamesScene::viewResults(Game kind, const std::string& gameid) {
 
 void PostedGamesScene::back() {
   auto& s = state();
-  s.playingPostedLetterGames = s.playingPostedNumberGames = false;
-  s.playingChallengeLetterGames = s.playingChallengeNumberGames = s.playingSupremeNumberChallenge = false;
+  // The posted game ends, and so do the letters, numbers and supreme numbers challenges.
+  const auto challenge = s.dailyChallenge();
+  if (s.postedGamePlayed() || challenge == Challenge::letters || challenge == Challenge::numbers ||
+      challenge == Challenge::supremeNumbers)
+    s.play = core::Play::againstDevice;
   device().scenes().load("menu");
 }
 

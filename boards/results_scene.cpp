@@ -29,18 +29,14 @@ void ResultsScene::bind(engine::Binder& b) {
 
 ResultsScene::Source ResultsScene::source() const {
   const auto& s = state();
-  // In the order the modes are tested: the posted numbers game after the six challenge kinds.
-  if (s.playingPostedLetterGames) return {Mode::kPostedLetters};
-  if (s.playingChallengeLetterGames) return {Mode::kChallengeLetters, Challenge::letters};
-  if (s.playingAdvancedChallengeLetterGames) return {Mode::kChallengeLetters, Challenge::advancedLetters};
-  if (s.playingChallengeNumberGames) return {Mode::kChallengeNumbers, Challenge::numbers};
-  if (s.playingAdvancedChallengeNumberGames) return {Mode::kChallengeNumbers, Challenge::advancedNumbers};
-  if (s.playingSupremeNumberChallenge) return {Mode::kChallengeNumbers, Challenge::supremeNumbers};
-  if (s.playingAdvancedSupremeNumberChallenge)
-    return {Mode::kChallengeNumbers, Challenge::advancedSupremeNumbers};
-  if (s.playingPostedNumberGames) return {Mode::kPostedNumbers};
-  if (s.playingChallengeComboGames) return {Mode::kCombo};
-  if (s.playingAdvancedChallengeComboGames) return {Mode::kCombo, Challenge::letters, true};
+  if (const auto game = s.postedGamePlayed())
+    return {*game == Game::letters ? Mode::kPostedLetters : Mode::kPostedNumbers};
+  if (const auto challenge = s.dailyChallenge()) {
+    if (*challenge == Challenge::combo) return {Mode::kCombo};
+    if (*challenge == Challenge::advancedCombo) return {Mode::kCombo, Challenge::letters, true};
+    return {challengeGame(*challenge) == Game::letters ? Mode::kChallengeLetters : Mode::kChallengeNumbers,
+            *challenge};
+  }
   return {};
 }
 
@@ -217,18 +213,14 @@ void ResultsScene::populate() {
 
 void ResultsScene::back() {
   auto& s = state();
-  const bool challenge = s.playingChallengeLetterGames || s.playingAdvancedChallengeLetterGames ||
-                         s.playingChallengeNumberGames || s.playingAdvancedChallengeNumberGames ||
-                         s.playingSupremeNumberChallenge || s.playingAdvancedSupremeNumberChallenge ||
-                         s.playingChallengeComboGames || s.playingAdvancedChallengeComboGames;
-  if (!challenge) {
-    // The posted-game flags stay, so the table shows the same kind of games again.
+  if (!s.dailyChallenge()) {
+    // The posted game stays chosen, so the table shows the same kind of games again.
     device().scenes().load("postedGames");
     return;
   }
   // The menu sets the clock's text again; the next round must not keep a challenge's 15 seconds.
   s.timeLimit = 30;
-  s.clearChallengeFlags();
+  s.endDailyChallenge();
   auto& community = device().get<community::Community>();
   community.detachComboListener(false);
   community.detachComboListener(true);

@@ -33,7 +33,7 @@ class ResultsScene final : public engine::Script {
   bool playerAdded = false;
 
  private:
-  // What the scene shows, from the mode flags.
+  // What the scene shows, from the play mode.
   enum class Mode { kNone, kPostedLetters, kPostedNumbers, kChallengeLetters, kChallengeNumbers, kCombo };
   struct Source {
     Mode mode = Mode::kNone;

@@ -344,7 +344,7 @@ void Community::publishPostedGames(Game kind, const TreeSnapshot& root, bool for
         if (auto record = readPostedLettersGame(game)) list.push_back(std::move(*record));
       caches_.gamestoDelete = std::move(toDelete);
       caches_.letterData = std::move(list);
-      if (forTable && p.playingPostedLetterGames) caches_.retrievedposted = true;
+      if (forTable && p.postedGamePlayed == kind) caches_.retrievedposted = true;
     } else {
       std::vector<numbersModel> list;
       list.reserve(games.size());
@@ -352,7 +352,7 @@ void Community::publishPostedGames(Game kind, const TreeSnapshot& root, bool for
         if (auto record = readPostedNumbersGame(game)) list.push_back(std::move(*record));
       caches_.numbergamestoDelete = std::move(toDelete);
       caches_.numberData = std::move(list);
-      if (forTable && p.playingPostedNumberGames) caches_.retrievedposted = true;
+      if (forTable && p.postedGamePlayed == kind) caches_.retrievedposted = true;
     }
   }
 }

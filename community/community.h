@@ -35,8 +35,7 @@ struct Player {
   std::string displayname;  // "Anon" until chosen; "notoleaderboards" opted out
   std::string localeVal;    // two-letter region code
   int dayOfYear = 1;        // today's UTC day of the year, as the game holds it
-  bool playingPostedLetterGames = false;
-  bool playingPostedNumberGames = false;
+  std::optional<Game> postedGamePlayed;  // the posted games chosen to replay, letters or numbers
 };
 
 struct CommunityServices {

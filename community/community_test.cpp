@@ -32,7 +32,7 @@ const TextList kLetters{"S", "T", "R", "E", "A", "M", "I", "N", "G"};
 const TextList kNumbers{"100", "75", "3", "6", "2", "9", "417"};
 
 Player named(const std::string& name, int day = kTestDay) {
-  return Player{name, "GB", day, false, false};
+  return Player{name, "GB", day, std::nullopt};
 }
 
 template <typename Backend>
@@ -80,7 +80,7 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
   ASSERT_TRUE(a.deliver());
 
   // B opens the posted letters games: the list arrives whole and the table may open.
-  b.player.playingPostedLetterGames = true;
+  b.player.postedGamePlayed = Game::letters;
   b.community->readPostedGamesForTable(Game::letters);
   EXPECT_FALSE(b.caches.retrievedposted);
   b.community->getCurrentNumberGames();

@@ -58,7 +58,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   const std::unique_ptr<testing::SharedDatabase> database = TypeParam::open(why);
   if (!database) GTEST_SKIP() << why;
   const std::string base = quorvalle::testing::uniqueKey("malformed");
-  CommunityDevice d(*database, base, Player{"Annabel", "GB", kTestDay, true, true},
+  CommunityDevice d(*database, base, Player{"Annabel", "GB", kTestDay, Game::numbers},
                     std::string("Annabel"));
 
   const struct {

@@ -30,22 +30,6 @@ constexpr engine::Colour kRed{255, 0, 0, 255};
 constexpr engine::Colour kBlack{0, 0, 0, 255};
 
 
-// The flag a daily challenge played in the letters or numbers round sets.
-bool SharedState::*challengeFlag(Challenge kind) {
-  using S = SharedState;
-  switch (kind) {
-    case Challenge::letters: return &S::playingChallengeLetterGames;
-    case Challenge::advancedLetters: return &S::playingAdvancedChallengeLetterGames;
-    case Challenge::numbers: return &S::playingChallengeNumberGames;
-    case Challenge::advancedNumbers: return &S::playingAdvancedChallengeNumberGames;
-    case Challenge::supremeNumbers: return &S::playingSupremeNumberChallenge;
-    case Challenge::advancedSupremeNumbers: return &S::playingAdvancedSupremeNumberChallenge;
-    case Challenge::combo: return &S::playingChallengeComboGames;
-    case Challenge::advancedCombo: break;
-  }
-  return &S::playingAdvancedChallengeComboGames;
-}
-
 // The advanced kinds play on a 15-second clock.
 void setAdvancedClock(SharedState& s) {
   s.timeLimit = 15;
@@ -123,7 +107,7 @@ void MenuScript::start() {
   auto& s = state();
   auto& prefs = device().get<PreferenceStore>();
   namePrompt_ = scene().script<NamePrompt>();
-  if (!s.playingMultiplayer) {
+  if (!s.playingMultiplayer()) {
     // A count-up still running from the last scene pays out before the profile is read again,
     // so the coins already counted are not lost with the reload.
     settleCountUp(s, prefs);
@@ -145,7 +129,7 @@ void MenuScript::start() {
       }
     }
     device().screen().multiTouchEnabled = false;
-    if (s.freePlay) {
+    if (s.freePlay()) {
       playDeviceLabel_->colour = kBlack;
       freePlayLabel_->colour = kRed;
     } else {
@@ -207,7 +191,7 @@ void MenuScript::getCountry() { state().localeVal = device().get<Region>().regio
 // ---- Game choices ----
 
 void MenuScript::pickGame(Game game) {
-  if (state().playingMultiplayer) device().get<MatchLobby>().gamePicked(game);
+  if (state().playingMultiplayer()) device().get<MatchLobby>().gamePicked(game);
   device().scenes().load(std::string(gameName(game)));
 }
 
@@ -227,7 +211,7 @@ void MenuScript::wordMixClicked() {
 void MenuScript::comboClicked() {
   auto& s = state();
   recordEvent("combopicked");
-  if (s.playingMultiplayer) device().get<MatchLobby>().gamePicked(Game::combo);
+  if (s.playingMultiplayer()) device().get<MatchLobby>().gamePicked(Game::combo);
   s.comboMatch = true;
   s.comboRound = 0;
   s.deviceComboScore = 0;
@@ -244,7 +228,7 @@ void MenuScript::playAgainstDevice() {
   auto& s = state();
   s.timeLimit = 30;
   s.timerText = "30";
-  s.freePlay = false;
+  s.setFreePlay(false);
   s.noTimeLimits = false;
   playDeviceLabel_->colour = kRed;
   freePlayLabel_->colour = kBlack;
@@ -257,7 +241,7 @@ void MenuScript::freePlayClicked(engine::Button& pressed) {
   auto& community = device().get<community::Community>();
   if (community.isAdministrator()) community.removeOldPostedGames();
   timePanel_->setActive(true);
-  s.freePlay = true;
+  s.setFreePlay(true);
   if (auto* label = pressed.object().get<engine::Text>()) label->colour = kRed;
   playDeviceLabel_->colour = kBlack;
 }
@@ -310,7 +294,7 @@ void MenuScript::choosePostedGames(Game kind) {
   auto& s = state();
   const bool letters = kind == Game::letters;
   playDeviceButton_->click();
-  (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) = true;
+  s.setPostedGame(kind);
   // These two choices are recorded whether or not the online services were found ready.
   device().get<Analytics>().logSelectContent(letters ? "posted Letter Games" : "posted Number Games");
   device().get<community::Community>().readPostedGamesForTable(kind);
@@ -360,7 +344,7 @@ void MenuScript::chooseChallenge(Challenge kind) {
   device().get<community::Community>().readChallengeDays(kind);
   challengePanel_->setActive(false);
   markChallengePlayed(members.lastPlayed, members.weeklyTotal);
-  s.*challengeFlag(kind) = true;
+  s.setDailyChallenge(kind);
   if (isAdvanced(kind)) setAdvancedClock(s);
   device().scenes().load(std::string(gameName(challengeGame(kind))));
 }
@@ -402,7 +386,7 @@ void MenuScript::chooseComboChallenge(bool advanced) {
   cancelChallengeButton_->setActive(false);
   continueComboButton_->setActive(true);
   if (advanced) setAdvancedClock(s);
-  (advanced ? s.playingAdvancedChallengeComboGames : s.playingChallengeComboGames) = true;
+  s.setDailyChallenge(advanced ? Challenge::advancedCombo : Challenge::combo);
 }
 
 // The reward's coins are stored together with the day they were paid for, before the count-up
@@ -440,9 +424,8 @@ void MenuScript::continueComboChallenge() {
   auto& s = state();
   challengePanel_->setActive(false);
   s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  markChallengePlayed(s.playingAdvancedChallengeComboGames ? &SharedState::lastPlayedAdvancedComboChallenge
-                                                           : &SharedState::lastPlayedComboChallenge,
-                      nullptr);
+  const bool advanced = s.dailyChallenge() == Challenge::advancedCombo;
+  markChallengePlayed(challengeMembers(advanced ? Challenge::advancedCombo : Challenge::combo).lastPlayed, nullptr);
   comboClicked();
 }
 

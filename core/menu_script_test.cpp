@@ -104,13 +104,13 @@ TEST(MenuChoices, TimePanelTagsSetTheClock) {
     EXPECT_TRUE(g.visible("timePanel"));
     g.press(c.button);
     EXPECT_FALSE(g.visible("timePanel"));
-    EXPECT_TRUE(g.state().freePlay);
+    EXPECT_TRUE(g.state().freePlay());
     EXPECT_EQ(g.state().noTimeLimits, c.noLimit) << c.button;
     EXPECT_EQ(g.state().timeLimit, c.limit) << c.button;
   }
   g.press("freePlayButton");
   g.press("cancelTimeButton");
-  EXPECT_FALSE(g.state().freePlay);
+  EXPECT_FALSE(g.state().freePlay());
   EXPECT_EQ(g.state().timeLimit, 30);  // cancel restores the device's clock
 }
 
@@ -131,7 +131,7 @@ TEST(MenuChoices, CancellingFreePlayRestoresTheDevicesClock) {
     g.press(c.chosen);
     g.press("freePlayButton");
     g.press("cancelTimeButton");
-    EXPECT_FALSE(g.state().freePlay) << c.chosen;
+    EXPECT_FALSE(g.state().freePlay()) << c.chosen;
     EXPECT_FALSE(g.state().noTimeLimits) << c.chosen;
     EXPECT_EQ(g.state().timeLimit, 30) << c.chosen;
     g.press("lettersButton");

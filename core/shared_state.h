@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "community/records.h"
-#include "core/mode_flags.h"
+#include "core/play_mode.h"
 #include "platform/subscription.h"
 
 namespace quorvalle::words {
@@ -35,7 +35,7 @@ using Text = std::optional<std::string>;
 using TextList = std::vector<std::string>;
 
 // The shared state is grouped by the part of the game that owns each group: a reader names the
-// group it needs (`const ModeFlags& modes = state;`) and every member keeps its own name.
+// group it needs (`const PlayMode& mode = state;`) and every member keeps its own name.
 
 // The player's profile as loaded from the preference store (on every menu visit outside a live
 // match; core/profile.h holds each stored member's key, type and default).
@@ -85,7 +85,7 @@ struct ProfileState {
   Text playerName;
 };
 
-// The menu's play choices: the clock (free play itself is one of the ModeFlags).
+// The menu's play choices: the clock (free play itself is a PlayMode).
 struct PlayChoices {
   float timeLimit = 30;
   Text timerText = "30";
@@ -105,8 +105,7 @@ struct RoundScores {
 // A live match as the menu and the rounds see it. The match's database listeners are the match
 // session's (online/match_session.h), which outlives the scenes.
 struct MatchState {
-  // `playingMultiplayer` is one of the ModeFlags.
-  bool playerOne = false;
+  // `playingMultiplayer` and `playerOne` are the PlayMode's.
   std::string playerOneName, playerTwoName;
   Text gameReference;
   Text yourOpponent;
@@ -144,7 +143,7 @@ struct SessionState {
   std::string leaderboardToView;                   // the board or hall-of-fame tab to open
 };
 
-struct SharedState : ProfileState, PlayChoices, ModeFlags, RoundScores, MatchState, WordData,
+struct SharedState : ProfileState, PlayChoices, PlayMode, RoundScores, MatchState, WordData,
                      SessionState {
   // The player's key in the lobby, match and board nodes: display name then region code.
   std::string playerKey() const { return displayname.value_or("") + localeVal.value_or(""); }

@@ -107,7 +107,7 @@ TEST_F(LobbyDrawing, TheMenusLobbyInEveryStateItShows) {
 TEST_F(LobbyDrawing, TheMenusWaitAndPickerDuringAMatch) {
   for (const bool one : {true, false}) {
     auto g = onScene("menu");
-    g->state().playingMultiplayer = true;
+    g->state().setPlayingMultiplayer(true);
     g->state().playerOne = one;
     g->device().scenes().load("menu");
     g->driver().frames(2);

@@ -134,7 +134,7 @@ void LobbyOverlay::start() {
     // A scene entered during a live match: its panel (player two's wait in a round) leaves the
     // match, never just the lobby — closing it would take the match node away without a word to
     // the partner.
-    if (state().playingMultiplayer) {
+    if (state().playingMultiplayer()) {
       show(exitInLobbyButton_, true);
       show(exitLobbyButton_, false);
     }
@@ -143,15 +143,15 @@ void LobbyOverlay::start() {
   // Back in the menu during a live match: player one picks the next game, player two waits for
   // the pick.
   auto& s = state();
-  if (s.playingMultiplayer && !s.playerOne) {
+  if (s.playingMultiplayer() && !s.playerOne) {
     show(waitingPanel_, true);
     s.comboMatch = false;
     session().awaitGamePick();
   }
-  if (s.playingMultiplayer && s.playerOne) {
+  if (s.playingMultiplayer() && s.playerOne) {
     show(gamePickerPanel_, true);
     playDeviceButton_->click();
-    s.clearModeFlags();
+    s.endChosenModes();
   }
 }
 
@@ -359,7 +359,7 @@ void LobbyOverlay::StartMatch() {
     return;
   }
   playDeviceButton_->click();
-  state().clearModeFlags();
+  state().endChosenModes();
   show(lobby_, false);
   show(gamePickerPanel_, true);
 }

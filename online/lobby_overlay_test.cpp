@@ -324,11 +324,11 @@ TEST(MenuLobby, TheOnlineButtonNeedsTheNetworkAndANameFirst) {
     SCOPED_TRACE(name);
     auto g = onScene("menu");
     g->state().displayname = name;
-    g->state().freePlay = true;
+    g->state().setFreePlay(true);
     g->press("multiPlayerButton");
     EXPECT_TRUE(g->visible("signIn"));
     EXPECT_FALSE(g->visible("lobby"));
-    EXPECT_FALSE(g->state().freePlay);  // the device's 30-second rounds were chosen first
+    EXPECT_FALSE(g->state().freePlay());  // the device's 30-second rounds were chosen first
   }
 }
 
@@ -342,7 +342,7 @@ TEST(MenuLobby, TheLobbyOpensWithFindTheInvitesWhenConfiguredAndRemoveMeWhenQueu
                  (c.queued ? ", queued" : ""));
     auto g = onScene("menu", c.invitations ? withInvitations() : TestGameOptions{});
     g->state().inMatchQueue = c.queued;
-    g->state().freePlay = true;
+    g->state().setFreePlay(true);
     g->driver().find("startMatchButton")->setActive(true);  // left from an earlier match
     g->press("multiPlayerButton");
     EXPECT_TRUE(g->visible("lobby"));
@@ -355,7 +355,7 @@ TEST(MenuLobby, TheLobbyOpensWithFindTheInvitesWhenConfiguredAndRemoveMeWhenQueu
     EXPECT_FALSE(g->visible("startMatchButton") || g->visible("exitMultiplayerInLobbyButton"));
     EXPECT_FALSE(g->visible("yourFlag") || g->visible("opponentFlag") || g->visible("versus") ||
                  g->visible("betaInfo"));
-    EXPECT_FALSE(g->state().freePlay);
+    EXPECT_FALSE(g->state().freePlay());
   }
 }
 
@@ -411,20 +411,22 @@ TEST(MenuLobby, AServerThatRefusesTheWaitSaysItCantTakeNewGamesAndTheLobbyCloses
   }
 }
 
-TEST(MenuLobby, StartMatchOpensThePickerWithTheModeFlagsCleared) {
+TEST(MenuLobby, StartMatchOpensThePickerWithTheChosenModesEnded) {
   auto g = onScene("menu");
   auto& s = g->state();
   s.playerOneName = kOwnKey;
   s.playerTwoName = "Zed SmithAU";
-  s.playingPostedLetterGames = s.playingChallengeComboGames = s.comboMatch = s.freePlay = true;
+  s.setDailyChallenge(Challenge::combo);
+  s.comboMatch = true;
   raise(*g, &core::SharedState::acceptingMatch);
-  s.playerOne = s.playingMultiplayer = true;  // what the session's set-up made of the pair
+  s.playerOne = true;  // what the session's set-up made of the pair
+  s.setPlayingMultiplayer(true);
   overlay(*g).showMatched(Role::playerOne);
   g->press("startMatchButton");
   EXPECT_FALSE(g->visible("lobby"));
   EXPECT_TRUE(g->visible("gamePickerPanel"));
-  EXPECT_FALSE(s.playingPostedLetterGames || s.playingChallengeComboGames || s.comboMatch ||
-               s.freePlay);
+  EXPECT_TRUE(s.playingMultiplayer());
+  EXPECT_FALSE(s.postedGamePlayed() || s.dailyChallenge() || s.comboMatch || s.freePlay());
   // The picker's game buttons run the menu's game handlers; the rest of the menu waits under it.
   EXPECT_TRUE(pressable(*g, "pickLettersButton"));
   EXPECT_FALSE(pressable(*g, "lettersButton"));
@@ -438,17 +440,17 @@ TEST(MenuLobby, BackInTheMenuDuringAMatchPlayerOnePicksAndPlayerTwoWaits) {
     SCOPED_TRACE(one ? "player one" : "player two");
     auto g = onScene("stats");
     auto& s = g->state();
-    s.playingMultiplayer = true;
+    s.setPlayingMultiplayer(true);
     s.playerOne = one;
-    s.comboMatch = s.playingChallengeLetterGames = s.freePlay = true;
+    s.comboMatch = true;
     s.timeLimit = 180;
     g->device().scenes().load("menu");
     g->driver().frames(2);
     EXPECT_EQ(g->visible("gamePickerPanel"), one);
     EXPECT_EQ(g->visible("waitingPanel"), !one);
     EXPECT_FALSE(s.comboMatch);
-    // Player one is back on the device's 30-second clock with every special mode left.
-    EXPECT_EQ(s.playingChallengeLetterGames, !one);
+    // Player one is back on the device's 30-second clock, still in the match.
+    EXPECT_TRUE(s.playingMultiplayer());
     EXPECT_EQ(s.timeLimit, one ? 30 : 180);
     g->press(one ? "leavePickerButton" : "leaveWaitingButton");
     EXPECT_FALSE(g->visible("gamePickerPanel") || g->visible("waitingPanel"));
@@ -495,7 +497,8 @@ TEST(LobbyOverlayQuit, QuittingFromEachSceneFreesTheQueueAndSignalsAMatchOnlyFro
     db.reference("waitingPlayers/player1").setValue(kOwnKey);
     db.reference(std::string("invitedGames") + kOwnKey + "/player1").setValue(kOwnKey);
     db.reference(match + "/exitGame").setValue("No");
-    s.inMatchQueue = s.playingMultiplayer = s.playerOne = true;
+    s.inMatchQueue = s.playerOne = true;
+    s.setPlayingMultiplayer(true);
     s.playerOneName = kOwnKey;
     s.playerTwoName = opponent;
     s.gameReference = match;
@@ -567,7 +570,7 @@ TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeave
   ann->press("exitMultiplayerInLobbyButton");
   EXPECT_EQ(ann->text("multiplayerInstructions"), kDisconnected);
   both(6);
-  EXPECT_FALSE(ben->state().playingMultiplayer);
+  EXPECT_FALSE(ben->state().playingMultiplayer());
   EXPECT_EQ(ben->text("multiplayerInstructions"),
             "Your game has been disconnected\n Your Score : 0\n Opponents Score : 0");
   EXPECT_TRUE(pressable(*ben, "exitLobbyButton"));
@@ -600,7 +603,7 @@ TEST(LobbyOverlayMatch, AnInvitationOpenedDuringARoundMatchesThereAndTheFriendFo
   both(6);
 
   EXPECT_EQ(ben->state().gameReference, "Ann PlayerGBBen PlayerAU");
-  EXPECT_TRUE(ben->state().playingMultiplayer);
+  EXPECT_TRUE(ben->state().playingMultiplayer());
   EXPECT_FALSE(ben->state().playerOne);
   EXPECT_TRUE(ben->visible("lobby"));
   EXPECT_EQ(ben->text("multiplayerInstructions"),
@@ -619,7 +622,7 @@ TEST(LobbyOverlayMatch, AnInvitationOpenedDuringARoundMatchesThereAndTheFriendFo
   EXPECT_THAT(ann->driver().loadedScenes(), ElementsAre("numbers"));
   EXPECT_THAT(ben->driver().loadedScenes(), ElementsAre("numbers"));
   EXPECT_TRUE(ben->visible("lobby"));  // waiting for player one's numbers
-  EXPECT_TRUE(ben->state().playingMultiplayer);
+  EXPECT_TRUE(ben->state().playingMultiplayer());
 }
 
 }  // namespace

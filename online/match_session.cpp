@@ -91,7 +91,7 @@ DatabaseReference MatchSession::invitationNode() const {
 void MatchSession::openLobby() {
   watchWaitingPlace();
   auto& s = state();
-  s.playingMultiplayer = false;
+  s.setPlayingMultiplayer(false);
   s.gameReference = std::string(kNone);
   s.opponentGameScore = 0;
   s.yourGameScore = 0;
@@ -181,7 +181,7 @@ void MatchSession::watchPair(bool skipFirst) {
           const std::string own = s.playerKey();
           // Another pair (this device lost a race for the waiting player or for the waiting place)
           // is not this device's; nor is a pairing during a match.
-          if (one.empty() || two.empty() || (one != own && two != own) || s.playingMultiplayer)
+          if (one.empty() || two.empty() || (one != own && two != own) || s.playingMultiplayer())
             return;
           paired(one, two);
         });
@@ -225,7 +225,7 @@ bool MatchSession::invite(InviteBy by) {
           if (alive.expired() || !read) return;
           const std::string invitee = textOf(read->child("player2"));
           auto& s = state();
-          if (invitee.empty() || s.playingMultiplayer) return;
+          if (invitee.empty() || s.playingMultiplayer()) return;
           if (!isPlayerKey(invitee)) {
             device_.log().warning("the invitation was answered by no player's key; ignored");
             return;
@@ -272,7 +272,7 @@ void MatchSession::acceptInvite() {
       [this, alive = std::weak_ptr<char>(alive_), inviter, invitation](const ReadResult& read) {
         if (alive.expired() || !read) return;
         auto& s = state();
-        if (s.playingMultiplayer) return;
+        if (s.playingMultiplayer()) return;
         if (read->childCount() == 0) {
           s.playerGone = true;
           return;
@@ -315,7 +315,7 @@ Role MatchSession::setupMatch(SetupCopy copy) {
     s.acceptingMatch = false;
     s.yourOpponent = s.playerOneName;
     s.gameReference = match;
-    s.playingMultiplayer = true;
+    s.setPlayingMultiplayer(true);
     awaitGamePick();
     if (copy == SetupCopy::menu) node().child("exitGame").setValue(kNo);
     watchExit();
@@ -329,7 +329,7 @@ Role MatchSession::setupMatch(SetupCopy copy) {
     n.child("player2").setValue(s.playerTwoName);
     s.acceptingMatch = false;
     s.gameReference = match;
-    s.playingMultiplayer = true;
+    s.setPlayingMultiplayer(true);
     n.child("exitGame").setValue(kNo);
     watchExit();
     n.child("gamePicked").setValue(kNone);
@@ -355,7 +355,7 @@ void MatchSession::gamePicked(Game game) {
   // A combo match opens with letters.
   const LiveGame& first = liveGame(game == Game::combo ? Game::letters : game);
   const auto& s = state();
-  if (s.playingMultiplayer && s.playerOne) {
+  if (s.playingMultiplayer() && s.playerOne) {
     const DatabaseReference n = node();
     // The round's selection is "none" before player two hears the pick: player two's scene starts
     // from what it finds stored, which must not be an earlier round's (a combo opens with letters).
@@ -367,7 +367,7 @@ void MatchSession::gamePicked(Game game) {
 
 void MatchSession::awaitGamePick() {
   const auto& s = state();
-  if (!s.playingMultiplayer || s.playerOne) return;
+  if (!s.playingMultiplayer() || s.playerOne) return;
   gamePickedListener_ =
       node().child("gamePicked").onValueChanged([this](const TreeSnapshot& snapshot) {
         gamePickArrived(snapshot);
@@ -376,7 +376,7 @@ void MatchSession::awaitGamePick() {
 
 void MatchSession::gamePickArrived(const TreeSnapshot& snapshot) {
   auto& s = state();
-  if (!s.playingMultiplayer || s.playerOne || !snapshot.exists()) return;
+  if (!s.playingMultiplayer() || s.playerOne || !snapshot.exists()) return;
   std::string name = textOf(snapshot);
   invitedGameListener_.detach();
   matchedGameListener_.detach();
@@ -403,7 +403,7 @@ void MatchSession::exitArrived(const TreeSnapshot& snapshot) {
 void MatchSession::endMatchHere() {
   exitGameListener_.detach();
   auto& s = state();
-  s.playingMultiplayer = false;
+  s.setPlayingMultiplayer(false);
   s.acceptingMatch = false;
   s.playerOne = false;
   s.comboMatch = false;
@@ -420,7 +420,7 @@ void MatchSession::writeExitSignal() const {
 // Leaving ends the match here at once, whatever becomes of the exit signal: a write the database
 // refused or lost must not hold the player in the match (and its modal panel) until restart.
 void MatchSession::exitMultiplayer() {
-  if (!state().playingMultiplayer) return;
+  if (!state().playingMultiplayer()) return;
   writeExitSignal();
   invitationNode().removeValue();
   endMatchHere();
@@ -428,7 +428,7 @@ void MatchSession::exitMultiplayer() {
 
 void MatchSession::exitMultiplayerInLobby() {
   auto& s = state();
-  if (!s.playingMultiplayer) {
+  if (!s.playingMultiplayer()) {
     s.playerOne = false;
     return;
   }
@@ -458,7 +458,7 @@ void MatchSession::quit(QuitStep step) {
   const auto& s = state();
   if (s.inMatchQueue) waitingPlace().removeValue();
   if (step != QuitStep::conundrum) invitationNode().removeValue();
-  if (step != QuitStep::queueAndInvitationOnly && s.playingMultiplayer) {
+  if (step != QuitStep::queueAndInvitationOnly && s.playingMultiplayer()) {
     writeExitSignal();
     node().removeValue();
   }
@@ -483,7 +483,7 @@ void MatchSession::detachRound() {
 void MatchSession::liveRoundStart(Game type, rounds::LiveRoundListener& listener) {
   detachRound();
   const auto& s = state();
-  if (!s.playingMultiplayer || !namesMatch(s.gameReference)) return;
+  if (!s.playingMultiplayer() || !namesMatch(s.gameReference)) return;
   const LiveGame& game = liveGame(type);
   round_ = &game;
   roundListener_ = &listener;
@@ -497,7 +497,7 @@ void MatchSession::liveRoundStart(Game type, rounds::LiveRoundListener& listener
   } else {
     auto selectionArrived = [this, &game](const TreeSnapshot& snapshot) {
       const auto& s = state();
-      if (!s.playingMultiplayer || s.playerOne) return;
+      if (!s.playingMultiplayer() || s.playerOne) return;
       const auto selection = readSelection(game, snapshot);
       if (selection && roundListener_) roundListener_->selectionArrived(*selection);
     };
@@ -537,7 +537,7 @@ void MatchSession::watchChat() {
 
 void MatchSession::sendSelection(const rounds::LiveSelection& selection) {
   const auto& s = state();
-  if (!s.playingMultiplayer || !s.playerOne) return;
+  if (!s.playingMultiplayer() || !s.playerOne) return;
   const LiveGame& game = liveGame(selection.game);
   const DatabaseReference place = at(node(), game.selectionPath);
   switch (selection.game) {
@@ -560,7 +560,7 @@ void MatchSession::sendSelection(const rounds::LiveSelection& selection) {
 
 void MatchSession::sendAnswer(const rounds::LiveAnswer& answer) {
   const auto& s = state();
-  if (!s.playingMultiplayer) return;
+  if (!s.playingMultiplayer()) return;
   const LiveGame& game = liveGame(answer.game);
   const DatabaseReference own = at(node(), answerPath(game, s.playerOne));
   if (game.integerAnswer)
@@ -571,7 +571,7 @@ void MatchSession::sendAnswer(const rounds::LiveAnswer& answer) {
 
 void MatchSession::answerShown(Game type) {
   const auto& s = state();
-  if (!s.playingMultiplayer) return;
+  if (!s.playingMultiplayer()) return;
   at(node(), answerPath(liveGame(type), !s.playerOne)).setValue(kWaitingForOpponent);
 }
 
@@ -632,14 +632,14 @@ void MatchSession::signal(Game type, rounds::LiveSignal signal) {
 
 void MatchSession::sendChat(const std::string& line) {
   const auto& s = state();
-  if (!s.playingMultiplayer) return;
+  if (!s.playingMultiplayer()) return;
   at(node(), chatSlot(s.playerOne)).setValue(line);
 }
 
 void MatchSession::switchChat(bool on) {
   auto& s = state();
   s.chatOff = !on;
-  if (!s.playingMultiplayer) return;
+  if (!s.playingMultiplayer()) return;
   const std::string notice = std::string(s.playerOne ? "player 1" : "player 2") + " has turned " +
                              (on ? "on" : "off") + " chat";
   at(node(), chatSlot(s.playerOne)).setValue(notice);
@@ -657,7 +657,7 @@ void MatchSession::leaveLiveMatch() {
 void MatchSession::liveRoundEnd(Game type) {
   const auto& s = state();
   // Player two's next numbers round (of a combo) must not start from this one's numbers.
-  if (s.playingMultiplayer && s.playerOne && type == Game::numbers)
+  if (s.playingMultiplayer() && s.playerOne && type == Game::numbers)
     at(node(), "selectedNumbers/numbers").setValue(kNone);
   // Another round's listeners (a scene that started before this one went) stay.
   if (round_ && round_->game == type) detachRound();

@@ -224,7 +224,7 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
   this->deliver();
   const auto& sa = alice.state();
   const auto& sb = bobby.state();
-  EXPECT_TRUE(sa.playerOne && sa.playingMultiplayer && sb.playingMultiplayer);
+  EXPECT_TRUE(sa.playerOne && sa.playingMultiplayer() && sb.playingMultiplayer());
   EXPECT_FALSE(sb.playerOne || sa.acceptingMatch || sb.acceptingMatch);
   EXPECT_EQ(sa.yourOpponent, b);
   EXPECT_EQ(sb.yourOpponent, a);
@@ -331,7 +331,7 @@ TYPED_TEST(MatchEnds, TheExitSignalEndsTheMatchOnBothDevicesWithTheLeaverInclude
   for (TestGame* g : {&alice, &bobby}) {
     const auto& s = g->state();
     EXPECT_TRUE(s.exitingGame);
-    EXPECT_FALSE(s.playingMultiplayer || s.playerOne || s.comboMatch || s.acceptingMatch);
+    EXPECT_FALSE(s.playingMultiplayer() || s.playerOne || s.comboMatch || s.acceptingMatch);
   }
   EXPECT_EQ(this->value(this->match(alice) + "/exitGame"), "yes");  // the node stays
 
@@ -355,7 +355,7 @@ TYPED_TEST(MatchEnds, LeavingTheLobbyRemovesTheNodeAndTellsNobody) {
     EXPECT_EQ(this->value("matchedGame/player1"), "(missing)");
   }
   EXPECT_FALSE(alice.state().exitingGame || bobby.state().exitingGame);
-  EXPECT_TRUE(alice.state().playingMultiplayer && bobby.state().playingMultiplayer);
+  EXPECT_TRUE(alice.state().playingMultiplayer() && bobby.state().playingMultiplayer());
 }
 
 // Leaving waited for the database to hand the own exit signal back: a write it refused or lost
@@ -371,7 +371,7 @@ TYPED_TEST(MatchEnds, EveryWayOfLeavingEndsTheMatchOnTheLeaversDeviceAtOnce) {
     this->matchByInvitation(alice, bobby);
     (this->session(alice).*leave)();
     EXPECT_TRUE(alice.state().exitingGame);
-    EXPECT_FALSE(alice.state().playingMultiplayer || alice.state().playerOne);
+    EXPECT_FALSE(alice.state().playingMultiplayer() || alice.state().playerOne);
     this->deliver();
     EXPECT_TRUE(bobby.state().exitingGame);
   }
@@ -407,7 +407,7 @@ TYPED_TEST(MatchEnds, QuittingFreesTheQueueAndTheInvitationAndSignalsFromTheMenu
         << step;
     EXPECT_EQ(this->value(this->match(alice)), c.partnerTold ? "(missing)" : "{4}") << step;
     EXPECT_EQ(bobby.state().exitingGame, c.partnerTold) << step;
-    EXPECT_EQ(bobby.state().playingMultiplayer, !c.partnerTold) << step;
+    EXPECT_EQ(bobby.state().playingMultiplayer(), !c.partnerTold) << step;
   }
 }
 
@@ -428,7 +428,7 @@ TYPED_TEST(MatchEnds, PlayerTwoSetUpOutsideTheMenuIsNotEndedByAnEarlierMatchsExi
   this->deliver();
   EXPECT_EQ(this->value(this->match(bobby) + "/exitGame"), "yes");  // player two wrote no "No"
   EXPECT_FALSE(bobby.state().exitingGame);
-  EXPECT_TRUE(bobby.state().playingMultiplayer);
+  EXPECT_TRUE(bobby.state().playingMultiplayer());
   EXPECT_EQ(this->session(alice).setupMatch(SetupCopy::otherScene), Role::playerOne);
   this->deliver();
   EXPECT_EQ(this->value(this->match(alice) + "/exitGame"), "No");
@@ -1010,13 +1010,13 @@ TEST_F(MatchSetup, StaleNamesGiveNoRoleAndOwnKeyInBothNamesEndsAsPlayerOne) {
   s.inMatchQueue = true;
   EXPECT_EQ(session(alice).setupMatch(SetupCopy::menu), Role::none);
   EXPECT_EQ(s.yourGameScore + s.opponentGameScore, 0);
-  EXPECT_FALSE(s.inMatchQueue || s.playingMultiplayer || s.playerOne);
+  EXPECT_FALSE(s.inMatchQueue || s.playingMultiplayer() || s.playerOne);
   deliver();
   EXPECT_EQ(value("SomeoneGBAnotherFR"), "(missing)");
 
   s.playerOneName = s.playerTwoName = key(alice);
   EXPECT_EQ(session(alice).setupMatch(SetupCopy::menu), Role::playerOne);
-  EXPECT_TRUE(s.playerOne && s.playingMultiplayer);
+  EXPECT_TRUE(s.playerOne && s.playingMultiplayer());
   EXPECT_EQ(match(alice), key(alice) + key(alice));
 }
 

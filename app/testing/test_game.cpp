@@ -61,7 +61,7 @@ TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> sharedS
                                    d.get<Config>().game.administratorName},
       caches, [&state] {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
-                                 state.playingPostedLetterGames, state.playingPostedNumberGames};
+                                 state.postedGamePlayed()};
       }));
   auto services = std::make_unique<FakeOnlineServices>(queue);
   online = services.get();

@@ -4,7 +4,7 @@
 // Pure functions; any thread.
 #pragma once
 
-#include "core/mode_flags.h"
+#include "core/play_mode.h"
 
 namespace quorvalle::anagrams {
 
@@ -16,15 +16,13 @@ enum class AnagramRoundKind {
   liveMatch,               // `playingMultiplayer`: no device, the score goes to the opponent
 };
 
-// The game-mode flags of the shared state that decide the round's kind.
-using AnagramModeFlags = core::ModeFlags;
-
-// A live match outranks the daily combo challenges, which outrank free play.
-inline AnagramRoundKind anagramRoundKind(const AnagramModeFlags& f) {
-  if (f.playingMultiplayer) return AnagramRoundKind::liveMatch;
-  if (f.playingAdvancedChallengeComboGames) return AnagramRoundKind::advancedComboChallenge;
-  if (f.playingChallengeComboGames) return AnagramRoundKind::comboChallenge;
-  if (f.freePlay) return AnagramRoundKind::freePlay;
+// The kind of round the play mode makes: a posted game or a daily challenge of letters or
+// numbers is played against the device.
+inline AnagramRoundKind anagramRoundKind(const core::PlayMode& m) {
+  if (m.playingMultiplayer()) return AnagramRoundKind::liveMatch;
+  if (m.dailyChallenge() == Challenge::advancedCombo) return AnagramRoundKind::advancedComboChallenge;
+  if (m.dailyChallenge() == Challenge::combo) return AnagramRoundKind::comboChallenge;
+  if (m.freePlay()) return AnagramRoundKind::freePlay;
   return AnagramRoundKind::againstDevice;
 }
 

@@ -5,21 +5,22 @@
 namespace quorvalle::anagrams {
 namespace {
 
-TEST(AnagramRoundKind, FlagsDecideTheKindLiveFirstThenTheDailyCombosThenFreePlay) {
+TEST(AnagramRoundKind, ThePlayModeDecidesAndTheLettersAndNumbersChoicesArePlayedAgainstTheDevice) {
+  using core::Play;
   struct Case {
-    AnagramModeFlags flags;
+    core::PlayMode mode;
     AnagramRoundKind kind;
   };
   const Case cases[] = {
       {{}, AnagramRoundKind::againstDevice},
-      {{.freePlay = true}, AnagramRoundKind::freePlay},
-      {{.playingChallengeComboGames = true, .freePlay = true}, AnagramRoundKind::comboChallenge},
-      {{.playingChallengeComboGames = true, .playingAdvancedChallengeComboGames = true},
-       AnagramRoundKind::advancedComboChallenge},
-      {{.playingMultiplayer = true, .playingChallengeComboGames = true, .freePlay = true},
-       AnagramRoundKind::liveMatch},
+      {{.play = Play::freePlay}, AnagramRoundKind::freePlay},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::combo}, AnagramRoundKind::comboChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::advancedCombo}, AnagramRoundKind::advancedComboChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::letters}, AnagramRoundKind::againstDevice},
+      {{.play = Play::postedGame, .postedGame = Game::numbers}, AnagramRoundKind::againstDevice},
+      {{.play = Play::liveMatch, .comboMatch = true}, AnagramRoundKind::liveMatch},
   };
-  for (const Case& c : cases) EXPECT_EQ(anagramRoundKind(c.flags), c.kind);
+  for (const Case& c : cases) EXPECT_EQ(anagramRoundKind(c.mode), c.kind);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ void AnagramRoundScene::bindSharedHandlers(engine::Binder& b) {
 void AnagramRoundScene::arrive() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) {
+  if (s.playingMultiplayer()) {
     show(results_.playAgain, false);
     show(results_.menu, false);
     exchange_.open();
@@ -111,13 +111,13 @@ int AnagramRoundScene::chooseWord() {
 
 void AnagramRoundScene::sendSelection(int index) {
   const auto& s = state();
-  if (s.playingMultiplayer && s.playerOne)
+  if (s.playingMultiplayer() && s.playerOne)
     handOff_->sendSelection({.game = settings_.game, .tiles = {}, .wordIndex = index});
 }
 
 bool AnagramRoundScene::waitsForWord() const {
   const auto& s = state();
-  return s.playingMultiplayer && !s.playerOne;
+  return s.playingMultiplayer() && !s.playerOne;
 }
 
 // Player two's round: player one's word, scrambled here (never in the word's own order), on the
@@ -224,7 +224,7 @@ void AnagramRoundScene::stopRound() {
   fastestTime_ = timeCounter_;
   timeCounter_ = double(s.timeLimit);
   show(&clock_.timer(), false);
-  if (!s.playingMultiplayer) {
+  if (!s.playingMultiplayer()) {
     show(results_.playAgain, true);
     show(results_.menu, true);
     show(results_.boards, true);
@@ -263,7 +263,7 @@ void AnagramRoundScene::playAgainClicked() {
   clock_.arrive(state(), /*showLimit=*/false);
   if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
   exchange_.newRound();
-  if (s.playingMultiplayer) handOff_->signal(settings_.game, rounds::LiveSignal::playAgain);
+  if (s.playingMultiplayer()) handOff_->signal(settings_.game, rounds::LiveSignal::playAgain);
   // Player two waits for player one's new word (startFrom).
   if (waitsForWord()) return;
   const int index = randomWord(DrawMoment::playAgain);

@@ -75,9 +75,9 @@ void ComboEndDialog::closeComboScore() {
   const ComboClose close = anagrams::closeComboScore(
       {.comboMatch = s.comboMatch,
        .comboRound = s.comboRound,
-       .playingChallengeComboGames = s.playingChallengeComboGames,
-       .playingAdvancedChallengeComboGames = s.playingAdvancedChallengeComboGames},
-      s.freePlay);
+       .playingChallengeComboGames = s.dailyChallenge() == Challenge::combo,
+       .playingAdvancedChallengeComboGames = s.dailyChallenge() == Challenge::advancedCombo},
+      s.freePlay());
   dialog_->setActive(false);
   close_->setActive(false);
   exitDefinition_->setActive(true);

@@ -90,7 +90,7 @@ void ConundrumScene::bind(engine::Binder& b) {
 
 void ConundrumScene::awake() {
   auto& s = state();
-  if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
+  if (!s.comboChallenge())
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
 }
 
@@ -162,8 +162,8 @@ void ConundrumScene::getDefinition(engine::Button& /*pressed*/) {
 void ConundrumScene::exitDefinition() {
   const auto& s = state();
   show(definitionAlert_, false);
-  if (!s.freePlay) show(&levels_.panel(), true);
-  if (s.playingMultiplayer) return;
+  if (!s.freePlay()) show(&levels_.panel(), true);
+  if (s.playingMultiplayer()) return;
   const LevelPanel panel = conundrumLevelPanel(s.conundrumLevel, core::isOn(s.conundrumHallOfFameReached),
                                                core::isOn(s.apphasbeenrated), LevelPanelMoment::definitionClosed);
   levels_.text().string = panel.text;
@@ -270,7 +270,7 @@ void ConundrumScene::displayConundrumBadges() {
 
 void ConundrumScene::checkLevels() {
   auto& s = state();
-  if (!s.comboMatch && !s.freePlay) show(&levels_.panel(), true);
+  if (!s.comboMatch && !s.freePlay()) show(&levels_.panel(), true);
   if (!pendingLevel_) return;
   // What scoring found is shown once, however many of the round's steps ask.
   const ConundrumLevelCheck level = *pendingLevel_;

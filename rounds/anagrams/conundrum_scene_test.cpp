@@ -218,7 +218,7 @@ class ConundrumPractice : public ConundrumRound {
  protected:
   void beforeConundrum() override {
     auto& s = g.state();
-    s.freePlay = true;
+    s.setFreePlay(true);
     s.noTimeLimits = true;
   }
 };
@@ -241,7 +241,7 @@ class ConundrumDailyCombo : public ConundrumRound {
     auto& s = g.state();
     s.comboMatch = true;
     s.comboRound = 10;
-    s.playingChallengeComboGames = true;
+    s.setDailyChallenge(Challenge::combo);
   }
 };
 

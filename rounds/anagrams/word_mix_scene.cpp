@@ -49,7 +49,7 @@ void WordMixScene::bind(engine::Binder& b) {
                  .advanceCombo =
                      [](core::SharedState& st) {
                        const NextRound next = nextComboRound(st.comboRound, st.yourComboScore, st.deviceComboScore,
-                                                             st.playingMultiplayer, st.yourScore, st.opponentScore);
+                                                             st.playingMultiplayer(), st.yourScore, st.opponentScore);
                        st.comboRound = next.comboRound;
                        st.yourComboScore = next.yourComboScore;
                        st.deviceComboScore = next.deviceComboScore;
@@ -72,7 +72,7 @@ void WordMixScene::bind(engine::Binder& b) {
 void WordMixScene::awake() {
   auto& s = state();
   // The advanced daily combo challenge takes today's day here too; the standard one keeps its day.
-  if (!s.playingChallengeComboGames) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  if (s.dailyChallenge() != Challenge::combo) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
 }
 
 void WordMixScene::start() {
@@ -85,7 +85,7 @@ void WordMixScene::start() {
   title_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1) : "Word Mix";
   show(results_.menu, false);
   // In a live combo player two follows player one's next round: ending the combo is player one's.
-  show(results_.exitCombo, s.comboMatch && !(s.playingMultiplayer && !s.playerOne));
+  show(results_.exitCombo, s.comboMatch && !(s.playingMultiplayer() && !s.playerOne));
   if (waitsForWord()) return;  // player one's word starts the round (startFrom)
   putWord(chooseWord());
   startReveal();
@@ -119,7 +119,7 @@ void WordMixScene::submitClicked() {
   stopRound();
   lockButtons();
   if (!s.comboMatch) show(results_.exitCombo, false);
-  if (s.comboMatch && !s.playingMultiplayer) {
+  if (s.comboMatch && !s.playingMultiplayer()) {
     for (auto* o : {results_.playAgain, results_.boards, results_.menu}) show(o, false);
     show(results_.nextRound, true);
     show(results_.exitCombo, true);
@@ -127,7 +127,7 @@ void WordMixScene::submitClicked() {
   result_.show(true);
   setScores();
   closeRound();
-  if (s.playingMultiplayer) show(levelImage_, true);
+  if (s.playingMultiplayer()) show(levelImage_, true);
 }
 
 void WordMixScene::clearForPlayAgain() { show(levelImage_, false); }

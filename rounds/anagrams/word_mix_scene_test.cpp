@@ -245,12 +245,12 @@ TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
 
 TEST_F(WordMixCombo, ExitComboEndsTheMatchAndTheDailyChallenge) {
   openWordMix();
-  g.state().playingAdvancedChallengeComboGames = true;
+  g.state().setDailyChallenge(Challenge::advancedCombo);
   g.driver().advance(kRevealSeconds);
   g.press("exitCombo");
   g.driver().frames(2);
   EXPECT_FALSE(g.state().comboMatch);
-  EXPECT_FALSE(g.state().playingAdvancedChallengeComboGames);
+  EXPECT_FALSE(g.state().dailyChallenge() == Challenge::advancedCombo);
   EXPECT_EQ(g.state().comboRound, 0);
   EXPECT_NE(g.device().scenes().find("menu"), nullptr);
 }

@@ -63,14 +63,14 @@ RoundHandOff& MatchExchange::handOff() const {
   return owner_->device().get<RoundHandOff>();
 }
 bool MatchExchange::live() const {
-  return attached_ && state().playingMultiplayer;
+  return attached_ && state().playingMultiplayer();
 }
 
 // ---- The round's steps ----
 
 void MatchExchange::open() {
   const auto& s = state();
-  if (!s.playingMultiplayer) return;
+  if (!s.playingMultiplayer()) return;
   awaitRound();
   handOff().liveRoundStart(settings_.game, *this);
   attached_ = true;
@@ -246,11 +246,11 @@ void MatchExchange::exitChat() {
 void MatchExchange::exitMultiplayer() {
   // Also for a match set up while this round ran, which the round never joined.
   auto& s = state();
-  if (!s.playingMultiplayer) return;
+  if (!s.playingMultiplayer()) return;
   // The session still knows the roles while it writes the exit signal and detaches the round.
   attached_ = false;
   handOff().leaveLiveMatch();
-  s.playingMultiplayer = false;
+  s.setPlayingMultiplayer(false);
   s.playerOne = false;
   show(exitMultiplayerButton_, false);
   show(exitLobbyButton_, true);

@@ -112,7 +112,7 @@ engine::Task ResultShare::takeScreenshot() {
   co_await engine::WaitEndOfFrame{};
 
   auto& s = device.get<core::SharedState>();
-  const bool comboChallenge = s.playingChallengeComboGames || s.playingAdvancedChallengeComboGames;
+  const bool comboChallenge = s.comboChallenge();
   if (!(settings_.keepComboChallengeDay && comboChallenge))
     s.dayOfYear = utcDate(device.clock().now()).dayOfYear;
   const std::vector<uint8_t> png = device.screen().capturePng();

@@ -27,7 +27,7 @@ void ClockView::bind(engine::Binder& b) {
 
 void ClockView::arrive(const core::SharedState& s, bool showLimit) {
   timer_->object().setActive(true);
-  if (s.freePlay && s.noTimeLimits) {
+  if (s.freePlay() && s.noTimeLimits) {
     timer_->string = "Practice";
     videoPlay_->setActive(false);
     return;
@@ -216,13 +216,13 @@ void ResultButtons::nextRoundClicked() {
   } else {
     s.comboRound += 1;
     // Against the device the scoring step adds the round to the combo totals; live, this step.
-    if (s.playingMultiplayer) {
+    if (s.playingMultiplayer()) {
       s.yourComboScore = addScore(s.yourComboScore, s.yourScore);
       s.deviceComboScore = addScore(s.deviceComboScore, s.opponentScore);
     }
   }
   const std::string_view next = comboRoundScene(s.comboRound);
-  if (s.playingMultiplayer)
+  if (s.playingMultiplayer())
     owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::nextRound);
   if (next == settings_.scene) {
     settings_.playAgain();
@@ -233,7 +233,7 @@ void ResultButtons::nextRoundClicked() {
 
 void ResultButtons::menuClicked() {
   auto& s = owner_->device().get<core::SharedState>();
-  if (s.playingMultiplayer) {
+  if (s.playingMultiplayer()) {
     if (!settings_.onlyPlayerOneEndsCombo || s.playerOne) s.comboMatch = false;
     owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::menu);
   }
@@ -243,7 +243,7 @@ void ResultButtons::menuClicked() {
 void ResultButtons::exitComboClicked() {
   auto& s = owner_->device().get<core::SharedState>();
   endComboMatch(s);
-  if (s.playingMultiplayer) {
+  if (s.playingMultiplayer()) {
     menuClicked();
     return;
   }
@@ -252,7 +252,7 @@ void ResultButtons::exitComboClicked() {
 
 bool ResultButtons::leaveUntimedRound() {
   const auto& s = owner_->device().get<core::SharedState>();
-  if (!s.freePlay || !s.noTimeLimits || s.playingMultiplayer || !submit_->activeInHierarchy()) return false;
+  if (!s.freePlay() || !s.noTimeLimits || s.playingMultiplayer() || !submit_->activeInHierarchy()) return false;
   if (s.comboMatch)
     exitComboClicked();
   else

@@ -14,12 +14,12 @@ namespace quorvalle::rounds {
 
 bool startRoundClock(const core::SharedState& s, engine::Text& timer, engine::Animator& clock,
                      engine::AudioSource& tick) {
-  const auto animation = clockAnimation(s.freePlay, s.noTimeLimits, s.timerText.value_or(""));
+  const auto animation = clockAnimation(s.freePlay(), s.noTimeLimits, s.timerText.value_or(""));
   if (!animation) {
     timer.string = "Practice";
     return false;
   }
-  if (s.freePlay) timer.string = s.timerText.value_or("");
+  if (s.freePlay()) timer.string = s.timerText.value_or("");
   clock.play(*animation);
   if (!core::isOn(s.clockMuted)) tick.play();
   return true;
@@ -84,14 +84,12 @@ void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePr
 
 void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, RoundAnswer answer) {
   const auto& s = device.get<core::SharedState>();
-  const bool letters = game == Game::letters;
+  // Outside a posted game the result is the day's challenge of this game.
   const std::optional<Challenge> challenge =
-      (letters ? s.playingPostedLetterGames : s.playingPostedNumberGames) ? std::nullopt
-      : (letters ? s.playingAdvancedChallengeLetterGames : s.playingAdvancedChallengeNumberGames)
-          ? std::optional(letters ? Challenge::advancedLetters : Challenge::advancedNumbers)
-      : !letters && s.playingSupremeNumberChallenge         ? std::optional(Challenge::supremeNumbers)
-      : !letters && s.playingAdvancedSupremeNumberChallenge ? std::optional(Challenge::advancedSupremeNumbers)
-                                                            : std::optional(letters ? Challenge::letters : Challenge::numbers);
+      s.postedGamePlayed() == game ? std::nullopt
+      : s.dailyChallenge() && challengeGame(*s.dailyChallenge()) == game
+          ? s.dailyChallenge()
+          : std::optional(game == Game::letters ? Challenge::letters : Challenge::numbers);
   device.get<RoundHandOff>().postResult({.game = game,
                                          .challenge = challenge,
                                          .tiles = std::move(tiles),
@@ -111,10 +109,7 @@ void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt) {
 }
 
 void endComboMatch(core::SharedState& s) {
-  s.playingAdvancedChallengeComboGames = false;
-  s.playingChallengeComboGames = false;
-  s.comboMatch = false;
-  s.comboRound = 0;
+  s.endComboMatch();
 }
 
 }  // namespace quorvalle::rounds

@@ -264,7 +264,7 @@ TEST_F(LettersLive, LeavingTheMatchFromTheRound) {
   g.press("badgeOk");  // "waiting for player 1..." first
   g.press("exitMultiplayerButton");
   EXPECT_TRUE(called("leaveLiveMatch"));
-  EXPECT_FALSE(g.state().playingMultiplayer);
+  EXPECT_FALSE(g.state().playingMultiplayer());
   EXPECT_FALSE(g.state().playerOne);
   EXPECT_FALSE(g.visible("exitMultiplayerButton"));
   EXPECT_EQ(g.driver().find("exitLobbyButton")->activeSelf(), true);
@@ -275,7 +275,7 @@ TEST_F(LettersLive, LeavingTheMatchFromTheRound) {
 
 TEST_F(LettersLive, TheRoundIsDetachedWhenItsSceneGoesAfterThePartnerLeft) {
   openLive("letters", /*playerOne=*/true);
-  g.state().playingMultiplayer = false;  // the exit signal ended the match
+  g.state().setPlayingMultiplayer(false);  // the exit signal ended the match
   g.state().exitingGame = true;
   listener()->opponentAnswered("HORSE");  // late: nothing shows
   g.driver().frames(1);

@@ -95,7 +95,7 @@ void LettersResult::recordTotals(const LettersRoundOutcome& out, const LettersPr
   const LettersProgress& p = out.progress;
   if (out.postsResult && device.get<Reachability>().isReachable())
     rounds::postResult(device, Game::letters, tiles_, roundAnswer());
-  if (s.freePlay) {
+  if (s.freePlay()) {
     parts_->scores.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
   } else {
     // A level-up resets the letter scores; until its notice shows, the totals reached are shown.

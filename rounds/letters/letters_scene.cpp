@@ -133,7 +133,7 @@ void LettersScene::bind(engine::Binder& b) {
 
 void LettersScene::awake() {
   auto& s = state();
-  if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
+  if (!s.comboChallenge())
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
   LettersProcessState& p = process();
   p.pools = LetterPools(PoolOrder::mixed);
@@ -146,7 +146,7 @@ void LettersScene::awake() {
 void LettersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, exchange_);
+  if (s.playingMultiplayer()) rounds::openLiveRound(choice_, results_, exchange_);
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
   levels_.repairHallOfFame();
@@ -162,12 +162,12 @@ void LettersScene::start() {
     if (s.comboRound > 0) instructions_.fold();
   }
   rewards_.showBalance();
-  if (s.playingPostedLetterGames) playPostedGame();
+  if (s.postedGamePlayed() == Game::letters) playPostedGame();
   if (dailyMode()) {
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
     pressDailyPreset();
   }
-  if (s.playingMultiplayer) {
+  if (s.playingMultiplayer()) {
     show(results_.playAgain, false);
     show(results_.menu, false);
   }
@@ -223,7 +223,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
   } else {
     putLetters(rounds::RandomizeText(pick_ ? pick_->selectedLetters() : std::string(), draw));
   }
-  if (s.playingMultiplayer) {
+  if (s.playingMultiplayer()) {
     if (s.playerOne) {
       show(results_.playAgain, false);
       show(results_.menu, false);
@@ -419,14 +419,14 @@ void LettersScene::hintClicked() {
 void LettersScene::getDefinition(engine::Button& pressed) {
   show(coinsAlert_, false);
   const std::string& tag = pressed.object().tag;
-  const std::string& device = state().playingMultiplayer ? exchange_.opponentAnswer() : result_.deviceWord();
+  const std::string& device = state().playingMultiplayer() ? exchange_.opponentAnswer() : result_.deviceWord();
   const std::string& word = tag == "best" ? bestWord_ : tag == "device" ? device : result_.answer();
   if (definitions_.open(word, *state().wordLists)) show(&levels_.panel(), false);
 }
 
 void LettersScene::exitDefinition() {
   definitions_.close();
-  if (!state().freePlay && !gameStarted_) show(&levels_.panel(), true);
+  if (!state().freePlay() && !gameStarted_) show(&levels_.panel(), true);
 }
 
 void LettersScene::showTheLetters() {
@@ -479,7 +479,7 @@ void LettersScene::submitClicked() {
     return;
   }
   board_.tiles().showAnswers(false);
-  if (!s.playingMultiplayer) {
+  if (!s.playingMultiplayer()) {
     show(results_.playAgain, true);
     show(results_.menu, true);
     show(results_.boards, true);
@@ -492,9 +492,9 @@ void LettersScene::submitClicked() {
   if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   clearClicked();
   scores_.show(true);
-  if (s.playingMultiplayer) show(&scores_.percentagePanel(), false);  // no percentage against a person
+  if (s.playingMultiplayer()) show(&scores_.percentagePanel(), false);  // no percentage against a person
   definitions_.showDevices(true);
-  if (s.playingMultiplayer) return;  // the match's next move is the exchange's
+  if (s.playingMultiplayer()) return;  // the match's next move is the exchange's
   results_.showAfterRound(s.comboMatch);
 }
 
@@ -526,14 +526,14 @@ void LettersScene::playAgainClicked() {
   show(showLetters_, false);
   show(hideLetters_, false);
   results_.showDuringChoice(s.comboMatch);
-  choice_.showChoice(!s.playingMultiplayer);
+  choice_.showChoice(!s.playingMultiplayer());
   scores_.show(false);
   definitions_.hideAll();
   instructions_.fold();
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
   exchange_.newRound();
-  if (s.playingMultiplayer) handOff_->signal(Game::letters, rounds::LiveSignal::playAgain);
+  if (s.playingMultiplayer()) handOff_->signal(Game::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }
 

@@ -426,7 +426,7 @@ TEST_F(ReturningPlayer, LeavingMidCountUpLosesNoCoin) {
 }
 
 class DailyChallenge : public LettersRound {
-  void beforeLetters() override { g.state().playingChallengeLetterGames = true; }
+  void beforeLetters() override { g.state().setDailyChallenge(Challenge::letters); }
 };
 
 TEST_F(DailyChallenge, PressesTheDaysPresetAndDrawsTheDaysLetters) {
@@ -518,7 +518,7 @@ TEST_F(LevelFive, AScoreOfTwoHundredAtOneHundredPercentAdvancesALevelAndClaimsFi
 }
 
 TEST_F(LettersRound, APostedGamePlaysItsLettersInTheirOrderWithoutAHint) {
-  g.state().playingPostedLetterGames = true;
+  g.state().setPostedGame(Game::letters);
   community::lettersModel game;
   game.gameid = "7";
   game.lettersSubmitted = std::vector<std::string>{"S", "T", "R", "E", "A", "M", "I", "N", "G"};

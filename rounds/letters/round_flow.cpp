@@ -5,14 +5,19 @@
 
 namespace quorvalle::letters {
 
-LettersRoundKind lettersRoundKind(const LettersModeFlags& f) {
-  if (f.playingMultiplayer) return LettersRoundKind::liveMatch;
-  if (f.playingPostedLetterGames) return LettersRoundKind::postedGame;
-  if (f.playingChallengeLetterGames) return LettersRoundKind::lettersChallenge;
-  if (f.playingAdvancedChallengeLetterGames) return LettersRoundKind::advancedLettersChallenge;
-  if (f.playingChallengeComboGames) return LettersRoundKind::comboChallenge;
-  if (f.playingAdvancedChallengeComboGames) return LettersRoundKind::advancedComboChallenge;
-  if (f.freePlay) return LettersRoundKind::freePlay;
+LettersRoundKind lettersRoundKind(const core::PlayMode& m) {
+  if (m.playingMultiplayer()) return LettersRoundKind::liveMatch;
+  if (m.postedGamePlayed() == Game::letters) return LettersRoundKind::postedGame;
+  if (const auto c = m.dailyChallenge()) {
+    switch (*c) {
+      case Challenge::letters: return LettersRoundKind::lettersChallenge;
+      case Challenge::advancedLetters: return LettersRoundKind::advancedLettersChallenge;
+      case Challenge::combo: return LettersRoundKind::comboChallenge;
+      case Challenge::advancedCombo: return LettersRoundKind::advancedComboChallenge;
+      default: break;
+    }
+  }
+  if (m.freePlay()) return LettersRoundKind::freePlay;
   return LettersRoundKind::againstDevice;
 }
 

@@ -3,7 +3,7 @@
 // share are rounds/common/round_clock.h). Pure functions; any thread.
 #pragma once
 
-#include "core/mode_flags.h"
+#include "core/play_mode.h"
 
 #include <optional>
 #include <string>
@@ -14,13 +14,9 @@
 
 namespace quorvalle::letters {
 
-// The game-mode flags of the shared state decide the kind of a letters round.
-using LettersModeFlags = core::ModeFlags;
-
-// A live match wins over every other flag, then a posted game, then the daily modes (the letters
-// challenges before the combo challenges), then free play; with no flag set the round is against
-// the device.
-LettersRoundKind lettersRoundKind(const LettersModeFlags& flags);
+// The kind of letters round the play mode makes: a posted game or a daily challenge of another
+// game is played against the device.
+LettersRoundKind lettersRoundKind(const core::PlayMode& mode);
 
 // The daily table a round of that kind draws from; nullopt outside the four daily modes.
 std::optional<DailyLettersMode> dailyLettersMode(LettersRoundKind kind);

@@ -5,23 +5,22 @@
 namespace quorvalle::letters {
 namespace {
 
-TEST(RoundKind, TheStrongestFlagDecides) {
+TEST(RoundKind, ThePlayModeDecidesAndAnotherGamesChoiceIsPlayedAgainstTheDevice) {
+  using core::Play;
   struct Case {
-    LettersModeFlags flags;
+    core::PlayMode mode;
     LettersRoundKind kind;
   };
-  LettersModeFlags live{.playingMultiplayer = true, .playingPostedLetterGames = true, .freePlay = true};
-  LettersModeFlags posted{.playingPostedLetterGames = true, .playingChallengeLetterGames = true};
-  LettersModeFlags daily{.playingChallengeLetterGames = true, .freePlay = true};
-  LettersModeFlags comboDaily{.playingAdvancedChallengeComboGames = true};
-  LettersModeFlags free{.freePlay = true};
-  const Case cases[] = {{live, LettersRoundKind::liveMatch},
-                        {posted, LettersRoundKind::postedGame},
-                        {daily, LettersRoundKind::lettersChallenge},
-                        {comboDaily, LettersRoundKind::advancedComboChallenge},
-                        {free, LettersRoundKind::freePlay},
-                        {{}, LettersRoundKind::againstDevice}};
-  for (const Case& c : cases) EXPECT_EQ(lettersRoundKind(c.flags), c.kind) << int(c.kind);
+  const Case cases[] = {
+      {{.play = Play::liveMatch}, LettersRoundKind::liveMatch},
+      {{.play = Play::postedGame, .postedGame = Game::letters}, LettersRoundKind::postedGame},
+      {{.play = Play::postedGame, .postedGame = Game::numbers}, LettersRoundKind::againstDevice},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::letters}, LettersRoundKind::lettersChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::advancedCombo}, LettersRoundKind::advancedComboChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::supremeNumbers}, LettersRoundKind::againstDevice},
+      {{.play = Play::freePlay}, LettersRoundKind::freePlay},
+      {{}, LettersRoundKind::againstDevice}};
+  for (const Case& c : cases) EXPECT_EQ(lettersRoundKind(c.mode), c.kind) << int(c.kind);
   EXPECT_EQ(dailyLettersMode(LettersRoundKind::comboChallenge), DailyLettersMode::comboChallenge);
   EXPECT_EQ(dailyLettersMode(LettersRoundKind::postedGame), std::nullopt);
 }

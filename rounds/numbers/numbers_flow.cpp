@@ -2,17 +2,22 @@
 
 namespace quorvalle::numbers {
 
-NumbersRoundKind numbersRoundKind(const NumbersModeFlags& f) {
+NumbersRoundKind numbersRoundKind(const core::PlayMode& m) {
   using K = NumbersRoundKind;
-  if (f.playingMultiplayer) return K::liveMatch;
-  if (f.playingPostedNumberGames) return K::postedGame;
-  if (f.playingChallengeNumberGames) return K::numbersChallenge;
-  if (f.playingAdvancedChallengeNumberGames) return K::advancedNumbersChallenge;
-  if (f.playingSupremeNumberChallenge) return K::supremeNumbersChallenge;
-  if (f.playingAdvancedSupremeNumberChallenge) return K::advancedSupremeNumbersChallenge;
-  if (f.playingChallengeComboGames) return K::comboChallenge;
-  if (f.playingAdvancedChallengeComboGames) return K::advancedComboChallenge;
-  if (f.freePlay) return K::freePlay;
+  if (m.playingMultiplayer()) return K::liveMatch;
+  if (m.postedGamePlayed() == Game::numbers) return K::postedGame;
+  if (const auto c = m.dailyChallenge()) {
+    switch (*c) {
+      case Challenge::numbers: return K::numbersChallenge;
+      case Challenge::advancedNumbers: return K::advancedNumbersChallenge;
+      case Challenge::supremeNumbers: return K::supremeNumbersChallenge;
+      case Challenge::advancedSupremeNumbers: return K::advancedSupremeNumbersChallenge;
+      case Challenge::combo: return K::comboChallenge;
+      case Challenge::advancedCombo: return K::advancedComboChallenge;
+      default: break;
+    }
+  }
+  if (m.freePlay()) return K::freePlay;
   return K::againstDevice;
 }
 

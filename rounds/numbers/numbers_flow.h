@@ -3,19 +3,15 @@
 // thread.
 #pragma once
 
-#include "core/mode_flags.h"
+#include "core/play_mode.h"
 
 #include "rounds/numbers/number_pools.h"
 
 namespace quorvalle::numbers {
 
-// The game-mode flags of the shared state that decide the kind of a numbers round.
-using NumbersModeFlags = core::ModeFlags;
-
-// A live match wins over every other flag, then a posted game, then the daily kinds (the numbers
-// challenges before the combo challenges), then free play; with no flag set the round is against
-// the device.
-NumbersRoundKind numbersRoundKind(const NumbersModeFlags& flags);
+// The kind of numbers round the play mode makes: a posted game or a daily challenge of another
+// game is played against the device.
+NumbersRoundKind numbersRoundKind(const core::PlayMode& mode);
 
 // The numbers clock runs until the counter reaches 0 and then submits (the letters clock stops at
 // 1 s).

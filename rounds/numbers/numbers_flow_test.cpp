@@ -5,23 +5,26 @@
 namespace quorvalle::numbers {
 namespace {
 
-TEST(NumbersRoundKind, TheStrongestFlagDecides) {
+TEST(NumbersRoundKind, ThePlayModeDecidesAndAnotherGamesChoiceIsPlayedAgainstTheDevice) {
   using K = NumbersRoundKind;
+  using core::Play;
   struct Case {
-    NumbersModeFlags flags;
+    core::PlayMode mode;
     K kind;
   };
   const Case cases[] = {
       {{}, K::againstDevice},
-      {{.freePlay = true}, K::freePlay},
-      {{.playingMultiplayer = true, .playingPostedNumberGames = true}, K::liveMatch},
-      {{.playingPostedNumberGames = true, .playingChallengeNumberGames = true}, K::postedGame},
-      {{.playingSupremeNumberChallenge = true, .freePlay = true}, K::supremeNumbersChallenge},
-      {{.playingAdvancedSupremeNumberChallenge = true}, K::advancedSupremeNumbersChallenge},
-      {{.playingChallengeNumberGames = true, .playingChallengeComboGames = true}, K::numbersChallenge},
-      {{.playingAdvancedChallengeComboGames = true}, K::advancedComboChallenge},
+      {{.play = Play::freePlay}, K::freePlay},
+      {{.play = Play::liveMatch}, K::liveMatch},
+      {{.play = Play::postedGame, .postedGame = Game::numbers}, K::postedGame},
+      {{.play = Play::postedGame, .postedGame = Game::letters}, K::againstDevice},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::supremeNumbers}, K::supremeNumbersChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::advancedSupremeNumbers}, K::advancedSupremeNumbersChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::numbers}, K::numbersChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::advancedCombo}, K::advancedComboChallenge},
+      {{.play = Play::dailyChallenge, .challenge = Challenge::advancedLetters}, K::againstDevice},
   };
-  for (const Case& c : cases) EXPECT_EQ(numbersRoundKind(c.flags), c.kind);
+  for (const Case& c : cases) EXPECT_EQ(numbersRoundKind(c.mode), c.kind);
 }
 
 TEST(NumbersClock, SubmitsAtZeroNotAtOne) {

@@ -37,7 +37,7 @@ void storeNumbersProgress(core::SharedState& s, PreferenceStore& prefs,
   storeInt(&core::SharedState::numbersSolved, after.numbersSolved, after.numbersSolved + 1);
   storeInt(&core::SharedState::numbersNotSolved, after.numbersNotSolved,
            after.numbersNotSolved + 1);
-  if (s.freePlay) {
+  if (s.freePlay()) {
     storeInt(&core::SharedState::yourNumberScore, after.yourNumberScore, before.yourNumberScore);
     storeInt(&core::SharedState::deviceNumberScore, after.deviceNumberScore,
              before.deviceNumberScore);

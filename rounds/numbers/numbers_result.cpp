@@ -105,7 +105,7 @@ void NumbersResult::recordTotals(const NumbersRoundOutcome& out, const NumbersPr
   auto& s = state();
   const NumbersProgress& p = out.progress;
   if (out.postsResult) rounds::postResult(owner_->device(), Game::numbers, parts_->tiles(), roundAnswer());
-  if (s.freePlay) {
+  if (s.freePlay()) {
     parts_->scores.showFreePlayTotals(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore, out.percentageLabel);
   } else {
     // A level-up resets the level points; until its notice shows, the totals reached are shown.

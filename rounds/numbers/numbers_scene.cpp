@@ -56,7 +56,7 @@ bool NumbersScene::postedOrDaily() const {
 // The swap is offered outside the daily kinds and posted games, once per round, and never in a
 // live match: both players must play the same six numbers to be scored against each other.
 bool NumbersScene::swapAllowed() const {
-  return !postedOrDaily() && !swapHasBeenClicked_ && !state().playingMultiplayer;
+  return !postedOrDaily() && !swapHasBeenClicked_ && !state().playingMultiplayer();
 }
 
 bool NumbersScene::postButtonOffered() const {
@@ -149,16 +149,16 @@ void NumbersScene::awake() {
   auto& s = state();
   // A driver on a virtual clock waits for the search before each frame.
   searchWork_ = device().backgroundWork().add([this] { search_.join(); });
-  if (!s.playingChallengeComboGames && !s.playingAdvancedChallengeComboGames)
+  if (!s.comboChallenge())
     s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
 }
 
 void NumbersScene::start() {
   auto& s = state();
   namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer) rounds::openLiveRound(choice_, results_, exchange_);
+  if (s.playingMultiplayer()) rounds::openLiveRound(choice_, results_, exchange_);
   // Player two waits for player one's numbers: there is nothing to read about choosing them.
-  if (s.playingMultiplayer && !s.playerOne) instructions_.hide();
+  if (s.playingMultiplayer() && !s.playerOne) instructions_.hide();
   awayFromTarget_ = kNothingSaved;
   clock_.timer().string = s.timerText.value_or("30");
   rewards_.welcomeBack(*returningCoins_);
@@ -174,7 +174,7 @@ void NumbersScene::start() {
   }
   device().screen().multiTouchEnabled = false;
   rewards_.showBalance();
-  if (s.playingPostedNumberGames) playPostedGame();
+  if (s.postedGamePlayed() == Game::numbers) playPostedGame();
   if (s.comboMatch) {
     show(results_.menu, false);
     show(results_.exitCombo, true);
@@ -246,7 +246,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     board_.setRevealed(kRoundNumbers);
     startGame();
   }
-  if (s.playingMultiplayer) {
+  if (s.playingMultiplayer()) {
     if (s.playerOne) {
       show(results_.playAgain, false);
       show(results_.menu, false);
@@ -510,7 +510,7 @@ void NumbersScene::hideTheLetters() {
   show(showNumbers_, true);
   show(hideNumbers_, false);
   rewards_.showBalance();
-  if (!state().freePlay) show(&levels_.panel(), true);
+  if (!state().freePlay()) show(&levels_.panel(), true);
   results_.showAfterReview(state().comboMatch);
   if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
 }
@@ -546,7 +546,7 @@ void NumbersScene::submitClicked() {
   timeCounter_ = double(s.timeLimit);
   board_.clear();
   refreshBoard();
-  if (s.playingMultiplayer) return;  // the match's next move is the exchange's
+  if (s.playingMultiplayer()) return;  // the match's next move is the exchange's
   results_.showAfterRound(s.comboMatch);
 }
 
@@ -580,10 +580,10 @@ void NumbersScene::playAgainClicked() {
   scores_.yourAnswer().string = "";
   scores_.deviceAnswer().string = "";
   instructions_.fold();
-  choice_.showChoice(!s.playingMultiplayer);
+  choice_.showChoice(!s.playingMultiplayer());
   results_.showDuringChoice(s.comboMatch);
   exchange_.newRound();
-  if (s.playingMultiplayer)
+  if (s.playingMultiplayer())
     handOff_->signal(Game::numbers, rounds::LiveSignal::playAgain);
   if (dailyKind(kind())) pressDailyPreset();
 }

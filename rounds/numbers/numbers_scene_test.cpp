@@ -255,7 +255,7 @@ TEST_F(NumbersRound, TheClockSubmitsAtZeroNotAtOne) {
 }
 
 TEST_F(NumbersRound, PracticeHasNoClockAndNeverSubmitsByItself) {
-  g.state().freePlay = true;
+  g.state().setFreePlay(true);
   g.state().noTimeLimits = true;
   g.prefs->setString("displayname", "Quinn Harper");
   ASSERT_TRUE(g.boot("numbers"));
@@ -317,7 +317,7 @@ TEST_F(NumbersRound, ASwapWithoutTwentyCoinsOpensTheCoinShortageDialog) {
 
 TEST_F(NumbersRound, ANumbersChallengeDrawsTheDaysNumbersAndTarget) {
   // 10 April 2026 is day 100: (100 + 0) mod 4 = 0 presses "15"; the target is 879 - 100.
-  g.state().playingChallengeNumberGames = true;
+  g.state().setDailyChallenge(Challenge::numbers);
   g.prefs->setString("displayname", "Quinn Harper");
   ASSERT_TRUE(g.boot("numbers"));
   const NumberDraw day =

@@ -24,7 +24,7 @@ class LiveRound : public ::testing::Test {
     ASSERT_TRUE(g.boot());
     g.press("okLevelButton");
     auto& s = g.state();
-    s.playingMultiplayer = true;
+    s.setPlayingMultiplayer(true);
     s.playerOne = playerOne;
     s.yourOpponent = "Rowan";
     s.gameReference = playerOne ? "Quinn HarperGBRowanGB" : "RowanGBQuinn HarperGB";
