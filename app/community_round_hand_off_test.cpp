@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/testing/letters_play.h"
 #include "app/testing/test_game.h"
 #include "community/caches.h"
 #include "community/community.h"
 #include "community/formats.h"
+#include "rounds/testing/letters_play.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "rounds/letters/letters_scene.h"
 #include "words/word_lists.h"
@@ -21,10 +21,10 @@
 namespace quorvalle::app {
 namespace {
 
-using testing::selectedLetters;
+using rounds::testing::selectedLetters;
 using testing::TestGame;
-using testing::typeOnTiles;
-using testing::wordOnTheTiles;
+using rounds::testing::typeOnTiles;
+using rounds::testing::wordOnTheTiles;
 using testing::TestGameOptions;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -84,6 +84,22 @@ class TwoPlayers : public ::testing::Test {
     g.driver().frames(3);
   }
 };
+
+// ---- the online dictionary ----
+
+// A word the online dictionary credited in a round is pushed under wordsToAdd as the round
+// handed it on (the letters round's challenge hands on the word as on its tiles).
+TEST_F(TwoPlayers, ACreditedWordIsPushedUnderTheWordsToAdd) {
+  handOff(*a).addWordToDictionary("QUORV");
+  settle(*a);
+  std::vector<std::string> words;
+  b->device().get<TreeDatabase>().reference("wordsToAdd").read([&](const ReadResult& r) {
+    if (r)
+      for (const auto& child : r->children()) words.push_back(child.text());
+  });
+  settle(*b);
+  EXPECT_THAT(words, ElementsAre("QUORV"));
+}
 
 // ---- posted games ----
 
@@ -569,12 +585,12 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
       g.driver().advance(kLettersReveal);
       engine::Scene* scene = g.device().scenes().find("letters");
       ASSERT_TRUE(scene);
-      const std::string letters = testing::selectedLetters(g);
-      const std::string best = testing::wordOnTheTiles(g, 8);  // short of nine: no level-up bonus in the way
+      const std::string letters = rounds::testing::selectedLetters(g);
+      const std::string best = rounds::testing::wordOnTheTiles(g, 8);  // short of nine: no level-up bonus in the way
       ASSERT_GE(best.size(), 3u) << letters;
       g.state().yourLetterScore = reached - int(best.size());
       g.state().deviceLetterScore = 10;
-      testing::typeOnTiles(g, best);
+      rounds::testing::typeOnTiles(g, best);
       g.press("submit");
       g.driver().frames(3);
       if (g.visible("badgeNotice")) g.press("badgeOk");

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/community_round_hand_off.h"
-#include "app/testing/letters_play.h"
+#include "rounds/testing/letters_play.h"
 #include "app/testing/test_game.h"
 #include "community/caches.h"
 #include "community/community.h"
@@ -101,7 +101,7 @@ class TwoPlayersOn : public ::testing::Test {
 
   static void playWord(TestGame& g) {
     g.driver().advance(4.1);
-    testing::typeOnTiles(g, testing::wordOnTheTiles(g));
+    rounds::testing::typeOnTiles(g, rounds::testing::wordOnTheTiles(g));
     g.press("submit");
     g.driver().frames(2);
   }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/testing/test_game.h"
+#include "boards/testing/boards_test_device.h"
 #include "community/caches.h"
 #include "community/community.h"
 #include "community/formats.h"
@@ -18,7 +18,7 @@
 namespace quorvalle::boards {
 namespace {
 
-using app::testing::TestGame;
+using boards::testing::BoardsTestDevice;
 using community::TextList;
 
 const std::string kWide = "WWWWWWWWWWWWWW";  // the longest display name, in the widest letter
@@ -91,7 +91,7 @@ class BoardDrawing : public ::testing::Test {
   }
 
   std::unique_ptr<frontend::SdlSystem> sdl_;
-  TestGame named_;
+  BoardsTestDevice named_;
   std::unique_ptr<frontend::DesktopFrontEnd> fe_;
 };
 

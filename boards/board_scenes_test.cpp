@@ -1,9 +1,12 @@
 // The board screens on a game device, from database content seeded on the embedded backend: the
 // hub's champions, the board results' menus and boards, the hall of fame over the hub, the
 // posted-games table and the results screen.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/testing/test_game.h"
+#include <algorithm>
+
+#include "boards/testing/boards_test_device.h"
 #include "boards/leaderboard_results_scene.h"
 #include "boards/results_scene.h"
 #include "community/caches.h"
@@ -15,18 +18,18 @@
 namespace quorvalle::boards {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using boards::testing::BoardsTestDevice;
+using core::testing::TestDeviceOptions;
 using community::Caches;
 using community::Community;
 using community::TextList;
 
-Caches& caches(TestGame& g) { return g.device().get<Caches>(); }
-Community& community(TestGame& g) { return g.device().get<Community>(); }
-const community::CommunityNodes& nodes(TestGame& g) { return community(g).nodes(); }
+Caches& caches(BoardsTestDevice& g) { return g.device().get<Caches>(); }
+Community& community(BoardsTestDevice& g) { return g.device().get<Community>(); }
+const community::CommunityNodes& nodes(BoardsTestDevice& g) { return community(g).nodes(); }
 
 // Runs frames until every read the game issued has delivered.
-void deliver(TestGame& g) {
+void deliver(BoardsTestDevice& g) {
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(g.device().get<TreeDatabase>().settle(std::chrono::seconds(5)));
     g.driver().frames(1);
@@ -35,13 +38,13 @@ void deliver(TestGame& g) {
   FAIL() << "reads still pending";
 }
 
-void seed(TestGame& g, DatabaseReference ref, TreeValue value) {
+void seed(BoardsTestDevice& g, DatabaseReference ref, TreeValue value) {
   ref.setValue(std::move(value));
   ASSERT_TRUE(g.device().get<TreeDatabase>().settle(std::chrono::seconds(5)));
 }
 
 // The shown rows of a list: each row's text (its text object or its button's label), plain.
-std::vector<std::string> rows(TestGame& g, const std::string& list, const std::string& textName) {
+std::vector<std::string> rows(BoardsTestDevice& g, const std::string& list, const std::string& textName) {
   std::vector<std::string> out;
   auto* o = g.driver().find(list);
   if (!o) return out;
@@ -57,18 +60,18 @@ std::vector<std::string> rows(TestGame& g, const std::string& list, const std::s
   return out;
 }
 
-engine::SceneObject& row(TestGame& g, const std::string& list, size_t i) {
+engine::SceneObject& row(BoardsTestDevice& g, const std::string& list, size_t i) {
   return *g.driver().find(list)->children().at(i);
 }
 
-void named(TestGame& g, const std::string& name) {
+void named(BoardsTestDevice& g, const std::string& name) {
   g.prefs->setString("displayname", name);
 }
 
 // ---- the hub ----
 
 TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   ASSERT_TRUE(g.boot());
   const int today = g.state().dayOfYear;
@@ -119,7 +122,7 @@ TEST(LeaderboardsHub, PlaceholdersFollowTheirCachesToTheFirstChampionAndThenStay
 }
 
 TEST(LeaderboardsHub, OfflineStartsNothingAndLeavesTheLabelsAsTheyAre) {
-  TestGame g;
+  BoardsTestDevice g;
   ASSERT_TRUE(g.boot());
   g.state().onlineServicesReady = "false";
   g.online->setStatus(ReadinessStatus::kUnreachable);
@@ -134,10 +137,10 @@ TEST(LeaderboardsHub, OfflineStartsNothingAndLeavesTheLabelsAsTheyAre) {
 }
 
 TEST(LeaderboardsHub, BestPlayerPagesOpenTheConfiguredAddresses) {
-  TestGameOptions o;
+  TestDeviceOptions o;
   o.config.pages.bestLettersPlayers = "https://example.org/best-player-letters/";
   o.config.pages.bestNumbersPlayers = "https://example.org/best-player-numbers/";
-  TestGame g(o);
+  BoardsTestDevice g(o);
   ASSERT_TRUE(g.boot("leaderboards"));
   g.press("bestLettersButton");
   g.press("bestNumbersButton");
@@ -148,16 +151,16 @@ TEST(LeaderboardsHub, BestPlayerPagesOpenTheConfiguredAddresses) {
 // ---- board results ----
 
 // Opens a board from the hub by its button.
-void openBoard(TestGame& g, const std::string& button) {
+void openBoard(BoardsTestDevice& g, const std::string& button) {
   g.press(button);
   g.driver().frames(2);
   ASSERT_TRUE(g.device().scenes().find("leaderboardResults"));
 }
 
 TEST(BoardResults, WednesdaysDayMenuAndTodaysResultsOnlyForThoseWhoPlayedToday) {
-  TestGameOptions o;
+  TestDeviceOptions o;
   o.time = "2026-04-08T12:00:00Z";  // a Wednesday, day 98
-  TestGame g(o);
+  BoardsTestDevice g(o);
   named(g, "Kestrel");
   g.prefs->setInt("lastPlayedLetterChallenge", 97);  // yesterday
   ASSERT_TRUE(g.boot());
@@ -207,7 +210,7 @@ TEST(BoardResults, WednesdaysDayMenuAndTodaysResultsOnlyForThoseWhoPlayedToday) 
 }
 
 TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes) {
-  TestGame g;
+  BoardsTestDevice g;
   ASSERT_TRUE(g.boot());
   const int today = g.state().dayOfYear;
   seed(g, nodes(g).badgesDay(today),
@@ -251,7 +254,7 @@ TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes
 // ---- hall of fame ----
 
 TEST(HallOfFameScene, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsItWas) {
-  TestGame g;
+  BoardsTestDevice g;
   ASSERT_TRUE(g.boot());
   seed(g, nodes(g).hallOfFamePlayer(Game::letters, "KestrelAU"), TreeValue::text(""));
   seed(g, nodes(g).hallOfFamePlayer(Game::letters, "PloverGB"), TreeValue::text(""));
@@ -306,7 +309,7 @@ TEST(HallOfFameScene, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsIt
 // ---- posted games ----
 
 // A posted game in the database, by the writer's format.
-void postGame(TestGame& g, Game kind, const TextList& players, const TextList& lines) {
+void postGame(BoardsTestDevice& g, Game kind, const TextList& players, const TextList& lines) {
   const TextList submitted = kind == Game::letters
                                  ? TextList{"S", "T", "R", "E", "A", "M", "I", "N", "G"}
                                  : TextList{"100", "75", "3", "6", "2", "9", "417"};
@@ -315,7 +318,7 @@ void postGame(TestGame& g, Game kind, const TextList& players, const TextList& l
 }
 
 // From the menu's Posted Games button and the kind's choice, to the table once the games are in.
-void openPostedGames(TestGame& g, const char* kindButton) {
+void openPostedGames(BoardsTestDevice& g, const char* kindButton) {
   g.press("okLevelButton");
   g.press("postedGamesButton");
   g.press(kindButton);
@@ -324,7 +327,7 @@ void openPostedGames(TestGame& g, const char* kindButton) {
 }
 
 TEST(PostedGames, SplitIntoUnplayedAndPlayedByTheExactNameWithTheRedUnsolved) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   postGame(g, Game::letters, {"Kestrel"}, {"9  STREAMING  Kestrel AU"});
   postGame(g, Game::letters, {"Plover", "Kestrel"},
@@ -360,7 +363,7 @@ TEST(PostedGames, SplitIntoUnplayedAndPlayedByTheExactNameWithTheRedUnsolved) {
 TEST(PostedGames, ARowPlaysTheGameItShowedEvenAfterTheListWasReplaced) {
   // A row's press took the game at the row's index in the list as it was when pressed, so a list
   // read again meanwhile sent the player into another game.
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   postGame(g, Game::letters, {"Plover"}, {"7  STREAMS  Plover GB"});
   postGame(g, Game::letters, {"Wren"}, {"5  STEAM  Wren NZ"});
@@ -379,7 +382,7 @@ TEST(PostedGames, ARowPlaysTheGameItShowedEvenAfterTheListWasReplaced) {
 }
 
 TEST(PostedGames, ARowWhoseGameIsGoneRebuildsTheTable) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   postGame(g, Game::numbers, {"Plover"}, {"10  75*4 = 300  Plover GB"});
   postGame(g, Game::numbers, {"Wren"}, {"0 : Not Found  Wren NZ"});
@@ -398,7 +401,7 @@ TEST(PostedGames, ARowWhoseGameIsGoneRebuildsTheTable) {
 // ---- results ----
 
 TEST(Results, APostedGamesResultsAppearOnceTheReReadBringsThePlayersLine) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   postGame(g, Game::numbers, {"Plover", "Kestrel"},
            {"10  75*4+100+9+6+2 = 417  Plover GB", "7  75*4+100+9+6 = 415  Kestrel AU"});
@@ -425,7 +428,7 @@ TEST(Results, APostedGamesResultsAppearOnceTheReReadBringsThePlayersLine) {
 }
 
 TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   ASSERT_TRUE(g.boot());
   community(g).writePlaceholders();
@@ -476,7 +479,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
 }
 
 TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {
-  TestGame g;
+  BoardsTestDevice g;
   ASSERT_TRUE(g.boot());
   g.state().setDailyChallenge(Challenge::combo);
   caches(g).comboData[0] = TextList{"087  <i>WrenNZ", "000 player", "000 player AU"};
@@ -489,7 +492,7 @@ TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {
 }
 
 TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   postGame(g, Game::letters, {"Plover"}, {"7  STREAMS  Plover GB"});
   ASSERT_TRUE(g.boot());
@@ -519,7 +522,7 @@ TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
 }
 
 TEST(BoardScenes, ThePostedGamesBackButtonEndsTheLettersNumbersAndSupremeChallengesOnly) {
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   ASSERT_TRUE(g.boot());
   const struct {
@@ -542,7 +545,7 @@ TEST(BoardScenes, ThePostedGamesBackButtonEndsTheLettersNumbersAndSupremeChallen
 
 TEST(Results, AGameWithMissingLettersAndLinesShowsWhatItHas) {
   // A record shorter than the screen expects read past the end of its letters and lines.
-  TestGame g;
+  BoardsTestDevice g;
   named(g, "Kestrel");
   ASSERT_TRUE(g.boot());
   community(g).writePlaceholders();
@@ -557,6 +560,77 @@ TEST(Results, AGameWithMissingLettersAndLinesShowsWhatItHas) {
   EXPECT_EQ(rows(g, "Content", "resultText"), (std::vector<std::string>{"2  AB  Kestrel GB"}));
   EXPECT_EQ(g.text("place1"), "B");
   EXPECT_EQ(g.text("place8"), "");
+}
+
+// ---- The menu opens the posted-games table ----
+
+// The menu's frame opens the table once the posted games it asked for have arrived.
+TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndClearsTheFlag) {
+  BoardsTestDevice g;
+  ASSERT_TRUE(g.boot());
+  auto& caches = g.device().get<community::Caches>();
+  caches.retrievedposted = true;
+  g.driver().frames(1);
+  EXPECT_FALSE(caches.retrievedposted);
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
+}
+
+// The menu's start-up read of the posted games raised the table's flag too when it landed after
+// the player's choice, so the table opened again by itself after Back.
+TEST(MenuFrame, OnlyThePlayersOwnChoiceOpensThePostedGamesTable) {
+  BoardsTestDevice g;
+  g.prefs->setString("displayname", "Quinn Harper");
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("postedGamesButton");
+  g.press("postedLettersButton");
+  g.driver().frames(3);
+  ASSERT_TRUE(g.device().scenes().find("postedGames"));
+  // The menu's start-up read of the letters games lands late, while the table is open.
+  g.device().get<community::Community>().getCurrentLetterGames();
+  g.driver().frames(3);
+  g.press("backButton");
+  g.driver().frames(6);
+  EXPECT_TRUE(g.device().scenes().find("menu"));
+  EXPECT_FALSE(g.device().scenes().find("postedGames"));
+}
+
+// ---- A round's boards button ----
+
+TEST(BoardsButton, AsksForANameOrAConnectionFirstAndPostsBadgesOnlyForANamedOnlinePlayer) {
+  struct Case {
+    const char* name;
+    bool reachable;
+    bool namePrompt, noConnectionNotice, badgesPosted, boardsLoaded;
+  };
+  const Case cases[] = {
+      {"Anon", true, true, false, false, false},
+      {"Anon", false, true, false, false, false},
+      {"Quinn Harper", false, false, true, false, false},
+      {"Quinn Harper", true, false, false, true, true},
+      {"notoleaderboards", true, false, false, false, true},
+  };
+  for (const char* scene : {"letters", "numbers", "conundrum", "wordmix"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(scene) + " " + c.name + (c.reachable ? " online" : " offline"));
+      BoardsTestDevice g;
+      g.prefs->setString("displayname", c.name);
+      ASSERT_TRUE(g.boot(scene));
+      g.state().onlineServicesReady = "true";
+      if (!c.reachable) g.online->setStatus(ReadinessStatus::kOffline);
+      g.driver().find("leaderboardsButton")->setActive(true);  // as a round's end shows it
+      g.press("leaderboardsButton");
+      g.driver().frames(2);
+      EXPECT_EQ(g.visible("signIn"), c.namePrompt);
+      EXPECT_EQ(g.visible("badgeNotice"), c.noConnectionNotice);
+      if (c.noConnectionNotice) {
+        EXPECT_EQ(g.text("badgeText"), "please connect to internet to view leaderboards");
+      }
+      const auto& calls = g.handOff->calls;
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "postBadges"), c.badgesPosted ? 1 : 0);
+      EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre(c.boardsLoaded ? "leaderboards" : scene));
+    }
+  }
 }
 
 }  // namespace

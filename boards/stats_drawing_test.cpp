@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/testing/test_game.h"
+#include "boards/testing/boards_test_device.h"
 #include "engine/scene.h"
 #include "frontend/desktop_front_end.h"
 #include "frontend/sdl_system.h"
@@ -18,7 +18,7 @@
 namespace quorvalle::boards {
 namespace {
 
-using app::testing::TestGame;
+using boards::testing::BoardsTestDevice;
 
 // The widest statistics a real profile can show: levels end at 5, badge counts stay below seven
 // digits, scores may run to the int range, and a device's 1 makes the largest percentages.
@@ -49,7 +49,7 @@ class StatsDrawing : public ::testing::Test {
 };
 
 TEST_F(StatsDrawing, TheWidestFiguresFitTheirBoxesAndTheResetQuestionIsOpaqueOnTop) {
-  TestGame g;
+  BoardsTestDevice g;
   seedWidestProfile(*g.prefs);
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");

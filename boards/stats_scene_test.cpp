@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/testing/test_game.h"
+#include "boards/testing/boards_test_device.h"
 #include "engine/scene.h"
 
 namespace quorvalle::boards {
 namespace {
 
-using app::testing::TestGame;
+using boards::testing::BoardsTestDevice;
 
 // From the menu's Statistics button, as the player gets there.
-void openStats(TestGame& g) {
+void openStats(BoardsTestDevice& g) {
   g.press("okLevelButton");
   g.press("statsButton");
   g.driver().frames(2);  // loaded at the frame's end, then started
@@ -19,7 +19,7 @@ void openStats(TestGame& g) {
 }
 
 TEST(StatsScene, ShowsTheStoredProfileAndTheLevelAndBadgesPanels) {
-  TestGame g;
+  BoardsTestDevice g;
   g.prefs->setInt("letterLevel", 3);
   g.prefs->setInt("yourLetterScore", 45);
   g.prefs->setInt("deviceLetterScore", 60);
@@ -53,7 +53,7 @@ TEST(StatsScene, ShowsTheStoredProfileAndTheLevelAndBadgesPanels) {
 }
 
 TEST(StatsScene, ConfirmedResetClearsTheStatisticsAndTheMenuLoadsThemCleared) {
-  TestGame g;
+  BoardsTestDevice g;
   g.prefs->setInt("letterLevel", 4);
   g.prefs->setInt("numberLevel", 2);
   g.prefs->setInt("conundrumLevel", 5);
@@ -116,7 +116,7 @@ TEST(StatsScene, PerLevelResetsClearTheScoresButNotTheLevelOrBadges) {
        "Conundrum Level 3", "conundrumscore", "Conundrum Score 0"},
   };
   for (const auto& c : cases) {
-    TestGame g;
+    BoardsTestDevice g;
     g.prefs->setInt(c.levelKey, 3);
     g.prefs->setInt(c.yourKey, 150);
     g.prefs->setInt(c.deviceKey, 120);
@@ -134,7 +134,7 @@ TEST(StatsScene, PerLevelResetsClearTheScoresButNotTheLevelOrBadges) {
 }
 
 TEST(StatsScene, BoardsButtonLeavesOnlyWhenTheServicesAreReachable) {
-  TestGame g;
+  BoardsTestDevice g;
   ASSERT_TRUE(g.boot());
   openStats(g);
   g.online->setStatus(ReadinessStatus::kUnreachable);

@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/testing/test_game.h"
+#include "core/testing/test_device.h"
 #include "core/display_name.h"
 
 namespace quorvalle::core {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using core::testing::TestDevice;
+using core::testing::TestDeviceOptions;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -54,8 +54,8 @@ TEST(LinkAddresses, TheInvitationBodyDecodesToTheTextAndTheShareLink) {
   }
 }
 
-TestGameOptions withConfig(Config config) {
-  TestGameOptions o;
+TestDeviceOptions withConfig(Config config) {
+  TestDeviceOptions o;
   o.config = std::move(config);
   return o;
 }
@@ -98,7 +98,7 @@ TEST(MenuLinks, EachButtonOpensItsConfiguredAddress) {
       {"privacyButton", "https://q.example.org/privacy"},
       {"licenceButton", "https://store.example.org/licence"},
   };
-  TestGame g(withConfig(configWithEveryPage()));
+  TestDevice g(withConfig(configWithEveryPage()));
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
   for (const auto& c : cases) {
@@ -114,7 +114,7 @@ TEST(MenuLinks, EachButtonOpensItsConfiguredAddress) {
 TEST(MenuLinks, OfflineTheMenuStillWritesAndAnUnsetPageOpensNothing) {
   Config config = configWithEveryPage();
   config.pages.socialPage.reset();
-  TestGame g(withConfig(config));
+  TestDevice g(withConfig(config));
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
   g.online->setStatus(ReadinessStatus::kOffline);
@@ -133,7 +133,7 @@ class SettingsScene : public ::testing::Test {
     g.driver().frames(2);
     ASSERT_THAT(g.driver().loadedScenes(), ElementsAre("settings"));
   }
-  TestGame g{withConfig(configWithEveryPage())};
+  TestDevice g{withConfig(configWithEveryPage())};
 };
 
 TEST_F(SettingsScene, ShowsTheVersionAndEachButtonOpensItsAddress) {

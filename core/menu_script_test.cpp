@@ -3,29 +3,31 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/testing/test_game.h"
+#include "core/testing/test_device.h"
 #include "community/caches.h"
 #include "community/community.h"
 #include "community/formats.h"
 #include "platform/treedb/tree_database.h"
 #include "core/coins.h"
 #include "core/display_name.h"
+#include "core/name_prompt.h"
+#include "engine/scene.h"
 
 namespace quorvalle::core {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using core::testing::TestDevice;
+using core::testing::TestDeviceOptions;
 using ::testing::HasSubstr;
 
 // Back to the menu as a round's menu button would send the player.
-void revisitMenu(TestGame& g) {
+void revisitMenu(TestDevice& g) {
   g.device().scenes().load("menu");
   g.driver().frames(3);  // loaded at the frame's end, started, readiness answered
 }
 
 TEST(MenuStart, FirstVisitShowsLevelsAndLoadsTheListsOnceLaterVisitsDoNot) {
-  TestGame g;
+  TestDevice g;
   g.prefs->setInt("letterLevel", 3);
   ASSERT_TRUE(g.boot());
   EXPECT_TRUE(g.visible("levelPanel"));
@@ -46,7 +48,7 @@ TEST(MenuStart, FirstVisitShowsLevelsAndLoadsTheListsOnceLaterVisitsDoNot) {
 }
 
 TEST(MenuStart, StoredNameWithAFullStopPromptsOnLaterVisitsOnly) {
-  TestGame g;
+  TestDevice g;
   g.prefs->setString("displayname", "Dr.Quinn");
   ASSERT_TRUE(g.boot());
   EXPECT_FALSE(g.visible("signIn"));  // the first visit leaves it to the level panel's OK
@@ -59,7 +61,7 @@ TEST(MenuStart, StoredNameWithAFullStopPromptsOnLaterVisitsOnly) {
 }
 
 TEST(MenuStart, LevelPanelOkPromptsForAStoredNameWithAnotherForbiddenSymbol) {
-  TestGame g;
+  TestDevice g;
   g.prefs->setString("displayname", "Cash$Money");
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
@@ -68,9 +70,9 @@ TEST(MenuStart, LevelPanelOkPromptsForAStoredNameWithAnotherForbiddenSymbol) {
 }
 
 TEST(MenuStart, UsPlayersSeePractiseModeAndTheClockIsThirtyOutsideFreePlay) {
-  TestGameOptions o;
+  TestDeviceOptions o;
   o.region = "US";
-  TestGame g(o);
+  TestDevice g(o);
   ASSERT_TRUE(g.boot());
   EXPECT_EQ(g.state().localeVal, "US");
   EXPECT_EQ(g.text("freePlayButton"), "Practise Mode");
@@ -96,7 +98,7 @@ TEST(MenuChoices, TimePanelTagsSetTheClock) {
     bool noLimit;
     float limit;
   } cases[] = {{"sixtySecondsButton", false, 60}, {"threeMinutesButton", false, 180}, {"noLimitButton", true, 180}};
-  TestGame g;
+  TestDevice g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
   for (const auto& c : cases) {  // in order: "no limit" keeps the 180 chosen before it
@@ -114,38 +116,8 @@ TEST(MenuChoices, TimePanelTagsSetTheClock) {
   EXPECT_EQ(g.state().timeLimit, 30);  // cancel restores the device's clock
 }
 
-// Cancelling free play kept its clock: after "no time limit" then cancel, the next round against
-// the device counted down behind a frozen "60"; after 60 s then cancel, device rounds ran for 60 s.
-TEST(MenuChoices, CancellingFreePlayRestoresTheDevicesClock) {
-  struct Case {
-    const char* chosen;
-  } cases[] = {{"noLimitButton"}, {"sixtySecondsButton"}, {"threeMinutesButton"}};
-  for (const auto& c : cases) {
-    TestGame g;
-    g.prefs->setString("displayname", "Quinn Harper");
-    ASSERT_TRUE(g.boot());
-    g.press("okLevelButton");
-    g.press("freePlayButton");
-    g.press("sixtySecondsButton");
-    g.press("freePlayButton");
-    g.press(c.chosen);
-    g.press("freePlayButton");
-    g.press("cancelTimeButton");
-    EXPECT_FALSE(g.state().freePlay()) << c.chosen;
-    EXPECT_FALSE(g.state().noTimeLimits) << c.chosen;
-    EXPECT_EQ(g.state().timeLimit, 30) << c.chosen;
-    g.press("lettersButton");
-    g.driver().frames(2);
-    g.press("fourfive");
-    g.driver().advance(4.1);  // the nine tiles, then the clock
-    EXPECT_EQ(g.text("Timer"), "29") << c.chosen;
-    g.driver().advance(1.0);
-    EXPECT_EQ(g.text("Timer"), "28") << c.chosen;
-  }
-}
-
 TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
-  TestGame g;
+  TestDevice g;
   ASSERT_TRUE(g.boot());
   EXPECT_EQ(g.state().onlineServicesReady, "true");
   auto& s = g.device().get<community::Caches>();
@@ -163,7 +135,7 @@ TEST(MenuOnline, ReadinessMakesPlaceholdersOnceAndFreshComboBoardsEveryVisit) {
 }
 
 TEST(MenuOnline, OfflineLeavesTheCachesAsTheyWereAndLogsWhy) {
-  TestGame g;
+  TestDevice g;
   g.online->setStatus(ReadinessStatus::kUnreachable);
   ASSERT_TRUE(g.boot());
   EXPECT_EQ(g.state().onlineServicesReady, "false");
@@ -175,22 +147,11 @@ TEST(MenuOnline, OfflineLeavesTheCachesAsTheyWereAndLogsWhy) {
   EXPECT_TRUE(g.visible("noConnectionPanel"));
 }
 
-// The match flags are the lobby overlay's (online/lobby_overlay_test.cpp).
-TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndClearsTheFlag) {
-  TestGame g;
-  ASSERT_TRUE(g.boot());
-  auto& caches = g.device().get<community::Caches>();
-  caches.retrievedposted = true;
-  g.driver().frames(1);
-  EXPECT_FALSE(caches.retrievedposted);
-  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
-}
-
 // The top-five reward said "have received 50 coins!" although storing them had failed.
 TEST(MenuCoins, ATopFiveRewardThatCannotBeStoredShowsNothingAndPaysNothing) {
-  TestGameOptions o;
+  TestDeviceOptions o;
   o.refusablePreferences = true;
-  TestGame g(o);
+  TestDevice g(o);
   g.fakePrefs->setString("displayname", "Annabel");
   // Yesterday (day 99) Annabel came second on the combo board.
   auto& db = g.device().get<TreeDatabase>();
@@ -217,7 +178,7 @@ TEST(MenuCoins, ATopFiveRewardThatCannotBeStoredShowsNothingAndPaysNothing) {
 // The posted-games choices were recorded only while the online services were ready; they are
 // recorded always (unlike the other choices).
 TEST(MenuAnalytics, ThePostedGamesChoicesAreRecordedEvenWhenServicesAreNotReady) {
-  TestGame g;
+  TestDevice g;
   g.prefs->setString("displayname", "Quinn Harper");
   g.online->holdAnswers(true);  // the readiness check has not answered yet; the network is there
   ASSERT_TRUE(g.boot());
@@ -230,28 +191,8 @@ TEST(MenuAnalytics, ThePostedGamesChoicesAreRecordedEvenWhenServicesAreNotReady)
   EXPECT_THAT(g.analytics->contents(), ::testing::Contains("posted Number Games"));
 }
 
-// The menu's start-up read of the posted games raised the table's flag too when it landed after
-// the player's choice, so the table opened again by itself after Back.
-TEST(MenuFrame, OnlyThePlayersOwnChoiceOpensThePostedGamesTable) {
-  TestGame g;
-  g.prefs->setString("displayname", "Quinn Harper");
-  ASSERT_TRUE(g.boot());
-  g.press("okLevelButton");
-  g.press("postedGamesButton");
-  g.press("postedLettersButton");
-  g.driver().frames(3);
-  ASSERT_TRUE(g.device().scenes().find("postedGames"));
-  // The menu's start-up read of the letters games lands late, while the table is open.
-  g.device().get<community::Community>().getCurrentLetterGames();
-  g.driver().frames(3);
-  g.press("backButton");
-  g.driver().frames(6);
-  EXPECT_TRUE(g.device().scenes().find("menu"));
-  EXPECT_FALSE(g.device().scenes().find("postedGames"));
-}
-
 TEST(MenuCoins, AnEarnedRewardCountsTwentyCoinsOverTwentyFramesAndStoresOnce) {
-  TestGame g;
+  TestDevice g;
   ASSERT_TRUE(g.boot());
   g.ads->finishLoading();
   g.ads->earnReward();
@@ -271,7 +212,7 @@ TEST(MenuCoins, AnEarnedRewardCountsTwentyCoinsOverTwentyFramesAndStoresOnce) {
 // A second reward mid-count used to replace the coins still to count, and quitting mid-count
 // lost them: the player keeps every coin earned.
 TEST(MenuCoins, CoinsStillToCountSurviveASecondRewardAQuitAndAReload) {
-  TestGame g;
+  TestDevice g;
   ASSERT_TRUE(g.boot());
   auto& s = g.state();
   startCountUp(s, 20);
@@ -281,7 +222,7 @@ TEST(MenuCoins, CoinsStillToCountSurviveASecondRewardAQuitAndAReload) {
   g.device().quit();
   EXPECT_EQ(g.prefs->getInt("totalCoins", 0), 50 + 70);
 
-  TestGame h;
+  TestDevice h;
   ASSERT_TRUE(h.boot());
   startCountUp(h.state(), 20);
   h.driver().frames(3);
@@ -299,20 +240,8 @@ TEST(MenuCoins, DoublingPaysFiftyOnce) {
   EXPECT_EQ(s.coinCounter, 70);
 }
 
-TEST(MenuChoices, ComboStartsAtTheLettersRound) {
-  TestGame g;
-  ASSERT_TRUE(g.boot());
-  g.press("okLevelButton");
-  g.press("comboButton");
-  EXPECT_TRUE(g.state().comboMatch);
-  EXPECT_EQ(g.state().comboRound, 0);
-  EXPECT_EQ(g.analytics->contents(), (std::vector<std::string>{"combopicked"}));
-  g.driver().frames(1);
-  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("letters"));
-}
-
 TEST(MenuChoices, TheSettingsAndBackAreTheSceneSwitchThenQuitEndsTheGame) {
-  TestGame g;
+  TestDevice g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
   g.press("settingsButton");
@@ -326,7 +255,7 @@ TEST(MenuChoices, TheSettingsAndBackAreTheSceneSwitchThenQuitEndsTheGame) {
 }
 
 TEST(NamePrompt, MenuPromptAcceptsStoresAndOptsOut) {
-  TestGame g;
+  TestDevice g;
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");
   g.press("challengeGamesButton");  // a daily challenge needs a name
@@ -343,8 +272,9 @@ TEST(NamePrompt, MenuPromptAcceptsStoresAndOptsOut) {
   g.press("challengeGamesButton");
   EXPECT_TRUE(g.visible("challengePanel"));
 
-  g.state().gettingDisplayName = true;
-  g.driver().frames(1);
+  // Another part of the game asks for a name (the match session does, through the lobby): the
+  // prompt opens with its opt-out.
+  g.device().scenes().find("menu")->script<NamePrompt>()->show();
   g.press("optOutButton");
   EXPECT_EQ(g.prefs->getString("displayname", ""), "notoleaderboards");
 }

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/testing/test_game.h"
+#include "online/testing/online_test_device.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 #include "platform/url_opener.h"
@@ -21,8 +21,8 @@
 namespace quorvalle::online {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using online::testing::OnlineTestDevice;
+using core::testing::TestDeviceOptions;
 using rounds::LiveSignal;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -89,14 +89,14 @@ class Players : public ::testing::Test {
     base_ = quorvalle::testing::uniqueKey("online");
   }
 
-  TestGame& join(const std::string& readable, const std::string& region, bool chosenName = true) {
-    TestGameOptions o;
+  OnlineTestDevice& join(const std::string& readable, const std::string& region, bool chosenName = true) {
+    TestDeviceOptions o;
     o.region = region;
     o.database = Backend::database();
     o.communityBase = base_;  // the boards' reads stay apart from other tests'
     o.config.invitation.marker = kMarker;
     o.config.invitation.linkDomain = "https://links.quorvalle.example/";
-    auto g = std::make_unique<TestGame>(o, store_);
+    auto g = std::make_unique<OnlineTestDevice>(o, store_);
     g->prefs->setString("displayname", chosenName ? Backend::name(readable) : "Anon");
     EXPECT_TRUE(g->boot());
     g->press("okLevelButton");
@@ -105,8 +105,8 @@ class Players : public ::testing::Test {
     return *players_.back();
   }
 
-  static MatchSession& session(TestGame& g) { return g.device().get<MatchSession>(); }
-  static std::string key(TestGame& g) { return g.state().playerKey(); }
+  static MatchSession& session(OnlineTestDevice& g) { return g.device().get<MatchSession>(); }
+  static std::string key(OnlineTestDevice& g) { return g.state().playerKey(); }
 
   // Every write landed and every event ran, on every device. No scene frame runs: the scenes'
   // own match steps are not the session's (the menu would take the match flags).
@@ -152,7 +152,7 @@ class Players : public ::testing::Test {
   }
 
   // One player invites, the other opens the link: both are paired and set up in the menu's copy.
-  void matchByInvitation(TestGame& inviter, TestGame& invitee) {
+  void matchByInvitation(OnlineTestDevice& inviter, OnlineTestDevice& invitee) {
     ASSERT_TRUE(session(inviter).invite(InviteBy::textMessage));
     deliver();
     session(invitee).linkReceived(kMarker + key(inviter));
@@ -164,10 +164,10 @@ class Players : public ::testing::Test {
     deliver();
   }
 
-  std::string match(TestGame& g) { return g.state().gameReference.value_or(""); }
+  std::string match(OnlineTestDevice& g) { return g.state().gameReference.value_or(""); }
 
   std::shared_ptr<EmbeddedTreeStore> store_ = std::make_shared<EmbeddedTreeStore>();
-  std::vector<std::unique_ptr<TestGame>> players_;
+  std::vector<std::unique_ptr<OnlineTestDevice>> players_;
   std::string base_;
 };
 
@@ -187,8 +187,8 @@ using Invitations = Players<B>;
 TYPED_TEST_SUITE(Invitations, Backends, BackendNames);
 
 TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatchNode) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
   const std::string a = this->key(alice), b = this->key(bobby);
 
   ASSERT_TRUE(this->session(alice).invite(InviteBy::textMessage));
@@ -209,7 +209,7 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
   this->session(bobby).linkReceived(kMarker + a);
   EXPECT_EQ(bobby.state().inviteeName, a);
   this->deliver();
-  for (TestGame* g : {&alice, &bobby}) {
+  for (OnlineTestDevice* g : {&alice, &bobby}) {
     EXPECT_TRUE(g->state().acceptingMatch);
     EXPECT_EQ(g->state().playerOneName, a);
     EXPECT_EQ(g->state().playerTwoName, b);
@@ -240,7 +240,7 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
 }
 
 TYPED_TEST(Invitations, ALinkIsAnInvitationOnlyWithTheWordAndAKeyAfterTheMarker) {
-  TestGame& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
   for (const std::string link :
        {"https://quorvalle.example/somethingelse_AliceGB", "qv://acceptinvite/in"}) {
     this->session(bobby).linkReceived(link);
@@ -255,8 +255,8 @@ TYPED_TEST(Invitations, ALinkIsAnInvitationOnlyWithTheWordAndAKeyAfterTheMarker)
 }
 
 TYPED_TEST(Invitations, WithoutANameThePromptComesFirstAndTheNameAcceptsTheInvitation) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& anon = this->join("Bobby", "FR", /*chosenName=*/false);
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& anon = this->join("Bobby", "FR", /*chosenName=*/false);
   ASSERT_TRUE(this->session(alice).invite(InviteBy::textMessage));
   this->deliver();
   this->session(anon).linkReceived(kMarker + this->key(alice));
@@ -272,9 +272,9 @@ TYPED_TEST(Invitations, WithoutANameThePromptComesFirstAndTheNameAcceptsTheInvit
 }
 
 TYPED_TEST(Invitations, AnInvitationThatIsGoneSaysSoAndALiveMatchIgnoresOne) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& bobby = this->join("Bobby", "FR");
-  TestGame& carol = this->join("Carol", "DE");
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& carol = this->join("Carol", "DE");
   this->session(bobby).linkReceived(kMarker + this->key(alice));  // never sent
   this->deliver();
   EXPECT_TRUE(bobby.state().playerGone);
@@ -296,8 +296,8 @@ TYPED_TEST(Invitations, AnInvitationThatIsGoneSaysSoAndALiveMatchIgnoresOne) {
 // could not be written; a link naming no player's key raised "player has gone". Both are ignored
 // and logged.
 TYPED_TEST(Invitations, AnInvitationAnsweredOrNamedByNoPlayersKeyPairsNobody) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
   const std::string a = this->key(alice);
   ASSERT_TRUE(this->session(alice).invite(InviteBy::textMessage));
   this->deliver();
@@ -322,13 +322,13 @@ using MatchEnds = Players<B>;
 TYPED_TEST_SUITE(MatchEnds, Backends, BackendNames);
 
 TYPED_TEST(MatchEnds, TheExitSignalEndsTheMatchOnBothDevicesWithTheLeaverIncluded) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
   this->matchByInvitation(alice, bobby);
   alice.state().comboMatch = bobby.state().comboMatch = true;
   this->session(alice).exitMultiplayer();
   this->deliver();
-  for (TestGame* g : {&alice, &bobby}) {
+  for (OnlineTestDevice* g : {&alice, &bobby}) {
     const auto& s = g->state();
     EXPECT_TRUE(s.exitingGame);
     EXPECT_FALSE(s.playingMultiplayer() || s.playerOne || s.comboMatch || s.acceptingMatch);
@@ -342,8 +342,8 @@ TYPED_TEST(MatchEnds, TheExitSignalEndsTheMatchOnBothDevicesWithTheLeaverInclude
 }
 
 TYPED_TEST(MatchEnds, LeavingTheLobbyRemovesTheNodeAndTellsNobody) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
   this->matchByInvitation(alice, bobby);
   // The menu's form also frees the queue's pair (on a server that node is every test's).
   constexpr bool freePair = std::is_same_v<TypeParam, Embedded>;
@@ -366,8 +366,8 @@ TYPED_TEST(MatchEnds, EveryWayOfLeavingEndsTheMatchOnTheLeaversDeviceAtOnce) {
   for (const Leave leave : {&MatchSession::exitMultiplayer, &MatchSession::exitMultiplayerInLobby,
                             &MatchSession::leaveLiveMatch}) {
     this->players_.clear();
-    TestGame& alice = this->join("Alice", "GB");
-    TestGame& bobby = this->join("Bobby", "FR");
+    OnlineTestDevice& alice = this->join("Alice", "GB");
+    OnlineTestDevice& bobby = this->join("Bobby", "FR");
     this->matchByInvitation(alice, bobby);
     (this->session(alice).*leave)();
     EXPECT_TRUE(alice.state().exitingGame);
@@ -387,8 +387,8 @@ TYPED_TEST(MatchEnds, QuittingFreesTheQueueAndTheInvitationAndSignalsFromTheMenu
        {Case{QuitStep::menuOrRound, false, true}, Case{QuitStep::conundrum, true, true},
         Case{QuitStep::queueAndInvitationOnly, false, false}}) {
     this->players_.clear();
-    TestGame& alice = this->join("Alice", "GB");
-    TestGame& bobby = this->join("Bobby", "FR");
+    OnlineTestDevice& alice = this->join("Alice", "GB");
+    OnlineTestDevice& bobby = this->join("Bobby", "FR");
     this->matchByInvitation(alice, bobby);
     const std::string a = this->key(alice);
     // Alice has invited again meanwhile, and is still in the queue (the queue's node is every
@@ -412,15 +412,15 @@ TYPED_TEST(MatchEnds, QuittingFreesTheQueueAndTheInvitationAndSignalsFromTheMenu
 }
 
 TYPED_TEST(MatchEnds, PlayerTwoSetUpOutsideTheMenuIsNotEndedByAnEarlierMatchsExit) {
-  TestGame& alice = this->join("Alice", "GB");
-  TestGame& bobby = this->join("Bobby", "FR");
+  OnlineTestDevice& alice = this->join("Alice", "GB");
+  OnlineTestDevice& bobby = this->join("Bobby", "FR");
   this->matchByInvitation(alice, bobby);
   this->session(bobby).exitMultiplayer();  // the first match ends; its node keeps "yes"
   this->deliver();
   alice.state().exitingGame = bobby.state().exitingGame = false;
 
   // The same two meet again: Bobby is set up first, in a board scene's copy.
-  for (TestGame* g : {&alice, &bobby}) {
+  for (OnlineTestDevice* g : {&alice, &bobby}) {
     g->state().playerOneName = this->key(alice);
     g->state().playerTwoName = this->key(bobby);
   }
@@ -461,8 +461,8 @@ class LiveRounds : public Players<B> {
   MatchSession& p1() { return this->session(*one); }
   MatchSession& p2() { return this->session(*two); }
 
-  TestGame* one = nullptr;
-  TestGame* two = nullptr;
+  OnlineTestDevice* one = nullptr;
+  OnlineTestDevice* two = nullptr;
   std::string node;
   HeardRound heardOne, heardTwo;
 };
@@ -741,8 +741,8 @@ TYPED_TEST(LiveRounds, AComboStartsPlayerTwosLettersRoundWheneverPlayerOneChoseT
 using MenuPick = Players<Embedded>;
 
 TEST_F(MenuPick, PlayerOnesGameButtonsWriteThePickAndResetTheSelectionPlayerTwosWriteNothing) {
-  TestGame& alice = join("Alice", "GB");
-  TestGame& bobby = join("Bobby", "FR");
+  OnlineTestDevice& alice = join("Alice", "GB");
+  OnlineTestDevice& bobby = join("Bobby", "FR");
   matchByInvitation(alice, bobby);
   const std::string node = match(alice) + "/";
   write(node + "letterSelection/letters", "ABCDEFGHI");
@@ -757,8 +757,8 @@ TEST_F(MenuPick, PlayerOnesGameButtonsWriteThePickAndResetTheSelectionPlayerTwos
 }
 
 TEST_F(MenuPick, PlayerTwoFollowsTheComboIntoTheLettersSceneOnce) {
-  TestGame& alice = join("Alice", "GB");
-  TestGame& bobby = join("Bobby", "FR");
+  OnlineTestDevice& alice = join("Alice", "GB");
+  OnlineTestDevice& bobby = join("Bobby", "FR");
   matchByInvitation(alice, bobby);
   bobby.state().comboRound = 4;
   bobby.state().yourComboScore = bobby.state().deviceComboScore = 30;
@@ -789,8 +789,8 @@ TEST_F(MenuPick, PlayerTwoFollowsTheComboIntoTheLettersSceneOnce) {
 }
 
 TEST_F(MenuPick, PlayerTwoBackInTheMenuHearsNoGameUntilPlayerOnePicksAgain) {
-  TestGame& alice = join("Alice", "GB");
-  TestGame& bobby = join("Bobby", "FR");
+  OnlineTestDevice& alice = join("Alice", "GB");
+  OnlineTestDevice& bobby = join("Bobby", "FR");
   matchByInvitation(alice, bobby);
   const std::string node = match(alice) + "/";
   HeardRound heard;
@@ -812,20 +812,20 @@ TEST_F(MenuPick, PlayerTwoBackInTheMenuHearsNoGameUntilPlayerOnePicksAgain) {
 class Queue : public Players<Embedded> {
  protected:
   // A player with the lobby open.
-  TestGame& lobby(const std::string& name, const std::string& region) {
-    TestGame& g = join(name, region);
+  OnlineTestDevice& lobby(const std::string& name, const std::string& region) {
+    OnlineTestDevice& g = join(name, region);
     session(g).openLobby();
     deliver();
     return g;
   }
-  static bool paired(TestGame& g, const std::string& one, const std::string& two) {
+  static bool paired(OnlineTestDevice& g, const std::string& one, const std::string& two) {
     const auto& s = g.state();
     return s.acceptingMatch && s.playerOneName == one && s.playerTwoName == two;
   }
 };
 
 TEST_F(Queue, TheWaitingPlayerBecomesPlayerOneAndTheFinderPlayerTwo) {
-  TestGame& alice = lobby("Alice", "GB");
+  OnlineTestDevice& alice = lobby("Alice", "GB");
   EXPECT_FALSE(session(alice).someoneWaiting());
   EXPECT_EQ(session(alice).findPlayer(), FindResult::queued);
   deliver();
@@ -834,7 +834,7 @@ TEST_F(Queue, TheWaitingPlayerBecomesPlayerOneAndTheFinderPlayerTwo) {
   session(alice).openLobby();
   EXPECT_EQ(session(alice).findPlayer(), FindResult::alreadyQueued);
 
-  TestGame& bobby = lobby("Bobby", "FR");
+  OnlineTestDevice& bobby = lobby("Bobby", "FR");
   EXPECT_TRUE(session(bobby).someoneWaiting());  // at once, from the value when attached
   EXPECT_EQ(session(bobby).waitingKey(), key(alice));
   EXPECT_EQ(session(bobby).findPlayer(), FindResult::paired);
@@ -844,7 +844,7 @@ TEST_F(Queue, TheWaitingPlayerBecomesPlayerOneAndTheFinderPlayerTwo) {
   EXPECT_EQ(value("waitingPlayers"), "(missing)");
 
   // Someone queues before the set-ups run: the pair's names stay as they are.
-  TestGame& carol = lobby("Carol", "DE");
+  OnlineTestDevice& carol = lobby("Carol", "DE");
   session(carol).findPlayer();
   deliver();
   EXPECT_TRUE(paired(alice, key(alice), key(bobby)));
@@ -869,21 +869,21 @@ TEST_F(Queue, APlayerMatchedThroughAnInvitationLeavesTheWaitingPlace) {
       SCOPED_TRACE(std::string(queuedPlayerInvites ? "inviter" : "invitee") +
                    (replaced ? ", replaced" : ""));
       players_.clear();
-      TestGame& alice = lobby("Alice", "GB");
+      OnlineTestDevice& alice = lobby("Alice", "GB");
       for (const char* left : {"waitingPlayers", "matchedGame"})  // by the case before
         alice.device().get<TreeDatabase>().reference(left).removeValue();
       deliver();
       ASSERT_EQ(session(alice).findPlayer(), FindResult::queued);
       deliver();
       if (replaced) write("waitingPlayers/player1", "DorotheaUS");
-      TestGame& bobby = join("Bobby", "FR");
+      OnlineTestDevice& bobby = join("Bobby", "FR");
       if (queuedPlayerInvites)
         matchByInvitation(alice, bobby);
       else
         matchByInvitation(bobby, alice);
       EXPECT_FALSE(alice.state().inMatchQueue);
       EXPECT_EQ(value("waitingPlayers/player1"), replaced ? "DorotheaUS" : "(missing)");
-      TestGame& carol = lobby("Carol", "DE");
+      OnlineTestDevice& carol = lobby("Carol", "DE");
       EXPECT_EQ(session(carol).findPlayer(), replaced ? FindResult::paired : FindResult::queued);
       deliver();
       EXPECT_FALSE(alice.state().acceptingMatch);
@@ -898,7 +898,7 @@ TEST_F(Queue, AWaitingPlaceEntryThatIsNoPlayersKeyIsPassedOverAndTheFinderQueues
   for (const std::string& bad : {std::string("A/../B"), std::string(800, 'A') + "GB",
                                 std::string("AlexandrinaTheGreatGB"), std::string("Ann.belGB")}) {
     players_.clear();
-    TestGame& bobby = lobby("Bobby", "FR");
+    OnlineTestDevice& bobby = lobby("Bobby", "FR");
     write("waitingPlayers/player1", bad);
     EXPECT_FALSE(session(bobby).someoneWaiting()) << bad.size();
     EXPECT_TRUE(bobby.log->contains("no player's key", LogLevel::kWarning)) << bad.size();
@@ -919,7 +919,7 @@ TEST_F(Queue, OnlyAPairThatNamesAMatchNodeIsMatched) {
   for (const Case& c : {Case{"A/../B", false}, Case{std::string(765, 'A'), false},
                         Case{"ZedUS", true}}) {
     players_.clear();
-    TestGame& alice = lobby("Alice", "GB");
+    OnlineTestDevice& alice = lobby("Alice", "GB");
     session(alice).findPlayer();
     deliver();
     alice.device().get<TreeDatabase>().reference("matchedGame").setValue(
@@ -933,11 +933,11 @@ TEST_F(Queue, OnlyAPairThatNamesAMatchNodeIsMatched) {
 }
 
 TEST_F(Queue, OfTwoFindersOfOneWaitingPlayerOnlyTheLaterPairIsMatched) {
-  TestGame& alice = lobby("Alice", "GB");
+  OnlineTestDevice& alice = lobby("Alice", "GB");
   session(alice).findPlayer();
   deliver();
-  TestGame& bobby = lobby("Bobby", "FR");
-  TestGame& carol = lobby("Carol", "DE");
+  OnlineTestDevice& bobby = lobby("Bobby", "FR");
+  OnlineTestDevice& carol = lobby("Carol", "DE");
   EXPECT_EQ(session(bobby).findPlayer(), FindResult::paired);
   EXPECT_EQ(session(carol).findPlayer(), FindResult::paired);
   deliver();
@@ -950,12 +950,12 @@ TEST_F(Queue, OfTwoFindersOfOneWaitingPlayerOnlyTheLaterPairIsMatched) {
 }
 
 TEST_F(Queue, OfTwoPlayersQueueingAtOnceOnlyTheOneWhoseKeyStayedIsFound) {
-  TestGame& alice = lobby("Alice", "GB");
-  TestGame& bobby = lobby("Bobby", "FR");
+  OnlineTestDevice& alice = lobby("Alice", "GB");
+  OnlineTestDevice& bobby = lobby("Bobby", "FR");
   EXPECT_EQ(session(alice).findPlayer(), FindResult::queued);
   EXPECT_EQ(session(bobby).findPlayer(), FindResult::queued);
   deliver();
-  TestGame& carol = lobby("Carol", "DE");
+  OnlineTestDevice& carol = lobby("Carol", "DE");
   EXPECT_EQ(session(carol).waitingKey(), key(bobby));
   session(carol).findPlayer();
   deliver();
@@ -965,7 +965,7 @@ TEST_F(Queue, OfTwoPlayersQueueingAtOnceOnlyTheOneWhoseKeyStayedIsFound) {
 }
 
 TEST_F(Queue, LeftoversOfAnEarlierRunPairNobody) {
-  TestGame& alice = lobby("Alice", "GB");
+  OnlineTestDevice& alice = lobby("Alice", "GB");
   // Her own key in the waiting place, and a pair naming her, both from before.
   write("waitingPlayers/player1", key(alice));
   write("matchedGame/player1", "GhostyUS");
@@ -977,14 +977,14 @@ TEST_F(Queue, LeftoversOfAnEarlierRunPairNobody) {
   EXPECT_EQ(value("matchedGame/player1"), "GhostyUS");
 
   // A real finder pairs with her.
-  TestGame& bobby = lobby("Bobby", "FR");
+  OnlineTestDevice& bobby = lobby("Bobby", "FR");
   session(bobby).findPlayer();
   deliver();
   EXPECT_TRUE(paired(alice, key(alice), key(bobby)));
 }
 
 TEST_F(Queue, RemoveMeEmptiesTheWaitingPlaceWhoeverHoldsItAndStopsWatchingForAPair) {
-  TestGame& alice = lobby("Alice", "GB");
+  OnlineTestDevice& alice = lobby("Alice", "GB");
   session(alice).findPlayer();
   deliver();
   write("waitingPlayers/player1", "SomeoneElseUS");
@@ -1002,7 +1002,7 @@ TEST_F(Queue, RemoveMeEmptiesTheWaitingPlaceWhoeverHoldsItAndStopsWatchingForAPa
 using MatchSetup = Players<Embedded>;
 
 TEST_F(MatchSetup, StaleNamesGiveNoRoleAndOwnKeyInBothNamesEndsAsPlayerOne) {
-  TestGame& alice = join("Alice", "GB");
+  OnlineTestDevice& alice = join("Alice", "GB");
   auto& s = alice.state();
   s.playerOneName = "SomeoneGB";
   s.playerTwoName = "AnotherFR";

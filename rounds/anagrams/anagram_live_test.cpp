@@ -7,7 +7,7 @@
 #include "engine/scene.h"
 #include "rounds/anagrams/conundrum_scene.h"
 #include "rounds/anagrams/word_mix_scene.h"
-#include "rounds/common/testing/live_round.h"
+#include "rounds/testing/live_round.h"
 #include "words/word_lists.h"
 #include "words/word_mix_words.h"
 

@@ -5,80 +5,30 @@
 
 #include <string>
 
-#include "app/testing/test_game.h"
 #include "words/word_lists.h"
 #include "engine/scene.h"
 #include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/testing/round_scene_test.h"
 
 namespace quorvalle::anagrams {
 namespace {
 
-using app::testing::TestGame;
+using rounds::testing::RoundTestDevice;
 using ::testing::HasSubstr;
 
-constexpr std::string_view kBlue = "bluePlace";
-constexpr std::string_view kWhite = "whitePlace";
-
-// The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
-// starts with the ninth.
-constexpr double kRevealSeconds = 4.1;
-
 // A game on the conundrum scene, reached from the menu as a player would, with a name chosen.
-class ConundrumRound : public ::testing::Test {
+class ConundrumRound : public rounds::testing::RoundSceneTest<ConundrumScene> {
  protected:
-  void openConundrum() {
-    g.prefs->setString("displayname", "Quinn Harper");
-    ASSERT_TRUE(g.boot());
-    g.press("okLevelButton");
-    beforeConundrum();
-    g.press("conundrumButton");
-    g.driver().frames(2);  // loaded at the frame's end, then started
-    ASSERT_NE(scene(), nullptr);
-  }
-  virtual void beforeConundrum() {}
+  ConundrumRound() : RoundSceneTest({"conundrum", "conundrumButton", 9}) {}
 
-  ConundrumScene* scene() {
-    engine::Scene* s = g.device().scenes().find("conundrum");
-    return s ? s->script<ConundrumScene>() : nullptr;
-  }
   std::string word() { return scene()->word(); }
 
-  bool pressable(const std::string& name) {
-    auto* o = g.driver().find(name);
-    return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
-  }
-  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
-  std::string tiles() {
-    std::string t;
-    for (int i = 0; i < 9; ++i) t += g.text("place" + std::to_string(i));
-    return t;
-  }
-  std::string slots() {
-    std::string t;
-    for (int i = 0; i < 9; ++i) t += g.text("answer" + std::to_string(i));
-    return t;
-  }
-
-  // Presses, for each letter, the first pressable tile that carries it.
-  void typeOnTiles(const std::string& letters) {
-    for (char c : letters) {
-      bool typed = false;
-      for (int i = 0; i < 9 && !typed; ++i) {
-        const std::string tile = "place" + std::to_string(i);
-        if (g.text(tile) == std::string(1, c) && pressable(tile)) {
-          g.press(tile);
-          typed = true;
-        }
-      }
-      ASSERT_TRUE(typed) << "no free tile for " << c << " of " << word();
-    }
-  }
-
-  TestGame g;
+  std::string tiles() { return row("place"); }
+  std::string slots() { return row("answer"); }
 };
 
 TEST_F(ConundrumRound, AWholeSeededRoundSolvedThenPlayAgain) {
-  openConundrum();
+  openRound();
   const std::string w = word();
   ASSERT_EQ(w.size(), 9u);
   EXPECT_NE(scene()->shuffledWord(), w);  // never shown solved
@@ -132,7 +82,7 @@ TEST_F(ConundrumRound, AWholeSeededRoundSolvedThenPlayAgain) {
   g.press("playAgain");
   EXPECT_FALSE(g.visible("you"));
   EXPECT_TRUE(g.visible("place"));
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   ASSERT_TRUE(scene()->gameStarted());
   EXPECT_EQ(slots(), word().substr(0, 2));
   g.press("submit");
@@ -143,7 +93,7 @@ TEST_F(ConundrumRound, AWholeSeededRoundSolvedThenPlayAgain) {
 }
 
 TEST_F(ConundrumRound, TheClockSubmitsAtZero) {
-  openConundrum();
+  openRound();
   g.driver().advance(4.01);  // the ninth tile: the clock starts
   ASSERT_TRUE(scene()->gameStarted());
   g.driver().advance(29.9);
@@ -155,8 +105,8 @@ TEST_F(ConundrumRound, TheClockSubmitsAtZero) {
 }
 
 TEST_F(ConundrumRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialogAndStopsTheClock) {
-  openConundrum();
-  g.driver().advance(kRevealSeconds);
+  openRound();
+  g.driver().advance(revealSeconds());
   const std::string w = word();
   g.press("hint");
   EXPECT_EQ(slots(), w.substr(0, 3));
@@ -179,7 +129,7 @@ TEST_F(ConundrumRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialogAndStopsThe
 // The match's last round: the conundrum ends a combo match with its score dialog.
 class ConundrumComboEnd : public ConundrumRound {
  protected:
-  void beforeConundrum() override {
+  void beforeOpening() override {
     auto& s = g.state();
     s.comboMatch = true;
     s.comboRound = 10;
@@ -189,9 +139,9 @@ class ConundrumComboEnd : public ConundrumRound {
 };
 
 TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesTheMatch) {
-  openConundrum();
+  openRound();
   EXPECT_EQ(g.text("level"), "Round 11");
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   typeOnTiles(word().substr(2));
   g.press("submit");
   EXPECT_FALSE(g.visible("playAgain"));
@@ -216,7 +166,7 @@ TEST_F(ConundrumComboEnd, APerfectMatchGivesFiveComboBadgesAndTheDialogClosesThe
 
 class ConundrumPractice : public ConundrumRound {
  protected:
-  void beforeConundrum() override {
+  void beforeOpening() override {
     auto& s = g.state();
     s.setFreePlay(true);
     s.noTimeLimits = true;
@@ -224,10 +174,10 @@ class ConundrumPractice : public ConundrumRound {
 };
 
 TEST_F(ConundrumPractice, WithoutATimeLimitTheRoundShowsPracticeAndEndsOnlyBySubmit) {
-  openConundrum();
+  openRound();
   EXPECT_EQ(g.text("Timer"), "Practice");
   EXPECT_FALSE(g.visible("videoPlay"));
-  g.driver().advance(kRevealSeconds + 120);
+  g.driver().advance(revealSeconds() + 120);
   EXPECT_EQ(g.text("Timer"), "Practice");
   EXPECT_TRUE(pressable("submit"));
   g.press("submit");
@@ -237,7 +187,7 @@ TEST_F(ConundrumPractice, WithoutATimeLimitTheRoundShowsPracticeAndEndsOnlyBySub
 
 class ConundrumDailyCombo : public ConundrumRound {
  protected:
-  void beforeConundrum() override {
+  void beforeOpening() override {
     auto& s = g.state();
     s.comboMatch = true;
     s.comboRound = 10;
@@ -246,12 +196,12 @@ class ConundrumDailyCombo : public ConundrumRound {
 };
 
 TEST_F(ConundrumDailyCombo, TheWordComesFromTheDayAndNoHintIsOffered) {
-  openConundrum();
+  openRound();
   const auto& s = g.state();
   const int index = dailyConundrumIndex(AnagramRoundKind::comboChallenge, s.dayOfYear, 10,
                                         int(s.wordLists->words().size()));
   EXPECT_EQ(word(), std::string(s.wordLists->words()[size_t(index)]));
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   ASSERT_TRUE(scene()->gameStarted());
   EXPECT_FALSE(g.visible("hint"));
 }

@@ -6,75 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/test_game.h"
 #include "engine/audio.h"
 #include "engine/scene.h"
+#include "rounds/testing/round_scene_test.h"
 
 namespace quorvalle::anagrams {
 namespace {
 
-using app::testing::TestGame;
+using rounds::testing::RoundTestDevice;
 using ::testing::HasSubstr;
 
-constexpr std::string_view kBlue = "bluePlace";
-constexpr std::string_view kWhite = "whitePlace";
-
-// The reveal: the first tile 0.001 s after the scene starts, then one every 0.5 s; the clock
-// starts with the eighth.
-constexpr double kRevealSeconds = 3.6;
-
-class WordMixRound : public ::testing::Test {
+class WordMixRound : public rounds::testing::RoundSceneTest<WordMixScene> {
  protected:
-  void openWordMix() {
-    g.prefs->setString("displayname", "Quinn Harper");
-    ASSERT_TRUE(g.boot());
-    g.press("okLevelButton");
-    beforeWordMix();
-    g.press("wordMixButton");
-    g.driver().frames(2);
-    ASSERT_NE(scene(), nullptr);
-  }
-  virtual void beforeWordMix() {}
+  WordMixRound() : RoundSceneTest({"wordmix", "wordMixButton", 8}) {}
 
-  WordMixScene* scene() {
-    engine::Scene* s = g.device().scenes().find("wordmix");
-    return s ? s->script<WordMixScene>() : nullptr;
-  }
   std::string word() { return scene()->word(); }
-  bool pressable(const std::string& name) {
-    auto* o = g.driver().find(name);
-    return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
-  }
-  std::string slots() {
-    std::string t;
-    for (int i = 0; i < 8; ++i) t += g.text("answer" + std::to_string(i));
-    return t;
-  }
-  void typeOnTiles(const std::string& letters) {
-    for (char c : letters) {
-      bool typed = false;
-      for (int i = 0; i < 8 && !typed; ++i) {
-        const std::string tile = "place" + std::to_string(i);
-        if (g.text(tile) == std::string(1, c) && pressable(tile)) {
-          g.press(tile);
-          typed = true;
-        }
-      }
-      ASSERT_TRUE(typed) << "no free tile for " << c << " of " << word();
-    }
-  }
+  std::string slots() { return row("answer"); }
   void solve() {
-    g.driver().advance(kRevealSeconds);
+    g.driver().advance(revealSeconds());
     ASSERT_TRUE(scene()->gameStarted());
     typeOnTiles(word());
     g.press("submit");
   }
-
-  TestGame g;
 };
 
 TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
-  openWordMix();
+  openRound();
   const std::string w = word();
   ASSERT_EQ(w.size(), 8u);
   EXPECT_NE(scene()->shuffledWord(), w);
@@ -109,7 +66,7 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
 
   g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("playAgain");
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   ASSERT_TRUE(scene()->gameStarted());
   g.driver().advance(27);
   EXPECT_TRUE(scene()->gameStarted());
@@ -123,7 +80,7 @@ TEST_F(WordMixRound, AWholeSeededRoundSolvedThenPlayAgain) {
 // A solved word mix was never shown (the answer row stayed hidden behind its replayed animation),
 // and a timed-out one wrote its answer over the clue, which stays on the board after the round.
 TEST_F(WordMixRound, TheSolvedWordShowsInTheAnswerRowAndATimedOutAnswerBesideTheClue) {
-  openWordMix();
+  openRound();
   const std::string w = word();
   solve();
   EXPECT_TRUE(g.visible("answerArea"));
@@ -137,7 +94,7 @@ TEST_F(WordMixRound, TheSolvedWordShowsInTheAnswerRowAndATimedOutAnswerBesideThe
 
   g.press("badgeOk");
   g.press("playAgain");
-  g.driver().advance(kRevealSeconds + 30.1);  // the clock runs out
+  g.driver().advance(revealSeconds() + 30.1);  // the clock runs out
   ASSERT_FALSE(scene()->gameStarted());
   EXPECT_FALSE(g.visible("answerArea"));
   EXPECT_TRUE(g.visible("answerWord"));
@@ -155,8 +112,8 @@ TEST_F(WordMixRound, TheSolvedWordShowsInTheAnswerRowAndATimedOutAnswerBesideThe
 }
 
 TEST_F(WordMixRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialog) {
-  openWordMix();
-  g.driver().advance(kRevealSeconds);
+  openRound();
+  g.driver().advance(revealSeconds());
   const std::string w = word();
   g.press("hint");
   EXPECT_EQ(slots(), w.substr(0, 1));
@@ -170,7 +127,7 @@ TEST_F(WordMixRound, AHintCostsTenCoinsAndWithoutThemOpensTheDialog) {
 
 // The fifth win in a row pays its 20 coins at once, with the word mix's own notice.
 TEST_F(WordMixRound, TheFifthWinInARowAddsTwentyCoinsAtOnce) {
-  openWordMix();
+  openRound();
   g.state().streak = 4;
   const int before = g.state().totalCoins;
   solve();
@@ -196,12 +153,12 @@ TEST_F(WordMixRound, ASolvedWordMixPlaysTheBadgesSoundWithItsNotice) {
       {2, {"coin", "badges", "coin"}},  // the third win's notice
       {4, {"coin", "badges", "coin", "coin"}},
   };
-  openWordMix();
+  openRound();
   auto& sink = dynamic_cast<engine::RecordingAudioSink&>(g.device().audio());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.streakBefore);
     g.state().streak = c.streakBefore;
-    g.driver().advance(kRevealSeconds);
+    g.driver().advance(revealSeconds());
     ASSERT_TRUE(scene()->gameStarted());
     typeOnTiles(word());
     sink.clear();
@@ -219,7 +176,7 @@ TEST_F(WordMixRound, ASolvedWordMixPlaysTheBadgesSoundWithItsNotice) {
 
 class WordMixCombo : public WordMixRound {
  protected:
-  void beforeWordMix() override {
+  void beforeOpening() override {
     auto& s = g.state();
     s.comboMatch = true;
     s.comboRound = 3;  // the first word mix of the match
@@ -229,7 +186,7 @@ class WordMixCombo : public WordMixRound {
 };
 
 TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
-  openWordMix();
+  openRound();
   EXPECT_EQ(g.text("level"), "Round 4");
   solve();
   EXPECT_FALSE(g.visible("playAgain"));
@@ -244,9 +201,9 @@ TEST_F(WordMixCombo, TheNextRoundIsALettersRoundWithTheWordMixInTheTotals) {
 }
 
 TEST_F(WordMixCombo, ExitComboEndsTheMatchAndTheDailyChallenge) {
-  openWordMix();
+  openRound();
   g.state().setDailyChallenge(Challenge::advancedCombo);
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   g.press("exitCombo");
   g.driver().frames(2);
   EXPECT_FALSE(g.state().comboMatch);

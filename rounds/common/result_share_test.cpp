@@ -10,29 +10,29 @@
 #include <memory>
 #include <string>
 
-#include "app/testing/letters_play.h"
-#include "app/testing/test_game.h"
+#include "rounds/testing/letters_play.h"
+#include "rounds/testing/round_test_device.h"
 #include "frontend/desktop_front_end.h"
 #include "frontend/sdl_system.h"
 
 namespace quorvalle::rounds {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using rounds::testing::RoundTestDevice;
+using core::testing::TestDeviceOptions;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // Seed 11: the "4 vowels 5 consonants" tiles spell FEATURED, eight letters: a fine win.
-TestGameOptions withStorage() {
-  TestGameOptions o;
+TestDeviceOptions withStorage() {
+  TestDeviceOptions o;
   o.seed = 11;
   o.config.storage.bucket = "results";
   return o;
 }
 
 struct Win {
-  explicit Win(TestGameOptions o = withStorage()) : g(std::move(o)) {}
+  explicit Win(TestDeviceOptions o = withStorage()) : g(std::move(o)) {}
 
   void playFineWin(const std::string& name = "Quinn Harper") {
     g.prefs->setString("displayname", name);
@@ -42,9 +42,9 @@ struct Win {
     g.driver().frames(2);
     g.press("fourfive");
     g.driver().advance(4.1);
-    const std::string word = app::testing::wordOnTheTiles(g);
-    ASSERT_GE(word.size(), 8u) << app::testing::selectedLetters(g);
-    app::testing::typeOnTiles(g, word);
+    const std::string word = rounds::testing::wordOnTheTiles(g);
+    ASSERT_GE(word.size(), 8u) << rounds::testing::selectedLetters(g);
+    rounds::testing::typeOnTiles(g, word);
     g.press("submit");
     g.driver().frames(1);
     ASSERT_GT(g.state().yourScore, g.state().deviceScore);
@@ -56,7 +56,7 @@ struct Win {
     return false;
   }
 
-  TestGame g;
+  RoundTestDevice g;
 };
 
 class Share : public ::testing::Test, public Win {};
@@ -148,7 +148,7 @@ TEST_F(Share, NeverAskStoresFalseAndLaterWinsGoStraightToTheBadgeStep) {
 }
 
 TEST(ShareWithoutStorage, AGameWithoutABucketNeverOffersTheShare) {
-  TestGameOptions o = withStorage();
+  TestDeviceOptions o = withStorage();
   o.config.storage.bucket.reset();
   Win w(o);
   w.playFineWin();
@@ -187,7 +187,7 @@ TEST_F(Share, TheUploadIsAPngOfTheDrawnScreen) {
 struct NumbersWin : Win {
   NumbersWin()
       : Win([] {
-          TestGameOptions o = withStorage();
+          TestDeviceOptions o = withStorage();
           o.seed = 10;
           return o;
         }()) {}

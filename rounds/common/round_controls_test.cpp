@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/letters_play.h"
-#include "app/testing/test_game.h"
+#include "rounds/testing/letters_play.h"
+#include "rounds/testing/round_test_device.h"
 #include "engine/scene.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
 
 namespace quorvalle::rounds {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using rounds::testing::RoundTestDevice;
+using core::testing::TestDeviceOptions;
 using ::testing::ElementsAre;
 
 constexpr const char* kStorePage = "https://store.example.org/quorvalle";
 constexpr const char* kFeedbackMail =
     "mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback";
 
-TestGameOptions withPages() {
-  TestGameOptions o;
+TestDeviceOptions withPages() {
+  TestDeviceOptions o;
   auto& p = o.config.pages;
   p.feedbackEmail = "feedback@quorvalle.example.org";
   p.gameStore = kStorePage;
@@ -40,17 +40,17 @@ TestGameOptions withPages() {
 }
 
 // Shows an object the round's rules would show (they take a whole round to get there).
-void open(TestGame& g, const char* object) {
+void open(RoundTestDevice& g, const char* object) {
   g.driver().find(object)->setActive(true);
 }
 
-std::string prefOrAbsent(TestGame& g, const char* key) {
+std::string prefOrAbsent(RoundTestDevice& g, const char* key) {
   return g.prefs->getString(key, "(absent)");
 }
 
 // Closes the badge and streak notices a round may end with, whichever lies on top, until none of
 // them can be pressed (a level-up notice stays).
-void closeRoundNotices(TestGame& g) {
+void closeRoundNotices(RoundTestDevice& g) {
   for (bool closed = true; closed;) {
     closed = false;
     for (const char* ok : {"badgeOk", "coinsAlertOK"})
@@ -62,10 +62,10 @@ void closeRoundNotices(TestGame& g) {
 }
 
 // A letters round played to its end with the word the tiles spell best, its notices closed.
-void playLettersRound(TestGame& g) {
+void playLettersRound(RoundTestDevice& g) {
   g.press("fourfive");
   g.driver().advance(4.1);
-  app::testing::typeOnTiles(g, app::testing::wordOnTheTiles(g));
+  rounds::testing::typeOnTiles(g, rounds::testing::wordOnTheTiles(g));
   g.press("submit");
   g.driver().frames(1);
   closeRoundNotices(g);
@@ -89,7 +89,7 @@ class RatingAfterLevelUp : public ::testing::Test {
     g.press("lettersButton");
     g.driver().frames(2);
   }
-  TestGame g{withPages()};
+  RoundTestDevice g{withPages()};
 };
 
 TEST_F(RatingAfterLevelUp, NotRightNowHoldsUntilTheMenuReadsTheProfileAgain) {
@@ -150,7 +150,7 @@ TEST(RatingPrompt, EachAnswerHidesThePromptAndStoresOrNotAsItShould) {
   for (const char* scene : {"letters", "numbers", "conundrum"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(scene) + " " + c.button + (c.reachable ? " online" : " offline"));
-      TestGame g(withPages());
+      RoundTestDevice g(withPages());
       ASSERT_TRUE(g.boot(scene));
       if (!c.reachable) g.online->setStatus(ReadinessStatus::kOffline);
       open(g, "rateAlert");
@@ -168,7 +168,7 @@ TEST(RatingPrompt, EachAnswerHidesThePromptAndStoresOrNotAsItShould) {
 TEST(SoundSwitches, EachSwitchFlipsItsStoredFlagAndPictureInEveryRound) {
   for (const char* scene : {"letters", "numbers", "conundrum", "wordmix"}) {
     SCOPED_TRACE(scene);
-    TestGame g;
+    RoundTestDevice g;
     ASSERT_TRUE(g.boot(scene));
     EXPECT_EQ(g.driver().picture("muteSoundsButtonImage"), "muteSoundsImage");
     g.press("muteSoundsButtonImage");
@@ -188,7 +188,7 @@ TEST(SoundSwitches, EachSwitchFlipsItsStoredFlagAndPictureInEveryRound) {
 
 // The clock's tick goes silent at once and comes back only with a running clock.
 TEST(SoundSwitches, TheClockSwitchSilencesTheRunningTickAndWakesOnlyARunningOne) {
-  TestGame g;
+  RoundTestDevice g;
   g.prefs->setString("displayname", "Quinn Harper");
   ASSERT_TRUE(g.boot("letters"));
   auto* tick = g.driver().find("videoPlay")->get<engine::AudioSource>();
@@ -217,44 +217,6 @@ TEST(SoundSwitches, TheClockSwitchSilencesTheRunningTickAndWakesOnlyARunningOne)
   EXPECT_FALSE(tick->isPlaying());
 }
 
-// ---- The boards button ----
-
-TEST(BoardsButton, AsksForANameOrAConnectionFirstAndPostsBadgesOnlyForANamedOnlinePlayer) {
-  struct Case {
-    const char* name;
-    bool reachable;
-    bool namePrompt, noConnectionNotice, badgesPosted, boardsLoaded;
-  };
-  const Case cases[] = {
-      {"Anon", true, true, false, false, false},
-      {"Anon", false, true, false, false, false},
-      {"Quinn Harper", false, false, true, false, false},
-      {"Quinn Harper", true, false, false, true, true},
-      {"notoleaderboards", true, false, false, false, true},
-  };
-  for (const char* scene : {"letters", "numbers", "conundrum", "wordmix"}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(scene) + " " + c.name + (c.reachable ? " online" : " offline"));
-      TestGame g;
-      g.prefs->setString("displayname", c.name);
-      ASSERT_TRUE(g.boot(scene));
-      g.state().onlineServicesReady = "true";
-      if (!c.reachable) g.online->setStatus(ReadinessStatus::kOffline);
-      open(g, "leaderboardsButton");
-      g.press("leaderboardsButton");
-      g.driver().frames(2);
-      EXPECT_EQ(g.visible("signIn"), c.namePrompt);
-      EXPECT_EQ(g.visible("badgeNotice"), c.noConnectionNotice);
-      if (c.noConnectionNotice) {
-        EXPECT_EQ(g.text("badgeText"), "please connect to internet to view leaderboards");
-      }
-      const auto& calls = g.handOff->calls;
-      EXPECT_EQ(std::count(calls.begin(), calls.end(), "postBadges"), c.badgesPosted ? 1 : 0);
-      EXPECT_THAT(g.driver().loadedScenes(), ElementsAre(c.boardsLoaded ? "leaderboards" : scene));
-    }
-  }
-}
-
 // ---- Page buttons ----
 
 TEST(RoundLinks, EachRoundsPageButtonsOpenTheirConfiguredPages) {
@@ -275,7 +237,7 @@ TEST(RoundLinks, EachRoundsPageButtonsOpenTheirConfiguredPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.button);
-    TestGame g(withPages());
+    RoundTestDevice g(withPages());
     ASSERT_TRUE(g.boot(c.scene));
     if (std::string_view(c.button) != "ChangesButton" &&
         std::string_view(c.button) != "BodmasButton") {
@@ -289,7 +251,7 @@ TEST(RoundLinks, EachRoundsPageButtonsOpenTheirConfiguredPages) {
 
 // The numbers instructions' two page buttons come and go with the panel.
 TEST(RoundLinks, TheNumbersPageButtonsShowOnlyWithTheInstructions) {
-  TestGame g(withPages());
+  RoundTestDevice g(withPages());
   ASSERT_TRUE(g.boot("numbers"));
   EXPECT_TRUE(g.visible("ChangesButton"));
   EXPECT_TRUE(g.visible("BodmasButton"));

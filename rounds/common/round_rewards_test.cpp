@@ -3,17 +3,17 @@
 
 #include <string>
 
-#include "app/testing/test_game.h"
+#include "rounds/testing/round_test_device.h"
 #include "engine/hit_test.h"
 #include "engine/scene.h"
 
 namespace quorvalle::rounds {
 namespace {
 
-using app::testing::TestGame;
+using rounds::testing::RoundTestDevice;
 
 // Shows a notice the round's rules would open (they take a whole round to get there).
-void open(TestGame& g, const char* object) {
+void open(RoundTestDevice& g, const char* object) {
   g.driver().find(object)->setActive(true);
 }
 
@@ -22,7 +22,7 @@ void open(TestGame& g, const char* object) {
 // with exactly their sum counted and stored.
 TEST(RoundRewards, OverlappingRewardsEndWithExactlyTheirSumStoredInEveryRound) {
   for (const char* scene : {"letters", "numbers", "conundrum", "wordmix"}) {
-    TestGame g;
+    RoundTestDevice g;
     g.prefs->setString("displayname", "Quinn Harper");
     g.prefs->setInt("totalCoins", 100);
     g.prefs->setInt("dateLastPlayed", 99);  // 10 April 2026 is day 100: 50 coins for coming back
@@ -46,7 +46,7 @@ TEST(RoundRewards, OverlappingRewardsEndWithExactlyTheirSumStoredInEveryRound) {
 // The same rewards handed from a round to the menu mid-count: the menu finishes the one count-up
 // with an advertisement's coins added to it.
 TEST(RoundRewards, ACountUpHandedToTheMenuKeepsEveryCoinWithAnAdvertisementOnTop) {
-  TestGame g;
+  RoundTestDevice g;
   g.prefs->setString("displayname", "Quinn Harper");
   g.prefs->setInt("totalCoins", 100);
   g.prefs->setInt("dateLastPlayed", 99);
@@ -70,7 +70,7 @@ TEST(RoundRewards, ACountUpHandedToTheMenuKeepsEveryCoinWithAnAdvertisementOnTop
 TEST(RoundRewards, TheAdvertisementCoversTheRoundWhileItShows) {
   for (const char* scene : {"letters", "numbers", "conundrum", "wordmix"}) {
     SCOPED_TRACE(scene);
-    TestGame g;
+    RoundTestDevice g;
     g.prefs->setString("displayname", "Quinn Harper");
     ASSERT_TRUE(g.boot(scene));
     open(g, "buyCoinsAlert");

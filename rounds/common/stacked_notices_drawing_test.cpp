@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/testing/test_game.h"
+#include "rounds/testing/round_test_device.h"
 #include "engine/hit_test.h"
 #include "engine/scene.h"
 #include "frontend/desktop_front_end.h"
@@ -18,7 +18,7 @@
 namespace quorvalle::rounds {
 namespace {
 
-using app::testing::TestGame;
+using rounds::testing::RoundTestDevice;
 
 // The brightest channel of any pixel outside `box` (a canvas rect), and inside it.
 struct Brightness {
@@ -57,7 +57,7 @@ class StackedNotices : public ::testing::Test {
 
   // Draws the screen; checks that the top dialog is whole over a dimmed rest and that only its
   // buttons take presses; then presses `answer`, the top one's button.
-  void expectOnTopAndAnswer(TestGame& g, const std::string& top, const std::string& answer,
+  void expectOnTopAndAnswer(RoundTestDevice& g, const std::string& top, const std::string& answer,
                             const std::vector<std::string>& beneath) {
     SCOPED_TRACE(top);
     auto& scenes = g.device().scenes();
@@ -99,7 +99,7 @@ class StackedNotices : public ::testing::Test {
 // coin notice and the combo score — each as bright as the others. They read one at a time, the
 // one shown last on top, and each answered brings the next forward.
 TEST_F(StackedNotices, AComboMatchsEndShowsItsThreeNoticesOneAtATime) {
-  TestGame g;
+  RoundTestDevice g;
   g.prefs->setString("displayname", "Quinn Harper");
   ASSERT_TRUE(g.boot());
   g.press("okLevelButton");

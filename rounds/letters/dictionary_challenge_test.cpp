@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/testing/letters_play.h"
-#include "app/testing/test_game.h"
+#include "rounds/testing/letters_play.h"
+#include "rounds/testing/round_test_device.h"
 #include "platform/http_client.h"
 #include "platform/testing/test_http_server.h"
 #include "platform/treedb/tree_database.h"
@@ -20,8 +20,8 @@
 namespace quorvalle::letters {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using rounds::testing::RoundTestDevice;
+using core::testing::TestDeviceOptions;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -29,9 +29,8 @@ using ::testing::IsEmpty;
 constexpr const char* kKey = "key-that-must-stay-secret";
 constexpr const char* kService = "https://dictionary.test";
 
-TestGameOptions withDictionary() {
-  TestGameOptions o;
-  o.communityHandOff = true;
+TestDeviceOptions withDictionary() {
+  TestDeviceOptions o;
   o.config.dictionary = {.address = kService, .appId = "quorvalle-id", .appKey = kKey};
   return o;
 }
@@ -44,7 +43,7 @@ std::string knownWord(const std::string& definition, const std::string& wordType
 
 // A game on the letters scene, reached from the menu, whose round is about to be challenged.
 struct Round {
-  explicit Round(TestGameOptions o = withDictionary()) : g(o) {}
+  explicit Round(TestDeviceOptions o = withDictionary()) : g(o) {}
 
   // A letters round whose word is the first `length` tiles in order, which the player dictionary
   // does not hold; the round is scored and the challenge offered.
@@ -57,10 +56,10 @@ struct Round {
     g.driver().frames(2);
     g.press("fourfive");
     g.driver().advance(4.1);
-    word = app::testing::selectedLetters(g).substr(0, length);
+    word = rounds::testing::selectedLetters(g).substr(0, length);
     ASSERT_FALSE(g.state().wordLists->dict().contains(word))
         << word << " is a word: pick another seed";
-    app::testing::typeOnTiles(g, word);
+    rounds::testing::typeOnTiles(g, word);
     g.press("submit");
     g.driver().advance(2);  // any coins still counting have been counted
     coinsBefore = g.state().totalCoins;
@@ -70,13 +69,12 @@ struct Round {
     g.http->answer(std::string(kService) + "/api/v2/entries/", reply);
   }
 
+  // The words the round handed on for the word lists (the community pushes them under wordsToAdd).
   std::vector<std::string> wordsToAdd() {
     std::vector<std::string> words;
-    g.device().get<TreeDatabase>().reference("wordsToAdd").read([&](const ReadResult& r) {
-      if (r)
-        for (const auto& child : r->children()) words.push_back(child.text());
-    });
-    g.driver().frames(1);
+    const std::string call = "addWordToDictionary ";
+    for (const auto& line : g.handOff->calls)
+      if (line.starts_with(call)) words.push_back(line.substr(call.size()));
     return words;
   }
 
@@ -86,7 +84,7 @@ struct Round {
     return false;
   }
 
-  TestGame g;
+  RoundTestDevice g;
   std::string word;
   int coinsBefore = 0;
 };
@@ -260,7 +258,7 @@ TEST_F(Challenge, AReplyThatArrivesAfterTheSceneIsGoneChangesNothing) {
 TEST(ChallengeOverHttp, TheStandInGetsTheCredentialsInHeadersAndTheKeyStaysOutOfTheLog) {
   quorvalle::testing::TestHttpServer server;
   server.reply(200, knownWord("a stand-in meaning"));
-  TestGameOptions o = withDictionary();
+  TestDeviceOptions o = withDictionary();
   o.config.dictionary.address = server.url("");
   o.realHttp = true;
   Round r(o);
@@ -286,7 +284,7 @@ TEST(ChallengeOverHttp, TheStandInGetsTheCredentialsInHeadersAndTheKeyStaysOutOf
 
 class ChallengeWithoutService : public ::testing::Test, public Round {
  protected:
-  ChallengeWithoutService() : Round(TestGameOptions{}) {}
+  ChallengeWithoutService() : Round(TestDeviceOptions{}) {}
 };
 
 TEST_F(ChallengeWithoutService, IsNeverOfferedWhenTheGameHasNoDictionaryService) {

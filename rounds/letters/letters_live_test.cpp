@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/scene.h"
-#include "rounds/common/testing/live_round.h"
+#include "rounds/testing/live_round.h"
 #include "rounds/letters/letters_scene.h"
 
 namespace quorvalle::letters {

@@ -6,26 +6,20 @@
 #include <algorithm>
 #include <string>
 
-#include "app/testing/test_game.h"
 #include "community/caches.h"
 #include "community/community.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/testing/letters_play.h"
+#include "rounds/testing/round_scene_test.h"
 #include "words/word_lists.h"
 #include "engine/scene.h"
 
 namespace quorvalle::letters {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using rounds::testing::RoundTestDevice;
+using rounds::testing::TestDeviceOptions;
 using ::testing::HasSubstr;
-
-constexpr std::string_view kBlue = "bluePlace";
-constexpr std::string_view kWhite = "whitePlace";
-
-// The reveal: the first tile 0.001 s after the letters are fixed, then one every 0.5 s; the
-// clock starts with the ninth.
-constexpr double kRevealSeconds = 4.1;
 
 std::string sorted(std::string s) {
   std::sort(s.begin(), s.end());
@@ -33,75 +27,23 @@ std::string sorted(std::string s) {
 }
 
 // A game on the letters scene, reached from the menu as a player would, with a name chosen.
-class LettersRound : public ::testing::Test {
+class LettersRound : public rounds::testing::RoundSceneTest<LettersScene> {
  protected:
-  explicit LettersRound(TestGameOptions o = {}) : g(o) {}
+  explicit LettersRound(TestDeviceOptions o = {}) : RoundSceneTest({"letters", "lettersButton", 9}, std::move(o)) {}
 
-  void openLetters() {
-    g.prefs->setString("displayname", "Quinn Harper");
-    ASSERT_TRUE(g.boot());
-    g.press("okLevelButton");
-    beforeLetters();
-    g.press("lettersButton");
-    g.driver().frames(2);  // loaded at the frame's end, then started
-    ASSERT_NE(scene(), nullptr);
-  }
-  virtual void beforeLetters() {}
-
-  LettersScene* scene() {
-    engine::Scene* s = g.device().scenes().find("letters");
-    return s ? s->script<LettersScene>() : nullptr;
-  }
   std::string letters() { return scene()->selectedLetters(); }
 
-  bool pressable(const std::string& name) {
-    auto* o = g.driver().find(name);
-    return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
-  }
-  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
-
   // The longest device word the tiles spell (every device word is in the player dictionary).
-  std::string wordOnTheTiles() {
-    std::string best;
-    for (std::string_view w : g.state().wordLists->devicewordlist()) {
-      std::string rest = letters();
-      bool ok = w.size() > best.size();
-      for (char c : w) {
-        if (!ok) break;
-        auto at = rest.find(c);
-        if (at == std::string::npos) ok = false;
-        else rest.erase(at, 1);
-      }
-      if (ok) best = std::string(w);
-    }
-    return best;
-  }
-
-  // Presses, for each letter, the first pressable tile that carries it.
-  void typeOnTiles(const std::string& word) {
-    for (char c : word) {
-      bool typed = false;
-      for (int i = 0; i < 9 && !typed; ++i) {
-        const std::string tile = "place" + std::to_string(i);
-        if (g.text(tile) == std::string(1, c) && pressable(tile)) {
-          g.press(tile);
-          typed = true;
-        }
-      }
-      ASSERT_TRUE(typed) << "no free tile for " << c << " of " << word;
-    }
-  }
+  std::string wordOnTheTiles() { return rounds::testing::wordOnTheTiles(g); }
 
   void startRound(const char* preset = "fourfive") {
     g.press(preset);
-    g.driver().advance(kRevealSeconds);
+    g.driver().advance(revealSeconds());
   }
-
-  TestGame g;
 };
 
 TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
-  openLetters();
+  openRound();
   EXPECT_TRUE(g.visible("threesix"));
   EXPECT_FALSE(g.visible("place"));
   g.press("fourfive");
@@ -180,7 +122,7 @@ TEST_F(LettersRound, AWholeRoundAgainstTheDeviceThenPlayAgain) {
 // What the round hands on carries what its receiver needs: the level's totals for the
 // percentage, the badge total on the way to the menu, and nothing of a live match.
 TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
-  openLetters();
+  openRound();
   startRound();
   typeOnTiles(wordOnTheTiles());
   g.press("submit");
@@ -202,7 +144,7 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
 // press tells about posted games the first time only (stored with the profile), hides the button
 // and posts the game once; the next round starts without the button.
 TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
-  openLetters();
+  openRound();
   EXPECT_FALSE(g.visible("postButton"));
   auto postsOf = [this] { return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"); };
   for (int round = 0; round < 2; ++round) {
@@ -237,7 +179,7 @@ TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
 // Looking back at the tiles after posting brought the post button back, and the same game could
 // be posted a second time. The review hides the button; coming back shows it only while unposted.
 TEST_F(LettersRound, LookingBackAtTheTilesNeverOffersAPostedGameAgain) {
-  openLetters();
+  openRound();
   startRound();
   typeOnTiles(wordOnTheTiles());
   g.press("submit");
@@ -257,7 +199,7 @@ TEST_F(LettersRound, LookingBackAtTheTilesNeverOffersAPostedGameAgain) {
 // A round started as the first scene played on the initial values and stored them over the
 // player's profile (coins, letter totals, level). Whichever scene starts, the profile is read first.
 TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {
-  TestGame g;
+  RoundTestDevice g;
   g.prefs->setString("displayname", "Quinn Harper");
   g.prefs->setInt("totalCoins", 120);
   g.prefs->setInt("letterLevel", 3);
@@ -267,7 +209,7 @@ TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {
   EXPECT_EQ(g.text("level"), "Level 3");
   EXPECT_EQ(g.text("coinsText"), "120");
   g.press("fourfive");
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(rounds::testing::revealSeconds(9));
   g.press("submit");  // no word: the letter totals grow by the device's score only
   EXPECT_EQ(g.prefs->getInt("letterLevel", -1), 3);
   EXPECT_EQ(g.prefs->getInt("yourLetterScore", -1), 40);
@@ -277,7 +219,7 @@ TEST(LettersFirst, ARoundStartedFirstPlaysOnTheSavedProfileAndKeepsIt) {
 }
 
 TEST_F(LettersRound, TheClockSubmitsWithOneSecondLeft) {
-  openLetters();
+  openRound();
   g.press("fourfive");
   g.driver().advance(4.01);  // the ninth tile: the clock starts
   ASSERT_TRUE(scene()->gameStarted());
@@ -290,7 +232,7 @@ TEST_F(LettersRound, TheClockSubmitsWithOneSecondLeft) {
 }
 
 TEST_F(LettersRound, TheCoinShortageDialogStopsTheClockAndClosingItLetsItRunOn) {
-  openLetters();
+  openRound();
   startRound();
   g.state().totalCoins = 9;
   g.driver().advance(2);
@@ -309,7 +251,7 @@ TEST_F(LettersRound, TheCoinShortageDialogStopsTheClockAndClosingItLetsItRunOn) 
 }
 
 TEST_F(LettersRound, HintAndShuffleCostTenCoins) {
-  openLetters();
+  openRound();
   startRound();
   ASSERT_EQ(g.state().totalCoins, 50);
   const std::string tilesBefore = [&] {
@@ -342,7 +284,7 @@ TEST_F(LettersRound, HintAndShuffleCostTenCoins) {
 }
 
 TEST_F(LettersRound, ATypedTextThatIsNoWordEarnsNoBadge) {
-  openLetters();
+  openRound();
   startRound();
   std::string typed;
   for (int i = 0; i < 9; ++i) {
@@ -359,7 +301,7 @@ TEST_F(LettersRound, ATypedTextThatIsNoWordEarnsNoBadge) {
 }
 
 TEST_F(LettersRound, LoggedWordsArePickedFromWhenTheClockRunsOut) {
-  openLetters();
+  openRound();
   startRound();
   const std::string word = wordOnTheTiles();
   typeOnTiles(word);
@@ -378,18 +320,18 @@ TEST_F(LettersRound, LoggedWordsArePickedFromWhenTheClockRunsOut) {
 }
 
 class FreePlayWithoutLimit : public LettersRound {
-  void beforeLetters() override {
+  void beforeOpening() override {
     g.press("freePlayButton");
     g.press("noLimitButton");
   }
 };
 
 TEST_F(FreePlayWithoutLimit, ShowsPracticeAndNeverSubmitsByTime) {
-  openLetters();
+  openRound();
   g.press("threesix");
   EXPECT_EQ(g.text("Timer"), "Practice");
   EXPECT_FALSE(g.visible("videoPlay"));
-  g.driver().advance(kRevealSeconds + 120);
+  g.driver().advance(revealSeconds() + 120);
   EXPECT_EQ(g.text("Timer"), "Practice");
   EXPECT_TRUE(pressable("submit"));
   EXPECT_TRUE(pressable("place0"));
@@ -403,7 +345,7 @@ class ReturningPlayer : public LettersRound {
 };
 
 TEST_F(ReturningPlayer, CountsFiftyCoinsUpOncePerDay) {
-  openLetters();
+  openRound();
   EXPECT_TRUE(g.visible("returningCoins"));
   EXPECT_EQ(g.prefs->getInt("dateLastPlayed", 0), 100);
   g.driver().frames(60);
@@ -416,7 +358,7 @@ TEST_F(ReturningPlayer, CountsFiftyCoinsUpOncePerDay) {
 }
 
 TEST_F(ReturningPlayer, LeavingMidCountUpLosesNoCoin) {
-  openLetters();
+  openRound();
   g.driver().frames(10);
   g.press("menuButton");
   g.driver().frames(80);
@@ -426,30 +368,30 @@ TEST_F(ReturningPlayer, LeavingMidCountUpLosesNoCoin) {
 }
 
 class DailyChallenge : public LettersRound {
-  void beforeLetters() override { g.state().setDailyChallenge(Challenge::letters); }
+  void beforeOpening() override { g.state().setDailyChallenge(Challenge::letters); }
 };
 
 TEST_F(DailyChallenge, PressesTheDaysPresetAndDrawsTheDaysLetters) {
-  openLetters();
+  openRound();
   // Day 100 of 2026, combo round 0: (100 + 0) mod 3 = 1 presses "45", which draws R N N N D and
   // E A A I from the sorted pools.
   EXPECT_FALSE(g.visible("fourfive"));
   EXPECT_EQ(sorted(letters()), sorted("RNNNDEAAI"));
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   EXPECT_TRUE(scene()->gameStarted());
   g.press("submit");
   EXPECT_EQ(g.prefs->getInt("lastPlayedLetterChallenge", 0), 100);
 }
 
 class ComboMatch : public LettersRound {
-  void beforeLetters() override {
+  void beforeOpening() override {
     g.state().comboMatch = true;
     g.state().comboRound = 0;
   }
 };
 
 TEST_F(ComboMatch, NextRoundAfterRoundZeroStaysInLettersAfterRoundOneHandsOverToNumbers) {
-  openLetters();
+  openRound();
   EXPECT_EQ(g.text("level"), "Round 1");
   EXPECT_TRUE(g.visible("exitCombo"));
   EXPECT_FALSE(g.visible("menuButton"));
@@ -478,7 +420,7 @@ TEST_F(ComboMatch, NextRoundAfterRoundZeroStaysInLettersAfterRoundOneHandsOverTo
 }
 
 TEST_F(LettersRound, PickMyOwnStartsAtTheNinthLetter) {
-  openLetters();
+  openRound();
   g.press("pickMyOwnButton");
   for (int i = 0; i < 5; ++i) g.press("vowelButton");
   EXPECT_FALSE(g.visible("vowelButton"));
@@ -498,7 +440,7 @@ class LevelFive : public LettersRound {
 };
 
 TEST_F(LevelFive, AScoreOfTwoHundredAtOneHundredPercentAdvancesALevelAndClaimsFiftyCoins) {
-  openLetters();
+  openRound();
   startRound();
   typeOnTiles(wordOnTheTiles());
   g.press("submit");
@@ -523,11 +465,11 @@ TEST_F(LettersRound, APostedGamePlaysItsLettersInTheirOrderWithoutAHint) {
   game.gameid = "7";
   game.lettersSubmitted = std::vector<std::string>{"S", "T", "R", "E", "A", "M", "I", "N", "G"};
   g.state().postedLettersGame = game;
-  openLetters();
+  openRound();
   EXPECT_EQ(letters(), "STREAMING");
   EXPECT_FALSE(g.visible("fourfive"));
   EXPECT_FALSE(g.visible("menuButton"));
-  g.driver().advance(kRevealSeconds + 5);
+  g.driver().advance(revealSeconds() + 5);
   EXPECT_TRUE(scene()->gameStarted());
   EXPECT_FALSE(g.visible("hint"));  // never in a posted game, however long the device's word
   EXPECT_EQ(g.text("place0"), "S");
@@ -535,7 +477,7 @@ TEST_F(LettersRound, APostedGamePlaysItsLettersInTheirOrderWithoutAHint) {
 }
 
 TEST_F(LettersRound, MenuWithoutANameShowsThePrompt) {
-  openLetters();
+  openRound();
   g.state().displayname = "Anon";
   g.press("menuButton");
   g.driver().frames(1);
@@ -547,7 +489,7 @@ TEST_F(LettersRound, MenuWithoutANameShowsThePrompt) {
 // without the player's entry.
 class LettersRoundInTheHallOfFame : public LettersRound {
  protected:
-  void beforeLetters() override {
+  void beforeOpening() override {
     g.state().lettersHallOfFameReached = "true";
     // The menu's fetch reads the (empty) hall of fame from the database: let it land first.
     while (g.device().get<community::Community>().pendingReads() > 0) g.driver().frames(1);
@@ -557,14 +499,58 @@ class LettersRoundInTheHallOfFame : public LettersRound {
 };
 
 TEST_F(LettersRoundInTheHallOfFame, AnEntryTheHallOfFameLacksIsPostedAgainAsTheRoundOpens) {
-  openLetters();
+  openRound();
   EXPECT_TRUE(g.handOff->called("repairHallOfFame letters"));
 }
 
 TEST_F(LettersRoundInTheHallOfFame, AListedEntryIsNotPostedAgain) {
   listed = true;
-  openLetters();
+  openRound();
   EXPECT_FALSE(g.handOff->called("repairHallOfFame letters"));
+}
+
+// ---- The menu's choices, played into the round ----
+
+// Cancelling free play kept its clock: after "no time limit" then cancel, the next round against
+// the device counted down behind a frozen "60"; after 60 s then cancel, device rounds ran for 60 s.
+TEST(MenuChoices, CancellingFreePlayRestoresTheDevicesClock) {
+  struct Case {
+    const char* chosen;
+  } cases[] = {{"noLimitButton"}, {"sixtySecondsButton"}, {"threeMinutesButton"}};
+  for (const auto& c : cases) {
+    RoundTestDevice g;
+    g.prefs->setString("displayname", "Quinn Harper");
+    ASSERT_TRUE(g.boot());
+    g.press("okLevelButton");
+    g.press("freePlayButton");
+    g.press("sixtySecondsButton");
+    g.press("freePlayButton");
+    g.press(c.chosen);
+    g.press("freePlayButton");
+    g.press("cancelTimeButton");
+    EXPECT_FALSE(g.state().freePlay()) << c.chosen;
+    EXPECT_FALSE(g.state().noTimeLimits) << c.chosen;
+    EXPECT_EQ(g.state().timeLimit, 30) << c.chosen;
+    g.press("lettersButton");
+    g.driver().frames(2);
+    g.press("fourfive");
+    g.driver().advance(4.1);  // the nine tiles, then the clock
+    EXPECT_EQ(g.text("Timer"), "29") << c.chosen;
+    g.driver().advance(1.0);
+    EXPECT_EQ(g.text("Timer"), "28") << c.chosen;
+  }
+}
+
+TEST(MenuChoices, ComboStartsAtTheLettersRound) {
+  RoundTestDevice g;
+  ASSERT_TRUE(g.boot());
+  g.press("okLevelButton");
+  g.press("comboButton");
+  EXPECT_TRUE(g.state().comboMatch);
+  EXPECT_EQ(g.state().comboRound, 0);
+  EXPECT_EQ(g.analytics->contents(), (std::vector<std::string>{"combopicked"}));
+  g.driver().frames(1);
+  EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("letters"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/scene.h"
-#include "rounds/common/testing/live_round.h"
+#include "rounds/testing/live_round.h"
 #include "rounds/numbers/numbers_scene.h"
 
 namespace quorvalle::numbers {

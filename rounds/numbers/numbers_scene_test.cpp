@@ -7,53 +7,26 @@
 #include <array>
 #include <string>
 
-#include "app/testing/test_game.h"
 #include "engine/scene.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/testing/round_scene_test.h"
 
 namespace quorvalle::numbers {
 namespace {
 
-using app::testing::TestGame;
-using app::testing::TestGameOptions;
+using rounds::testing::RoundTestDevice;
+using rounds::testing::TestDeviceOptions;
 using ::testing::HasSubstr;
 
-constexpr std::string_view kBlue = "bluePlace";
-constexpr std::string_view kWhite = "whitePlace";
-
-// The reveal: the first tile 0.001 s after the numbers are drawn, then one every 0.5 s; the clock
-// starts with the sixth.
-constexpr double kRevealSeconds = 2.6;
-
 // A game on the numbers scene, reached from the menu as a player would, with a name chosen.
-class NumbersRound : public ::testing::Test {
+class NumbersRound : public rounds::testing::RoundSceneTest<NumbersScene> {
  protected:
-  NumbersRound() : g(seeded(7)) {}
-  static TestGameOptions seeded(uint64_t seed) {
-    TestGameOptions o;
+  NumbersRound() : RoundSceneTest({"numbers", "numbersButton", kRoundNumbers}, seeded(7)) {}
+  static TestDeviceOptions seeded(uint64_t seed) {
+    TestDeviceOptions o;
     o.seed = seed;
     return o;
   }
-
-  void openNumbers() {
-    g.prefs->setString("displayname", "Quinn Harper");
-    ASSERT_TRUE(g.boot());
-    g.press("okLevelButton");
-    g.press("numbersButton");
-    g.driver().frames(2);  // loaded at the frame's end, then started
-    ASSERT_NE(scene(), nullptr);
-  }
-
-  NumbersScene* scene() {
-    engine::Scene* s = g.device().scenes().find("numbers");
-    return s ? s->script<NumbersScene>() : nullptr;
-  }
-
-  bool pressable(const std::string& name) {
-    auto* o = g.driver().find(name);
-    return o && o->activeInHierarchy() && o->get<engine::Button>()->tappable();
-  }
-  std::string look(const std::string& name) { return g.driver().picture(name).value_or(""); }
 
   // The tile that shows `number` and can be pressed.
   std::string tileWith(int number) {
@@ -67,14 +40,12 @@ class NumbersRound : public ::testing::Test {
 
   void startRound(const char* preset = "twofour") {
     g.press(preset);
-    g.driver().advance(kRevealSeconds);
+    g.driver().advance(revealSeconds());
   }
-
-  TestGame g;
 };
 
 TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
-  openNumbers();
+  openRound();
   EXPECT_TRUE(g.visible("zerosix"));
   EXPECT_FALSE(g.visible("place"));
   g.press("twofour");
@@ -166,7 +137,7 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
 // first press on the profile tells about posted games, stores that it did, hides the button and
 // posts once; on a later round the press posts without the notice.
 TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
-  openNumbers();
+  openRound();
   EXPECT_FALSE(g.visible("postButton"));
   auto postsOf = [this] {
     return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame");
@@ -202,7 +173,7 @@ TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
 // Looking back at the numbers after posting brought the post button back, and the same game could
 // be posted a second time. The review hides the button; coming back shows it only while unposted.
 TEST_F(NumbersRound, LookingBackAtTheNumbersNeverOffersAPostedGameAgain) {
-  openNumbers();
+  openRound();
   startRound();
   scene()->waitForDeviceSearch();
   g.press("answer0");
@@ -221,7 +192,7 @@ TEST_F(NumbersRound, LookingBackAtTheNumbersNeverOffersAPostedGameAgain) {
 }
 
 TEST_F(NumbersRound, PickMyOwnStartsTheRoundAtTheSixthPick) {
-  openNumbers();
+  openRound();
   g.press("pickMyOwnButton");
   EXPECT_FALSE(g.visible("twofour"));
   for (int i = 0; i < 4; ++i) g.press("bigNumberButton");
@@ -240,7 +211,7 @@ TEST_F(NumbersRound, PickMyOwnStartsTheRoundAtTheSixthPick) {
 }
 
 TEST_F(NumbersRound, TheClockSubmitsAtZeroNotAtOne) {
-  openNumbers();
+  openRound();
   g.press("onefive");
   g.driver().advance(2.51);  // the sixth tile: the clock starts
   ASSERT_TRUE(scene()->gameStarted());
@@ -269,7 +240,7 @@ TEST_F(NumbersRound, PracticeHasNoClockAndNeverSubmitsByItself) {
 }
 
 TEST_F(NumbersRound, ASwapCostsTwentyCoinsAndChangesOnlyTheTile) {
-  openNumbers();
+  openRound();
   startRound();
   g.state().totalCoins = 25;
   ASSERT_TRUE(pressable("hint"));
@@ -303,7 +274,7 @@ TEST_F(NumbersRound, ASwapCostsTwentyCoinsAndChangesOnlyTheTile) {
 }
 
 TEST_F(NumbersRound, ASwapWithoutTwentyCoinsOpensTheCoinShortageDialog) {
-  openNumbers();
+  openRound();
   startRound();
   g.state().totalCoins = 19;
   const std::string tile = g.text("answer0");
@@ -326,7 +297,7 @@ TEST_F(NumbersRound, ANumbersChallengeDrawsTheDaysNumbersAndTarget) {
   EXPECT_EQ(scene()->target(), 779);
   EXPECT_EQ(g.text("targetText"), "779");
   EXPECT_FALSE(g.visible("onefive"));
-  g.driver().advance(kRevealSeconds);
+  g.driver().advance(revealSeconds());
   EXPECT_TRUE(scene()->gameStarted());
   for (int i = 0; i < kRoundNumbers; ++i)
     EXPECT_EQ(g.text("answer" + std::to_string(i)), std::to_string(day.pickedNumbers[size_t(i)]));

@@ -1,4 +1,4 @@
-#include "app/testing/letters_play.h"
+#include "rounds/testing/letters_play.h"
 
 #include <string_view>
 
@@ -6,14 +6,14 @@
 #include "rounds/letters/letters_scene.h"
 #include "words/word_lists.h"
 
-namespace quorvalle::app::testing {
+namespace quorvalle::rounds::testing {
 
-std::string selectedLetters(TestGame& g) {
+std::string selectedLetters(RoundTestDevice& g) {
   engine::Scene* s = g.device().scenes().find("letters");
   return s ? s->script<letters::LettersScene>()->selectedLetters() : "";
 }
 
-std::string wordOnTheTiles(TestGame& g, size_t maxLength) {
+std::string wordOnTheTiles(RoundTestDevice& g, size_t maxLength) {
   const std::string letters = selectedLetters(g);
   std::string best;
   for (std::string_view w : g.state().wordLists->devicewordlist()) {
@@ -33,7 +33,7 @@ std::string wordOnTheTiles(TestGame& g, size_t maxLength) {
   return best;
 }
 
-void typeOnTiles(TestGame& g, const std::string& word) {
+void typeOnTiles(RoundTestDevice& g, const std::string& word) {
   for (char c : word)
     for (int i = 0; i < 9; ++i) {
       const std::string tile = "place" + std::to_string(i);
@@ -45,4 +45,4 @@ void typeOnTiles(TestGame& g, const std::string& word) {
     }
 }
 
-}  // namespace quorvalle::app::testing
+}  // namespace quorvalle::rounds::testing

@@ -1,3 +1,5 @@
+// The lobby overlay as every scene of the game carries it: these tests play the scenes of every
+// layer, so they sit with the composition.
 #include "online/lobby_overlay.h"
 
 #include <gmock/gmock.h>

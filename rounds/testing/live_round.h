@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/testing/test_game.h"
+#include "rounds/testing/round_test_device.h"
 #include "engine/audio.h"
 #include "engine/device.h"
 #include "rounds/common/testing/recording_round_hand_off.h"
@@ -51,7 +51,7 @@ class LiveRound : public ::testing::Test {
     return n;
   }
 
-  app::testing::TestGame g;
+  RoundTestDevice g;
 };
 
 }  // namespace quorvalle::rounds::testing

@@ -2,6 +2,7 @@
 // its longest texts (the widest names a player can choose, the largest totals): nothing overflows
 // or overlaps, and the panel lies over the scene beneath it. The pictures are written to the
 // test's temporary folder for looking at.
+// They play the scenes of every layer, so they sit with the composition.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,0 +1,29 @@
+#include "rounds/testing/round_test_device.h"
+
+#include "rounds/anagrams/anagram_scripts.h"
+#include "rounds/letters/letters_scripts.h"
+#include "rounds/numbers/numbers_scripts.h"
+
+namespace quorvalle::rounds::testing {
+
+namespace {
+
+TestDeviceLayers withRounds(TestDeviceLayers above) {
+  above.scripts.push_back([](engine::ScriptRegistry& r) {
+    letters::registerLettersScripts(r);
+    numbers::registerNumbersScripts(r);
+    anagrams::registerAnagramScripts(r);
+  });
+  above.services.push_back([](engine::Device& d) {
+    if (!d.find<RoundHandOff>()) d.provide<RoundHandOff>(std::make_unique<RecordingRoundHandOff>());
+  });
+  return above;
+}
+
+}  // namespace
+
+RoundTestDevice::RoundTestDevice(TestDeviceOptions o, std::shared_ptr<EmbeddedTreeStore> store, TestDeviceLayers above)
+    : TestDevice(std::move(o), std::move(store), withRounds(std::move(above))),
+      handOff(dynamic_cast<RecordingRoundHandOff*>(&device().get<RoundHandOff>())) {}
+
+}  // namespace quorvalle::rounds::testing

@@ -1,0 +1,24 @@
+// RoundTestDevice: a test device (core/testing/test_device.h) with the four round scenes too, and
+// the rounds' hand-off a RecordingRoundHandOff unless a layer above hands them on otherwise. The
+// tests of rounds/ use it; online/testing and boards/testing build on it. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "core/testing/test_device.h"
+#include "rounds/common/testing/recording_round_hand_off.h"
+
+namespace quorvalle::rounds::testing {
+
+using core::testing::TestDeviceLayers;
+using core::testing::TestDeviceOptions;
+
+class RoundTestDevice : public core::testing::TestDevice {
+ public:
+  explicit RoundTestDevice(TestDeviceOptions options = {}, std::shared_ptr<EmbeddedTreeStore> store = nullptr,
+                           TestDeviceLayers above = {});
+
+  RecordingRoundHandOff* handOff = nullptr;  // what the rounds handed on; null when a layer above receives it
+};
+
+}  // namespace quorvalle::rounds::testing
