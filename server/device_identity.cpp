@@ -21,14 +21,14 @@ std::string hex(const unsigned char* bytes, size_t n) {
   return out;
 }
 
+}  // namespace
+
 std::string randomHex(size_t bytes) {
   unsigned char buffer[64];
   if (bytes > sizeof buffer || RAND_bytes(buffer, int(bytes)) != 1)
     throw std::runtime_error("the system's random source failed");
   return hex(buffer, bytes);
 }
-
-}  // namespace
 
 DeviceIdentity newDeviceIdentity() { return DeviceIdentity{randomHex(16), randomHex(32)}; }
 

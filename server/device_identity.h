@@ -3,6 +3,7 @@
 // accounts: the identity is the copy of the game that holds the secret.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ struct DeviceIdentity {
   std::string id;      // 32 lowercase hex digits
   std::string secret;  // 64 lowercase hex digits; only the game keeps it
 };
+
+// `bytes` random bytes (at most 64) from the system's random source, as lowercase hex digits.
+std::string randomHex(size_t bytes);
 
 // A new identity from the system's random source.
 DeviceIdentity newDeviceIdentity();

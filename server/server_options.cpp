@@ -27,7 +27,7 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
       return o;
     }
     const bool takesValue = a == "--listen" || a == "--tls-cert" || a == "--tls-key" || a == "--redis" ||
-                            a == "--redis-ca" || a == "--redis-clients" || isQuotaFlag(a);
+                            a == "--redis-ca" || a == "--redis-clients" || a == "--waiting-grace" || isQuotaFlag(a);
     if (!takesValue) return "unknown option " + a;
     if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
     const std::string& v = args[++i];
@@ -55,6 +55,12 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
       auto n = number(v, 1, 64);
       if (!n) return "--redis-clients wants a whole number from 1 to 64, not " + v;
       o.redisClients = *n;
+    } else if (a == "--waiting-grace") {
+      double seconds = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc() || p != v.data() + v.size() || !(seconds >= 0.1 && seconds <= 600))
+        return "--waiting-grace wants seconds from 0.1 to 600, not " + v;
+      o.waitingGrace = std::chrono::milliseconds(int64_t(seconds * 1000));
     }
   }
   if (o.tlsCert.empty() != o.tlsKey.empty()) return "--tls-cert and --tls-key go together";

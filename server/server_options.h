@@ -5,6 +5,7 @@
 //   quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]
 //                    [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]
 //                    [the limits of quotas.h: --writes-per-second N …]
+//                    [--waiting-grace SECONDS]
 //   QUORVALLE_SERVICE_REDIS           the Redis server when --redis is not given
 //   QUORVALLE_SERVICE_REDIS_USER      the game's Redis user (scripts/redis-setup.sh makes it)
 //   QUORVALLE_SERVICE_REDIS_PASSWORD  its password
@@ -13,6 +14,7 @@
 // other address without a certificate and its key.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,15 +38,20 @@ struct ServerOptions {
   // operations; an atomic update holds back only the games on its own client).
   int redisClients = 4;
   QuotaOptions quotas;
+  // How long a game that queued in the lobby may be gone before its waiting-place entry is
+  // removed (server/waiting_place.h).
+  std::chrono::milliseconds waitingGrace{5000};
   bool help = false;
 };
 
 inline constexpr const char* kServerUsage =
     "usage: quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]\n"
     "                        [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]\n"
+    "                        [--waiting-grace SECONDS]\n"
     "The Redis user and password are read from QUORVALLE_SERVICE_REDIS_USER and\n"
     "QUORVALLE_SERVICE_REDIS_PASSWORD; QUORVALLE_SERVICE_REDIS names the server when --redis is not given.\n"
-    "Listening off loopback needs --tls-cert and --tls-key.\n";
+    "Listening off loopback needs --tls-cert and --tls-key. A game queued in the lobby that is gone\n"
+    "--waiting-grace seconds (default 5) loses its place in the queue.\n";
 
 using GetEnv = std::function<const char*(const char*)>;
 

@@ -41,6 +41,10 @@ TEST(ServerOptions, OffLoopbackTheServerListensOnlyWithTls) {
       {{"--listen", ":9000"}, false},
       {{"--redis-clients", "0"}, false},
       {{"--redis-password", "secret"}, false},  // not an option: passwords come from the environment
+      {{"--waiting-grace", "0.5"}, true},
+      {{"--waiting-grace", "0"}, false},  // a game that reconnects at once would still lose its place
+      {{"--waiting-grace", "5s"}, false},
+      {{"--waiting-grace", "nan"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

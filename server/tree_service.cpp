@@ -26,6 +26,7 @@
 #include "server/player_keys.h"
 #include "server/write_rules.h"
 #include "server/quotas.h"
+#include "server/waiting_place.h"
 
 namespace quorvalle::server {
 
@@ -119,6 +120,7 @@ struct Shared {
   MainThreadQueue& queue;
   std::vector<std::unique_ptr<TreeDatabase>>& dbs;
   std::vector<std::unique_ptr<BarrierWorker>>& barriers;
+  WaitingPlace& waiting;
   // Who owns each player key (server/player_keys.h); set once the Redis clients are made.
   PlayerKeyOwners* owners = nullptr;
   Quotas& quotas;
@@ -189,6 +191,7 @@ class Session : public std::enable_shared_from_this<Session> {
     closed_ = true;
     releaseQuotas();
     listeners_.clear();
+    shared_.waiting.disconnected(db_, device_, mark_, queuedKey_);
     shared_.sessions.erase(number_);
     shared_.log.info("service: game " + std::to_string(number_) + " disconnected");
   }
@@ -311,6 +314,7 @@ class Session : public std::enable_shared_from_this<Session> {
     quotas_.chargeOutput(id, charged_);
     welcomed_ = true;
     device_ = id;
+    mark_ = shared_.waiting.connected(db_, id);
     shared_.log.info("service: game " + std::to_string(number_) + " is device " + id + " (" + how + ")");
     ServiceJson message = {{"op", "welcome"}, {"version", kServiceProtocolVersion}, {"device", id}};
     for (auto& [key, value] : extra.items()) message[key] = value;
@@ -327,6 +331,12 @@ class Session : public std::enable_shared_from_this<Session> {
     if (wantsToRead()) resumeReading();
   }
 
+  // What this connection last put in the lobby's waiting place, as it sent it: the service removes
+  // only that key once the game is gone, so a write refused or not yet answered does no harm.
+  void queued(const TreePath& path, const NodePtr& value) {
+    if (auto key = WaitingPlace::entryWritten(path, value)) queuedKey_ = *key;
+  }
+
   void refuseWrite(uint64_t id, const std::string& problem) {
     sendJson({{"op", "done"}, {"id", id}, {"stored", false}, {"reason", problem}});
   }
@@ -341,6 +351,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto node = writeFromJson(*value, path->size(), problem);
     if (!node) return refuseWrite(id, problem);
     if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
+    queued(*path, *node);
     begin();
     db_.reference(joinPath(*path))
         .setValue(valueOf(*node), whenAnswered(std::function<void(Session&, bool)>([id](Session& s, bool stored) {
@@ -378,6 +389,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto value = writeFromJson(*valueJson, path->size(), problem);
     if (!value) return refuseWrite(id, problem);
     if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *value))) return refuseWrite(id, *refused);
+    queued(*path, *value);
     begin();
     db_.reference(joinPath(*path))
         .update(
@@ -439,6 +451,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool welcomed_ = false;
   bool greeting_ = false;  // the hello came; its identity is being settled
   std::string device_;     // the device identity, once welcomed
+  std::string mark_;       // this connection's mark (server/waiting_place.h)
+  std::string queuedKey_;  // the key it last wrote in the lobby's waiting place
   bool closed_ = false;
   size_t outstanding_ = 0;
   std::map<uint64_t, ListenerHandle> listeners_;
@@ -569,7 +583,7 @@ class TreeService::Impl {
         quotaStore_(redisQuotaStore(options_.redis, options_.credentials,
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
-        shared_{log_, queue_, dbs_, barriers_, nullptr, quotas_, {}, 0} {
+        waiting_(io_, options_.waitingGrace, log_), shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, {}, 0} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
@@ -715,6 +729,7 @@ class TreeService::Impl {
   asio::ssl::context tls_{asio::ssl::context::tls_server};
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
+  WaitingPlace waiting_;
   Shared shared_;
   std::atomic<bool> stopping_{false};
   std::thread drainer_;

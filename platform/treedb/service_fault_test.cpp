@@ -262,6 +262,7 @@ TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) 
        {"another version", {R"({"op":"hello","version":99})"}, "protocol version"},
        {"a malformed identity", {R"({"op":"hello","version":1,"device":"../x","secret":"00"})"}, "malformed device identity"},
        {"a reserved node", {hello, "", R"({"op":"read","id":1,"path":"serviceIdentities"})"}, "the service's own"},
+       {"the connections' marks", {hello, "", R"({"op":"listen","id":1,"path":"serviceConnections/x"})"}, "the service's own"},
        {"no id", {hello, "", R"({"op":"read","path":"a"})"}, "valid id"},
        {"an unknown operation", {hello, "", R"({"op":"flushall","id":1})"}, "unknown operation"},
        {"a write at the root", {hello, "", R"({"op":"set","id":1,"path":"","value":"x"})"}, R"("stored":false)"},

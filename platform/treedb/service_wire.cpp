@@ -170,7 +170,7 @@ std::optional<TreePath> messagePath(const ServiceJson& message, std::string& pro
     problem = "the root can't be named";
     return std::nullopt;
   }
-  if (path->front() == kServiceIdentitiesKey) {
+  if (path->front() == kServiceIdentitiesKey || path->front() == kServiceConnectionsKey) {
     problem = "the node is the service's own";
     return std::nullopt;
   }

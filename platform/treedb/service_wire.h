@@ -49,6 +49,8 @@ NodePtr nodeFromJson(const ServiceJson& value, size_t pathKeys, size_t& skipped)
 
 // The service keeps each device identity's hash under this top-level node; games can't name it.
 inline constexpr std::string_view kServiceIdentitiesKey = "serviceIdentities";
+// ... and a mark of each device's latest connection under this one (server/waiting_place.h).
+inline constexpr std::string_view kServiceConnectionsKey = "serviceConnections";
 // A device identity: an id of 32 and a secret of 64 lowercase hex digits, made by the service.
 inline constexpr size_t kDeviceIdDigits = 32;
 inline constexpr size_t kDeviceSecretDigits = 64;
