@@ -25,7 +25,7 @@ const std::vector<Round>& fixedRounds() {
     std::vector<Round> out;
     for (int i = 0; i < 12; ++i) {
       const NumberDraw d = drawNumbers(NumberPreset(i % 5), draw);
-      out.push_back({d.pickedNumbers, roundTarget(NumbersRoundKind::againstDevice, 1, 0, draw)});
+      out.push_back({d.pickedNumbers, roundTarget(std::nullopt, 1, 0, draw)});
     }
     out.push_back({{100, 75, 50, 25, 8, 9}, 999999999});  // beyond every product: all of length 6
     return out;

@@ -1,5 +1,5 @@
 // results: everyone's results of one game — a posted game, today's game of a letters or numbers
-// daily challenge, or today's combo challenge, whichever the mode flags name. It lays out the
+// daily challenge, or today's combo challenge, whichever the play mode names. It lays out the
 // game's letters or numbers, waits until the player's own entry is in the cached game (the
 // re-read of a posted game, the round's post of a challenge), then lists the rows once. Back goes
 // to the menu after a challenge and to the posted-games table after a posted game. Main thread.

@@ -35,6 +35,23 @@ struct PlayMode {
   bool comboMatch = false;                   // the rounds are a combo match's
   int32_t comboRound = 0;                    // the combo round being played, 0..10
 
+  // One choice on its own (the tables of cases of the rounds' rules).
+  static PlayMode of(Play chosen) {
+    PlayMode mode;
+    mode.play = chosen;
+    return mode;
+  }
+  static PlayMode of(Challenge chosen) {
+    PlayMode mode;
+    mode.setDailyChallenge(chosen);
+    return mode;
+  }
+  static PlayMode ofPostedGame(Game game) {
+    PlayMode mode;
+    mode.setPostedGame(game);
+    return mode;
+  }
+
   bool playingMultiplayer() const { return play == Play::liveMatch; }
   bool freePlay() const { return play == Play::freePlay; }
   // The posted game's game (letters, numbers), none outside a posted game.
@@ -46,6 +63,19 @@ struct PlayMode {
   }
   // Either daily combo challenge.
   bool comboChallenge() const { return play == Play::dailyChallenge && !hasDayGame(challenge); }
+  // A daily challenge with a game of the day (letters, numbers).
+  bool dayGameChallenge() const { return play == Play::dailyChallenge && hasDayGame(challenge); }
+  bool postedGameOrDailyChallenge() const { return play == Play::postedGame || play == Play::dailyChallenge; }
+
+  // The mode a round of `game` is played in: a posted game or a daily challenge of another game
+  // is played against the device; the combo challenges are every round's (also a round played
+  // from the menu after a combo challenge was left by a menu button).
+  PlayMode forRound(Game game) const {
+    PlayMode round = *this;
+    if ((play == Play::postedGame && postedGame != game) || (dayGameChallenge() && challengeGame(challenge) != game))
+      round.play = Play::againstDevice;
+    return round;
+  }
 
   // ---- the choices ----
   // Free play on; off goes back to the device's rounds (from free play only: a posted game or a

@@ -1,5 +1,5 @@
 // SharedState: everything that outlives a scene — the player's profile as loaded, the play
-// choices and game-mode flags, round and match scores, the match state, the word lists and the
+// choices and the play mode, round and match scores, the match state, the word lists and the
 // coin count-up. The community caches are a device service of their own (community::Caches).
 // One object per device (Device::get<SharedState>()), so two devices in one process are two
 // players.

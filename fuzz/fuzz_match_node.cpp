@@ -84,7 +84,7 @@ void scoreEverywhere(std::string_view answer, std::string_view letters, const To
     requireSum(next.deviceComboScore, t.theirCombo, points);
     requireSum(next.yourComboScore, t.yourCombo, points);
     const anagrams::ComboDialog end = anagrams::comboScoreDialog(
-        {.play = anagrams::ComboPlay::liveMatch, .yourComboScore = t.yourCombo,
+        {.play = core::Play::liveMatch, .yourComboScore = t.yourCombo,
          .deviceComboScore = t.theirCombo, .yourTotalComboScore = t.yourCombo,
          .deviceTotalComboScore = t.theirCombo, .yourScore = points, .opponentScore = round});
     requireSum(end.deviceComboScore, t.theirCombo, round);

@@ -19,9 +19,11 @@ using namespace rounds::board;
 
 core::SharedState& AnagramRoundScene::state() const { return device().get<core::SharedState>(); }
 
-AnagramRoundKind AnagramRoundScene::kind() const {
-  return anagramRoundKind(state());  // the mode flags, as one group
-}
+core::PlayMode AnagramRoundScene::mode() const { return state().forRound(settings_.game); }
+
+// The hint button is offered at the round start (and again by the word mix's clear) except in the
+// daily combo challenges.
+bool AnagramRoundScene::hintOffered() const { return !mode().comboChallenge(); }
 
 // ---- Binding ----
 
@@ -102,9 +104,9 @@ void AnagramRoundScene::onDestroy() {
 int AnagramRoundScene::chooseWord() {
   const auto& s = state();
   const int size = wordCount();
-  const AnagramRoundKind k = kind();
-  const int index = dailyComboChallenge(k) ? dailyIndex(k, s.dayOfYear, s.comboRound, size)
-                                           : randomWord(DrawMoment::sceneStart);
+  const core::PlayMode m = mode();
+  const int index = m.comboChallenge() ? dailyIndex(m.challenge, s.dayOfYear, s.comboRound, size)
+                                       : randomWord(DrawMoment::sceneStart);
   sendSelection(index);
   return index;
 }
@@ -157,7 +159,7 @@ void AnagramRoundScene::startGame() {
   if (settings_.stopCoinsAnimator) coinsAnimator_->setEnabled(false);
   if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent(settings_.pickedEvent);
   for (auto* o : {submit_, backspace_, clear_, hint_}) {
-    show(o, o != hint_ || hintOffered(kind()));
+    show(o, o != hint_ || hintOffered());
     setPressable(o, true);
   }
   // The help list (and in the conundrum the level's free letters) come with the entry.
@@ -197,7 +199,7 @@ void AnagramRoundScene::clearClicked() {
   freeLettersGiven();
   if (settings_.clearOffersButtons && timeCounter_ > 0) {
     show(backspace_, true);
-    show(hint_, hintOffered(kind()));
+    show(hint_, hintOffered());
   }
   board_.refresh();
 }

@@ -14,7 +14,7 @@
 #include "engine/script.h"
 #include "rounds/anagrams/anagram_board.h"
 #include "rounds/anagrams/anagram_entry.h"
-#include "rounds/anagrams/anagram_kind.h"
+#include "core/play_mode.h"
 #include "rounds/anagrams/anagram_result_panel.h"
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/match_exchange.h"
@@ -76,13 +76,15 @@ class AnagramRoundScene : public engine::Script {
 
  protected:
   core::SharedState& state() const;
-  AnagramRoundKind kind() const;
+  core::PlayMode mode() const;  // the round's
+  bool hintOffered() const;
   const AnagramRoundSettings& settings() const { return settings_; }
 
   // ---- What each round supplies ----
   virtual int wordCount() const = 0;
   virtual std::string wordAt(int index) const = 0;
-  virtual int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const = 0;
+  // The word's index in a daily combo challenge.
+  virtual int dailyIndex(Challenge challenge, int dayOfYear, int comboRound, int size) const = 0;
   virtual FreeLetters freeLetters() const { return {}; }
   // After the round's start and every clear have given the free letters.
   virtual void freeLettersGiven() {}
@@ -126,7 +128,7 @@ class AnagramRoundScene : public engine::Script {
 
   // Scoring: the answer and your score shown; in a live match the live result as well, sent to the
   // opponent (then true: the rest of scoring is not this device's). Else the device's score.
-  template <class Outcome> bool showScores(const Outcome& out, AnagramRoundKind k);
+  template <class Outcome> bool showScores(const Outcome& out, const core::PlayMode& mode);
   void sendSelection(int index);
   virtual void liveResultShown() {}
   void displayGreatJob();
@@ -168,11 +170,11 @@ class AnagramRoundScene : public engine::Script {
   AnagramRoundSettings settings_;
 };
 
-template <class Outcome> bool AnagramRoundScene::showScores(const Outcome& out, AnagramRoundKind k) {
+template <class Outcome> bool AnagramRoundScene::showScores(const Outcome& out, const core::PlayMode& mode) {
   auto& s = state();
   result_.showAnswer(word_, out.yourLabel);
   s.yourScore = out.yourScore;
-  if (k == AnagramRoundKind::liveMatch) {
+  if (mode.playingMultiplayer()) {
     s.yourGameScore = out.progress.yourGameScore;
     result_.showLiveResult(s, *results_.boards);
     liveResultShown();

@@ -51,12 +51,12 @@ ComboDialog comboScoreDialog(const ComboDialogInputs& in) {
   ComboDialog out;
   out.yourComboScore = in.yourComboScore;
   out.deviceComboScore = in.deviceComboScore;
-  if (in.play == ComboPlay::freePlay) {
+  if (in.play == core::Play::freePlay) {
     out.text = dialogText(in.yourComboScore, in.deviceComboScore, "Device");
     return out;
   }
   out.dpercentage = comboPercentage(in.yourTotalComboScore, in.deviceTotalComboScore);
-  if (in.play == ComboPlay::liveMatch) {
+  if (in.play == core::Play::liveMatch) {
     out.yourComboScore = rounds::addScore(out.yourComboScore, in.yourScore);
     out.deviceComboScore = rounds::addScore(out.deviceComboScore, in.opponentScore);
     out.text = dialogText(out.yourComboScore, out.deviceComboScore, "Opponent");
@@ -88,29 +88,28 @@ bool databaseKey(std::string_view key) {
 
 }  // namespace
 
-std::optional<ComboChallengePost> comboChallengePost(AnagramRoundKind kind, int dayOfYear,
+std::optional<ComboChallengePost> comboChallengePost(const core::PlayMode& mode, int dayOfYear,
                                                      std::string_view displayname,
                                                      std::string_view localeVal,
                                                      int yourComboScore) {
-  if (!dailyComboChallenge(kind)) return std::nullopt;
+  if (!mode.comboChallenge()) return std::nullopt;
   std::string key = std::string(displayname) + std::string(localeVal);
   if (displayname.empty() || !databaseKey(key)) return std::nullopt;
   ComboChallengePost post;
-  post.root = kind == AnagramRoundKind::advancedComboChallenge ? kAdvancedComboChallengeRoot
-                                                               : kComboChallengeRoot;
+  post.root = mode.challenge == Challenge::advancedCombo ? kAdvancedComboChallengeRoot : kComboChallengeRoot;
   post.day = std::to_string(dayOfYear);
   post.key = std::move(key);
   post.value = comboChallengeValue(yourComboScore);
   return post;
 }
 
-ComboClose closeComboScore(const ComboState& state, bool freePlay) {
+ComboClose closeComboScore(const core::PlayMode& mode) {
   ComboClose out;
-  out.state = state;
-  out.state.comboMatch = false;
-  out.state.comboRound = 0;
-  out.levelPanelShown = !freePlay;
-  if (state.playingChallengeComboGames || state.playingAdvancedChallengeComboGames) {
+  out.mode = mode;
+  out.mode.comboMatch = false;
+  out.mode.comboRound = 0;
+  out.levelPanelShown = !mode.freePlay();
+  if (mode.comboChallenge()) {
     out.toResults = true;
     out.timeLimit = kTimeLimitAfterComboChallenge;
     out.deviceComboScoreReset = true;
@@ -127,7 +126,5 @@ NextRound nextComboRound(int comboRound, int yourComboScore, int deviceComboScor
   }
   return out;
 }
-
-ComboState exitCombo() { return ComboState{}; }
 
 }  // namespace quorvalle::anagrams

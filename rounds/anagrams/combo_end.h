@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "rounds/anagrams/anagram_kind.h"
+#include "core/play_mode.h"
 
 namespace quorvalle::anagrams {
 
@@ -30,12 +30,10 @@ std::string_view comboBadgeNotice(ComboBadges badges);  // the notice's text; ""
 
 // ---- The combo score dialog (`displayComboScore`) ----
 
-// How the match was played: free play shows no percentage; a live match scores against the
-// opponent and adds the conundrum's points only now.
-enum class ComboPlay { againstDevice, freePlay, liveMatch };
-
 struct ComboDialogInputs {
-  ComboPlay play = ComboPlay::againstDevice;
+  // How the match was played: free play shows no percentage; a live match scores against the
+  // opponent and adds the conundrum's points only now; anything else is against the device.
+  core::Play play = core::Play::againstDevice;
   int yourComboScore = 0, deviceComboScore = 0;  // the match totals (the opponent's when live)
   int yourTotalComboScore = 0, deviceTotalComboScore = 0;  // lifetime sums of finished matches
   int yourScore = 0, opponentScore = 0;  // a live match's last round, added to the totals here
@@ -74,29 +72,20 @@ std::string comboChallengeValue(int yourComboScore);
 // a database key (empty, or holding . $ # [ ] / or a control character): nothing is written then.
 // The scene still applies the board rules first (not opted out, network reachable). A second
 // finish on the same day overwrites the player's value.
-std::optional<ComboChallengePost> comboChallengePost(AnagramRoundKind kind, int dayOfYear,
+std::optional<ComboChallengePost> comboChallengePost(const core::PlayMode& mode, int dayOfYear,
                                                      std::string_view displayname,
                                                      std::string_view localeVal,
                                                      int yourComboScore);
 
 // ---- Closing the dialog (`closeComboScore`) and the hand-over between rounds ----
 
-// The combo-match part of the shared state.
-struct ComboState {
-  bool comboMatch = false;
-  int comboRound = 0;  // 0..10
-  bool playingChallengeComboGames = false;
-  bool playingAdvancedChallengeComboGames = false;
-  bool operator==(const ComboState&) const = default;
-};
-
 inline constexpr int kTimeLimitAfterComboChallenge = 30;
 
 struct ComboClose {
-  ComboState state;          // the match has ended: comboMatch false, comboRound 0
+  core::PlayMode mode;           // the match has ended: comboMatch false, comboRound 0
   bool levelPanelShown = false;  // outside free play
   // After a daily combo challenge: the results scene opens, the clock goes back to 30 s and
-  // `deviceComboScore` to 0. The challenge flags stay set for the results scene to clear.
+  // `deviceComboScore` to 0. The challenge stays chosen for the results scene to end.
   bool toResults = false;
   std::optional<int> timeLimit;
   bool deviceComboScoreReset = false;
@@ -104,7 +93,7 @@ struct ComboClose {
   bool postComboPercentage = true;
 };
 
-ComboClose closeComboScore(const ComboState& state, bool freePlay);
+ComboClose closeComboScore(const core::PlayMode& mode);
 
 // `nextRoundClicked` in a word mix of a combo match: the next round (always letters) follows.
 struct NextRound {
@@ -115,9 +104,5 @@ struct NextRound {
 // `opponentScore` to the opponent's); against the device they were added when it was scored.
 NextRound nextComboRound(int comboRound, int yourComboScore, int deviceComboScore, bool liveMatch,
                          int yourScore, int opponentScore);
-
-// `exitComboClicked`: both daily combo flags and `comboMatch` cleared, `comboRound` 0, so the
-// next round from the menu is an ordinary one.
-ComboState exitCombo();
 
 }  // namespace quorvalle::anagrams

@@ -29,8 +29,7 @@ void ComboEndDialog::bind(engine::Script& owner, engine::Binder& b, rounds::Roun
   b.handler("closeComboScore", [this] { closeComboScore(); });
 }
 
-std::optional<double> ComboEndDialog::showBadgesThenScore(ComboBadges badges,
-                                                          AnagramRoundKind kind) {
+std::optional<double> ComboEndDialog::showBadgesThenScore(ComboBadges badges, const core::PlayMode& mode) {
   auto& device = owner_->device();
   if (!awarded_) {
     awarded_ = true;
@@ -42,16 +41,13 @@ std::optional<double> ComboEndDialog::showBadgesThenScore(ComboBadges badges,
         rounds::postBadges(device);
     }
   }
-  return showScore(kind);
+  return showScore(mode);
 }
 
-std::optional<double> ComboEndDialog::showScore(AnagramRoundKind kind) {
+std::optional<double> ComboEndDialog::showScore(const core::PlayMode& mode) {
   auto& s = owner_->device().get<core::SharedState>();
   wordLover_->setActive(false);
-  const ComboPlay play = kind == AnagramRoundKind::freePlay    ? ComboPlay::freePlay
-                         : kind == AnagramRoundKind::liveMatch ? ComboPlay::liveMatch
-                                                               : ComboPlay::againstDevice;
-  const ComboDialog dialog = comboScoreDialog({.play = play,
+  const ComboDialog dialog = comboScoreDialog({.play = mode.play,
                                                .yourComboScore = s.yourComboScore,
                                                .deviceComboScore = s.deviceComboScore,
                                                .yourTotalComboScore = s.yourTotalComboScore,
@@ -65,25 +61,20 @@ std::optional<double> ComboEndDialog::showScore(AnagramRoundKind kind) {
   exitDefinition_->setActive(false);
   close_->setActive(true);
   dialog_->setActive(true);
-  if (play == ComboPlay::freePlay) return std::nullopt;
+  if (mode.freePlay()) return std::nullopt;
   return dialog.dpercentage;
 }
 
 void ComboEndDialog::closeComboScore() {
   auto& device = owner_->device();
   auto& s = device.get<core::SharedState>();
-  const ComboClose close = anagrams::closeComboScore(
-      {.comboMatch = s.comboMatch,
-       .comboRound = s.comboRound,
-       .playingChallengeComboGames = s.dailyChallenge() == Challenge::combo,
-       .playingAdvancedChallengeComboGames = s.dailyChallenge() == Challenge::advancedCombo},
-      s.freePlay());
+  const ComboClose close = anagrams::closeComboScore(s);
   dialog_->setActive(false);
   close_->setActive(false);
   exitDefinition_->setActive(true);
   if (close.levelPanelShown) levels_->panel().setActive(true);
-  s.comboMatch = close.state.comboMatch;
-  s.comboRound = close.state.comboRound;
+  s.comboMatch = close.mode.comboMatch;
+  s.comboRound = close.mode.comboRound;
   awarded_ = false;
   if (close.postComboPercentage)
     rounds::postPercentageOrAskForName(device, owner_->scene().script<core::NamePrompt>(),

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "engine/script.h"
-#include "rounds/anagrams/anagram_kind.h"
+#include "core/play_mode.h"
 #include "rounds/anagrams/combo_end.h"
 
 namespace quorvalle::rounds {
@@ -26,9 +26,9 @@ class ComboEndDialog {
             rounds::LevelPanel& levels);
 
   // The combo end step of a match against the device: `badges` once per match, then the dialog.
-  std::optional<double> showBadgesThenScore(ComboBadges badges, AnagramRoundKind kind);
+  std::optional<double> showBadgesThenScore(ComboBadges badges, const core::PlayMode& mode);
   // Opens the dialog. Returns the lifetime combo percentage it shows (none in free play).
-  std::optional<double> showScore(AnagramRoundKind kind);
+  std::optional<double> showScore(const core::PlayMode& mode);
   void closeComboScore();
 
  private:

@@ -17,14 +17,14 @@ TEST(ComboChallengeScore, ValueIsThreeDigitsAndABlank) {
 }
 
 TEST(ComboChallengeScore, PostUnderTodayAndThePlayerKey) {
-  EXPECT_EQ(comboChallengePost(AnagramRoundKind::comboChallenge, 100, "Wordsmith", "AU", 87),
+  EXPECT_EQ(comboChallengePost(core::PlayMode::of(Challenge::combo), 100, "Wordsmith", "AU", 87),
             (ComboChallengePost{"ComboChallengeNew", "100", "WordsmithAU", "087 "}));
-  EXPECT_EQ(comboChallengePost(AnagramRoundKind::advancedComboChallenge, 7, "Wordsmith", "AU", 140)
+  EXPECT_EQ(comboChallengePost(core::PlayMode::of(Challenge::advancedCombo), 7, "Wordsmith", "AU", 140)
                 ->root,
             "AdvancedComboChallengeNew");
   for (const char* name : {"Word.smith", "Word$", "#tag", "[x]", "a/b", "tab\tname", ""})
-    EXPECT_FALSE(comboChallengePost(AnagramRoundKind::comboChallenge, 100, name, "AU", 87)) << name;
-  EXPECT_FALSE(comboChallengePost(AnagramRoundKind::againstDevice, 100, "Wordsmith", "AU", 87))
+    EXPECT_FALSE(comboChallengePost(core::PlayMode::of(Challenge::combo), 100, name, "AU", 87)) << name;
+  EXPECT_FALSE(comboChallengePost(core::PlayMode{}, 100, "Wordsmith", "AU", 87))
       << "only a daily combo challenge posts";
 }
 
@@ -43,7 +43,7 @@ TEST(ComboScoreDialog, TextsAndPercentage) {
   EXPECT_EQ(comboScoreDialog(in).percentageLine,
             "\n Your current combo percentage against device is 66%");
 
-  in.play = ComboPlay::freePlay;
+  in.play = core::Play::freePlay;
   d = comboScoreDialog(in);
   EXPECT_EQ(d.percentageLine, "");
   EXPECT_EQ(d.text, "Your Combo Match is over.\n Your score : 90\n Device score : 0");
@@ -51,7 +51,7 @@ TEST(ComboScoreDialog, TextsAndPercentage) {
 
 TEST(ComboScoreDialog, LiveMatchAddsTheConundrumOnce) {
   ComboDialogInputs in;
-  in.play = ComboPlay::liveMatch;
+  in.play = core::Play::liveMatch;
   in.yourComboScore = 80;
   in.deviceComboScore = 70;
   in.yourScore = 10;
@@ -72,7 +72,7 @@ TEST(ComboTotals, APartnersPointsNeverWrapTheComboTotalsRound) {
   EXPECT_EQ(next.yourComboScore, most);
   EXPECT_EQ(next.deviceComboScore, most);
   ComboDialogInputs in;
-  in.play = ComboPlay::liveMatch;
+  in.play = core::Play::liveMatch;
   in.yourComboScore = most;
   in.deviceComboScore = most - 1;
   in.yourScore = in.opponentScore = 10;
@@ -95,19 +95,26 @@ TEST(ComboBadgesRule, ByTheFinalTotal) {
 }
 
 TEST(ComboClose, ADailyChallengeOpensTheResultsWithAThirtySecondClock) {
-  ComboState daily{true, 10, true, false};
-  ComboClose close = closeComboScore(daily, false);
-  EXPECT_EQ(close.state, (ComboState{false, 0, true, false}));
+  core::PlayMode daily = core::PlayMode::of(Challenge::combo);
+  daily.comboMatch = true;
+  daily.comboRound = 10;
+  ComboClose close = closeComboScore(daily);
+  EXPECT_FALSE(close.mode.comboMatch);
+  EXPECT_EQ(close.mode.comboRound, 0);
+  EXPECT_EQ(close.mode.dailyChallenge(), Challenge::combo);  // the results scene ends it
   EXPECT_TRUE(close.toResults);
   EXPECT_EQ(close.timeLimit, 30);
   EXPECT_TRUE(close.deviceComboScoreReset);
-  close = closeComboScore(ComboState{true, 10, false, false}, true);
+  core::PlayMode free = core::PlayMode::of(core::Play::freePlay);
+  free.comboMatch = true;
+  free.comboRound = 10;
+  close = closeComboScore(free);
   EXPECT_FALSE(close.toResults);
   EXPECT_FALSE(close.timeLimit);
   EXPECT_FALSE(close.levelPanelShown);
 }
 
-TEST(ComboHandOver, NextRoundAndExit) {
+TEST(ComboHandOver, NextRound) {
   const NextRound againstDevice = nextComboRound(3, 40, 30, false, 5, 0);
   EXPECT_EQ(againstDevice.comboRound, 4);
   EXPECT_EQ(againstDevice.yourComboScore, 40);
@@ -115,7 +122,6 @@ TEST(ComboHandOver, NextRoundAndExit) {
   EXPECT_EQ(live.comboRound, 8);
   EXPECT_EQ(live.yourComboScore, 50);
   EXPECT_EQ(live.deviceComboScore, 30);
-  EXPECT_EQ(exitCombo(), (ComboState{false, 0, false, false}));
 }
 
 }  // namespace

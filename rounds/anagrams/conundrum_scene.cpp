@@ -117,8 +117,8 @@ std::string ConundrumScene::wordAt(int index) const {
   return std::string(state().wordLists->words()[size_t(index)]);
 }
 
-int ConundrumScene::dailyIndex(AnagramRoundKind k, int dayOfYear, int comboRound, int size) const {
-  return dailyConundrumIndex(k, dayOfYear, comboRound, size);
+int ConundrumScene::dailyIndex(Challenge challenge, int dayOfYear, int comboRound, int size) const {
+  return dailyConundrumIndex(challenge, dayOfYear, comboRound, size);
 }
 
 FreeLetters ConundrumScene::freeLetters() const { return freeLettersForLevel(state().conundrumLevel); }
@@ -197,8 +197,7 @@ void ConundrumScene::setScores() {
   auto& s = state();
   const auto lists = s.wordLists;
   ConundrumRoundInputs in;
-  in.kind = kind();
-  in.comboMatch = s.comboMatch;
+  in.mode = mode();
   in.word = word_;
   in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
@@ -211,12 +210,12 @@ void ConundrumScene::setScores() {
 
   result_.show(true);
   show(devicedefinition_, true);
-  if (showScores(out, in.kind)) return;
+  if (showScores(out, in.mode)) return;
   dpercentage_ = out.progress.dpercentage;
   storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
   if (s.comboMatch) show(results_.playAgain, false);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
-  if (in.kind == AnagramRoundKind::freePlay) {
+  if (in.mode.freePlay()) {
     recordTotals(out);
     return;
   }
@@ -240,7 +239,7 @@ void ConundrumScene::liveResultShown() {
 
 // The opponent's answer of a live combo's last round ends the match.
 void ConundrumScene::opponentAnswerShown() {
-  if (state().comboMatch) comboEnd_.showScore(kind());
+  if (state().comboMatch) comboEnd_.showScore(mode());
 }
 
 // Everything the round changed in the profile, stored at once; the notices that follow only show.
@@ -251,14 +250,14 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   const std::string name = s.displayname.value_or(core::kNoName);
   const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
   if (out.post == ConundrumPost::comboChallengeScore && posting) {
-    if (auto post = comboChallengePost(kind(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
+    if (auto post = comboChallengePost(mode(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
       handOff_->postComboScore({.advanced = post->root.starts_with("Advanced"),
                                 .yourComboScore = s.yourComboScore,
                                 .dayOfYear = s.dayOfYear});
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
     rounds::postPercentageOrAskForName(device(), namePrompt_, Game::conundrum, /*askOnlyOnline=*/true);
   }
-  if (kind() == AnagramRoundKind::freePlay && out.comboDialog) comboEnd_.showScore(kind());
+  if (mode().freePlay() && out.comboDialog) comboEnd_.showScore(mode());
   core::saveUserDefaults(s, device().get<PreferenceStore>());
 }
 
@@ -297,7 +296,7 @@ void ConundrumScene::checkLevels() {
 // The combo end step: the badges of the match total once, then the combo score dialog.
 void ConundrumScene::displayComboBadges() {
   if (!outcome_ || !state().comboMatch) return;
-  if (auto percentage = comboEnd_.showBadgesThenScore(outcome_->comboBadges, kind())) dpercentage_ = *percentage;
+  if (auto percentage = comboEnd_.showBadgesThenScore(outcome_->comboBadges, mode())) dpercentage_ = *percentage;
 }
 
 }  // namespace quorvalle::anagrams

@@ -43,7 +43,7 @@ class ConundrumScene final : public AnagramRoundScene {
  private:
   int wordCount() const override;
   std::string wordAt(int index) const override;
-  int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const override;
+  int dailyIndex(Challenge challenge, int dayOfYear, int comboRound, int size) const override;
   FreeLetters freeLetters() const override;
   void freeLettersGiven() override;
   HintEffect paidHintEffect() override;

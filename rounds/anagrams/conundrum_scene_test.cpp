@@ -198,7 +198,7 @@ class ConundrumDailyCombo : public ConundrumRound {
 TEST_F(ConundrumDailyCombo, TheWordComesFromTheDayAndNoHintIsOffered) {
   openRound();
   const auto& s = g.state();
-  const int index = dailyConundrumIndex(AnagramRoundKind::comboChallenge, s.dayOfYear, 10,
+  const int index = dailyConundrumIndex(Challenge::combo, s.dayOfYear, 10,
                                         int(s.wordLists->words().size()));
   EXPECT_EQ(word(), std::string(s.wordLists->words()[size_t(index)]));
   g.driver().advance(revealSeconds());

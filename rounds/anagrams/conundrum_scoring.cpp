@@ -49,14 +49,14 @@ class ConundrumScoring {
     out_.counted = conundrumAnswerCounts(in_.answer, in_.word, inDictionary);
     out_.yourScore = out_.counted ? kConundrumPoints : 0;
     out_.yourLabel = pointsLabel("You", out_.yourScore);
-    if (in_.kind == AnagramRoundKind::liveMatch) {
+    if (in_.mode.playingMultiplayer()) {
       p.yourGameScore += out_.yourScore;
       return out_;
     }
     out_.deviceScore = out_.counted ? 0 : kConundrumPoints;
     out_.deviceLabel = pointsLabel("Device", out_.deviceScore);
     out_.result = rounds::roundResult(out_.yourScore, out_.deviceScore);
-    const bool freePlay = in_.kind == AnagramRoundKind::freePlay;
+    const bool freePlay = in_.mode.freePlay();
     if (!freePlay) {
       if (out_.counted) {
         p.conundrumsSolved += 1;
@@ -66,7 +66,7 @@ class ConundrumScoring {
         p.deviceConundrumScore += out_.deviceScore;
       }
     }
-    if (in_.comboMatch) {
+    if (in_.mode.comboMatch) {
       p.yourComboScore += out_.yourScore;
       p.deviceComboScore += out_.deviceScore;
       if (!freePlay) {
@@ -76,7 +76,7 @@ class ConundrumScoring {
     }
     if (freePlay) {
       freePlayTotals();
-      out_.comboDialog = in_.comboMatch;
+      out_.comboDialog = in_.mode.comboMatch;
       return out_;
     }
     if (out_.result == RoundResult::win) {
@@ -93,7 +93,7 @@ class ConundrumScoring {
       recordTotals();
       levelCheck(LevelCheckMoment::atOnce);
     }
-    if (in_.comboMatch) {
+    if (in_.mode.comboMatch) {
       out_.comboBadges = comboBadgesFor(p.yourComboScore);
       if (out_.comboBadges == ComboBadges::perfect) p.noOfPerfectScores += 1;
       p.comboBadges += comboBadgeCount(out_.comboBadges);
@@ -124,10 +124,10 @@ class ConundrumScoring {
     out_.deviceTotalLabel = "Device Conundrum \n Total " + std::to_string(p.deviceConundrumScore);
     out_.newFastestRecord = takeFastestRecord(p.conundrumFastestTime, p.conundrumFastestWord,
                                               in_.secondsLeft, in_.word, out_.counted);
-    if (in_.kind == AnagramRoundKind::comboChallenge) p.lastPlayedComboChallenge = in_.dayOfYear;
-    if (in_.kind == AnagramRoundKind::advancedComboChallenge)
+    if (in_.mode.dailyChallenge() == Challenge::combo) p.lastPlayedComboChallenge = in_.dayOfYear;
+    if (in_.mode.dailyChallenge() == Challenge::advancedCombo)
       p.lastPlayedAdvancedComboChallenge = in_.dayOfYear;
-    out_.post = dailyComboChallenge(in_.kind) ? ConundrumPost::comboChallengeScore
+    out_.post = in_.mode.comboChallenge() ? ConundrumPost::comboChallengeScore
                                               : ConundrumPost::conundrumPercentage;
     p.bestComboMatchScore = std::max(p.bestComboMatchScore, p.yourComboScore);
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "rounds/anagrams/anagram_kind.h"
+#include "core/play_mode.h"
 #include "rounds/anagrams/combo_end.h"
 #include "rounds/common/round_rules.h"
 
@@ -51,8 +51,8 @@ struct ConundrumProgress {
 };
 
 struct ConundrumRoundInputs {
-  AnagramRoundKind kind = AnagramRoundKind::againstDevice;
-  bool comboMatch = false;  // the conundrum is the match's last round
+  // The round's play mode (forRound); in a combo match the conundrum is the match's last round.
+  core::PlayMode mode;
   std::string word;         // the puzzle word
   std::string answer;       // AnagramEntry::answer()
   double secondsLeft = 0;   // `fastestTime`: the clock at the submit

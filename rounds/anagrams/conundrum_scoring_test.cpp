@@ -15,9 +15,9 @@ const std::set<std::string, std::less<>> kDict = {"PAINTERLY", "REPAINTLY", "PAI
 bool inDict(std::string_view w) { return kDict.count(w) > 0; }
 
 ConundrumRoundInputs round(std::string answer, ConundrumProgress progress = {},
-                           AnagramRoundKind kind = AnagramRoundKind::againstDevice) {
+                           const core::PlayMode& mode = {}) {
   ConundrumRoundInputs in;
-  in.kind = kind;
+  in.mode = mode;
   in.word = "PAINTERLY";
   in.answer = std::move(answer);
   in.secondsLeft = 12.7;
@@ -115,21 +115,21 @@ TEST(ConundrumScoring, FastestRecordIsTheFastestSolve) {
   struct Case {
     const char* answer;
     double secondsLeft;
-    AnagramRoundKind kind;
+    core::PlayMode mode;
     int record;  // after the round, from 12 with "ABSOLUTES"
   };
   const Case cases[] = {
-      {"PAINTERLY", 20.9, AnagramRoundKind::againstDevice, 20},
-      {"", 29.5, AnagramRoundKind::againstDevice, 12},  // an empty answer submitted at once
-      {"PAINTERLY", 12.8, AnagramRoundKind::againstDevice, 12},
-      {"PAINTERLY", 25.0, AnagramRoundKind::freePlay, 12},
-      {"PAINTERLY", 25.0, AnagramRoundKind::liveMatch, 12},
+      {"PAINTERLY", 20.9, core::PlayMode{}, 20},
+      {"", 29.5, core::PlayMode{}, 12},  // an empty answer submitted at once
+      {"PAINTERLY", 12.8, core::PlayMode{}, 12},
+      {"PAINTERLY", 25.0, core::PlayMode::of(core::Play::freePlay), 12},
+      {"PAINTERLY", 25.0, core::PlayMode::of(core::Play::liveMatch), 12},
   };
   for (const Case& c : cases) {
     ConundrumProgress p;
     p.conundrumFastestTime = 12;
     p.conundrumFastestWord = "ABSOLUTES";
-    ConundrumRoundInputs in = round(c.answer, p, c.kind);
+    ConundrumRoundInputs in = round(c.answer, p, c.mode);
     in.secondsLeft = c.secondsLeft;
     const ConundrumRoundOutcome out = scoreConundrumRound(in);
     EXPECT_EQ(out.progress.conundrumFastestTime, c.record) << c.answer << " " << c.secondsLeft;
@@ -154,7 +154,7 @@ TEST(ConundrumScoring, ComboEndBadgesByTheFinalTotal) {
     p.deviceComboScore = 7;
     p.yourTotalComboScore = 100;
     ConundrumRoundInputs in = round("PAINTERLY", p);
-    in.comboMatch = true;
+    in.mode.comboMatch = true;
     const ConundrumRoundOutcome out = scoreConundrumRound(in);
     EXPECT_EQ(out.comboBadges, c.badges) << c.before;
     EXPECT_EQ(out.progress.comboBadges, c.count);
@@ -169,8 +169,8 @@ TEST(ConundrumScoring, ComboEndBadgesByTheFinalTotal) {
 }
 
 TEST(ConundrumScoring, DailyComboChallengeBookkeeping) {
-  ConundrumRoundInputs in = round("", {}, AnagramRoundKind::advancedComboChallenge);
-  in.comboMatch = true;
+  ConundrumRoundInputs in = round("", {}, core::PlayMode::of(Challenge::advancedCombo));
+  in.mode.comboMatch = true;
   const ConundrumRoundOutcome out = scoreConundrumRound(in);
   EXPECT_EQ(out.progress.lastPlayedAdvancedComboChallenge, 100);
   EXPECT_EQ(out.progress.lastPlayedComboChallenge, 0);
@@ -181,8 +181,8 @@ TEST(ConundrumScoring, LiveMatchAndFreePlayScoreNothingElse) {
   ConundrumProgress p;
   p.streak = 2;
   p.yourGameScore = 30;
-  ConundrumRoundInputs live = round("REPAINTLY", p, AnagramRoundKind::liveMatch);
-  live.comboMatch = true;
+  ConundrumRoundInputs live = round("REPAINTLY", p, core::PlayMode::of(core::Play::liveMatch));
+  live.mode.comboMatch = true;
   ConundrumRoundOutcome out = scoreConundrumRound(live);
   EXPECT_EQ(out.yourLabel, "You\n10");
   EXPECT_EQ(out.deviceLabel, "");
@@ -191,8 +191,8 @@ TEST(ConundrumScoring, LiveMatchAndFreePlayScoreNothingElse) {
   EXPECT_EQ(out.progress, expected) << "no level, badge, coin, streak or combo change";
   EXPECT_FALSE(out.comboDialog) << "the dialog waits for the opponent's answer";
 
-  ConundrumRoundInputs free = round("", p, AnagramRoundKind::freePlay);
-  free.comboMatch = true;
+  ConundrumRoundInputs free = round("", p, core::PlayMode::of(core::Play::freePlay));
+  free.mode.comboMatch = true;
   out = scoreConundrumRound(free);
   EXPECT_EQ(out.progress.freePlayDeviceTotalScore, 10);
   EXPECT_EQ(out.progress.conundrumsNotSolved, 0);

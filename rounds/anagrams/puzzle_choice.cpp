@@ -17,23 +17,23 @@ int randomWordIndex(int listSize, DrawMoment moment, const rounds::RangeDraw& dr
 
 namespace {
 
-void checkDaily(AnagramRoundKind kind, int dayOfYear, int comboRound, int listSize) {
-  assert(dailyComboChallenge(kind) && "a daily index outside the daily combo challenges?");
+void checkDaily(Challenge challenge, int dayOfYear, int comboRound, int listSize) {
+  assert(!hasDayGame(challenge) && "a daily index outside the daily combo challenges?");
   assert(listSize >= 1 && dayOfYear >= 1 && comboRound >= 0 && "daily index out of its domain");
-  (void)kind, (void)dayOfYear, (void)comboRound, (void)listSize;
+  (void)challenge, (void)dayOfYear, (void)comboRound, (void)listSize;
 }
 
 }  // namespace
 
-int dailyConundrumIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int listSize) {
-  checkDaily(kind, dayOfYear, comboRound, listSize);
-  const int round = kind == AnagramRoundKind::advancedComboChallenge ? 3 * comboRound : comboRound;
+int dailyConundrumIndex(Challenge challenge, int dayOfYear, int comboRound, int listSize) {
+  checkDaily(challenge, dayOfYear, comboRound, listSize);
+  const int round = challenge == Challenge::advancedCombo ? 3 * comboRound : comboRound;
   return (round + dayOfYear) % listSize;
 }
 
-int dailyWordMixIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int listSize) {
-  checkDaily(kind, dayOfYear, comboRound, listSize);
-  const long long index = kind == AnagramRoundKind::advancedComboChallenge
+int dailyWordMixIndex(Challenge challenge, int dayOfYear, int comboRound, int listSize) {
+  checkDaily(challenge, dayOfYear, comboRound, listSize);
+  const long long index = challenge == Challenge::advancedCombo
                               ? 19LL * comboRound + 2LL * dayOfYear
                               : 9LL * comboRound + 70LL * dayOfYear;
   return int(index % listSize);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "rounds/anagrams/anagram_kind.h"
 #include "rounds/common/range_draw.h"
+#include "vocabulary/game_kinds.h"
 
 namespace quorvalle::anagrams {
 
@@ -24,13 +24,13 @@ int randomWordIndex(int listSize, DrawMoment moment, const rounds::RangeDraw& dr
 // `dayOfYear` in the standard kind, 3 × `comboRound` + `dayOfYear` in the advanced kind, so every
 // player gets the same word on the same day. The committed list is far longer than any such index
 // (at most 30 + 366); a shorter list wraps round modulo its size rather than reading past its end.
-// Requires: `kind` is a daily combo challenge, listSize >= 1, dayOfYear >= 1, comboRound >= 0.
-int dailyConundrumIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int listSize);
+// Requires: `challenge` is a daily combo challenge, listSize >= 1, dayOfYear >= 1, comboRound >= 0.
+int dailyConundrumIndex(Challenge challenge, int dayOfYear, int comboRound, int listSize);
 
 // The word mix's word in a daily combo challenge (rounds 3 and 7): (9 × `comboRound` + 70 ×
 // `dayOfYear`) mod N in the standard kind, (19 × `comboRound` + 2 × `dayOfYear`) mod N in the
 // advanced kind, N being the number of answer words. Same requirements as above.
-int dailyWordMixIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int listSize);
+int dailyWordMixIndex(Challenge challenge, int dayOfYear, int comboRound, int listSize);
 
 // `shuffledWord`: the word's letters in the order the tiles show them, by RandomizeText. A
 // scramble that comes out as the word itself would show the answer solved, so it is reversed,

@@ -36,24 +36,24 @@ TEST(ConundrumChoice, SceneStartNeverDrawsTheLastWordPlayAgainCan) {
 }
 
 TEST(ConundrumChoice, DailyIndexIsRoundPlusDayOrThreeRoundsPlusDay) {
-  EXPECT_EQ(dailyConundrumIndex(AnagramRoundKind::comboChallenge, 100, 10, 8697), 110);
-  EXPECT_EQ(dailyConundrumIndex(AnagramRoundKind::advancedComboChallenge, 100, 10, 8697), 130);
-  EXPECT_EQ(dailyConundrumIndex(AnagramRoundKind::advancedComboChallenge, 366, 10, 8697), 396);
+  EXPECT_EQ(dailyConundrumIndex(Challenge::combo, 100, 10, 8697), 110);
+  EXPECT_EQ(dailyConundrumIndex(Challenge::advancedCombo, 100, 10, 8697), 130);
+  EXPECT_EQ(dailyConundrumIndex(Challenge::advancedCombo, 366, 10, 8697), 396);
   // A list too short for the day wraps round instead of reading past its end.
-  EXPECT_EQ(dailyConundrumIndex(AnagramRoundKind::advancedComboChallenge, 366, 10, 100), 96);
+  EXPECT_EQ(dailyConundrumIndex(Challenge::advancedCombo, 366, 10, 100), 96);
 }
 
 TEST(WordMixChoice, DailyIndexTable) {
   struct Case {
-    AnagramRoundKind kind;
+    Challenge kind;
     int day, round, n, index;
   };
   const Case cases[] = {
-      {AnagramRoundKind::comboChallenge, 100, 3, 500, 27},
-      {AnagramRoundKind::comboChallenge, 100, 7, 500, 63},
-      {AnagramRoundKind::advancedComboChallenge, 100, 3, 500, 257},
-      {AnagramRoundKind::advancedComboChallenge, 100, 7, 500, 333},
-      {AnagramRoundKind::comboChallenge, 366, 7, 1, 0},
+      {Challenge::combo, 100, 3, 500, 27},
+      {Challenge::combo, 100, 7, 500, 63},
+      {Challenge::advancedCombo, 100, 3, 500, 257},
+      {Challenge::advancedCombo, 100, 7, 500, 333},
+      {Challenge::combo, 366, 7, 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(dailyWordMixIndex(c.kind, c.day, c.round, c.n), c.index) << c.day << " " << c.round;
@@ -67,9 +67,9 @@ TEST(ConundrumChoice, EveryDayOfTheYearIndexesTheCommittedLists) {
   const int nine = int(lists->words().size());
   const int eight = int(mix->words().size());
   ASSERT_GT(nine, 30 + 366);
-  for (const AnagramRoundKind kind :
-       {AnagramRoundKind::comboChallenge, AnagramRoundKind::advancedComboChallenge}) {
-    const int perRound = kind == AnagramRoundKind::comboChallenge ? 1 : 3;
+  for (const Challenge kind :
+       {Challenge::combo, Challenge::advancedCombo}) {
+    const int perRound = kind == Challenge::combo ? 1 : 3;
     for (int day = 1; day <= 366; ++day) {
       const int c = dailyConundrumIndex(kind, day, 10, nine);
       ASSERT_EQ(c, perRound * 10 + day) << day;

@@ -99,8 +99,8 @@ std::string WordMixScene::wordAt(int index) const {
   return std::string(state().wordMixWords->words()[size_t(index)]);
 }
 
-int WordMixScene::dailyIndex(AnagramRoundKind k, int dayOfYear, int comboRound, int size) const {
-  return dailyWordMixIndex(k, dayOfYear, comboRound, size);
+int WordMixScene::dailyIndex(Challenge challenge, int dayOfYear, int comboRound, int size) const {
+  return dailyWordMixIndex(challenge, dayOfYear, comboRound, size);
 }
 
 void WordMixScene::wordPut() {
@@ -139,8 +139,7 @@ void WordMixScene::nextRoundClicked() { results_.nextRoundClicked(); }
 void WordMixScene::setScores() {
   auto& s = state();
   WordMixRoundInputs in;
-  in.kind = kind();
-  in.comboMatch = s.comboMatch;
+  in.mode = mode();
   in.word = word_;
   in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
@@ -148,14 +147,14 @@ void WordMixScene::setScores() {
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
-  if (showScores(out, in.kind)) return;
+  if (showScores(out, in.mode)) return;
   storeWordMixProgress(s, device().get<PreferenceStore>(), before, out.progress,
-                       /*outsideFreePlay=*/kind() != AnagramRoundKind::freePlay);
+                       /*outsideFreePlay=*/!mode().freePlay());
   recordTotals(out);
   if (out.badge) {
     displayGreatJob();
     checkForBadges();
-  } else if (in.kind != AnagramRoundKind::freePlay) {
+  } else if (!in.mode.freePlay()) {
     s.streak = 0;
   }
 }

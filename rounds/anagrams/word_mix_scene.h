@@ -36,7 +36,7 @@ class WordMixScene final : public AnagramRoundScene {
  private:
   int wordCount() const override;
   std::string wordAt(int index) const override;
-  int dailyIndex(AnagramRoundKind kind, int dayOfYear, int comboRound, int size) const override;
+  int dailyIndex(Challenge challenge, int dayOfYear, int comboRound, int size) const override;
   void wordPut() override;
   void clearForPlayAgain() override;
   void nextRoundClicked() override;

@@ -23,14 +23,14 @@ WordMixRoundOutcome scoreWordMixRound(const WordMixRoundInputs& in) {
   WordMixProgress& p = out.progress;
   out.solved = !in.answer.empty() && in.answer == in.word;
 
-  if (in.kind == AnagramRoundKind::liveMatch) {
+  if (in.mode.playingMultiplayer()) {
     out.yourScore = out.solved ? kWordMixLivePoints : 0;
     out.yourLabel = pointsLabel("You", out.yourScore);
     p.yourGameScore += out.yourScore;
     return out;
   }
 
-  const bool freePlay = in.kind == AnagramRoundKind::freePlay;
+  const bool freePlay = in.mode.freePlay();
   out.yourScore = out.solved ? kWordMixPoints : 0;
   out.deviceScore = out.solved ? 0 : kWordMixPoints;
   out.yourLabel = pointsLabel("You", out.yourScore);
@@ -45,7 +45,7 @@ WordMixRoundOutcome scoreWordMixRound(const WordMixRoundInputs& in) {
       p.wordmixNotSolved += 1;
     }
   }
-  if (in.comboMatch) {
+  if (in.mode.comboMatch) {
     p.yourComboScore += out.yourScore;
     p.deviceComboScore += out.deviceScore;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "rounds/anagrams/anagram_kind.h"
+#include "core/play_mode.h"
 #include "rounds/common/round_rules.h"
 
 namespace quorvalle::anagrams {
@@ -38,8 +38,7 @@ struct WordMixProgress {
 };
 
 struct WordMixRoundInputs {
-  AnagramRoundKind kind = AnagramRoundKind::againstDevice;
-  bool comboMatch = false;
+  core::PlayMode mode;  // the round's (forRound), a combo match's too
   std::string word;        // the answer word
   std::string answer;      // AnagramEntry::answer()
   double secondsLeft = 0;  // `fastestTime`

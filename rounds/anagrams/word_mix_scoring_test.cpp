@@ -11,9 +11,9 @@ namespace {
 using rounds::StreakEvent;
 
 WordMixRoundInputs round(std::string answer, WordMixProgress progress = {},
-                         AnagramRoundKind kind = AnagramRoundKind::againstDevice) {
+                         const core::PlayMode& mode = {}) {
   WordMixRoundInputs in;
-  in.kind = kind;
+  in.mode = mode;
   in.word = "ABSOLUTE";
   in.answer = std::move(answer);
   in.secondsLeft = 20.4;
@@ -24,18 +24,18 @@ WordMixRoundInputs round(std::string answer, WordMixProgress progress = {},
 TEST(WordMixScoring, OnlyTheExactWordCounts) {
   struct Case {
     const char* answer;
-    AnagramRoundKind kind;
+    core::PlayMode mode;
     int yours, devices;
   };
   const Case cases[] = {
-      {"ABSOLUTE", AnagramRoundKind::againstDevice, 5, 0},
-      {"ABLUTOSE", AnagramRoundKind::againstDevice, 0, 5},  // another word of the letters
-      {"", AnagramRoundKind::againstDevice, 0, 5},
-      {"ABSOLUTE", AnagramRoundKind::liveMatch, 10, 0},
-      {"ABLUTOSE", AnagramRoundKind::liveMatch, 0, 0},
+      {"ABSOLUTE", core::PlayMode{}, 5, 0},
+      {"ABLUTOSE", core::PlayMode{}, 0, 5},  // another word of the letters
+      {"", core::PlayMode{}, 0, 5},
+      {"ABSOLUTE", core::PlayMode::of(core::Play::liveMatch), 10, 0},
+      {"ABLUTOSE", core::PlayMode::of(core::Play::liveMatch), 0, 0},
   };
   for (const Case& c : cases) {
-    const WordMixRoundOutcome out = scoreWordMixRound(round(c.answer, {}, c.kind));
+    const WordMixRoundOutcome out = scoreWordMixRound(round(c.answer, {}, c.mode));
     EXPECT_EQ(out.yourScore, c.yours) << c.answer;
     EXPECT_EQ(out.deviceScore, c.devices) << c.answer;
     EXPECT_EQ(out.yourLabel, "You\n" + std::to_string(c.yours));
@@ -67,7 +67,7 @@ TEST(WordMixScoring, FastestRecordIsTheFastestSolve) {
   EXPECT_EQ(out.progress.wordmixFastestTime, 20);
   EXPECT_EQ(out.progress.wordmixFastestWord, "ABSOLUTE");
   EXPECT_EQ(scoreWordMixRound(round("", p)).progress.wordmixFastestTime, 15);
-  EXPECT_EQ(scoreWordMixRound(round("ABSOLUTE", p, AnagramRoundKind::freePlay))
+  EXPECT_EQ(scoreWordMixRound(round("ABSOLUTE", p, core::PlayMode::of(core::Play::freePlay)))
                 .progress.wordmixFastestTime,
             15);
 }
@@ -88,8 +88,8 @@ TEST(WordMixScoring, CombosFreePlayAndLiveMatches) {
   WordMixProgress p;
   p.yourComboScore = 20;
   p.streak = 2;
-  WordMixRoundInputs in = round("ABSOLUTE", p, AnagramRoundKind::freePlay);
-  in.comboMatch = true;
+  WordMixRoundInputs in = round("ABSOLUTE", p, core::PlayMode::of(core::Play::freePlay));
+  in.mode.comboMatch = true;
   WordMixRoundOutcome out = scoreWordMixRound(in);
   EXPECT_EQ(out.progress.yourComboScore, 25) << "a free-play combo still adds the round";
   EXPECT_EQ(out.progress.freePlayYourTotalScore, 5);
@@ -98,7 +98,7 @@ TEST(WordMixScoring, CombosFreePlayAndLiveMatches) {
   EXPECT_FALSE(out.badge);
   EXPECT_EQ(out.percentageLabel, "100%");
 
-  in.kind = AnagramRoundKind::liveMatch;
+  in.mode = core::PlayMode::of(core::Play::liveMatch);
   out = scoreWordMixRound(in);
   EXPECT_EQ(out.progress.yourComboScore, 20) << "a live combo adds the round at the next round";
   EXPECT_EQ(out.progress.yourGameScore, 10);

@@ -242,7 +242,7 @@ void ResultButtons::menuClicked() {
 
 void ResultButtons::exitComboClicked() {
   auto& s = owner_->device().get<core::SharedState>();
-  endComboMatch(s);
+  s.endComboMatch();
   if (s.playingMultiplayer()) {
     menuClicked();
     return;

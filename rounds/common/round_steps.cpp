@@ -108,8 +108,4 @@ void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt) {
   device.scenes().load("menu");
 }
 
-void endComboMatch(core::SharedState& s) {
-  s.endComboMatch();
-}
-
 }  // namespace quorvalle::rounds

@@ -48,7 +48,7 @@ void postPercentage(engine::Device& device, Game game);
 // rounds ask only when online: `askOnlyOnline`); anyone else posts when online.
 void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, Game game,
                                 bool askOnlyOnline);
-// Hands a posted game's or a daily challenge's result on (letters, numbers); the mode flags say
+// Hands a posted game's or a daily challenge's result on (letters, numbers); the play mode says
 // which game it belongs to.
 void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, RoundAnswer answer);
 
@@ -80,8 +80,5 @@ template <class Progress> Progress withRoundTotals(const core::SharedState& s, P
 template <class Progress> void takeRoundTotals(core::SharedState& s, const Progress& after) {
   for (auto [state, progress] : roundTotalFields<Progress>()) s.*state = after.*progress;
 }
-
-// The exit-combo buttons: the combo match and both combo challenges end, back to round 0.
-void endComboMatch(core::SharedState& state);
 
 }  // namespace quorvalle::rounds

@@ -16,8 +16,8 @@ constexpr Cell DR(int d, int r, int c = 0) { return {d, r, 0, c}; }
 constexpr Cell K(int c) { return {0, 0, 0, c}; }
 constexpr Cell DtimesR() { return {0, 0, 1, 0}; }
 
-// [preset][mode][draw - 1]; the consonant draws come first, then the vowel draws. Modes in the
-// order of DailyLettersMode: letters, advanced letters, combo, advanced combo.
+// [preset][challenge][draw - 1]; the consonant draws come first, then the vowel draws. The
+// challenges in the order of tableColumn: letters, advanced letters, combo, advanced combo.
 constexpr Cell kTable[3][4][9] = {
     // "36": draws 1-6 consonants, 7-9 vowels. The letters challenge's first draw is always 1:
     // the second B of the sorted pool.
@@ -49,6 +49,18 @@ constexpr Cell kTable[3][4][9] = {
     },
 };
 
+int tableColumn(Challenge challenge) {
+  switch (challenge) {
+    case Challenge::letters: return 0;
+    case Challenge::advancedLetters: return 1;
+    case Challenge::combo: return 2;
+    case Challenge::advancedCombo: return 3;
+    default: break;
+  }
+  assert(false && "a daily letters draw outside the letters and combo challenges?");
+  return 0;
+}
+
 }  // namespace
 
 Preset dailyPreset(int dayOfYear, int comboRound) {
@@ -62,7 +74,7 @@ Preset dailyPreset(int dayOfYear, int comboRound) {
 int dailyLetterDraw(Preset preset, const DailyLetters& daily, int draw) {
   assert(draw >= 1 && draw <= 9 && "a preset has nine draws, counted from 1");
   assert(daily.dayOfYear >= 1 && daily.comboRound >= 0 && "day of year from 1, combo round from 0");
-  const Cell& cell = kTable[int(preset)][int(daily.mode)][draw - 1];
+  const Cell& cell = kTable[int(preset)][tableColumn(daily.challenge)][draw - 1];
   const int day = daily.dayOfYear, round = daily.comboRound;
   return cell.d * day + cell.r * round + cell.dr * day * round + cell.c;
 }

@@ -4,18 +4,12 @@
 #pragma once
 
 #include "rounds/letters/preset.h"
+#include "vocabulary/game_kinds.h"
 
 namespace quorvalle::letters {
 
-enum class DailyLettersMode {
-  lettersChallenge,          // `playingChallengeLetterGames`
-  advancedLettersChallenge,  // `playingAdvancedChallengeLetterGames`
-  comboChallenge,            // `playingChallengeComboGames`
-  advancedComboChallenge,    // `playingAdvancedChallengeComboGames`
-};
-
 struct DailyLetters {
-  DailyLettersMode mode = DailyLettersMode::lettersChallenge;
+  Challenge challenge = Challenge::letters;  // the two letters and the two combo challenges
   int dayOfYear = 1;   // `dayOfYear`, 1..366, read from the clock just before the draw
   int comboRound = 0;  // `comboRound`, 0..10 (0 outside a combo)
 };

@@ -10,15 +10,15 @@
 namespace quorvalle::letters {
 namespace {
 
-constexpr DailyLettersMode kModes[] = {
-    DailyLettersMode::lettersChallenge, DailyLettersMode::advancedLettersChallenge,
-    DailyLettersMode::comboChallenge, DailyLettersMode::advancedComboChallenge};
+constexpr Challenge kModes[] = {
+    Challenge::letters, Challenge::advancedLetters,
+    Challenge::combo, Challenge::advancedCombo};
 constexpr Preset kPresets[] = {Preset::threeSix, Preset::fourFive, Preset::fiveFour};
 // The combo rounds the letters scene plays; the letters challenges are outside a combo (round 0).
 constexpr int kComboLetterRounds[] = {0, 1, 4, 5, 8};
 
-std::vector<int> roundsOf(DailyLettersMode mode) {
-  if (mode == DailyLettersMode::comboChallenge || mode == DailyLettersMode::advancedComboChallenge)
+std::vector<int> roundsOf(Challenge mode) {
+  if (mode == Challenge::combo || mode == Challenge::advancedCombo)
     return {std::begin(kComboLetterRounds), std::end(kComboLetterRounds)};
   return {0};
 }
@@ -35,7 +35,7 @@ TEST(DailyPreset, DayPlusRoundModuloThree) {
 
 // The worked example: day 100, round 0 presses "45" and draws R N N N D, then E A A I.
 TEST(DailyLetters, LettersChallengeOnDayOneHundred) {
-  const DailyLetters daily{DailyLettersMode::lettersChallenge, 100, 0};
+  const DailyLetters daily{Challenge::letters, 100, 0};
   const Preset preset = dailyPreset(daily.dayOfYear, daily.comboRound);
   ASSERT_EQ(preset, Preset::fourFive);
   LetterPools pools(PoolOrder::mixed);  // the draw replaces these with the sorted order
@@ -47,7 +47,7 @@ TEST(DailyLetters, LettersChallengeOnDayOneHundred) {
 TEST(DailyLetters, ThreeSixLettersChallengeAlwaysStartsWithB) {
   for (int day = 1; day <= 366; ++day) {
     LetterPools pools;
-    const DailyLetters daily{DailyLettersMode::lettersChallenge, day, 0};
+    const DailyLetters daily{Challenge::letters, day, 0};
     EXPECT_EQ(dailyLetterDraw(Preset::threeSix, daily, 1), 1);
     EXPECT_EQ(drawDailyLetters(pools, Preset::threeSix, daily)[0], 'B') << day;
   }
@@ -56,7 +56,7 @@ TEST(DailyLetters, ThreeSixLettersChallengeAlwaysStartsWithB) {
 // Advanced combo, "45", draw 7 is D x R: in round 0 it takes entry 0 of the vowels left, an A.
 TEST(DailyLetters, AdvancedComboDayTimesRoundInRoundZero) {
   for (int day : {1, 77, 200, 366}) {
-    const DailyLetters daily{DailyLettersMode::advancedComboChallenge, day, 0};
+    const DailyLetters daily{Challenge::advancedCombo, day, 0};
     EXPECT_EQ(dailyLetterDraw(Preset::fourFive, daily, 7), 0);
     LetterPools pools;
     const std::string letters = drawDailyLetters(pools, Preset::fourFive, daily);
@@ -67,26 +67,26 @@ TEST(DailyLetters, AdvancedComboDayTimesRoundInRoundZero) {
 TEST(DailyLetters, TableCellsSpotChecks) {
   struct Case {
     Preset preset;
-    DailyLettersMode mode;
+    Challenge mode;
     int day, round, draw, v;
   };
   const Case cases[] = {
-      {Preset::threeSix, DailyLettersMode::lettersChallenge, 10, 0, 9, 900},
-      {Preset::threeSix, DailyLettersMode::advancedLettersChallenge, 10, 0, 4, 450},
-      {Preset::threeSix, DailyLettersMode::comboChallenge, 10, 4, 8, 812},
-      {Preset::threeSix, DailyLettersMode::advancedComboChallenge, 10, 4, 8, 82},
-      {Preset::fourFive, DailyLettersMode::advancedLettersChallenge, 10, 0, 6, 10},
-      {Preset::fourFive, DailyLettersMode::comboChallenge, 10, 5, 9, 855},
-      {Preset::fourFive, DailyLettersMode::advancedComboChallenge, 10, 5, 1, 66},
-      {Preset::fourFive, DailyLettersMode::advancedComboChallenge, 10, 5, 5, 145},
-      {Preset::fourFive, DailyLettersMode::advancedComboChallenge, 10, 5, 6, 105},
-      {Preset::fourFive, DailyLettersMode::advancedComboChallenge, 10, 5, 7, 50},
-      {Preset::fiveFour, DailyLettersMode::lettersChallenge, 10, 0, 1, 10},
-      {Preset::fiveFour, DailyLettersMode::advancedLettersChallenge, 10, 0, 8, 190},
-      {Preset::fiveFour, DailyLettersMode::advancedComboChallenge, 10, 8, 1, 23},
-      {Preset::fiveFour, DailyLettersMode::advancedComboChallenge, 10, 8, 4, 274},
-      {Preset::fiveFour, DailyLettersMode::advancedComboChallenge, 10, 8, 5, 130},
-      {Preset::fiveFour, DailyLettersMode::advancedComboChallenge, 10, 8, 9, 51},
+      {Preset::threeSix, Challenge::letters, 10, 0, 9, 900},
+      {Preset::threeSix, Challenge::advancedLetters, 10, 0, 4, 450},
+      {Preset::threeSix, Challenge::combo, 10, 4, 8, 812},
+      {Preset::threeSix, Challenge::advancedCombo, 10, 4, 8, 82},
+      {Preset::fourFive, Challenge::advancedLetters, 10, 0, 6, 10},
+      {Preset::fourFive, Challenge::combo, 10, 5, 9, 855},
+      {Preset::fourFive, Challenge::advancedCombo, 10, 5, 1, 66},
+      {Preset::fourFive, Challenge::advancedCombo, 10, 5, 5, 145},
+      {Preset::fourFive, Challenge::advancedCombo, 10, 5, 6, 105},
+      {Preset::fourFive, Challenge::advancedCombo, 10, 5, 7, 50},
+      {Preset::fiveFour, Challenge::letters, 10, 0, 1, 10},
+      {Preset::fiveFour, Challenge::advancedLetters, 10, 0, 8, 190},
+      {Preset::fiveFour, Challenge::advancedCombo, 10, 8, 1, 23},
+      {Preset::fiveFour, Challenge::advancedCombo, 10, 8, 4, 274},
+      {Preset::fiveFour, Challenge::advancedCombo, 10, 8, 5, 130},
+      {Preset::fiveFour, Challenge::advancedCombo, 10, 8, 9, 51},
   };
   for (const Case& c : cases)
     EXPECT_EQ(dailyLetterDraw(c.preset, {c.mode, c.day, c.round}, c.draw), c.v)
@@ -98,7 +98,7 @@ TEST(DailyLetters, TableCellsSpotChecks) {
 // split, taken from the pools, with no Q left.
 TEST(DailyLetters, EveryDayRoundTableAndPresetGivesNineLetters) {
   const LetterPools full(PoolOrder::sorted);
-  for (DailyLettersMode mode : kModes) {
+  for (Challenge mode : kModes) {
     for (int round : roundsOf(mode)) {
       for (int day = 1; day <= 366; ++day) {
         for (Preset preset : kPresets) {
@@ -128,7 +128,7 @@ TEST(DailyLetters, EveryDayRoundTableAndPresetGivesNineLetters) {
 TEST(DailyLetters, ADailyQBecomesT) {
   int withQ = 0;
   for (int day = 1; day <= 366; ++day) {
-    const DailyLetters daily{DailyLettersMode::lettersChallenge, day, 0};
+    const DailyLetters daily{Challenge::letters, day, 0};
     const Preset preset = dailyPreset(day, 0);
     LetterPools pools;
     const std::string drawn = drawDailyLetters(pools, preset, daily);
@@ -144,7 +144,7 @@ TEST(DailyLetters, ADailyQBecomesT) {
 // The same day and round give every device the same letters before the shuffle.
 TEST(DailyLetters, SameDayAndRoundSameLetters) {
   LetterPools a(PoolOrder::mixed), b(PoolOrder::sorted);
-  const DailyLetters daily{DailyLettersMode::comboChallenge, 250, 4};
+  const DailyLetters daily{Challenge::combo, 250, 4};
   EXPECT_EQ(drawDailyLetters(a, Preset::fiveFour, daily),
             drawDailyLetters(b, Preset::fiveFour, daily));
 }

@@ -13,8 +13,6 @@
 #include "rounds/common/round_steps.h"
 #include "rounds/letters/device_answer.h"
 #include "rounds/letters/letters_progress.h"
-#include "rounds/letters/round_flow.h"
-#include "rounds/letters/round_kind.h"
 #include "rounds/letters/word_definitions.h"
 #include "words/word_lists.h"
 
@@ -30,7 +28,7 @@ void LettersResult::bind(engine::Script& owner, rounds::RoundHandOff& handOff, L
 
 core::SharedState& LettersResult::state() const { return owner_->device().get<core::SharedState>(); }
 
-LettersRoundKind LettersResult::kind() const { return lettersRoundKind(state()); }
+core::PlayMode LettersResult::mode() const { return state().forRound(Game::letters); }
 
 void LettersResult::score(const std::string& word, const LettersSearchResult& search, std::vector<std::string> tiles) {
   auto& s = state();
@@ -38,11 +36,10 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
   tiles_ = std::move(tiles);
   const auto lists = s.wordLists;
   LettersRoundInputs in;
-  in.kind = kind();
-  in.comboMatch = s.comboMatch;
+  in.mode = mode();
   in.typedWord = word;
   in.search = search;
-  if (in.kind != LettersRoundKind::liveMatch) in.deviceDraw = device.random().range(0, kDeviceDrawEnd);
+  if (!in.mode.playingMultiplayer()) in.deviceDraw = device.random().range(0, kDeviceDrawEnd);
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
   in.progress = lettersProgress(s, dpercentage_);
   in.dayOfYear = s.dayOfYear;
@@ -56,7 +53,7 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
     parts_->challenge.offer(answer_);
     parts_->definitions.showYours(false);
   }
-  if (in.kind == LettersRoundKind::liveMatch) {
+  if (in.mode.playingMultiplayer()) {
     s.yourGameScore = out.progress.yourGameScore;
     for (auto* o : {&parts_->scores.percentagePanel(), &parts_->showLetters, parts_->results.boards}) show(o, false);
     parts_->scores.showLiveTotals(s);
@@ -71,13 +68,13 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
   dpercentage_ = out.progress.dpercentage;
   storeLettersProgress(s, device.get<PreferenceStore>(), before, out.progress);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
-  if (in.kind == LettersRoundKind::freePlay) {
+  if (in.mode.freePlay()) {
     recordTotals(out, before);
     return;
   }
   if (out.result == rounds::RoundResult::win) {
     recordTotals(out, before);
-    if (in.kind == LettersRoundKind::postedGame || lettersDailyChallenge(in.kind))
+    if (in.mode.postedGamePlayed() || in.mode.dayGameChallenge())
       checkForBadges(out);
     else
       displayGreatJob(out);
@@ -127,7 +124,7 @@ void LettersResult::checkForBadges(const LettersRoundOutcome& out) {
     checkLevels();
   }
   if (out.result != rounds::RoundResult::win) return;
-  if (lettersDailyChallenge(kind())) {
+  if (mode().dayGameChallenge()) {
     parts_->rewards.showBalance();  // the 2 coins were added and stored with the round's progress
     return;
   }

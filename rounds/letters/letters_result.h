@@ -58,7 +58,7 @@ class LettersResult {
 
  private:
   core::SharedState& state() const;
-  LettersRoundKind kind() const;
+  core::PlayMode mode() const;  // the letters round's
   void recordTotals(const LettersRoundOutcome& outcome, const LettersProgress& before);
   void displayGreatJob(const LettersRoundOutcome& outcome);
   void checkForBadges(const LettersRoundOutcome& outcome);

@@ -17,7 +17,6 @@
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
-#include "rounds/letters/round_flow.h"
 
 namespace quorvalle::letters {
 
@@ -52,12 +51,10 @@ LettersProcessState& LettersScene::process() {
   return device().provide(std::make_unique<LettersProcessState>());
 }
 
-LettersRoundKind LettersScene::kind() const {
-  return lettersRoundKind(state());  // the mode flags, as one group
-}
+core::PlayMode LettersScene::mode() const { return state().forRound(Game::letters); }
 
-bool LettersScene::dailyMode() const { return letters::dailyMode(kind()); }
-bool LettersScene::postedOrDaily() const { return postedGameOrDaily(kind()); }
+bool LettersScene::dailyMode() const { return mode().dailyChallenge().has_value(); }
+bool LettersScene::postedOrDaily() const { return mode().postedGameOrDailyChallenge(); }
 
 // ---- Binding ----
 
@@ -181,7 +178,7 @@ void LettersScene::update(float dt) {
   rewards_.showBalance();
   exchange_.update();
   if (!gameStarted_) return;
-  if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), kind(), hintHasBeenClicked_))
+  if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), mode(), hintHasBeenClicked_))
     show(entryPanel_.hint(), true);
   auto& timeCounter = process().timeCounter;
   timeCounter = clock_.tick(s, timeCounter, dt);
@@ -218,7 +215,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
   const std::string& tag = pressed.object().tag;
   if (const std::optional<Preset> preset = presetFromTag(tag)) {
     std::optional<DailyLetters> daily;
-    if (auto mode = dailyLettersMode(kind())) daily = DailyLetters{*mode, s.dayOfYear, s.comboRound};
+    if (auto challenge = mode().dailyChallenge()) daily = DailyLetters{*challenge, s.dayOfYear, s.comboRound};
     putLetters(chooseLetters(p.pools, *preset, daily, draw));
   } else {
     putLetters(rounds::RandomizeText(pick_ ? pick_->selectedLetters() : std::string(), draw));
@@ -323,7 +320,7 @@ void LettersScene::startReveal() {
 void LettersScene::startGame() {
   auto& s = state();
   if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("letterspicked");
-  if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), kind())) show(entryPanel_.hint(), true);
+  if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), mode())) show(entryPanel_.hint(), true);
   entryPanel_.showRoundButtons(true);
   rewards_.showBalance();
   board_.goLive();
@@ -447,7 +444,7 @@ void LettersScene::hideTheLetters() {
   show(showLetters_, true);
   show(hideLetters_, false);
   definitions_.showBest(false);
-  if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
+  if (postButtonOffered(mode(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   show(&bestWordObject_->object(), false);
   board_.showPlace(false);
   rewards_.showBalance();
@@ -489,7 +486,7 @@ void LettersScene::submitClicked() {
   show(showLetters_, true);
   result_.score(board_.word(), searchResult_, tiles());
   // Offered once the round is scored: the post carries this round's answer.
-  if (postButtonOffered(kind(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
+  if (postButtonOffered(mode(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   clearClicked();
   scores_.show(true);
   if (s.playingMultiplayer()) show(&scores_.percentagePanel(), false);  // no percentage against a person

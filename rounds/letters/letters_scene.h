@@ -39,7 +39,6 @@
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_result.h"
 #include "rounds/letters/letters_scoring.h"
-#include "rounds/letters/round_kind.h"
 #include "rounds/letters/word_board.h"
 #include "rounds/letters/word_definitions.h"
 #include "rounds/letters/word_entry.h"
@@ -107,7 +106,7 @@ class LettersScene final : public engine::Script {
  private:
   core::SharedState& state() const;
   LettersProcessState& process();
-  LettersRoundKind kind() const;
+  core::PlayMode mode() const;  // the letters round's
   bool dailyMode() const;
   bool postedOrDaily() const;
 

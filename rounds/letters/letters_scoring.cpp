@@ -103,18 +103,18 @@ class RoundScoring {
 
   LettersRoundOutcome run() {
     scorePlayer();
-    if (in_.kind == LettersRoundKind::liveMatch) {
+    if (in_.mode.playingMultiplayer()) {
       if (out_.answer.empty()) out_.answer = "No Word";
       out_.progress.yourGameScore += out_.yourScore;
       return out_;
     }
     setDeviceScore();
-    if (in_.comboMatch) {
+    if (in_.mode.comboMatch) {
       out_.progress.yourComboScore += out_.yourScore;
       out_.progress.deviceComboScore += out_.deviceScore;
     }
     out_.result = rounds::roundResult(out_.yourScore, out_.deviceScore);
-    if (in_.kind == LettersRoundKind::freePlay) {
+    if (in_.mode.freePlay()) {
       recordTotals();
       return out_;
     }
@@ -149,10 +149,7 @@ class RoundScoring {
       out_.yourWordLabel = wordLabel(typed, out_.yourScore);
       return;
     }
-    const LettersRoundKind k = in_.kind;
-    if (k == LettersRoundKind::liveMatch || k == LettersRoundKind::comboChallenge ||
-        k == LettersRoundKind::advancedComboChallenge || k == LettersRoundKind::postedGame ||
-        lettersDailyChallenge(k)) {
+    if (in_.mode.playingMultiplayer() || in_.mode.postedGameOrDailyChallenge()) {
       out_.yourWordLabel = wordLabel("", 0);
       return;
     }
@@ -170,14 +167,13 @@ class RoundScoring {
 
   void recordTotals() {
     LettersProgress& p = out_.progress;
-    if (in_.kind == LettersRoundKind::postedGame || lettersDailyChallenge(in_.kind)) {
+    if (in_.mode.postedGamePlayed() || in_.mode.dayGameChallenge()) {
       out_.postsResult = true;
-      if (in_.kind == LettersRoundKind::lettersChallenge)
-        p.lastPlayedLetterChallenge = in_.dayOfYear;
-      if (in_.kind == LettersRoundKind::advancedLettersChallenge)
+      if (in_.mode.dailyChallenge() == Challenge::letters) p.lastPlayedLetterChallenge = in_.dayOfYear;
+      if (in_.mode.dailyChallenge() == Challenge::advancedLetters)
         p.lastPlayedAdvancedLetterChallenge = in_.dayOfYear;
     }
-    if (in_.kind == LettersRoundKind::freePlay) {
+    if (in_.mode.freePlay()) {
       p.freePlayYourTotalScore += out_.yourScore;
       p.freePlayDeviceTotalScore += out_.deviceScore;
       out_.percentageLabel =
@@ -202,7 +198,7 @@ class RoundScoring {
     out_.badges = checkForBadges(out_.progress, scoringWord);
     if (!out_.badges.any()) levelCheck(LevelCheckMoment::atOnce);
     if (out_.result != RoundResult::win) return;
-    if (lettersDailyChallenge(in_.kind)) {
+    if (in_.mode.dayGameChallenge()) {
       out_.coinsAtOnce = rounds::kDailyWinCoins;
       out_.progress.totalCoins += rounds::kDailyWinCoins;
       return;

@@ -12,7 +12,7 @@
 
 #include "rounds/common/received_answer.h"
 #include "rounds/common/round_rules.h"
-#include "rounds/letters/round_kind.h"
+#include "core/play_mode.h"
 #include "rounds/letters/word_search.h"
 
 namespace quorvalle::letters {
@@ -108,8 +108,8 @@ std::string levelPanelText(int letterLevel);
 // ---- A whole round ----
 
 struct LettersRoundInputs {
-  LettersRoundKind kind = LettersRoundKind::againstDevice;
-  bool comboMatch = false;  // `comboMatch`: the scores also go to the combo totals
+  // The round's play mode (forRound): in a combo match the scores also go to the combo totals.
+  core::PlayMode mode;
   // The letters on the filled answer tiles in order; "" when none is filled.
   std::string typedWord;
   // The search's results, read after the search was stopped and joined. Unused in a live match.

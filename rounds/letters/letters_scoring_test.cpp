@@ -26,7 +26,7 @@ LettersSearchResult searchFound(std::initializer_list<const char*> words) {
 // for a player's seven (and the player's word a new longest word unless set otherwise).
 LettersRoundInputs round(std::string typed, LettersProgress progress = {}) {
   LettersRoundInputs in;
-  in.kind = LettersRoundKind::againstDevice;
+  in.mode = core::PlayMode{};
   in.typedWord = std::move(typed);
   in.search = searchFound({"CAT", "CART", "STEAM", "CRATES", "STREAMS", "ARTISTES"});
   in.deviceDraw = 0;
@@ -141,13 +141,13 @@ TEST(ScoreLettersRound, FifthWinPaysTwentyCoinsAndRestartsTheStreak) {
 }
 
 TEST(ScoreLettersRound, ADailyWinPaysTwoCoinsAtOnceAndKeepsTheStreak) {
-  for (LettersRoundKind kind :
-       {LettersRoundKind::lettersChallenge, LettersRoundKind::advancedLettersChallenge}) {
+  for (const core::PlayMode& mode :
+       {core::PlayMode::of(Challenge::letters), core::PlayMode::of(Challenge::advancedLetters)}) {
     LettersProgress p;
     p.streak = 2;
     p.totalCoins = 10;
     LettersRoundInputs in = round("PAINTER", p);
-    in.kind = kind;
+    in.mode = mode;
     const LettersRoundOutcome out = scoreLettersRound(in);
     EXPECT_EQ(out.result, RoundResult::win);
     EXPECT_EQ(out.coinsAtOnce, 2);
@@ -157,7 +157,7 @@ TEST(ScoreLettersRound, ADailyWinPaysTwoCoinsAtOnceAndKeepsTheStreak) {
     EXPECT_TRUE(out.postsResult);
     // A badge was earned, so this round has no level check at all.
     EXPECT_EQ(out.levelCheck, LevelCheckMoment::none);
-    const bool advanced = kind == LettersRoundKind::advancedLettersChallenge;
+    const bool advanced = mode.dailyChallenge() == Challenge::advancedLetters;
     EXPECT_EQ(out.progress.lastPlayedLetterChallenge, advanced ? 0 : 100);
     EXPECT_EQ(out.progress.lastPlayedAdvancedLetterChallenge, advanced ? 100 : 0);
   }
@@ -166,8 +166,8 @@ TEST(ScoreLettersRound, ADailyWinPaysTwoCoinsAtOnceAndKeepsTheStreak) {
 // A combo challenge win counts toward the streak like an ordinary one.
 TEST(ScoreLettersRound, AComboChallengeWinCountsTowardTheStreak) {
   LettersRoundInputs in = round("PAINTER");
-  in.kind = LettersRoundKind::comboChallenge;
-  in.comboMatch = true;
+  in.mode = core::PlayMode::of(Challenge::combo);
+  in.mode.comboMatch = true;
   in.progress.yourComboScore = 20;
   const LettersRoundOutcome out = scoreLettersRound(in);
   EXPECT_EQ(out.coinsAtOnce, 0);
@@ -246,20 +246,20 @@ TEST(ScoreLettersRound, ANewNineLetterRecordEarnsSixBadges) {
 
 // Where the dictionary challenge is not offered, a non-word becomes no word.
 TEST(ScoreLettersRound, NonWordsBecomeNoWordWithoutTheChallenge) {
-  for (LettersRoundKind kind :
-       {LettersRoundKind::postedGame, LettersRoundKind::lettersChallenge,
-        LettersRoundKind::advancedLettersChallenge, LettersRoundKind::comboChallenge,
-        LettersRoundKind::advancedComboChallenge}) {
+  for (const core::PlayMode& mode :
+       {core::PlayMode::ofPostedGame(Game::letters), core::PlayMode::of(Challenge::letters),
+        core::PlayMode::of(Challenge::advancedLetters), core::PlayMode::of(Challenge::combo),
+        core::PlayMode::of(Challenge::advancedCombo)}) {
     LettersRoundInputs in = round("RSTAINERS");
-    in.kind = kind;
+    in.mode = mode;
     const LettersRoundOutcome out = scoreLettersRound(in);
     EXPECT_EQ(out.answer, "");
     EXPECT_EQ(out.yourWordLabel, "No Word : 0");
     EXPECT_FALSE(out.dictionaryChallengeOffered);
   }
-  for (LettersRoundKind kind : {LettersRoundKind::againstDevice, LettersRoundKind::freePlay}) {
+  for (const core::PlayMode& mode : {core::PlayMode{}, core::PlayMode::of(core::Play::freePlay)}) {
     LettersRoundInputs in = round("RSTAINERS");
-    in.kind = kind;
+    in.mode = mode;
     EXPECT_TRUE(scoreLettersRound(in).dictionaryChallengeOffered);
   }
 }
@@ -269,7 +269,7 @@ TEST(ScoreLettersRound, FreePlayKeepsItsOwnTotalsOnly) {
   p.streak = 2;
   p.freePlayYourTotalScore = 10;
   LettersRoundInputs in = round("PAINTER", p);
-  in.kind = LettersRoundKind::freePlay;
+  in.mode = core::PlayMode::of(core::Play::freePlay);
   const LettersRoundOutcome out = scoreLettersRound(in);
   EXPECT_EQ(out.progress.freePlayYourTotalScore, 17);
   EXPECT_EQ(out.progress.freePlayDeviceTotalScore, 6);
@@ -282,7 +282,7 @@ TEST(ScoreLettersRound, FreePlayKeepsItsOwnTotalsOnly) {
 
 TEST(ScoreLettersRound, LiveMatchSendsTheWordAndKeepsTheMatchTotal) {
   LettersRoundInputs in = round("");
-  in.kind = LettersRoundKind::liveMatch;
+  in.mode = core::PlayMode::of(core::Play::liveMatch);
   in.progress.yourGameScore = 11;
   LettersRoundOutcome out = scoreLettersRound(in);
   EXPECT_EQ(out.answer, "No Word");

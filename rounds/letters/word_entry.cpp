@@ -99,16 +99,16 @@ std::optional<int> shufflePressed(WordEntry& entry, int totalCoins, const rounds
   return left;
 }
 
-bool hintOfferedAtRoundStart(int bestWordLength, LettersRoundKind kind) {
-  return bestWordLength > 7 && !postedGameOrDaily(kind);
+bool hintOfferedAtRoundStart(int bestWordLength, const core::PlayMode& mode) {
+  return bestWordLength > 7 && !mode.postedGameOrDailyChallenge();
 }
 
-bool hintOfferedDuringRound(int bestWordLength, LettersRoundKind kind, bool hintHasBeenClicked) {
-  return bestWordLength > 6 && !postedGameOrDaily(kind) && !hintHasBeenClicked;
+bool hintOfferedDuringRound(int bestWordLength, const core::PlayMode& mode, bool hintHasBeenClicked) {
+  return bestWordLength > 6 && !mode.postedGameOrDailyChallenge() && !hintHasBeenClicked;
 }
 
-bool postButtonOffered(LettersRoundKind kind, bool networkReachable, bool hintHasBeenClicked) {
-  return kind != LettersRoundKind::liveMatch && !postedGameOrDaily(kind) && networkReachable && !hintHasBeenClicked;
+bool postButtonOffered(const core::PlayMode& mode, bool networkReachable, bool hintHasBeenClicked) {
+  return !mode.playingMultiplayer() && !mode.postedGameOrDailyChallenge() && networkReachable && !hintHasBeenClicked;
 }
 
 bool LoggedWords::logword(std::string word) {

@@ -12,7 +12,7 @@
 
 #include "rounds/common/range_draw.h"
 #include "rounds/common/round_rules.h"
-#include "rounds/letters/round_kind.h"
+#include "core/play_mode.h"
 #include "rounds/letters/word_search.h"
 
 namespace quorvalle::letters {
@@ -88,13 +88,13 @@ std::optional<int> shufflePressed(WordEntry& entry, int totalCoins, const rounds
 
 // Whether the hint button is offered: at the round start when the device already has a word of
 // more than seven letters, and during the round (until the hint is used) at more than six; never
-// in a posted game or a daily mode.
-bool hintOfferedAtRoundStart(int bestWordLength, LettersRoundKind kind);
-bool hintOfferedDuringRound(int bestWordLength, LettersRoundKind kind, bool hintHasBeenClicked);
+// in a posted game or a daily challenge. `mode`: the round's (PlayMode::forRound).
+bool hintOfferedAtRoundStart(int bestWordLength, const core::PlayMode& mode);
+bool hintOfferedDuringRound(int bestWordLength, const core::PlayMode& mode, bool hintHasBeenClicked);
 
-// The post button after a round: not in a live match, a posted game or a daily mode, only when
+// The post button after a round: not in a live match, a posted game or a daily challenge, only when
 // the network is reachable and the hint was not used.
-bool postButtonOffered(LettersRoundKind kind, bool networkReachable, bool hintHasBeenClicked);
+bool postButtonOffered(const core::PlayMode& mode, bool networkReachable, bool hintHasBeenClicked);
 
 // The words logged in a round: the log-word button logs up to six, and the end of the round logs
 // the word still typed as a seventh at most.

@@ -229,21 +229,20 @@ TEST(PaidPresses, TooFewCoinsChangeNothing) {
 }
 
 TEST(HintAndPostOffers, ThresholdsAndModes) {
-  using K = LettersRoundKind;
-  EXPECT_TRUE(hintOfferedAtRoundStart(8, K::againstDevice));
-  EXPECT_FALSE(hintOfferedAtRoundStart(7, K::againstDevice));
-  EXPECT_TRUE(hintOfferedDuringRound(7, K::freePlay, false));
-  EXPECT_FALSE(hintOfferedDuringRound(6, K::againstDevice, false));
-  EXPECT_FALSE(hintOfferedDuringRound(9, K::againstDevice, true));
-  for (K kind : {K::postedGame, K::lettersChallenge, K::advancedLettersChallenge, K::comboChallenge,
-                 K::advancedComboChallenge}) {
-    EXPECT_FALSE(hintOfferedAtRoundStart(9, kind));
-    EXPECT_FALSE(hintOfferedDuringRound(9, kind, false));
-    EXPECT_FALSE(postButtonOffered(kind, true, false));
+  EXPECT_TRUE(hintOfferedAtRoundStart(8, core::PlayMode{}));
+  EXPECT_FALSE(hintOfferedAtRoundStart(7, core::PlayMode{}));
+  EXPECT_TRUE(hintOfferedDuringRound(7, core::PlayMode::of(core::Play::freePlay), false));
+  EXPECT_FALSE(hintOfferedDuringRound(6, core::PlayMode{}, false));
+  EXPECT_FALSE(hintOfferedDuringRound(9, core::PlayMode{}, true));
+  for (const core::PlayMode& mode : {core::PlayMode::ofPostedGame(Game::letters), core::PlayMode::of(Challenge::letters), core::PlayMode::of(Challenge::advancedLetters), core::PlayMode::of(Challenge::combo),
+                 core::PlayMode::of(Challenge::advancedCombo)}) {
+    EXPECT_FALSE(hintOfferedAtRoundStart(9, mode));
+    EXPECT_FALSE(hintOfferedDuringRound(9, mode, false));
+    EXPECT_FALSE(postButtonOffered(mode, true, false));
   }
-  EXPECT_TRUE(postButtonOffered(K::againstDevice, true, false));
-  EXPECT_FALSE(postButtonOffered(K::againstDevice, false, false));
-  EXPECT_FALSE(postButtonOffered(K::againstDevice, true, true));
+  EXPECT_TRUE(postButtonOffered(core::PlayMode{}, true, false));
+  EXPECT_FALSE(postButtonOffered(core::PlayMode{}, false, false));
+  EXPECT_FALSE(postButtonOffered(core::PlayMode{}, true, true));
 }
 
 TEST(LoggedWords, SixByTheButtonASeventhAtTheEnd) {

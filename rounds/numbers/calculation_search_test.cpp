@@ -86,7 +86,7 @@ TEST(NumbersSearch, MatchesTheLiteralSearchOnRandomRounds) {
   for (int round = 0; round < 40; ++round) {
     const auto preset = NumberPreset(draw(0, 5));
     const NumberDraw d = drawNumbers(preset, draw);
-    const int target = round % 8 == 0 ? draw(1, 2000) : roundTarget(NumbersRoundKind::againstDevice, 1, 0, draw);
+    const int target = round % 8 == 0 ? draw(1, 2000) : roundTarget(std::nullopt, 1, 0, draw);
     ASSERT_EQ(findCalculations(d.pickedNumbers, target),
               testing::literalCalculationSearch(d.pickedNumbers, target))
         << "round " << round << " target " << target;

@@ -11,18 +11,6 @@ bool isTileNumber(int value) {
          std::find(kSmallNumbers.begin(), kSmallNumbers.end(), value) != kSmallNumbers.end();
 }
 
-bool numbersDailyChallenge(NumbersRoundKind kind) {
-  return kind == NumbersRoundKind::numbersChallenge ||
-         kind == NumbersRoundKind::advancedNumbersChallenge ||
-         kind == NumbersRoundKind::supremeNumbersChallenge ||
-         kind == NumbersRoundKind::advancedSupremeNumbersChallenge;
-}
-
-bool dailyKind(NumbersRoundKind kind) {
-  return numbersDailyChallenge(kind) || kind == NumbersRoundKind::comboChallenge ||
-         kind == NumbersRoundKind::advancedComboChallenge;
-}
-
 std::optional<NumberPreset> presetFromTag(std::string_view tag) {
   if (tag == "06") return NumberPreset::zeroSix;
   if (tag == "15") return NumberPreset::oneFive;
@@ -36,10 +24,7 @@ int largeNumbers(NumberPreset preset) { return int(preset); }
 
 namespace {
 
-bool supremeKind(NumbersRoundKind kind) {
-  return kind == NumbersRoundKind::supremeNumbersChallenge ||
-         kind == NumbersRoundKind::advancedSupremeNumbersChallenge;
-}
+bool dailyNumbersChallenge(Challenge c) { return challengeGame(c) == Game::numbers || !hasDayGame(c); }
 
 int nonNegativeMod(long long value, int n) {
   if (n <= 0) return 0;
@@ -77,8 +62,9 @@ NumberDraw drawWith(NumberPreset preset, const std::function<int(bool, int)>& in
 
 }  // namespace
 
-NumberPreset dailyPreset(NumbersRoundKind kind, int dayOfYear, int comboRound) {
-  if (supremeKind(kind)) return NumberPreset::zeroSix;
+NumberPreset dailyPreset(Challenge challenge, int dayOfYear, int comboRound) {
+  if (challenge == Challenge::supremeNumbers || challenge == Challenge::advancedSupremeNumbers)
+    return NumberPreset::zeroSix;
   switch (nonNegativeMod((long long)dayOfYear + comboRound, 4)) {
     case 0: return NumberPreset::oneFive;
     case 1: return NumberPreset::twoFour;
@@ -91,10 +77,10 @@ NumberDraw drawNumbers(NumberPreset preset, const rounds::RangeDraw& draw) {
   return drawWith(preset, [&](bool, int remaining) { return draw(0, remaining); });
 }
 
-int dailyPickIndex(NumberPreset preset, bool large, NumbersRoundKind kind, int dayOfYear,
-                   int comboRound, int remaining) {
+int dailyPickIndex(NumberPreset preset, bool large, Challenge challenge, int dayOfYear, int comboRound,
+                   int remaining) {
   const long long d = dayOfYear, r = comboRound;
-  const bool advancedCombo = kind == NumbersRoundKind::advancedComboChallenge;
+  const bool advancedCombo = challenge == Challenge::advancedCombo;
   long long value = d + 3 * r;  // every cell of the other daily kinds
   if (large) {
     if (preset == NumberPreset::oneFive) return nonNegativeMod(advancedCombo ? d + 2 * r : d + 3 * r, 4);
@@ -112,23 +98,20 @@ int dailyPickIndex(NumberPreset preset, bool large, NumbersRoundKind kind, int d
   return nonNegativeMod(value, remaining);
 }
 
-NumberDraw drawDailyNumbers(NumberPreset preset, NumbersRoundKind kind, int dayOfYear, int comboRound) {
-  assert(dailyKind(kind) && "a daily draw outside the daily challenges?");
+NumberDraw drawDailyNumbers(NumberPreset preset, Challenge challenge, int dayOfYear, int comboRound) {
+  assert(dailyNumbersChallenge(challenge) && "a daily numbers draw in a letters challenge?");
   return drawWith(preset, [&](bool large, int remaining) {
-    return dailyPickIndex(preset, large, kind, dayOfYear, comboRound, remaining);
+    return dailyPickIndex(preset, large, challenge, dayOfYear, comboRound, remaining);
   });
 }
 
-int roundTarget(NumbersRoundKind kind, int dayOfYear, int comboRound, const rounds::RangeDraw& draw) {
-  switch (kind) {
-    case NumbersRoundKind::numbersChallenge:
-    case NumbersRoundKind::supremeNumbersChallenge:
-    case NumbersRoundKind::comboChallenge:
-    case NumbersRoundKind::advancedComboChallenge:
-      return 879 - dayOfYear - 50 * comboRound;
-    case NumbersRoundKind::advancedNumbersChallenge: return 999 - 2 * dayOfYear;
-    case NumbersRoundKind::advancedSupremeNumbersChallenge: return 986 - dayOfYear;
-    default: return draw(kLowestRandomTarget, kHighestRandomTarget + 1);
+int roundTarget(std::optional<Challenge> challenge, int dayOfYear, int comboRound, const rounds::RangeDraw& draw) {
+  if (!challenge) return draw(kLowestRandomTarget, kHighestRandomTarget + 1);
+  assert(dailyNumbersChallenge(*challenge) && "a numbers target in a letters challenge?");
+  switch (*challenge) {
+    case Challenge::advancedNumbers: return 999 - 2 * dayOfYear;
+    case Challenge::advancedSupremeNumbers: return 986 - dayOfYear;
+    default: return 879 - dayOfYear - 50 * comboRound;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rounds/common/range_draw.h"
+#include "vocabulary/game_kinds.h"
 
 namespace quorvalle::numbers {
 
@@ -24,25 +25,6 @@ inline constexpr std::array<int, 20> kSmallNumbers{10, 5, 3, 4, 2, 8, 7, 8, 9, 1
 // A number that can lie on a tile: a value of one of the pools.
 bool isTileNumber(int value);
 
-// Which kind of numbers round is played, as the shared state's game-mode flags say it.
-enum class NumbersRoundKind {
-  againstDevice,                    // the ordinary round, and the rounds of a combo match
-  freePlay,                         // `freePlay`
-  postedGame,                       // `playingPostedNumberGames`
-  numbersChallenge,                 // `playingChallengeNumberGames`
-  advancedNumbersChallenge,         // `playingAdvancedChallengeNumberGames`
-  supremeNumbersChallenge,          // `playingSupremeNumberChallenge`
-  advancedSupremeNumbersChallenge,  // `playingAdvancedSupremeNumberChallenge`
-  comboChallenge,                   // `playingChallengeComboGames`
-  advancedComboChallenge,           // `playingAdvancedChallengeComboGames`
-  liveMatch,                        // `playingMultiplayer`: no device search
-};
-
-// The four numbers daily challenges: a win pays 2 coins at once and the result is posted.
-bool numbersDailyChallenge(NumbersRoundKind kind);
-// Those four and the two combo challenges: numbers and target come from the day.
-bool dailyKind(NumbersRoundKind kind);
-
 // `numberPreset`: the split of large and small numbers a preset button draws.
 enum class NumberPreset { zeroSix, oneFive, twoFour, threeThree, fourTwo };
 
@@ -51,9 +33,12 @@ enum class NumberPreset { zeroSix, oneFive, twoFour, threeThree, fourTwo };
 std::optional<NumberPreset> presetFromTag(std::string_view tag);
 int largeNumbers(NumberPreset preset);
 
-// The preset a daily kind presses at the start of the round: "06" in the two supreme kinds, else
-// by (dayOfYear + comboRound) mod 4: 0 "15", 1 "24", 2 "33", 3 "42".
-NumberPreset dailyPreset(NumbersRoundKind kind, int dayOfYear, int comboRound);
+// The daily challenges a numbers round plays: the four numbers challenges and the two combo
+// challenges (the `challenge` of the functions below).
+//
+// The preset a daily challenge presses at the start of the round: "06" in the two supreme
+// challenges, else by (dayOfYear + comboRound) mod 4: 0 "15", 1 "24", 2 "33", 3 "42".
+NumberPreset dailyPreset(Challenge challenge, int dayOfYear, int comboRound);
 
 // A round's draw: the tiles in tile order and what is left of each pool in pool order (what the
 // number swap offers).
@@ -70,22 +55,23 @@ struct NumberDraw {
 // 75, 50, 25 and the two small ones; "06" the six small ones (all four large ones stay left over).
 NumberDraw drawNumbers(NumberPreset preset, const rounds::RangeDraw& draw);
 
-// The same draw in a daily kind, every pick at the day's index instead of a random one, so every
-// device gets the same numbers on a day. Requires: dailyKind(kind).
-NumberDraw drawDailyNumbers(NumberPreset preset, NumbersRoundKind kind, int dayOfYear, int comboRound);
+// The same draw in a daily challenge, every pick at the day's index instead of a random one, so
+// every device gets the same numbers on a day.
+NumberDraw drawDailyNumbers(NumberPreset preset, Challenge challenge, int dayOfYear, int comboRound);
 
-// `dailyPickIndex`: the index of a pick in a daily kind, for a pool of `remaining` numbers.
-int dailyPickIndex(NumberPreset preset, bool large, NumbersRoundKind kind, int dayOfYear,
-                   int comboRound, int remaining);
+// `dailyPickIndex`: the index of a pick in a daily challenge, for a pool of `remaining` numbers.
+int dailyPickIndex(NumberPreset preset, bool large, Challenge challenge, int dayOfYear, int comboRound,
+                   int remaining);
 
 inline constexpr int kLowestRandomTarget = 99;
 inline constexpr int kHighestRandomTarget = 999;
 
-// `randomTarget`: draw(99, 1000) outside the daily kinds; in them the day's target:
+// `randomTarget`: draw(99, 1000) outside the daily challenges (`challenge` none); in them the
+// day's target:
 // numbers, supreme, combo and advanced combo challenge 879 - D - 50 R; advanced numbers
 // challenge 999 - 2 D; advanced supreme 986 - D (D = `dayOfYear`, R = `comboRound`). A daily
-// target may lie below 99 (day 366, combo round 9: 63). `draw` is not called in a daily kind.
-int roundTarget(NumbersRoundKind kind, int dayOfYear, int comboRound, const rounds::RangeDraw& draw);
+// target may lie below 99 (day 366, combo round 9: 63). `draw` is not called in a daily challenge.
+int roundTarget(std::optional<Challenge> challenge, int dayOfYear, int comboRound, const rounds::RangeDraw& draw);
 
 // Pick my own: the player takes large and small numbers one at a time, at most four large and six
 // small, until six are taken; every pick is random, in every mode.

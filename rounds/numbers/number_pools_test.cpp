@@ -14,7 +14,7 @@ rounds::RangeDraw scripted(std::vector<int> values) {
 }
 
 TEST(NumberPools, DailyDrawOfDayEight) {
-  const NumbersRoundKind k = NumbersRoundKind::numbersChallenge;
+  const Challenge k = Challenge::numbers;
   EXPECT_EQ(dailyPreset(k, 8, 0), NumberPreset::oneFive);
   const NumberDraw d = drawDailyNumbers(NumberPreset::oneFive, k, 8, 0);
   EXPECT_EQ(d.pickedNumbers, (PickedNumbers{25, 9, 1, 1, 2, 3}));
@@ -23,14 +23,14 @@ TEST(NumberPools, DailyDrawOfDayEight) {
 }
 
 TEST(NumberPools, DailyPresetTable) {
-  const struct { NumbersRoundKind kind; int day, round; NumberPreset preset; } cases[] = {
-      {NumbersRoundKind::numbersChallenge, 8, 0, NumberPreset::oneFive},
-      {NumbersRoundKind::numbersChallenge, 9, 0, NumberPreset::twoFour},
-      {NumbersRoundKind::advancedNumbersChallenge, 10, 0, NumberPreset::threeThree},
-      {NumbersRoundKind::comboChallenge, 11, 0, NumberPreset::fourTwo},
-      {NumbersRoundKind::comboChallenge, 9, 2, NumberPreset::fourTwo},
-      {NumbersRoundKind::supremeNumbersChallenge, 8, 0, NumberPreset::zeroSix},
-      {NumbersRoundKind::advancedSupremeNumbersChallenge, 11, 0, NumberPreset::zeroSix},
+  const struct { Challenge kind; int day, round; NumberPreset preset; } cases[] = {
+      {Challenge::numbers, 8, 0, NumberPreset::oneFive},
+      {Challenge::numbers, 9, 0, NumberPreset::twoFour},
+      {Challenge::advancedNumbers, 10, 0, NumberPreset::threeThree},
+      {Challenge::combo, 11, 0, NumberPreset::fourTwo},
+      {Challenge::combo, 9, 2, NumberPreset::fourTwo},
+      {Challenge::supremeNumbers, 8, 0, NumberPreset::zeroSix},
+      {Challenge::advancedSupremeNumbers, 11, 0, NumberPreset::zeroSix},
   };
   for (const auto& c : cases) EXPECT_EQ(dailyPreset(c.kind, c.day, c.round), c.preset) << c.day;
 }
@@ -40,7 +40,7 @@ TEST(NumberPools, FourTwoIsAlwaysTheFourLargeNumbers) {
   const rounds::RangeDraw draw = [&](int a, int b) { return random.range(a, b); };
   for (int day = 1; day <= 366; day += 37) {
     for (const NumberDraw& d : {drawNumbers(NumberPreset::fourTwo, draw),
-                                drawDailyNumbers(NumberPreset::fourTwo, NumbersRoundKind::advancedComboChallenge, day, 6)}) {
+                                drawDailyNumbers(NumberPreset::fourTwo, Challenge::advancedCombo, day, 6)}) {
       EXPECT_EQ((std::vector<int>(d.pickedNumbers.begin(), d.pickedNumbers.begin() + 4)),
                 (std::vector<int>{100, 75, 50, 25}));
       EXPECT_TRUE(d.bigNumbersToSwap.empty());
@@ -61,7 +61,7 @@ TEST(NumberPools, LargeNumbersDescendThenSmallInDrawOrder) {
 }
 
 TEST(NumberPools, SameDaySameNumbers) {
-  for (auto kind : {NumbersRoundKind::numbersChallenge, NumbersRoundKind::advancedComboChallenge}) {
+  for (auto kind : {Challenge::numbers, Challenge::advancedCombo}) {
     const NumberPreset p = dailyPreset(kind, 123, 2);
     EXPECT_EQ(drawDailyNumbers(p, kind, 123, 2), drawDailyNumbers(p, kind, 123, 2));
   }
@@ -69,13 +69,13 @@ TEST(NumberPools, SameDaySameNumbers) {
 
 TEST(NumberPools, Targets) {
   const rounds::RangeDraw never = [](int, int) -> int { ADD_FAILURE() << "no draw in a daily kind"; return 0; };
-  EXPECT_EQ(roundTarget(NumbersRoundKind::comboChallenge, 366, 9, never), 63);
-  EXPECT_EQ(roundTarget(NumbersRoundKind::numbersChallenge, 8, 0, never), 871);
-  EXPECT_EQ(roundTarget(NumbersRoundKind::advancedNumbersChallenge, 8, 0, never), 983);
-  EXPECT_EQ(roundTarget(NumbersRoundKind::advancedSupremeNumbersChallenge, 8, 0, never), 978);
+  EXPECT_EQ(roundTarget(Challenge::combo, 366, 9, never), 63);
+  EXPECT_EQ(roundTarget(Challenge::numbers, 8, 0, never), 871);
+  EXPECT_EQ(roundTarget(Challenge::advancedNumbers, 8, 0, never), 983);
+  EXPECT_EQ(roundTarget(Challenge::advancedSupremeNumbers, 8, 0, never), 978);
   int lo = 0, hi = 0;
   const rounds::RangeDraw bounds = [&](int a, int b) { lo = a, hi = b; return a; };
-  EXPECT_EQ(roundTarget(NumbersRoundKind::againstDevice, 8, 0, bounds), 99);
+  EXPECT_EQ(roundTarget(std::nullopt, 8, 0, bounds), 99);
   EXPECT_EQ(lo, 99);
   EXPECT_EQ(hi, 1000);
 }

@@ -1,17 +1,10 @@
-// The numbers round's flow rules that the scene script applies: which kind of round the game-mode
-// flags make, when the clock ends the round, and the tile reveal's timing. Pure functions; any
-// thread.
+// The numbers round's flow rules that the scene script applies: when the clock ends the round,
+// and the tile reveal's timing. Pure functions; any thread.
 #pragma once
-
-#include "core/play_mode.h"
 
 #include "rounds/numbers/number_pools.h"
 
 namespace quorvalle::numbers {
-
-// The kind of numbers round the play mode makes: a posted game or a daily challenge of another
-// game is played against the device.
-NumbersRoundKind numbersRoundKind(const core::PlayMode& mode);
 
 // The numbers clock runs until the counter reaches 0 and then submits (the letters clock stops at
 // 1 s).

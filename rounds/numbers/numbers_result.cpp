@@ -41,17 +41,13 @@ void NumbersResult::bind(engine::Script& owner, rounds::RoundHandOff& handOff, N
 
 core::SharedState& NumbersResult::state() const { return owner_->device().get<core::SharedState>(); }
 
-bool NumbersResult::postedOrDaily() const {
-  const NumbersRoundKind k = numbersRoundKind(state());
-  return k == NumbersRoundKind::postedGame || dailyKind(k);
-}
+bool NumbersResult::postedOrDaily() const { return state().forRound(Game::numbers).postedGameOrDailyChallenge(); }
 
 void NumbersResult::score(const NumbersPlay& play) {
   auto& s = state();
   engine::Device& device = owner_->device();
   NumbersRoundInputs in;
-  in.kind = numbersRoundKind(s);
-  in.comboMatch = s.comboMatch;
+  in.mode = s.forRound(Game::numbers);
   in.target = play.target;
   const CalculationEntry* entry = parts_->board.entry();
   in.answer = entry ? answerValue(entry->answerLine()) : std::nullopt;
@@ -69,7 +65,7 @@ void NumbersResult::score(const NumbersPlay& play) {
 
   parts_->scores.yourAnswer().string = out.you.panel;
   s.yourScore = out.you.yourScore;
-  if (in.kind == NumbersRoundKind::liveMatch) {
+  if (in.mode.playingMultiplayer()) {
     s.yourGameScore = out.progress.yourGameScore;
     for (auto* o : {&parts_->scores.percentagePanel(), &parts_->showNumbers, parts_->results.boards}) show(o, false);
     parts_->scores.showLiveTotals(s);
@@ -83,7 +79,7 @@ void NumbersResult::score(const NumbersPlay& play) {
   dpercentage_ = out.progress.dpercentage;
   storeNumbersProgress(s, device.get<PreferenceStore>(), before, out.progress);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
-  if (in.kind == NumbersRoundKind::freePlay) {
+  if (in.mode.freePlay()) {
     recordTotals(out, before);
     return;
   }

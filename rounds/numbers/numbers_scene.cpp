@@ -44,23 +44,18 @@ core::SharedState& NumbersScene::state() const {
   return device().get<core::SharedState>();
 }
 
-NumbersRoundKind NumbersScene::kind() const {
-  return numbersRoundKind(state());  // the mode flags, as one group
-}
+core::PlayMode NumbersScene::mode() const { return state().forRound(Game::numbers); }
 
-bool NumbersScene::postedOrDaily() const {
-  const NumbersRoundKind k = kind();
-  return k == NumbersRoundKind::postedGame || dailyKind(k);
-}
+bool NumbersScene::postedOrDaily() const { return mode().postedGameOrDailyChallenge(); }
 
-// The swap is offered outside the daily kinds and posted games, once per round, and never in a
+// The swap is offered outside the daily challenges and posted games, once per round, and never in a
 // live match: both players must play the same six numbers to be scored against each other.
 bool NumbersScene::swapAllowed() const {
   return !postedOrDaily() && !swapHasBeenClicked_ && !state().playingMultiplayer();
 }
 
 bool NumbersScene::postButtonOffered() const {
-  return kind() != NumbersRoundKind::liveMatch && !postedOrDaily() && device().get<Reachability>().isReachable() &&
+  return !mode().playingMultiplayer() && !postedOrDaily() && device().get<Reachability>().isReachable() &&
          !swapHasBeenClicked_;
 }
 
@@ -179,7 +174,7 @@ void NumbersScene::start() {
     show(results_.menu, false);
     show(results_.exitCombo, true);
   }
-  if (dailyKind(kind())) pressDailyPreset();
+  if (mode().dailyChallenge()) pressDailyPreset();
 }
 
 void NumbersScene::update(float dt) {
@@ -218,19 +213,18 @@ void NumbersScene::onDestroy() {
 
 void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   auto& s = state();
-  const NumbersRoundKind k = kind();
+  const std::optional<Challenge> daily = mode().dailyChallenge();
   // The last round's search is over before a new draw replaces what it reads.
   search_.stop();
   searchResult_ = {};
   auto draw = [this](int a, int b) { return device().random().range(a, b); };
   show(&level_->object(), false);
-  target_ = roundTarget(k, s.dayOfYear, s.comboRound, draw);
+  target_ = roundTarget(daily, s.dayOfYear, s.comboRound, draw);
   targetText_->string = std::to_string(target_);
   const std::string& tag = pressed.object().tag;
   const std::optional<NumberPreset> preset = presetFromTag(tag);
   if (preset) {
-    draw_ = dailyKind(k) ? drawDailyNumbers(*preset, k, s.dayOfYear, s.comboRound)
-                         : drawNumbers(*preset, draw);
+    draw_ = daily ? drawDailyNumbers(*preset, *daily, s.dayOfYear, s.comboRound) : drawNumbers(*preset, draw);
   } else if (pick_) {
     draw_ = pick_->draw();
     pick_.reset();
@@ -396,7 +390,7 @@ bool NumbersScene::startFrom(const rounds::LiveSelection& selection) {
 void NumbersScene::pressDailyPreset() {
   auto& s = state();
   s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
-  const NumberPreset preset = dailyPreset(kind(), s.dayOfYear, s.comboRound);
+  const NumberPreset preset = dailyPreset(*mode().dailyChallenge(), s.dayOfYear, s.comboRound);
   choice_.pressPreset([preset](const std::string& tag) { return presetFromTag(tag) == preset; });
 }
 
@@ -585,7 +579,7 @@ void NumbersScene::playAgainClicked() {
   exchange_.newRound();
   if (s.playingMultiplayer())
     handOff_->signal(Game::numbers, rounds::LiveSignal::playAgain);
-  if (dailyKind(kind())) pressDailyPreset();
+  if (mode().dailyChallenge()) pressDailyPreset();
 }
 
 // ---- What the round hands on ----

@@ -97,7 +97,7 @@ class NumbersScene final : public engine::Script {
 
  private:
   core::SharedState& state() const;
-  NumbersRoundKind kind() const;
+  core::PlayMode mode() const;  // the numbers round's
   bool postedOrDaily() const;
   bool swapAllowed() const;
 

@@ -292,7 +292,7 @@ TEST_F(NumbersRound, ANumbersChallengeDrawsTheDaysNumbersAndTarget) {
   g.prefs->setString("displayname", "Quinn Harper");
   ASSERT_TRUE(g.boot("numbers"));
   const NumberDraw day =
-      drawDailyNumbers(NumberPreset::oneFive, NumbersRoundKind::numbersChallenge, 100, 0);
+      drawDailyNumbers(NumberPreset::oneFive, Challenge::numbers, 100, 0);
   EXPECT_EQ(scene()->numberDraw(), day);
   EXPECT_EQ(scene()->target(), 779);
   EXPECT_EQ(g.text("targetText"), "779");

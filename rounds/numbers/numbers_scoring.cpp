@@ -171,21 +171,21 @@ namespace {
 void recordTotals(const NumbersRoundInputs& in, NumbersRoundOutcome& out) {
   NumbersProgress& p = out.progress;
   const int yours = out.you.yourScore, devices = out.device.deviceScore;
-  if (in.kind == NumbersRoundKind::freePlay) {
+  if (in.mode.freePlay()) {
     p.freePlayYourTotalScore += yours;
     p.freePlayDeviceTotalScore += devices;
     p.dpercentage = numbersPercentage(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore);
     out.percentageLabel = percentageLabel(p.dpercentage);
     return;
   }
-  if (in.kind == NumbersRoundKind::postedGame || numbersDailyChallenge(in.kind)) {
+  if (in.mode.postedGamePlayed() || in.mode.dayGameChallenge()) {
     out.postsResult = in.networkReachable;
-    if (in.networkReachable) {
-      switch (in.kind) {
-        case NumbersRoundKind::numbersChallenge: p.lastPlayedNumberChallenge = in.dayOfYear; break;
-        case NumbersRoundKind::advancedNumbersChallenge: p.lastPlayedAdvancedNumberChallenge = in.dayOfYear; break;
-        case NumbersRoundKind::supremeNumbersChallenge: p.lastPlayedSupremeNumberChallenge = in.dayOfYear; break;
-        case NumbersRoundKind::advancedSupremeNumbersChallenge: p.lastPlayedAdvancedSupremeNumberChallenge = in.dayOfYear; break;
+    if (in.networkReachable && in.mode.dayGameChallenge()) {
+      switch (in.mode.challenge) {
+        case Challenge::numbers: p.lastPlayedNumberChallenge = in.dayOfYear; break;
+        case Challenge::advancedNumbers: p.lastPlayedAdvancedNumberChallenge = in.dayOfYear; break;
+        case Challenge::supremeNumbers: p.lastPlayedSupremeNumberChallenge = in.dayOfYear; break;
+        case Challenge::advancedSupremeNumbers: p.lastPlayedAdvancedSupremeNumberChallenge = in.dayOfYear; break;
         default: break;
       }
     }
@@ -213,7 +213,7 @@ void runLevelCheck(const NumbersRoundInputs& in, NumbersRoundOutcome& out) {
 // A win's coins: 2 at once in the four numbers daily challenges, else the streak step, which runs
 // the level check itself (after its notice at the third and fifth win).
 void winCoins(const NumbersRoundInputs& in, NumbersRoundOutcome& out) {
-  if (numbersDailyChallenge(in.kind)) {
+  if (in.mode.dayGameChallenge()) {
     out.coinsAtOnce = rounds::kDailyWinCoins;
     out.progress.totalCoins += out.coinsAtOnce;
     return;
@@ -251,23 +251,23 @@ NumbersRoundOutcome scoreNumbersRound(const NumbersRoundInputs& in) {
   out.progress = in.progress;
   out.you = scoreYourAnswer(in.target, in.answer, in.awayFromTarget, in.calculationLine, in.savedPanel);
   if (out.you.notSolved) ++out.progress.numbersNotSolved;
-  if (in.kind == NumbersRoundKind::liveMatch) {
+  if (in.mode.playingMultiplayer()) {
     out.progress.yourGameScore += out.you.yourScore;
     return out;
   }
   out.device = setDeviceScore(in.search, in.target, in.progress.numberLevel, out.you.yourScore, in.draw);
   out.result = rounds::roundResult(out.you.yourScore, out.device.deviceScore);
-  if (in.comboMatch) {
+  if (in.mode.comboMatch) {
     out.progress.yourComboScore += out.you.yourScore;
     out.progress.deviceComboScore += out.device.deviceScore;
   }
-  if (in.kind == NumbersRoundKind::freePlay) {
+  if (in.mode.freePlay()) {
     recordTotals(in, out);
   } else if (out.result == rounds::RoundResult::win) {
     recordTotals(in, out);
-    out.greatJob = !(in.kind == NumbersRoundKind::postedGame ||
-                     in.kind == NumbersRoundKind::numbersChallenge ||
-                     in.kind == NumbersRoundKind::advancedNumbersChallenge);
+    const auto challenge = in.mode.dailyChallenge();
+    out.greatJob = !(in.mode.postedGamePlayed() || challenge == Challenge::numbers ||
+                     challenge == Challenge::advancedNumbers);
     checkForBadges(in, out);
   } else {
     out.progress.streak = 0;

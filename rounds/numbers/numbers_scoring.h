@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/play_mode.h"
 #include "rounds/common/range_draw.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/numbers/calculation_search.h"
@@ -115,8 +116,8 @@ inline constexpr std::string_view kBadgeNoticeText =
 // ---- A whole round ----
 
 struct NumbersRoundInputs {
-  NumbersRoundKind kind = NumbersRoundKind::againstDevice;
-  bool comboMatch = false;
+  // The round's play mode (forRound): in a combo match the scores also go to the combo totals.
+  core::PlayMode mode;
   int target = 0;
   std::optional<long long> answer;  // the answer line as an integer; nullopt when empty
   int awayFromTarget = kNothingSaved;

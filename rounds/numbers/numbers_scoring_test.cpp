@@ -74,9 +74,9 @@ TEST(NumbersScoring, Percentage) {
   EXPECT_EQ(percentageLabel(numbersPercentage(2, 3)), "66%");
 }
 
-NumbersRoundInputs round(NumbersRoundKind kind, std::optional<long long> answer, int deviceBest) {
+NumbersRoundInputs round(const core::PlayMode& mode, std::optional<long long> answer, int deviceBest) {
   NumbersRoundInputs in;
-  in.kind = kind;
+  in.mode = mode;
   in.target = 500;
   in.answer = answer;
   in.calculationLine = "calc";
@@ -87,7 +87,7 @@ NumbersRoundInputs round(NumbersRoundKind kind, std::optional<long long> answer,
 }
 
 TEST(NumbersScoring, FreePlayTouchesNoStreakBadgesOrLevels) {
-  NumbersRoundInputs in = round(NumbersRoundKind::freePlay, 500, 505);
+  NumbersRoundInputs in = round(core::PlayMode::of(core::Play::freePlay), 500, 505);
   in.progress.streak = 2;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
   EXPECT_EQ(out.progress.streak, 2);
@@ -98,7 +98,7 @@ TEST(NumbersScoring, FreePlayTouchesNoStreakBadgesOrLevels) {
 }
 
 TEST(NumbersScoring, LossResetsStreakAndChecksLevels) {
-  NumbersRoundInputs in = round(NumbersRoundKind::againstDevice, 492, 500);
+  NumbersRoundInputs in = round(core::PlayMode{}, 492, 500);
   in.progress.streak = 4;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
   EXPECT_EQ(out.result, rounds::RoundResult::loss);
@@ -109,7 +109,7 @@ TEST(NumbersScoring, LossResetsStreakAndChecksLevels) {
 }
 
 TEST(NumbersScoring, PerfectWinEarnsABadgeAndTheStreakStep) {
-  NumbersRoundInputs in = round(NumbersRoundKind::againstDevice, 500, 505);
+  NumbersRoundInputs in = round(core::PlayMode{}, 500, 505);
   in.progress.streak = 2;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
   EXPECT_TRUE(out.badge);
@@ -120,7 +120,7 @@ TEST(NumbersScoring, PerfectWinEarnsABadgeAndTheStreakStep) {
 }
 
 TEST(NumbersScoring, DailyWinPaysTwoCoins) {
-  NumbersRoundInputs in = round(NumbersRoundKind::supremeNumbersChallenge, 503, 509);
+  NumbersRoundInputs in = round(core::PlayMode::of(Challenge::supremeNumbers), 503, 509);
   in.networkReachable = true;
   in.dayOfYear = 77;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
@@ -149,7 +149,7 @@ TEST(NumbersScoring, LevelUpAndHallOfFame) {
 }
 
 TEST(NumbersScoring, LiveMatchOnlyAddsTheGameScore) {
-  NumbersRoundInputs in = round(NumbersRoundKind::liveMatch, 500, 505);
+  NumbersRoundInputs in = round(core::PlayMode::of(core::Play::liveMatch), 500, 505);
   const NumbersRoundOutcome out = scoreNumbersRound(in);
   EXPECT_EQ(out.progress.yourGameScore, 10);
   EXPECT_EQ(out.device, DeviceAnswer{});
