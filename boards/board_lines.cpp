@@ -34,49 +34,41 @@ std::string weeklyChampionName(std::string_view text) {
 // ---- the hub's champions ------------------------------------------------------------------
 
 const ChampionInfo& championInfo(Champion champion) {
-  static const ChampionInfo kInfo[] = {
+  // By championIndex: badges, then the challenges in their order.
+  static const ChampionInfo kInfo[kChampionCount] = {
       {"badges", "badgesflag", "Today's daily badges champion "},
-      {"combo", "comboflag", "Current combo challenge champion "},
-      {"advancedcombo", "Advancedcomboflag", "Current advanced combo challenge champion "},
       {"letters", "lettersflag", "This weeks letter challenge champion "},
-      {"numbers", "numbersflag", "This weeks number challenge champion "},
-      {"supremenumbers", "supremenumbersflag", "This weeks supreme number challenge champion "},
       {"advancedletters", "Advancedlettersflag", "This weeks advanced letter challenge champion "},
+      {"numbers", "numbersflag", "This weeks number challenge champion "},
       {"advancednumbers", "Advancednumbersflag", "This weeks advanced number challenge champion "},
+      {"supremenumbers", "supremenumbersflag", "This weeks supreme number challenge champion "},
       {"advancedsupremenumbers", "Advancedsupremenumbersflag",
        "This weeks advanced supreme number challenge champion "},
+      {"combo", "comboflag", "Current combo challenge champion "},
+      {"advancedcombo", "Advancedcomboflag", "Current advanced combo challenge champion "},
   };
-  return kInfo[int(champion)];
+  return kInfo[championIndex(champion)];
 }
 
 namespace {
 
 constexpr const char* kBadgesPlaceholderRow = "00000 player AU";
 
+bool weekly(Champion champion) { return champion && hasDayGame(*champion); }
+
 const std::string* weeklySource(Champion champion, const Caches& c) {
-  switch (champion) {
-    case Champion::kLetters: return &c.bestWeeklyLetterChallengePlayer;
-    case Champion::kNumbers: return &c.bestWeeklyNumberChallengePlayer;
-    case Champion::kSupremeNumbers: return &c.bestWeeklySupremeNumberChallengePlayer;
-    case Champion::kAdvancedLetters: return &c.bestWeeklyAdvancedLetterChallengePlayer;
-    case Champion::kAdvancedNumbers: return &c.bestWeeklyAdvancedNumberChallengePlayer;
-    case Champion::kAdvancedSupremeNumbers: return &c.bestWeeklyAdvancedSupremeNumberChallengePlayer;
-    default: return nullptr;
-  }
+  return weekly(champion) ? &c.bestWeekly(*champion) : nullptr;
 }
 
 // The first entry of a board, when there is one.
 const std::string* firstEntry(Champion champion, const Caches& c) {
-  if (champion == Champion::kBadges) return c.badgesData.empty() ? nullptr : &c.badgesData.front();
-  const community::SlotLists& board = c.combo(champion == Champion::kAdvancedCombo);
+  if (champion == kBadgesChampion) return c.badgesData.empty() ? nullptr : &c.badgesData.front();
+  const community::SlotLists& board = c.combo(champion == Challenge::advancedCombo);
   // Yesterday's board: the champion of the finished challenge, not of today's running one.
   if (board.size() < 2 || !board[1] || board[1]->empty()) return nullptr;
   return &board[1]->front();
 }
 
-bool weekly(Champion champion) {
-  return champion != Champion::kBadges && champion != Champion::kCombo && champion != Champion::kAdvancedCombo;
-}
 
 // The flag of an entry: none for the "No Players Yet" placeholder, whose last two letters are no
 // region's.
@@ -107,12 +99,9 @@ std::optional<ChampionLine> championLine(Champion champion, const Caches& caches
 }
 
 std::string championPlaceholder(Champion champion) {
-  switch (champion) {
-    case Champion::kCombo:
-    case Champion::kAdvancedCombo: return lineOf(champion, community::kNoPlayersYet).text;
-    case Champion::kBadges: return lineOf(champion, kBadgesPlaceholderRow).text;
-    default: return lineOf(champion, community::kWeeklyBestPlaceholder).text;
-  }
+  if (champion == kBadgesChampion) return lineOf(champion, kBadgesPlaceholderRow).text;
+  if (!weekly(champion)) return lineOf(champion, community::kNoPlayersYet).text;
+  return lineOf(champion, community::kWeeklyBestPlaceholder).text;
 }
 
 // ---- the board results' menus and boards ----------------------------------------------------

@@ -37,22 +37,18 @@ std::string weeklyChampionName(std::string_view text);
 
 // ---- the hub's champions ------------------------------------------------------------------
 
-enum class Champion {
-  kBadges,
-  kCombo,
-  kAdvancedCombo,
-  kLetters,
-  kNumbers,
-  kSupremeNumbers,
-  kAdvancedLetters,
-  kAdvancedNumbers,
-  kAdvancedSupremeNumbers,
-};
+// A champion on the hub: a daily challenge's (the week's best of the six with a day game,
+// yesterday's best of the two combo challenges), or, as none, today's badges champion.
+using Champion = std::optional<Challenge>;
+inline constexpr Champion kBadgesChampion = std::nullopt;
+// Its place among the nine: the badges champion first, then the challenges in their order.
+inline constexpr size_t kChampionCount = 9;
+constexpr size_t championIndex(Champion champion) { return champion ? 1 + size_t(*champion) : 0; }
 // In the order the hub's per-frame step looks at them.
 inline constexpr Champion kChampionRefreshOrder[] = {
-    Champion::kCombo,           Champion::kLetters,         Champion::kNumbers,
-    Champion::kSupremeNumbers,  Champion::kAdvancedCombo,   Champion::kAdvancedLetters,
-    Champion::kAdvancedNumbers, Champion::kAdvancedSupremeNumbers, Champion::kBadges};
+    Challenge::combo,          Challenge::letters,         Challenge::numbers,
+    Challenge::supremeNumbers, Challenge::advancedCombo,   Challenge::advancedLetters,
+    Challenge::advancedNumbers, Challenge::advancedSupremeNumbers, kBadgesChampion};
 
 struct ChampionInfo {
   const char* label;   // the label object, whose child text shows the champion

@@ -46,10 +46,10 @@ TEST(BoardCuts, ShortAndEmptyTextsCutToNothingInsteadOfCrashing) {
 TEST(ChampionLines, PlaceholdersAndChampionsWithTheirFlags) {
   Caches caches;
   // Nothing to show yet: no badges entry, no list in yesterday's combo slots.
-  EXPECT_FALSE(championLine(Champion::kBadges, caches));
-  EXPECT_FALSE(championLine(Champion::kCombo, caches));
+  EXPECT_FALSE(championLine(kBadgesChampion, caches));
+  EXPECT_FALSE(championLine(Challenge::combo, caches));
   caches.comboData[1] = community::TextList{};
-  EXPECT_FALSE(championLine(Champion::kCombo, caches));
+  EXPECT_FALSE(championLine(Challenge::combo, caches));
 
   // An unclaimed title read "... champion No Players Y" or "... champion  player " beside an
   // Australian flag: it names nobody and shows no flag.
@@ -58,32 +58,32 @@ TEST(ChampionLines, PlaceholdersAndChampionsWithTheirFlags) {
     Champion champion;
     const char* text;
   } unclaimed[] = {
-      {Champion::kCombo, "Current combo challenge champion "},
-      {Champion::kAdvancedCombo, "Current advanced combo challenge champion "},
-      {Champion::kAdvancedLetters, "This weeks advanced letter challenge champion "},
-      {Champion::kBadges, "Today's daily badges champion "},
+      {Challenge::combo, "Current combo challenge champion "},
+      {Challenge::advancedCombo, "Current advanced combo challenge champion "},
+      {Challenge::advancedLetters, "This weeks advanced letter challenge champion "},
+      {kBadgesChampion, "Today's daily badges champion "},
   };
   for (const auto& u : unclaimed) EXPECT_EQ(championPlaceholder(u.champion), u.text);
-  EXPECT_EQ(championLine(Champion::kCombo, caches)->text, "Current combo challenge champion ");
-  EXPECT_EQ(championLine(Champion::kCombo, caches)->region, "");
-  EXPECT_EQ(championLine(Champion::kLetters, caches)->text, championPlaceholder(Champion::kLetters));
-  EXPECT_EQ(championLine(Champion::kLetters, caches)->region, "");
+  EXPECT_EQ(championLine(Challenge::combo, caches)->text, "Current combo challenge champion ");
+  EXPECT_EQ(championLine(Challenge::combo, caches)->region, "");
+  EXPECT_EQ(championLine(Challenge::letters, caches)->text, championPlaceholder(Challenge::letters));
+  EXPECT_EQ(championLine(Challenge::letters, caches)->region, "");
   caches.badgesData = {"00000 player AU"};  // the placeholder row the database may hold
-  EXPECT_EQ(championLine(Champion::kBadges, caches)->text, "Today's daily badges champion ");
-  EXPECT_EQ(championLine(Champion::kBadges, caches)->region, "");
+  EXPECT_EQ(championLine(kBadgesChampion, caches)->text, "Today's daily badges champion ");
+  EXPECT_EQ(championLine(kBadgesChampion, caches)->region, "");
 
   caches.comboData[0] = community::TextList{"140  TodayGB"};  // today's running board is not shown
   caches.comboData[1] = community::TextList{"042  KestrelAU", "017  PloverGB"};
-  auto combo = championLine(Champion::kCombo, caches);
+  auto combo = championLine(Challenge::combo, caches);
   EXPECT_EQ(combo->text, "Current combo challenge champion 42  Kestrel");
   EXPECT_EQ(combo->region, "AU");
 
   caches.badgesData = {"00000 WrenNZ"};
-  EXPECT_EQ(championLine(Champion::kBadges, caches)->text, "Today's daily badges champion  Wren");
-  EXPECT_EQ(championLine(Champion::kBadges, caches)->region, "NZ");
+  EXPECT_EQ(championLine(kBadgesChampion, caches)->text, "Today's daily badges champion  Wren");
+  EXPECT_EQ(championLine(kBadgesChampion, caches)->region, "NZ");
 
   caches.bestWeeklyLetterChallengePlayer = "27KestrelAU";
-  auto weekly = championLine(Champion::kLetters, caches);
+  auto weekly = championLine(Challenge::letters, caches);
   EXPECT_EQ(weekly->text, "This weeks letter challenge champion Kestrel");
   EXPECT_EQ(weekly->region, "AU");
 }
@@ -92,7 +92,7 @@ TEST(ChampionLines, AnotherPlayersNameShowsAsTypedNotAsMarkUp) {
   // A name holding mark-up coloured or hid the rest of the label.
   Caches caches;
   caches.bestWeeklyNumberChallengePlayer = "12<color=red>X</color>GB";
-  const auto line = championLine(Champion::kNumbers, caches);
+  const auto line = championLine(Challenge::numbers, caches);
   EXPECT_EQ(engine::plainText(line->text), "This weeks number challenge champion <color=red>X</color>");
   EXPECT_EQ(engine::parseRichText(line->text).size(), 1u);
 }
@@ -122,7 +122,7 @@ TEST(BoardRows, TheNoPlayersPlaceholderShowsNoFlag) {
   EXPECT_EQ(comboResultRows(community::TextList{community::kNoPlayersYet}), (std::vector<BoardRow>{{"", ""}}));
   Caches caches;
   caches.advancedComboData[1] = community::TextList{community::kNoPlayersYet};
-  EXPECT_EQ(championLine(Champion::kAdvancedCombo, caches)->region, "");
+  EXPECT_EQ(championLine(Challenge::advancedCombo, caches)->region, "");
 }
 
 TEST(BoardRows, ChallengeRowsAreWhatBothListsHold) {

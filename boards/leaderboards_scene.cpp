@@ -13,11 +13,11 @@
 namespace quorvalle::boards {
 
 namespace {
-constexpr Champion kChampions[] = {Champion::kBadges,          Champion::kCombo,
-                                   Champion::kAdvancedCombo,   Champion::kLetters,
-                                   Champion::kNumbers,         Champion::kSupremeNumbers,
-                                   Champion::kAdvancedLetters, Champion::kAdvancedNumbers,
-                                   Champion::kAdvancedSupremeNumbers};
+constexpr Champion kChampions[] = {kBadgesChampion,           Challenge::combo,
+                                   Challenge::advancedCombo,  Challenge::letters,
+                                   Challenge::numbers,        Challenge::supremeNumbers,
+                                   Challenge::advancedLetters, Challenge::advancedNumbers,
+                                   Challenge::advancedSupremeNumbers};
 }  // namespace
 
 core::SharedState& LeaderboardsScene::state() const { return device().get<core::SharedState>(); }
@@ -27,7 +27,7 @@ void LeaderboardsScene::bind(engine::Binder& b) {
     const ChampionInfo& info = championInfo(c);
     // The label is a panel whose child text shows the champion.
     b.object(info.label);
-    labels_[size_t(c)] = {&b.text(std::string(info.label) + "Text"), &b.image(info.flag)};
+    labels_[championIndex(c)] = {&b.text(std::string(info.label) + "Text"), &b.image(info.flag)};
   }
   b.handler("viewResultsClicked", [this](engine::Button& pressed) { viewResultsClicked(pressed); });
   b.handler("hallOfFameClicked", [this] { hallOfFameClicked(); });
@@ -64,7 +64,7 @@ void LeaderboardsScene::start() {
 
 void LeaderboardsScene::update(float) {
   for (Champion c : kChampionRefreshOrder)
-    if (labels_[size_t(c)].text->string == championPlaceholder(c)) setupChampion(c);
+    if (labels_[championIndex(c)].text->string == championPlaceholder(c)) setupChampion(c);
 }
 
 // ---- Champions ----
@@ -72,7 +72,7 @@ void LeaderboardsScene::update(float) {
 void LeaderboardsScene::setupChampion(Champion champion) {
   const auto line = championLine(champion, device().get<community::Caches>());
   if (!line) return;
-  Label& label = labels_[size_t(champion)];
+  Label& label = labels_[championIndex(champion)];
   label.text->string = line->text;
   showFlag(*label.flag, line->region);
 }

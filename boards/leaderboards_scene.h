@@ -44,7 +44,7 @@ class LeaderboardsScene final : public engine::Script {
     engine::Text* text = nullptr;
     engine::Image* flag = nullptr;
   };
-  std::array<Label, 9> labels_;
+  std::array<Label, kChampionCount> labels_;  // by championIndex
 };
 
 }  // namespace quorvalle::boards
