@@ -65,12 +65,12 @@ void LeaderboardResultsScene::populate() {
       break;
     }
     case Board::kPercentages: {
-      static const char* const kGames[] = {"Letters", "Numbers", "Conundrum"};
+      static const char* const kLabels[] = {"Letters", "Numbers", "Conundrum"};
       for (int i = 0; i < 3; ++i)
-        addMenuButton(i, kGames[i]).handlers = {[this, i](engine::Button&) { displayLevels(i); }};
+        addMenuButton(i, kLabels[i]).handlers = {[this, i](engine::Button&) { displayLevels(kGames[i]); }};
       for (int i = 3; i < 5; ++i) {
         engine::Button& b = addMenuButton(i, i == 3 ? "Wordmix" : "Combo");
-        b.object().setName(i == 3 ? "wordmix" : "combo");
+        b.object().setName(std::string(gameName(kGames[i])));
         b.object().tag = "0";
         onPress(b);
       }
@@ -84,7 +84,7 @@ void LeaderboardResultsScene::populate() {
   }
 }
 
-void LeaderboardResultsScene::displayLevels(int game) {
+void LeaderboardResultsScene::displayLevels(Game game) {
   content_->destroyChildren();
   for (int l = 0; l < 7; ++l) {
     engine::Button& b = addMenuButton(l, l < 5 ? "Level " + std::to_string(l + 1) : "");
@@ -103,14 +103,14 @@ void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
   const std::string name = pressed.object().name();
   const std::string tag = pressed.object().tag;
   viewingResults = true;
-  if (name == "wordmix") gameType = 3;
-  if (name == "combo") gameType = 4;
+  // The word mix and combo buttons open their one board at once.
+  if (const std::optional<Game> game = gameNamed(name); game && !hasLevels(*game)) gameType = *game;
   auto& caches = device().get<community::Caches>();
   const BoardChoice choice = boardForTag(state().leaderboardToView);
   switch (choice.board) {
     case Board::kPercentages: {
       content_->destroyChildren();
-      const community::SlotLists& slots = caches.percentages(Game(gameType));
+      const community::SlotLists& slots = caches.percentages(gameType);
       const int slot = slotOf(tag, slots.size());
       if (slot >= 0) showRows(percentageRows(slots[size_t(slot)]));
       break;

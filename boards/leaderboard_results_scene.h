@@ -26,12 +26,12 @@ class LeaderboardResultsScene final : public engine::Script {
   void onApplicationPause(bool paused) override;
 
   void populate();
-  void displayLevels(int game);
+  void displayLevels(Game game);
   void viewResults(engine::Button& pressed);
   void back();
 
   bool viewingResults = false;
-  int gameType = 0;  // the percentage board's game: 0 letters .. 4 combo
+  Game gameType = Game::letters;  // the percentage board's game
 
  private:
   core::SharedState& state() const;
