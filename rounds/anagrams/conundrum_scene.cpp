@@ -14,8 +14,8 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/common/game_progress.h"
 #include "rounds/common/round_board.h"
-#include "rounds/anagrams/conundrum_progress.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 
@@ -202,7 +202,9 @@ void ConundrumScene::setScores() {
   in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = conundrumProgress(s, dpercentage_);
+  ConundrumProgress own;
+  own.dpercentage = dpercentage_;  // the round keeps its last percentage
+  in.progress = rounds::readProgress(s, own);
   in.dayOfYear = s.dayOfYear;
   const ConundrumProgress before = in.progress;
   outcome_ = scoreConundrumRound(in);
@@ -212,7 +214,7 @@ void ConundrumScene::setScores() {
   show(devicedefinition_, true);
   if (showScores(out, in.mode)) return;
   dpercentage_ = out.progress.dpercentage;
-  storeConundrumProgress(s, device().get<PreferenceStore>(), before, out.progress);
+  rounds::storeProgress(s, device().get<PreferenceStore>(), before, out.progress, s.freePlay());
   if (s.comboMatch) show(results_.playAgain, false);
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.mode.freePlay()) {

@@ -13,8 +13,8 @@
 #include "platform/preference_store.h"
 #include "rounds/anagrams/combo_end.h"
 #include "rounds/anagrams/puzzle_choice.h"
+#include "rounds/common/game_progress.h"
 #include "rounds/common/round_board.h"
-#include "rounds/anagrams/word_mix_progress.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/common/round_rules.h"
 
@@ -143,13 +143,13 @@ void WordMixScene::setScores() {
   in.word = word_;
   in.answer = board_.entry() ? board_.entry()->answer() : std::string();
   in.secondsLeft = fastestTime_;
-  in.progress = wordMixProgress(s);
+  in.progress = rounds::readProgress<WordMixProgress>(s);
   const WordMixProgress before = in.progress;
   const WordMixRoundOutcome out = scoreWordMixRound(in);
 
   if (showScores(out, in.mode)) return;
-  storeWordMixProgress(s, device().get<PreferenceStore>(), before, out.progress,
-                       /*outsideFreePlay=*/!mode().freePlay());
+  rounds::storeProgress(s, device().get<PreferenceStore>(), before, out.progress,
+                        /*freePlay=*/mode().freePlay());
   recordTotals(out);
   if (out.badge) {
     displayGreatJob();

@@ -57,28 +57,4 @@ void postResult(engine::Device& device, Game game, std::vector<std::string> tile
 // total on the way unless opted out of the boards or offline.
 void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt);
 
-// The totals every round's progress carries besides its own — the all-time and free-play totals
-// and the combo match's — as pairs of the shared state's field and the progress's of that name.
-template <class Progress> constexpr auto roundTotalFields() {
-  using S = core::SharedState;
-  using Field = std::pair<int32_t S::*, int Progress::*>;
-  return std::array<Field, 6>{Field{&S::yourComboScore, &Progress::yourComboScore},
-                              Field{&S::deviceComboScore, &Progress::deviceComboScore},
-                              Field{&S::yourTotalScore, &Progress::yourTotalScore},
-                              Field{&S::deviceTotalScore, &Progress::deviceTotalScore},
-                              Field{&S::freePlayYourTotalScore, &Progress::freePlayYourTotalScore},
-                              Field{&S::freePlayDeviceTotalScore, &Progress::freePlayDeviceTotalScore}};
-}
-
-// Those totals read into a round's progress before it is scored.
-template <class Progress> Progress withRoundTotals(const core::SharedState& s, Progress p) {
-  for (auto [state, progress] : roundTotalFields<Progress>()) p.*progress = s.*state;
-  return p;
-}
-
-// Those totals taken into the shared state once the round is scored.
-template <class Progress> void takeRoundTotals(core::SharedState& s, const Progress& after) {
-  for (auto [state, progress] : roundTotalFields<Progress>()) s.*state = after.*progress;
-}
-
 }  // namespace quorvalle::rounds

@@ -5,6 +5,7 @@
 #include "engine/device.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
+#include "rounds/common/game_progress.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
@@ -12,7 +13,6 @@
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
 #include "rounds/letters/device_answer.h"
-#include "rounds/letters/letters_progress.h"
 #include "rounds/letters/word_definitions.h"
 #include "words/word_lists.h"
 
@@ -41,7 +41,9 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
   in.search = search;
   if (!in.mode.playingMultiplayer()) in.deviceDraw = device.random().range(0, kDeviceDrawEnd);
   in.inPlayerDictionary = [lists](std::string_view w) { return lists->dict().contains(w); };
-  in.progress = lettersProgress(s, dpercentage_);
+  LettersProgress own;
+  own.dpercentage = dpercentage_;  // the round keeps its last percentage
+  in.progress = rounds::readProgress(s, own);
   in.dayOfYear = s.dayOfYear;
   const LettersProgress before = in.progress;
   const LettersRoundOutcome out = scoreLettersRound(in);
@@ -66,7 +68,7 @@ void LettersResult::score(const std::string& word, const LettersSearchResult& se
   parts_->scores.deviceAnswer().string = out.deviceWordLabel;
   s.deviceScore = out.deviceScore;
   dpercentage_ = out.progress.dpercentage;
-  storeLettersProgress(s, device.get<PreferenceStore>(), before, out.progress);
+  rounds::storeProgress(s, device.get<PreferenceStore>(), before, out.progress, s.freePlay());
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.mode.freePlay()) {
     recordTotals(out, before);

@@ -7,6 +7,7 @@
 #include "engine/device.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
+#include "rounds/common/game_progress.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
@@ -15,7 +16,6 @@
 #include "rounds/common/round_steps.h"
 #include "rounds/numbers/calculation_board.h"
 #include "rounds/numbers/numbers_flow.h"
-#include "rounds/numbers/numbers_progress.h"
 
 namespace quorvalle::numbers {
 
@@ -59,7 +59,9 @@ void NumbersResult::score(const NumbersPlay& play) {
   in.networkReachable = device.get<Reachability>().isReachable();
   in.appHasBeenRated = core::isOn(s.apphasbeenrated);
   in.dayOfYear = s.dayOfYear;
-  in.progress = numbersProgress(s, dpercentage_);
+  NumbersProgress own;
+  own.dpercentage = dpercentage_;  // the round keeps its last percentage
+  in.progress = rounds::readProgress(s, own);
   const NumbersProgress before = in.progress;
   const NumbersRoundOutcome out = scoreNumbersRound(in);
 
@@ -77,7 +79,7 @@ void NumbersResult::score(const NumbersPlay& play) {
   parts_->scores.deviceAnswer().string = out.device.panel;
   s.deviceScore = out.device.deviceScore;
   dpercentage_ = out.progress.dpercentage;
-  storeNumbersProgress(s, device.get<PreferenceStore>(), before, out.progress);
+  rounds::storeProgress(s, device.get<PreferenceStore>(), before, out.progress, s.freePlay());
   if (out.levelCheck != LevelCheckMoment::none) pendingLevel_ = out.level;
   if (in.mode.freePlay()) {
     recordTotals(out, before);
