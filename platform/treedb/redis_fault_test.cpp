@@ -142,7 +142,11 @@ class RedisOutage : public ::testing::Test {
 
   static void waitOnline(TestDevice& d, bool online) {
     ASSERT_TRUE(testing::drainUntil(d.queue, [&] { return redis(d).online() == online; }))
-        << (online ? "never came back" : "never noticed the server was gone");
+        << (online ? "never came back" : "never noticed the server was gone") << [&] {
+             std::string all;
+             for (const auto& l : d.log.lines()) all += l.text + "\n";
+             return all;
+           }();
   }
 
   static ReadResult readNow(TestDevice& d, const std::string& path) {

@@ -32,7 +32,7 @@
 #include <memory>
 
 #include "platform/treedb/redis_connection.h"
-#include "platform/treedb/tree_database.h"
+#include "platform/treedb/remote_tree_client.h"
 
 namespace quorvalle {
 
@@ -48,39 +48,15 @@ struct RedisTreeOptions {
   size_t maxWaitingBytes = 32u << 20;
 };
 
-class RedisTreeDatabase final : public TreeDatabase {
+class RedisTreeDatabase final : public RemoteTreeDatabase {
  public:
   // Starts the I/O thread, which connects at once; operations issued before the connection is
-  // made wait for it (and fail if the first attempt fails).
+  // made wait for it (and fail if the first attempt fails). Destruction sends what is still
+  // queued and waits up to quitGrace for the server to confirm the waiting writes.
   RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
-  // Sends what is still queued and waits up to quitGrace for the server to confirm the waiting
-  // writes; the ones it did not confirm are listed in the log. Continuations of reads still in
-  // flight are not called.
-  ~RedisTreeDatabase() override;
-
-  // True when every write issued before the call reached the server (offline it waits for the
-  // server to come back, so it is false when `timeout` runs out first), was not refused by it
-  // (a full server, a cap) and was not dropped at the waiting bound. A refused or dropped write
-  // is reported by the first settle issued after it.
-  bool doSettle(std::chrono::milliseconds timeout) override;
-
-  // Offline it returns at once; online, a command unanswered for commandTimeout ends the
-  // connection, which also ends the wait.
-  bool awaitAnswers(std::chrono::milliseconds timeout) override;
-
-  // Whether the I/O thread was online when it last looked. Any thread.
-  bool online() const;
-
- protected:
-  void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
-  void doRead(const TreePath& path, ReadContinuation done) override;
-  ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
-  // The change runs on the I/O thread.
-  void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
   class Link;
-  std::shared_ptr<Link> link_;
 };
 
 }  // namespace quorvalle

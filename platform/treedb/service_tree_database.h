@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/treedb/tree_database.h"
+#include "platform/treedb/remote_tree_client.h"
 
 namespace quorvalle {
 
@@ -72,30 +72,14 @@ struct ServiceTreeOptions {
   std::filesystem::path identityFile;
 };
 
-class ServiceTreeDatabase final : public TreeDatabase {
+class ServiceTreeDatabase final : public RemoteTreeDatabase {
  public:
-  // Starts the I/O thread, which connects at once.
+  // Starts the I/O thread, which connects at once. Destruction waits up to quitGrace for the
+  // waiting writes.
   ServiceTreeDatabase(ServiceTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
-  // Waits up to quitGrace for the waiting writes; the ones the server did not confirm are listed
-  // in the log. Continuations of reads still in flight are not called.
-  ~ServiceTreeDatabase() override;
-
-  bool doSettle(std::chrono::milliseconds timeout) override;
-  bool awaitAnswers(std::chrono::milliseconds timeout) override;
-
-  // Whether the I/O thread was connected when it last looked. Any thread.
-  bool online() const;
-
- protected:
-  void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
-  void doRead(const TreePath& path, ReadContinuation done) override;
-  ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
-  // The change runs on the I/O thread.
-  void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
   class Link;
-  std::shared_ptr<Link> link_;
 };
 
 }  // namespace quorvalle

@@ -192,6 +192,7 @@ class TreeDatabase {
 
  private:
   friend class DatabaseReference;
+  friend class RemoteTreeClient;  // the networked backends' shared part checks updates with writeProblem
   void write(const DatabaseReference& ref, NodePtr value, WriteDone done);
   void read(const DatabaseReference& ref, ReadContinuation done);
   ListenerHandle listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler);
