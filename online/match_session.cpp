@@ -145,7 +145,25 @@ FindResult MatchSession::findPlayer() {
   watchPair(/*skipFirst=*/true);
   place.setValue(own, lobbyWrite("the queue entry", &MatchSession::matchedGameListener_));
   s.inMatchQueue = true;
+  queueAgainWhenReconnected();
   return FindResult::queued;
+}
+
+// The online service takes a queued player's key out of the waiting place once the game has been
+// disconnected for a few seconds, so that nobody pairs with a player who is gone. Back online and
+// still queued, the game writes its key again, unless a finder paired with it meanwhile: then the
+// pair's listener, which reads the pair anew, takes it from there.
+void MatchSession::queueAgainWhenReconnected() {
+  device_.get<TreeDatabase>().onReconnected([this, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired() || !state().inMatchQueue) return;
+    root().child(kMatchedGame).read([this, alive](const ReadResult& pair) {
+      if (alive.expired() || !pair) return;
+      auto& s = state();
+      const std::string own = s.playerKey();
+      if (!s.inMatchQueue || textOf(pair->child("player1")) == own) return;
+      waitingPlace().setValue(own, lobbyWrite("the queue entry", &MatchSession::matchedGameListener_));
+    });
+  });
 }
 
 WriteDone MatchSession::lobbyWrite(std::string what, ListenerHandle MatchSession::*wait) {

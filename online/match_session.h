@@ -147,6 +147,7 @@ class MatchSession final : public core::MatchLobby {
   WriteDone lobbyWrite(std::string what, ListenerHandle MatchSession::*wait);
   void watchWaitingPlace();
   void stopWatchingWaitingPlace();
+  void queueAgainWhenReconnected();
   void stopWatchingLobby();
   void gamePickArrived(const TreeSnapshot& snapshot);
   void exitArrived(const TreeSnapshot& snapshot);

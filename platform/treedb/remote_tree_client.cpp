@@ -303,6 +303,7 @@ void RemoteTreeClient::cameOnline(const std::string& again) {
   pump();
   checkSettles();
   checkAnswers();
+  if (std::exchange(onlineBefore_, true) && reconnected_) reconnected_();
 }
 
 void RemoteTreeClient::tellOutage(const std::string& line, bool always) {
@@ -528,6 +529,7 @@ void RemoteTreeClient::deactivateListeners() {
 RemoteTreeDatabase::RemoteTreeDatabase(std::shared_ptr<RemoteTreeClient> client, MainThreadQueue& queue, Log& log,
                                        const Clock& clock)
     : TreeDatabase(queue, log, clock), client_(std::move(client)) {
+  client_->reconnected_ = [this] { noteReconnected(); };
   client_->start();
 }
 

@@ -224,6 +224,8 @@ class RemoteTreeClient : public ListenerDetacher {
   bool isUpdateAtWork(uint64_t seq) const { return update_ && update_->seq == seq; }
 
   const Settings settings_;
+  // Set by the backend before start(); runs on the I/O thread at each connection after the first.
+  std::function<void()> reconnected_;
   std::atomic<bool> onlineFlag_{false};
   std::mutex issueMutex_;
   uint64_t nextSeq_ = 0;
@@ -232,6 +234,7 @@ class RemoteTreeClient : public ListenerDetacher {
   State state_ = State::kOffline;
   bool quitting_ = false;
   bool reportedOutage_ = false;
+  bool onlineBefore_ = false;
   bool reportedFull_ = false;
   size_t droppedWrites_ = 0;  // dropped at the bound during this outage
   size_t unsentWrites_ = 0;   // writes and updates the store has not confirmed (queued or sent)

@@ -183,4 +183,13 @@ ListenerHandle TreeDatabase::listen(const DatabaseReference& ref, ListenerKind k
   return doListen(std::make_shared<ListenerRegistration>(kind, ref.path_, std::move(handler), queue_));
 }
 
+void TreeDatabase::noteReconnected() {
+  queue_.post([handler = std::weak_ptr<std::function<void()>>(reconnected_)] {
+    auto held = handler.lock();
+    if (!held || !*held) return;
+    auto run = *held;  // the handler may replace itself
+    run();
+  });
+}
+
 }  // namespace quorvalle

@@ -165,6 +165,14 @@ class TreeDatabase {
   // devices play the same on any backend. False only when `timeout` ran out first.
   virtual bool awaitAnswers(std::chrono::milliseconds timeout) { return settle(timeout); }
 
+  // `handler` runs on the main thread each time the client is connected to its server again after
+  // losing it (never for the first connection), once the writes that waited for the server have
+  // gone out. The online service forgets a game's place in the lobby's queue when the game has
+  // been gone a while; this is when a game still queued writes it again. The embedded backend,
+  // which can't lose its store, never runs it. One handler per client; an empty one stops it.
+  // Main thread.
+  void onReconnected(std::function<void()> handler) { *reconnected_ = std::move(handler); }
+
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
       : queue_(queue), log_(log), pushKeys_(clock) {}
@@ -177,6 +185,8 @@ class TreeDatabase {
   virtual bool doSettle(std::chrono::milliseconds timeout) = 0;
   // A write or update that will not reach the store, found at once where it was issued.
   void noteRefused() { refusedSinceSettle_.store(true, std::memory_order_release); }
+  // The connection to the server is back (any thread): the onReconnected() handler is posted.
+  void noteReconnected();
 
   // The backend's operations. The path has at least one key and every key is valid; a value
   // is within the limits (nullptr removes). Called on any thread. A write's `done` may be empty.
@@ -203,6 +213,7 @@ class TreeDatabase {
   Log& log_;
   PushKeyGenerator pushKeys_;
   std::atomic<bool> refusedSinceSettle_{false};
+  std::shared_ptr<std::function<void()>> reconnected_ = std::make_shared<std::function<void()>>();
 };
 
 }  // namespace quorvalle
