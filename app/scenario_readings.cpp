@@ -1,6 +1,7 @@
 #include "app/scenario_readings.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -8,7 +9,11 @@
 #include "core/shared_state.h"
 #include "engine/scenario.h"
 #include "platform/deep_links.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/main_thread_queue.h"
 #include "platform/online_services.h"
+#include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_database.h"
 #include "platform/url_opener.h"
 
@@ -25,6 +30,33 @@ std::string said(float v) {
   return s;
 }
 std::string said(const core::Text& v) { return v ? *v : "(none)"; }
+
+// `set-db` stands for other players and the server. On the online service a game's device may
+// not write what they wrote, so when QUORVALLE_SCENARIO_STORE names the service (qvs://...) the
+// steps write through a client of their own, as the administrator whose device identity the file
+// QUORVALLE_SCENARIO_STORE_IDENTITY holds. One client for the process; null without it.
+TreeDatabase* scenarioStore() {
+  struct Store {
+    MainThreadQueue queue;
+    StderrLog log;
+    SystemClock clock;
+    std::unique_ptr<TreeDatabase> db;
+  };
+  static const std::unique_ptr<Store> store = []() -> std::unique_ptr<Store> {
+    const char* url = std::getenv("QUORVALLE_SCENARIO_STORE");
+    const char* identity = std::getenv("QUORVALLE_SCENARIO_STORE_IDENTITY");
+    if (!url || !identity) return nullptr;
+    const auto endpoints = parseServiceUrl(url);
+    if (!endpoints) return nullptr;
+    auto s = std::make_unique<Store>();
+    ServiceTreeOptions options;
+    options.endpoints = *endpoints;
+    options.identityFile = identity;
+    s->db = std::make_unique<ServiceTreeDatabase>(options, s->queue, s->log, s->clock);
+    return s;
+  }();
+  return store ? store->db.get() : nullptr;
+}
 
 // The shared-state fields a scenario may read, by the names the code gives them. Kept to the few
 // that scenarios check; add a line here to read another.
@@ -92,7 +124,8 @@ class GameReadings final : public engine::ScenarioReadings {
   }
 
   bool setDbValue(std::string_view path, std::string_view value) override {
-    auto& db = device_.get<TreeDatabase>();
+    TreeDatabase* store = scenarioStore();
+    auto& db = store ? *store : device_.get<TreeDatabase>();
     db.reference(path).setValue(TreeValue::text(value));
     return db.settle(std::chrono::seconds(5));
   }

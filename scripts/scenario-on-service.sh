@@ -29,13 +29,18 @@ cleanup() {
 trap cleanup EXIT
 eval "$("$here/local-redis.sh" start "$dir" 2>"$dir.setup.log")" || { cat "$dir.setup.log" >&2; exit 1; }
 rm -f "$dir.setup.log"
+# The runner's set-db steps stand for other players and the server: they write as the service's
+# administrator, an identity made here and named to the service by its secret's hash.
+admin_id="$(openssl rand -hex 16)"
+admin_secret="$(openssl rand -hex 32)"
+admin_hash="$(printf %s "$admin_secret" | sha256sum | cut -d' ' -f1)"
 # Ports below the kernel's range for outgoing connections (32768 and up), whose source ports a
 # listener can't take; a port taken between the look and the listen is tried again with another.
 start_service() {
   service_port=$((26000 + RANDOM % 6000))
   while port_in_use "$service_port"; do service_port=$((service_port + 1)); done
   QUORVALLE_SERVICE_REDIS_USER=quorvalle QUORVALLE_SERVICE_REDIS_PASSWORD="$QUORVALLE_DATABASE_PASSWORD" \
-    "$server" --listen "127.0.0.1:$service_port" --redis "$QUORVALLE_DB" 2>"$dir.service.log" &
+    QUORVALLE_SERVICE_ADMINISTRATORS="$admin_id:$admin_hash" "$server" --listen "127.0.0.1:$service_port" --redis "$QUORVALLE_DB" 2>"$dir.service.log" &
   service_pid=$!
   for _ in $(seq 200); do
     port_in_use "$service_port" && return 0
@@ -54,4 +59,15 @@ done
 [ -n "$started" ] || { cat "$dir.service.log" >&2; exit 1; }
 # The games hold no database password: only the service does.
 unset QUORVALLE_DATABASE_PASSWORD
-"$headless" --db "qvs://127.0.0.1:$service_port" "$@"
+(umask 077 && printf 'qvs://127.0.0.1:%s\n%s\n%s\n' "$service_port" "$admin_id" "$admin_secret" >"$dir.admin-identity")
+status=0
+QUORVALLE_SCENARIO_STORE="qvs://127.0.0.1:$service_port" QUORVALLE_SCENARIO_STORE_IDENTITY="$dir.admin-identity" \
+  "$headless" --db "qvs://127.0.0.1:$service_port" "$@" || status=$?
+rm -f "$dir.admin-identity"
+# Every write a game makes passes the service's rules: a refused one fails the run.
+if grep -q "refused a write" "$dir.service.log"; then
+  echo "the service refused writes of the game:" >&2
+  grep "refused a write" "$dir.service.log" >&2
+  [ "$status" -eq 0 ] && status=1
+fi
+exit "$status"

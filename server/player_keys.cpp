@@ -1,5 +1,6 @@
 #include "server/player_keys.h"
 
+#include "platform/culture.h"
 #include "platform/region.h"
 #include "platform/treedb/tree_keys.h"
 
@@ -10,28 +11,12 @@ namespace {
 // Owners kept here at most; past it the copy starts again (each is read again when needed).
 constexpr size_t kMaxKnownOwners = 200'000;
 
-// How many UTF-16 units the UTF-8 text counts (a character beyond the first 65,536 counts two),
-// as the naming rule counts a name; malformed bytes count one each.
-size_t utf16Units(std::string_view text) {
-  size_t units = 0;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-    if (i + length > text.size()) length = 1;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 1;
-    units += length == 4 ? 2 : 1;
-    i += length;
-  }
-  return units;
-}
-
 }  // namespace
 
 bool isPlayerKeyText(std::string_view key) {
   if (key.size() < 3 || !isValidKey(key) || !isRegionCode(key.substr(key.size() - 2))) return false;
   const std::string_view name = key.substr(0, key.size() - 2);
-  return utf16Units(name) <= 14 && name.find_first_of(".$#[]/") == std::string_view::npos;
+  return utf16Length(name) <= 14 && name.find_first_of(".$#[]/") == std::string_view::npos;
 }
 
 std::optional<std::string> playerKeyOfChallengeKey(std::string_view challengeKey) {

@@ -1,5 +1,7 @@
 #include "server/server_options.h"
 
+#include "platform/treedb/service_wire.h"
+
 #include <charconv>
 #include <optional>
 
@@ -78,6 +80,25 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
   const char* user = env("QUORVALLE_SERVICE_REDIS_USER");
   const char* password = env("QUORVALLE_SERVICE_REDIS_PASSWORD");
   o.credentials = {user ? user : "", password ? password : ""};
+  if (const char* admins = env("QUORVALLE_SERVICE_ADMINISTRATORS")) {
+    std::string_view rest = admins;
+    while (!rest.empty()) {
+      const size_t end = rest.find_first_of(" ,\t\n");
+      const std::string_view entry = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (entry.empty()) continue;
+      const size_t colon = entry.find(':');
+      ServerOptions::Administrator admin{std::string(entry.substr(0, colon)), ""};
+      if (colon != std::string_view::npos) admin.secretHash = std::string(entry.substr(colon + 1));
+      const bool hashOk = colon == std::string_view::npos ||
+                          (admin.secretHash.size() == 64 &&
+                           admin.secretHash.find_first_not_of("0123456789abcdef") == std::string::npos);
+      // The entry is no secret, but a malformed one is said without its text all the same.
+      if (!isDeviceIdText(admin.device) || !hashOk)
+        return "QUORVALLE_SERVICE_ADMINISTRATORS holds an entry that is not ID or ID:HASH (32 and 64 lowercase hex digits)";
+      o.administrators.push_back(std::move(admin));
+    }
+  }
   return o;
 }
 

@@ -9,6 +9,10 @@
 //   QUORVALLE_SERVICE_REDIS           the Redis server when --redis is not given
 //   QUORVALLE_SERVICE_REDIS_USER      the game's Redis user (scripts/redis-setup.sh makes it)
 //   QUORVALLE_SERVICE_REDIS_PASSWORD  its password
+//   QUORVALLE_SERVICE_ADMINISTRATORS  the device identities allowed any write, separated by blanks
+//                                     or commas: ID, or ID:HASH for an identity made outside the
+//                                     service (HASH: its secret's SHA-256 in hex), which the
+//                                     service then knows too
 //
 // Off loopback the games' traffic always goes through TLS: the server refuses to listen on any
 // other address without a certificate and its key.
@@ -41,6 +45,12 @@ struct ServerOptions {
   // How long a game that queued in the lobby may be gone before its waiting-place entry is
   // removed (server/waiting_place.h).
   std::chrono::milliseconds waitingGrace{5000};
+  // The administrators: allowed any write but to the service's own nodes.
+  struct Administrator {
+    std::string device;
+    std::string secretHash;  // empty: an identity the service gave
+  };
+  std::vector<Administrator> administrators;
   bool help = false;
 };
 

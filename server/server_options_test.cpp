@@ -75,5 +75,35 @@ TEST(ServerOptions, RedisServerAndCredentialsComeFromTheEnvironmentAndTheFlagWin
   EXPECT_NE(std::get<std::string>(none).find("no Redis server"), std::string::npos);
 }
 
+TEST(ServerOptions, AdministratorsComeFromTheEnvironment) {
+  const std::string id(32, 'a'), hash(64, 'b');
+  struct Case {
+    std::string value;
+    size_t administrators;  // 0 with `accepted` false: refused
+    bool accepted;
+  };
+  const Case cases[] = {
+      {id, 1, true},
+      {id + ":" + hash + ", " + std::string(32, 'c'), 2, true},
+      {"  ", 0, true},
+      {id.substr(1), 0, false},
+      {id + ":" + hash.substr(1), 0, false},
+      {id + ":" + std::string(64, 'B'), 0, false},  // the hash in lowercase hex
+  };
+  for (const Case& c : cases) {
+    Env env{{{"QUORVALLE_SERVICE_REDIS", "redis://127.0.0.1:6379"}, {"QUORVALLE_SERVICE_ADMINISTRATORS", c.value}}};
+    const auto parsed = parseServerOptions({}, env.fn());
+    ASSERT_EQ(std::holds_alternative<ServerOptions>(parsed), c.accepted) << c.value;
+    if (c.accepted) {
+      EXPECT_EQ(std::get<ServerOptions>(parsed).administrators.size(), c.administrators) << c.value;
+    }
+  }
+  Env env{{{"QUORVALLE_SERVICE_REDIS", "redis://127.0.0.1:6379"}, {"QUORVALLE_SERVICE_ADMINISTRATORS", id + ":" + hash}}};
+  const auto admins = std::get<ServerOptions>(parseServerOptions({}, env.fn())).administrators;
+  ASSERT_EQ(admins.size(), 1u);
+  EXPECT_EQ(admins[0].device, id);
+  EXPECT_EQ(admins[0].secretHash, hash);
+}
+
 }  // namespace
 }  // namespace quorvalle::server

@@ -124,6 +124,9 @@ struct Shared {
   // Who owns each player key (server/player_keys.h); set once the Redis clients are made.
   PlayerKeyOwners* owners = nullptr;
   Quotas& quotas;
+  MatchPairs* pairs = nullptr;
+  // The device identities allowed any write (the server's configuration).
+  std::set<std::string> administrators;
   std::map<uint64_t, std::weak_ptr<Session>> sessions;
   uint64_t nextSession = 0;
 };
@@ -153,7 +156,7 @@ class Session : public std::enable_shared_from_this<Session> {
   virtual void closeWithError(std::string reason, bool identity) = 0;
   virtual void resumeReading() = 0;
 
-  bool wantsToRead() const { return !closed_ && outstanding_ < kMaxOutstanding; }
+  bool wantsToRead() const { return !closed_ && outstanding_ + held_.size() < kMaxOutstanding; }
   const std::string& peer() const { return peer_; }
   uint64_t number() const { return number_; }
   Shared& shared() { return shared_; }
@@ -213,16 +216,15 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const auto id = messageId(message);
     if (!id) return fault("a request without a valid id");
-    if (op == "set") return onSet(*id, message);
-    if (op == "read") return onRead(*id, message);
-    if (op == "update") return onUpdate(*id, message);
-    if (op == "listen") return onListen(*id, message);
-    if (op == "unlisten") {
-      if (listeners_.erase(*id)) quotas_.releaseListeners(device_, 1);
+    if (op != "set" && op != "read" && op != "update" && op != "listen" && op != "unlisten" && op != "barrier")
+      return fault("an unknown operation");
+    // A write that waits for what the rules must know first holds back what the game sent after
+    // it, so the game's operations still reach Redis in the order it sent them.
+    if (holding_) {
+      held_.push_back(Held{*id, op, std::move(message)});
       return;
     }
-    if (op == "barrier") return onBarrier(*id);
-    fault("an unknown operation");
+    dispatch(*id, op, message);
   }
 
  private:
@@ -246,6 +248,29 @@ class Session : public std::enable_shared_from_this<Session> {
       session->closeNow();
     }
     if (device == device_ && !closed_) closeNow();  // not yet in the sessions (still greeting)
+  }
+
+  void dispatch(uint64_t id, const std::string& op, const ServiceJson& message) {
+    if (op == "set") return onSet(id, message);
+    if (op == "read") return onRead(id, message);
+    if (op == "update") return onUpdate(id, message);
+    if (op == "listen") return onListen(id, message);
+    if (op == "unlisten") {
+      if (listeners_.erase(id)) quotas_.releaseListeners(device_, 1);
+      return;
+    }
+    onBarrier(id);
+  }
+
+  // What was held back goes on, in order, until the next write that must wait.
+  void release() {
+    holding_ = false;
+    while (!holding_ && !closed_ && !held_.empty()) {
+      Held next = std::move(held_.front());
+      held_.pop_front();
+      dispatch(next.id, next.op, next.message);
+    }
+    if (wantsToRead()) resumeReading();
   }
 
   void fault(const std::string& reason) {
@@ -315,6 +340,11 @@ class Session : public std::enable_shared_from_this<Session> {
     welcomed_ = true;
     device_ = id;
     mark_ = shared_.waiting.connected(db_, id);
+    writer_.device = id;
+    writer_.administrator = shared_.administrators.count(id) > 0;
+    writer_.latestYear = latestYearAt(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
     shared_.log.info("service: game " + std::to_string(number_) + " is device " + id + " (" + how + ")");
     ServiceJson message = {{"op", "welcome"}, {"version", kServiceProtocolVersion}, {"device", id}};
     for (auto& [key, value] : extra.items()) message[key] = value;
@@ -350,13 +380,11 @@ class Session : public std::enable_shared_from_this<Session> {
     if (value == message.end()) return refuseWrite(id, "no value");
     const auto node = writeFromJson(*value, path->size(), problem);
     if (!node) return refuseWrite(id, problem);
-    if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
+    // The administrators are the service's own (its maintenance, the tests): no write quota.
+    if (!writer_.administrator)
+      if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
     queued(*path, *node);
-    begin();
-    db_.reference(joinPath(*path))
-        .setValue(valueOf(*node), whenAnswered(std::function<void(Session&, bool)>([id](Session& s, bool stored) {
-                    s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
-                  })));
+    write(id, std::move(*path), *node, std::nullopt);
   }
 
   void onRead(uint64_t id, const ServiceJson& message) {
@@ -388,24 +416,246 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!expected) return refuseWrite(id, "the expected value: " + problem);
     const auto value = writeFromJson(*valueJson, path->size(), problem);
     if (!value) return refuseWrite(id, problem);
-    if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *value))) return refuseWrite(id, *refused);
+    // The administrators are the service's own (its maintenance, the tests): no write quota.
+    if (!writer_.administrator)
+      if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *value))) return refuseWrite(id, *refused);
     queued(*path, *value);
+    write(id, std::move(*path), *value, *expected);
+  }
+
+  // ---- the rules -------------------------------------------------------------------------------
+  // Each write goes by the table of server/write_rules.h: refused at once, or allowed once what
+  // its plan needs is known (the player keys it names are the writer's, the match node's pair,
+  // the key waiting), then written, with the check against the stored value inside the atomic
+  // update when it has one.
+
+  struct Job {
+    uint64_t id;
+    TreePath path;
+    NodePtr value;
+    std::optional<NodePtr> expected;  // the game's atomic update: what it saw
+    WritePlan plan;
+    int stage = 0;
+    size_t key = 0;
+  };
+
+  void write(uint64_t id, TreePath path, NodePtr value, std::optional<NodePtr> expected) {
+    WritePlan plan = planWrite(path, value, expected, writer_);
+    if (plan.refused.empty() && expected) {
+      // The update stores the value only over what the game saw, so the rules judge it on that.
+      if (plan.at != path) plan.refused = "that change is a plain write";
+      else if (plan.check) plan.refused = plan.check(*expected);
+      plan.check = nullptr;
+    }
+    if (!plan.refused.empty()) return refuse(id, path, plan.refused);
+    holding_ = true;
     begin();
-    db_.reference(joinPath(*path))
+    advance(std::make_shared<Job>(Job{id, std::move(path), std::move(value), std::move(expected), std::move(plan)}));
+  }
+
+  void refuse(uint64_t id, const TreePath& path, const std::string& reason) {
+    shared_.log.warning("service: game " + std::to_string(number_) + " (device " + writer_.device +
+                        ") refused a write at " + joinPath(path) + ": " + reason);
+    refuseWrite(id, reason);
+  }
+
+  // Runs `then` on this session and its job when an answer comes, unless the game has gone.
+  template <typename... Args>
+  std::function<void(Args...)> resume(const std::shared_ptr<Job>& job,
+                                      std::function<void(Session&, Job&, Args...)> then) {
+    return [weak = weak_from_this(), job, then = std::move(then)](Args... args) {
+      auto self = weak.lock();
+      if (!self || self->closed_) return;
+      then(*self, *job, args...);
+      self->advance(job);
+    };
+  }
+
+  void failJob(Job& job, const std::string& reason) {
+    job.stage = -1;
+    refuse(job.id, job.path, reason);
+  }
+
+  void advance(const std::shared_ptr<Job>& job) {
+    Job& j = *job;
+    WritePlan& plan = j.plan;
+    if (j.stage == -1) return endJob();
+    // The player keys it names: each the writer's, claimed for it when nobody owns it yet.
+    while (j.stage == 0 && j.key < plan.ownedKeys.size()) {
+      const std::string key = plan.ownedKeys[j.key++];
+      if (writer_.keys.count(key)) continue;
+      using Claim = PlayerKeyOwners::Claim;
+      shared_.owners->claim(writer_.device, key,
+                            resume(job, std::function<void(Session&, Job&, Claim)>([key](Session& s, Job& job, Claim c) {
+                              if (c == Claim::Yours) s.knowKey(key);
+                              else if (c == Claim::Taken) s.failJob(job, "the player key " + key + " is another player's");
+                              else s.failJob(job, "the service can't tell who owns " + key + " now");
+                            })));
+      return;
+    }
+    if (j.stage == 0) j.stage = 1;
+    if (j.stage == 1) {
+      j.stage = 2;
+      if (plan.waitingKey) {
+        // FIXME(one atomic check over the waiting place and the pair, e.g. a Redis function that
+        // reads both): the waiting key is read just before the pair's write, not with it.
+        db_.reference("waitingPlayers/player1")
+            .read(resume(job, std::function<void(Session&, Job&, const ReadResult&)>(
+                                  [](Session& s, Job& job, const ReadResult& r) {
+                                    if (!r) return s.failJob(job, "the waiting place can't be read now");
+                                    if (r->hasChildren() || r->text() != *job.plan.waitingKey)
+                                      s.failJob(job, "that key is not the one waiting");
+                                  })));
+        return;
+      }
+    }
+    if (j.stage == 2) {
+      j.stage = 3;
+      if (plan.pairFromMatchedGame) {
+        db_.reference("matchedGame/player1")
+            .read(resume(job, std::function<void(Session&, Job&, const ReadResult&)>(
+                                  [](Session& s, Job& job, const ReadResult& r) {
+                                    if (!r) return s.failJob(job, "the pair can't be read now");
+                                    if (!r->exists() || r->hasChildren()) return s.failJob(job, "the pair has no player one");
+                                    job.plan.pairing->first = r->text();
+                                  })));
+        return;
+      }
+    }
+    if (j.stage == 3) {
+      j.stage = 4;
+      if (plan.pairing) {
+        shared_.pairs->record(*plan.pairing, resume(job, std::function<void(Session&, Job&, bool, const std::string&)>(
+                                                           [](Session& s, Job& job, bool ok, const std::string& why) {
+                                                             if (!ok) s.failJob(job, why);
+                                                           })));
+        return;
+      }
+    }
+    if (j.stage == 4) {
+      j.stage = 5;
+      if (!plan.matchNode.empty()) {
+        using Pair = MatchPairs::Pair;
+        shared_.pairs->pairOf(
+            plan.matchNode, resume(job, std::function<void(Session&, Job&, bool, const std::optional<Pair>&)>(
+                                            [](Session& s, Job& job, bool read, const std::optional<Pair>& pair) {
+                                              if (!read) return s.failJob(job, "the match's players can't be read now");
+                                              if (!pair) return s.failJob(job, "the service saw no pairing of this match");
+                                              if (job.plan.matchKey &&
+                                                  job.plan.matchKey->second !=
+                                                      (job.plan.matchKey->first == 1 ? pair->first : pair->second))
+                                                return s.failJob(job, "that is not the pair's key");
+                                              job.plan.ownedKeys = {pair->first, pair->second};
+                                            })));
+        return;
+      }
+    }
+    // The match node: the writer must own one of the pair's two keys.
+    if (j.stage == 5) {
+      j.stage = 6;
+      if (!plan.matchNode.empty() && !writer_.keys.count(plan.ownedKeys[0]) && !writer_.keys.count(plan.ownedKeys[1])) {
+        j.key = 0;
+        return lookUpPlayers(job);
+      }
+    }
+    store(j);
+    endJob();
+  }
+
+  void lookUpPlayers(const std::shared_ptr<Job>& job) {
+    Job& j = *job;
+    if (j.key == 2) return failJob(j, "only the match's two players write its node"), endJob();
+    const std::string key = j.plan.ownedKeys[j.key++];
+    shared_.owners->lookUp(key, [weak = weak_from_this(), job, key](bool read, const std::string& owner) {
+      auto self = weak.lock();
+      if (!self || self->closed_) return;
+      if (!read) return self->failJob(*job, "the service can't tell who owns " + key + " now"), self->endJob();
+      if (owner == self->writer_.device) {
+        self->knowKey(key);
+        self->store(*job);
+        return self->endJob();
+      }
+      self->lookUpPlayers(job);
+    });
+  }
+
+  // A game plays under a key or two; a connection keeps no more than this many of its own.
+  void knowKey(const std::string& key) {
+    if (writer_.keys.size() < 64) writer_.keys.insert(key);
+  }
+
+  void endJob() {
+    answered();
+    release();
+  }
+
+  // What the job is finally written as: a plain write, or an atomic update that checks the
+  // stored value (or the game's own update, stored over what it saw only).
+  void store(Job& job) {
+    begin();
+    const uint64_t id = job.id;
+    if (job.expected) {
+      db_.reference(joinPath(job.path))
+          .update(
+              [expected = *job.expected, answer = valueOf(job.value)](const TreeSnapshot& now) -> std::optional<TreeValue> {
+                if (sameTree(now.node(), expected)) return answer;
+                return std::nullopt;
+              },
+              whenAnswered(std::function<void(Session&, const UpdateResult&)>(
+                  [id, value = job.value, plan = job.plan](Session& s, const UpdateResult& r) {
+                    if (!r.stored) {
+                      s.sendJson({{"op", "done"}, {"id", id}, {"stored", false}});
+                    } else if (sameTree(r.value.node(), value)) {
+                      s.remember(plan, true);
+                      s.sendJson({{"op", "done"}, {"id", id}, {"stored", true}});
+                    } else {
+                      s.sendJson({{"op", "changed"}, {"id", id}, {"now", nodeToJson(r.value.node())}});
+                    }
+                  })));
+      return;
+    }
+    if (!job.plan.check) {
+      db_.reference(joinPath(job.path))
+          .setValue(valueOf(job.value),
+                    whenAnswered(std::function<void(Session&, bool)>([id, plan = job.plan](Session& s, bool stored) {
+                      if (stored) s.remember(plan, false);
+                      s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
+                    })));
+      return;
+    }
+    // What the check saw on its last run (it runs again whenever the node changed under it).
+    struct Verdict {
+      std::mutex mutex;
+      std::string refused;
+      bool changed = false;
+    };
+    auto verdict = std::make_shared<Verdict>();
+    const TreePath below(job.path.begin() + std::ptrdiff_t(job.plan.at.size()), job.path.end());
+    db_.reference(joinPath(job.plan.at))
         .update(
-            [expected = *expected, answer = valueOf(*value)](const TreeSnapshot& now) -> std::optional<TreeValue> {
-              if (sameTree(now.node(), expected)) return answer;
-              return std::nullopt;
+            [verdict, check = job.plan.check, below, value = job.value](const TreeSnapshot& now) -> std::optional<TreeValue> {
+              std::string refused = check(now.node());
+              const NodePtr after = withSubtree(now.node(), below, value);
+              std::lock_guard lock(verdict->mutex);
+              verdict->refused = std::move(refused);
+              verdict->changed = !sameTree(after, now.node());
+              if (!verdict->refused.empty()) return std::nullopt;
+              return valueOf(after);
             },
             whenAnswered(std::function<void(Session&, const UpdateResult&)>(
-                [id, value = *value](Session& s, const UpdateResult& r) {
-                  if (!r.stored)
-                    s.sendJson({{"op", "done"}, {"id", id}, {"stored", false}});
-                  else if (sameTree(r.value.node(), value))
-                    s.sendJson({{"op", "done"}, {"id", id}, {"stored", true}});
-                  else
-                    s.sendJson({{"op", "changed"}, {"id", id}, {"now", nodeToJson(r.value.node())}});
+                [id, verdict, path = job.path, plan = job.plan](Session& s, const UpdateResult& r) {
+                  std::lock_guard lock(verdict->mutex);
+                  if (!verdict->refused.empty()) return s.refuse(id, path, verdict->refused);
+                  if (r.stored) s.remember(plan, verdict->changed);
+                  s.sendJson({{"op", "done"}, {"id", id}, {"stored", r.stored}});
                 })));
+  }
+
+  // What the writer's connection keeps of a stored write. `changed`: it changed the node.
+  void remember(const WritePlan& plan, bool changed) {
+    if (plan.queues) writer_.queued = true;
+    if (plan.pairsWith) writer_.pairedWith = *plan.pairsWith;
+    if (plan.turnsDay && changed) writer_.turnedDays.insert(*plan.turnsDay);
   }
 
   // The game derives its three kinds of events from the node's values, so every listener here
@@ -453,6 +703,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string device_;     // the device identity, once welcomed
   std::string mark_;       // this connection's mark (server/waiting_place.h)
   std::string queuedKey_;  // the key it last wrote in the lobby's waiting place
+  Writer writer_;          // what the rules know of this device
+  bool holding_ = false;   // a write waits for what its rules must know; what follows waits too
+  struct Held {
+    uint64_t id;
+    std::string op;
+    ServiceJson message;
+  };
+  std::deque<Held> held_;
   bool closed_ = false;
   size_t outstanding_ = 0;
   std::map<uint64_t, ListenerHandle> listeners_;
@@ -583,7 +841,8 @@ class TreeService::Impl {
         quotaStore_(redisQuotaStore(options_.redis, options_.credentials,
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
-        waiting_(io_, options_.waitingGrace, log_), shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, {}, 0} {
+        waiting_(io_, options_.waitingGrace, log_),
+        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
@@ -591,7 +850,10 @@ class TreeService::Impl {
       dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
     for (auto& db : dbs_) barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
     owners_ = std::make_unique<PlayerKeyOwners>(*dbs_.front());
+    pairs_ = std::make_unique<MatchPairs>(*dbs_.front());
     shared_.owners = owners_.get();
+    shared_.pairs = pairs_.get();
+    for (const auto& admin : options_.administrators) shared_.administrators.insert(admin.device);
   }
 
   ~Impl() {
@@ -603,6 +865,19 @@ class TreeService::Impl {
   }
 
   bool listen() {
+    // An administrator whose identity was made outside the service (a test's, the scenario
+    // runner's) is known by its secret's hash from the configuration.
+    bool known = true;
+    for (const auto& admin : options_.administrators)
+      if (!admin.secretHash.empty())
+        dbs_.front()->reference(std::string(kServiceIdentitiesKey) + "/" + admin.device).setValue(admin.secretHash,
+                                                                                                   [&known](bool stored) {
+                                                                                                     known = known && stored;
+                                                                                                   });
+    if (!dbs_.front()->settle(std::chrono::seconds(10))) {
+      log_.error("service: can't make the administrators' identities known");
+      return false;
+    }
     if (!options_.tlsCert.empty()) {
       boost::system::error_code ec;
       tls_.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -724,6 +999,7 @@ class TreeService::Impl {
   // Before io_: the connections it still holds when it goes release their quotas.
   std::unique_ptr<QuotaStore> quotaStore_;
   Quotas quotas_;
+  std::unique_ptr<MatchPairs> pairs_;
   asio::io_context io_;
   asio::steady_timer ticker_{io_};
   asio::ssl::context tls_{asio::ssl::context::tls_server};

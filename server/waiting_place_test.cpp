@@ -39,11 +39,12 @@ class WaitingPlaceAfterDisconnect : public ::testing::Test {
   }
 
   // A game on the service; `player` names its data folder, so a second one of the same player is
-  // the same device connecting again.
+  // the same device connecting again. The observer, who clears the waiting place and stands for
+  // another player, is the tests' administrator.
   std::unique_ptr<TestDevice> game(const std::string& player) {
     auto d = std::make_unique<TestDevice>();
     ServiceTreeOptions options = testing::serviceTestOptions(service_->endpoint());
-    options.identityFile = folder_ / (player + ".identity");
+    if (!player.starts_with("observer")) options.identityFile = folder_ / (player + ".identity");
     d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
     return d;
   }
@@ -75,13 +76,14 @@ TEST_F(WaitingPlaceAfterDisconnect, TheEntryOfAGameThatIsGoneIsRemovedOnlyWhileI
       {"another player waits there now", true, false, "BertrandFR"},
       {"its writer came back in time", false, true, "AnnabelGB"},
   };
+  // One Annabel throughout: her key is her device's, as the service keeps it.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto observer = game(std::string("observer-") + c.name);
     observer->db->reference("waitingPlayers").removeValue();
     ASSERT_TRUE(observer->settle());
     {
-      auto ann = game(std::string("ann-") + c.name);
+      auto ann = game("ann");
       ann->db->reference("waitingPlayers/player1").setValue("AnnabelGB");
       ASSERT_TRUE(ann->settle());
       if (c.anotherQueuesAfter) {
@@ -91,9 +93,8 @@ TEST_F(WaitingPlaceAfterDisconnect, TheEntryOfAGameThatIsGoneIsRemovedOnlyWhileI
     }  // Annabel's game is closed: its connection ends.
     std::unique_ptr<TestDevice> back;
     if (c.writerReturns) {
-      back = game(std::string("ann-") + c.name);
-      back->db->reference("arrived").setValue("yes");
-      ASSERT_TRUE(back->settle());
+      back = game("ann");
+      waiting(*back);  // connected again
     }
     if (*c.left == '\0') {
       const auto until = std::chrono::steady_clock::now() + testing::kPatience;

@@ -101,10 +101,12 @@ TEST_F(ServiceFault, AGameWhoseServiceProcessGoesAwayGoesOnThroughTheNextOne) {
     auto d = std::make_unique<TestDevice>();
     ServiceTreeOptions options = testing::serviceTestOptions(std::move(processes));
     options.reconnectDelay = reconnectDelay;
-    options.identityFile = std::move(identity);
+    if (!identity.empty()) options.identityFile = std::move(identity);
     d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
     return d;
   };
+  // The game plays as the administrator, on test nodes no game writes.
+  testing::writeAdministratorIdentity(folder / "mine", service_->endpoint());
   // This game tries again after a second, long enough to see it offline in between.
   auto mine = deviceOn({service_->endpoint(), second->endpoint()}, std::chrono::milliseconds(1000), folder / "mine");
   auto other = deviceOn({second->endpoint(), service_->endpoint()}, std::chrono::milliseconds(50), {});
@@ -172,7 +174,8 @@ TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServic
     ServiceTreeOptions options = testing::serviceTestOptions(service_->endpoint());
     options.identityFile = file;
     d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
-    d->db->reference(top_ + "/played").setValue("yes");
+    // A write any device may make: a word for the dictionary.
+    d->db->reference("wordsToAdd").push().setValue("PLAYED");
     EXPECT_TRUE(d->settle());
     return d;
   };

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -294,7 +296,8 @@ std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redi
   if (!redis.caFile.empty()) service->argv_.insert(service->argv_.end(), {"--redis-ca", redis.caFile});
   service->argv_.insert(service->argv_.end(), extraArgs.begin(), extraArgs.end());
   service->environment_ = {"QUORVALLE_SERVICE_REDIS_USER=" + credentials.user,
-                           "QUORVALLE_SERVICE_REDIS_PASSWORD=" + credentials.password};
+                           "QUORVALLE_SERVICE_REDIS_PASSWORD=" + credentials.password,
+                           "QUORVALLE_SERVICE_ADMINISTRATORS=" + testAdministrator().id + ":" + testAdministrator().hash};
   if (!service->start(why)) return nullptr;
   return service;
 }
@@ -381,10 +384,62 @@ ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint) {
   return serviceTestOptions(std::vector<ServiceEndpoint>{endpoint});
 }
 
+const TestAdministrator& testAdministrator() {
+  static const TestAdministrator admin = [] {
+    std::random_device random;
+    const auto hex = [&](size_t bytes) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      std::string out;
+      for (size_t i = 0; i < bytes; ++i) {
+        const unsigned byte = random() & 0xFF;
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+      }
+      return out;
+    };
+    TestAdministrator a{hex(16), hex(32), ""};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(a.secret.data(), a.secret.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned i = 0; i < length; ++i) {
+      a.hash += kHex[digest[i] >> 4];
+      a.hash += kHex[digest[i] & 15];
+    }
+    return a;
+  }();
+  return admin;
+}
+
+void writeAdministratorIdentity(const std::filesystem::path& file, const ServiceEndpoint& first) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return;
+  const std::string text = "qvs://" + first.host + ":" + std::to_string(first.port) + "\n" + testAdministrator().id +
+                           "\n" + testAdministrator().secret + "\n";
+  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  ::close(fd);
+  if (!written) std::filesystem::remove(file);
+}
+
 ServiceTreeOptions serviceTestOptions(std::vector<ServiceEndpoint> endpoints) {
+  // The administrator's identity files, one per first process, in a folder of this process's.
+  struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / uniqueKey("quorvalle-admin");
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static Folder folder;
   ServiceTreeOptions options;
   options.endpoints = std::move(endpoints);
   options.reconnectDelay = std::chrono::milliseconds(50);
+  if (!options.endpoints.empty()) {
+    const ServiceEndpoint& first = options.endpoints.front();
+    options.identityFile = folder.path / (first.host + "_" + std::to_string(first.port));
+    writeAdministratorIdentity(options.identityFile, first);
+  }
   return options;
 }
 

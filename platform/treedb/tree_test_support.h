@@ -138,8 +138,19 @@ class ServiceProcess {
 // Redis test server or the service can't start.
 ServiceProcess* sharedTestService(std::string& why);
 
+// The administrator every service process of the tests knows (QUORVALLE_SERVICE_ADMINISTRATORS,
+// by its secret's hash): one identity per test process, allowed any write, for the tests write
+// nodes of their own that no game writes.
+struct TestAdministrator {
+  std::string id, secret, hash;
+};
+const TestAdministrator& testAdministrator();
+// Writes the administrator's identity file (0600) for a game whose first process is `first`.
+void writeAdministratorIdentity(const std::filesystem::path& file, const ServiceEndpoint& first);
+
 // A client of the service's one process, or of its several processes in turn, that tries again
-// quickly.
+// quickly, as the administrator. A test of what the service lets an ordinary game do gives it an
+// `identityFile` of its own (a missing file: a new device identity).
 ServiceTreeOptions serviceTestOptions(const ServiceEndpoint& endpoint);
 ServiceTreeOptions serviceTestOptions(std::vector<ServiceEndpoint> endpoints);
 
