@@ -361,8 +361,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (wantsToRead()) resumeReading();
   }
 
-  // What this connection last put in the lobby's waiting place, as it sent it: the service removes
-  // only that key once the game is gone, so a write refused or not yet answered does no harm.
+  // What this connection last stored in the lobby's waiting place: once the game is gone, the
+  // service removes that key and no other, so a refused write (another player's key) removes
+  // nothing. A write still unanswered when the connection closes is not counted: its key stays.
   void queued(const TreePath& path, const NodePtr& value) {
     if (auto key = WaitingPlace::entryWritten(path, value)) queuedKey_ = *key;
   }
@@ -383,7 +384,6 @@ class Session : public std::enable_shared_from_this<Session> {
     // The administrators are the service's own (its maintenance, the tests): no write quota.
     if (!writer_.administrator)
       if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
-    queued(*path, *node);
     write(id, std::move(*path), *node, std::nullopt);
   }
 
@@ -419,7 +419,6 @@ class Session : public std::enable_shared_from_this<Session> {
     // The administrators are the service's own (its maintenance, the tests): no write quota.
     if (!writer_.administrator)
       if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *value))) return refuseWrite(id, *refused);
-    queued(*path, *value);
     write(id, std::move(*path), *value, *expected);
   }
 
@@ -602,11 +601,12 @@ class Session : public std::enable_shared_from_this<Session> {
                 return std::nullopt;
               },
               whenAnswered(std::function<void(Session&, const UpdateResult&)>(
-                  [id, value = job.value, plan = job.plan](Session& s, const UpdateResult& r) {
+                  [id, path = job.path, value = job.value, plan = job.plan](Session& s, const UpdateResult& r) {
                     if (!r.stored) {
                       s.sendJson({{"op", "done"}, {"id", id}, {"stored", false}});
                     } else if (sameTree(r.value.node(), value)) {
                       s.remember(plan, true);
+                      s.queued(path, value);
                       s.sendJson({{"op", "done"}, {"id", id}, {"stored", true}});
                     } else {
                       s.sendJson({{"op", "changed"}, {"id", id}, {"now", nodeToJson(r.value.node())}});
@@ -617,8 +617,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!job.plan.check) {
       db_.reference(joinPath(job.path))
           .setValue(valueOf(job.value),
-                    whenAnswered(std::function<void(Session&, bool)>([id, plan = job.plan](Session& s, bool stored) {
-                      if (stored) s.remember(plan, false);
+                    whenAnswered(std::function<void(Session&, bool)>(
+                        [id, path = job.path, value = job.value, plan = job.plan](Session& s, bool stored) {
+                      if (stored) s.remember(plan, false), s.queued(path, value);
                       s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
                     })));
       return;
@@ -643,10 +644,10 @@ class Session : public std::enable_shared_from_this<Session> {
               return valueOf(after);
             },
             whenAnswered(std::function<void(Session&, const UpdateResult&)>(
-                [id, verdict, path = job.path, plan = job.plan](Session& s, const UpdateResult& r) {
+                [id, verdict, path = job.path, value = job.value, plan = job.plan](Session& s, const UpdateResult& r) {
                   std::lock_guard lock(verdict->mutex);
                   if (!verdict->refused.empty()) return s.refuse(id, path, verdict->refused);
-                  if (r.stored) s.remember(plan, verdict->changed);
+                  if (r.stored) s.remember(plan, verdict->changed), s.queued(path, value);
                   s.sendJson({{"op", "done"}, {"id", id}, {"stored", r.stored}});
                 })));
   }
