@@ -68,10 +68,13 @@ struct ComboChallengePost {
 // The value written for a final combo score: "087 " for 87, "140 " for 140, "005 " for 5.
 std::string comboChallengeValue(int yourComboScore);
 
-// The write that ends a daily combo challenge of `kind`, or nullopt when the player key cannot be
-// a database key (empty, or holding . $ # [ ] / or a control character): nothing is written then.
-// The scene still applies the board rules first (not opted out, network reachable). A second
-// finish on the same day overwrites the player's value.
+// The write that ends the round's daily combo challenge (`mode`), or nullopt when the player key
+// cannot be a database key (empty, or holding . $ # [ ] / or a control character): nothing is
+// written then. The scene still applies the board rules first (not opted out, network reachable).
+// A second finish on the same day overwrites the player's value.
+// FIXME(the board's root, key rule and value are community/'s too — CommunityNodes::comboRoot,
+// comboScoreValue, Community::postComboScore: post through RoundHandOff::postComboScore alone,
+// with community/ refusing a key it can't hold, and drop this)
 std::optional<ComboChallengePost> comboChallengePost(const core::PlayMode& mode, int dayOfYear,
                                                      std::string_view displayname,
                                                      std::string_view localeVal,
