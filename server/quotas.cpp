@@ -347,23 +347,21 @@ void Quotas::releaseListeners(const std::string& id, size_t n) {
   if (it != devices_.end()) it->second.listeners -= uint32_t(std::min<size_t>(n, it->second.listeners));
 }
 
-std::vector<std::string> Quotas::chargeOutput(const std::string& id, uint64_t bytes) {
+std::optional<Quotas::Shed> Quotas::chargeOutput(const std::string& id, uint64_t bytes) {
   waitingOutput_ += bytes;
-  std::vector<std::string> shed;
   if (!id.empty()) {
     Device& d = device(id);
     d.waitingOutput += bytes;
-    if (d.waitingOutput > options_.waitingOutputPerDevice) shed.push_back(id);
+    if (d.waitingOutput > options_.waitingOutputPerDevice) return Shed{id, true};
   }
-  if (shed.empty() && waitingOutput_ > options_.waitingOutputTotal) {
-    // The identity that holds the most goes, not the one whose answer happened to come last.
-    const std::string* largest = nullptr;
-    uint64_t most = 0;
-    for (const auto& [other, d] : devices_)
-      if (d.waitingOutput > most) most = d.waitingOutput, largest = &other;
-    if (largest) shed.push_back(*largest);
-  }
-  return shed;
+  if (waitingOutput_ <= options_.waitingOutputTotal) return std::nullopt;
+  // The identity that holds the most goes, not the one whose answer happened to come last.
+  const std::string* largest = nullptr;
+  uint64_t most = 0;
+  for (const auto& [other, d] : devices_)
+    if (d.waitingOutput > most) most = d.waitingOutput, largest = &other;
+  if (!largest) return std::nullopt;
+  return Shed{*largest, false};
 }
 
 void Quotas::releaseOutput(const std::string& id, uint64_t bytes) {

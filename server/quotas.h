@@ -125,10 +125,15 @@ class Quotas {
   bool admitListener(const std::string& device);
   void releaseListeners(const std::string& device, size_t count);
 
-  // Output that waits for a game of `device` ("" before the welcome). Returns the identities
-  // whose connections must go to keep the limits: `device` over its own, or, past the total, the
-  // identity holding the most. Released as it is sent or dropped.
-  std::vector<std::string> chargeOutput(const std::string& device, uint64_t bytes);
+  // Output that waits for a game of `device` ("" before the welcome). Returns the identity whose
+  // connections must go to keep the limits: `device` over its own allowance, or, past the total,
+  // the identity holding the most. Released as it is sent or dropped.
+  struct Shed {
+    std::string device;
+    bool overOwnAllowance = false;  // else: the server's total, and it holds the most
+    bool operator==(const Shed&) const = default;
+  };
+  std::optional<Shed> chargeOutput(const std::string& device, uint64_t bytes);
   void releaseOutput(const std::string& device, uint64_t bytes);
 
   // Every second or so: sends the bytes counted since to the shared store, forgets identities

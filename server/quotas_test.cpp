@@ -217,17 +217,18 @@ TEST(Quotas, OutputPastAnIdentitysAllowanceOrTheServersShedsTheIdentityHoldingIt
   o.waitingOutputTotal = 1500;
   Fixture f(o);
   Quotas q = f.make();
-  EXPECT_TRUE(q.chargeOutput(kDevice, 600).empty());
-  EXPECT_TRUE(q.chargeOutput(kDevice, 400).empty());
-  EXPECT_EQ(q.chargeOutput(kDevice, 1), std::vector<std::string>{kDevice});
+  using Shed = Quotas::Shed;
+  EXPECT_FALSE(q.chargeOutput(kDevice, 600));
+  EXPECT_FALSE(q.chargeOutput(kDevice, 400));
+  EXPECT_EQ(q.chargeOutput(kDevice, 1), (Shed{kDevice, true}));
   q.releaseOutput(kDevice, 1001);
-  EXPECT_TRUE(q.chargeOutput(kDevice, 900).empty());
-  EXPECT_TRUE(q.chargeOutput(kOther, 100).empty());
+  EXPECT_FALSE(q.chargeOutput(kDevice, 900));
+  EXPECT_FALSE(q.chargeOutput(kOther, 100));
   // Past the server's total the identity holding the most goes, though the other one sent last.
-  EXPECT_EQ(q.chargeOutput(kOther, 600), std::vector<std::string>{kDevice});
+  EXPECT_EQ(q.chargeOutput(kOther, 600), (Shed{kDevice, false}));
   q.releaseOutput(kDevice, 900);
-  EXPECT_TRUE(q.chargeOutput("", 700).empty()) << "before the welcome: the server's total only";
-  EXPECT_EQ(q.chargeOutput("", 200), std::vector<std::string>{kOther});
+  EXPECT_FALSE(q.chargeOutput("", 700)) << "before the welcome: the server's total only";
+  EXPECT_EQ(q.chargeOutput("", 200), (Shed{kOther, false}));
 }
 
 TEST(Quotas, OptionsReadSizesAndRefuseZero) {

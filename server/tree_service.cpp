@@ -172,14 +172,10 @@ class Session : public std::enable_shared_from_this<Session> {
   bool chargeOutput(size_t bytes) {
     if (quotasReleased_) return true;
     charged_ += bytes;
-    bool self = false;
-    for (const auto& device : quotas_.chargeOutput(device_, bytes)) {
-      if (device == device_) self = true;
-      disconnectDevice(device, device == device_ && !device_.empty() ? "its games read too slowly"
-                                                                     : "its games hold the most unread output");
-    }
-    if (self || closed_) return false;
-    return true;
+    if (const auto shed = quotas_.chargeOutput(device_, bytes))
+      disconnectDevice(shed->device, shed->overOwnAllowance ? "its games read too slowly"
+                                                            : "its games hold the most of the output waiting in all");
+    return !closed_;
   }
   void outputSent(size_t bytes) {
     if (quotasReleased_) return;
@@ -336,7 +332,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     // What waited before the welcome counted as nobody's; from here it is the identity's.
     quotas_.releaseOutput("", charged_);
-    quotas_.chargeOutput(id, charged_);
+    (void)quotas_.chargeOutput(id, charged_);
     welcomed_ = true;
     device_ = id;
     mark_ = shared_.waiting.connected(db_, id);
