@@ -36,7 +36,13 @@ constexpr int kBytesPerDay = 1 << 20;
 const std::vector<std::string> kLimits = {
     "--writes-per-second", "10", "--write-burst", std::to_string(kBurst), "--bytes-per-day", std::to_string(kBytesPerDay),
     "--listeners-per-device", std::to_string(kListeners), "--connections-per-device", "2", "--connections-per-address",
-    "6", "--new-devices-per-address-hour", "3", "--waiting-output-per-device", "16m", "--waiting-output-total", "16m"};
+    "6", "--new-devices-per-address-hour", "3"};
+// What waits for games: the kernel's buffers hold some megabytes of it too (up to 6 MB measured
+// on loopback), so each case asks for several times its limit. The first process sheds past
+// its total, the second past one identity's allowance.
+const std::array<std::vector<std::string>, 2> kOutputLimits = {
+    std::vector<std::string>{"--waiting-output-per-device", "16m", "--waiting-output-total", "5m"},
+    std::vector<std::string>{"--waiting-output-per-device", "4m", "--waiting-output-total", "1g"}};
 
 // A game of nobody's making: it speaks the protocol by hand, from the loopback address `from`,
 // and reads only when told to.
@@ -149,9 +155,11 @@ class QuotaHostile : public ::testing::Test {
     if (!redis_) GTEST_SKIP() << why;
     const auto game = redis_->setUpGameUser("quorvalle", why);
     ASSERT_TRUE(game) << why;
-    for (auto& service : services_) {
-      service = testing::ServiceProcess::launch(redis_->endpoint(), *game, why, kLimits);
-      ASSERT_TRUE(service) << why;
+    for (size_t i = 0; i < services_.size(); ++i) {
+      auto limits = kLimits;
+      limits.insert(limits.end(), kOutputLimits[i].begin(), kOutputLimits[i].end());
+      services_[i] = testing::ServiceProcess::launch(redis_->endpoint(), *game, why, limits);
+      ASSERT_TRUE(services_[i]) << why;
     }
     top_ = testing::uniqueKey("quotahostile");
     // The honest pair: one on each process, as a match across the fleet plays.
@@ -308,10 +316,10 @@ TEST_F(QuotaHostile, EachAttemptIsLimitedAndTheOtherPlayersPlayOn) {
          EXPECT_NE(refusal.find("new device identities an hour"), std::string::npos) << refusal;
        }},
       {"answers it never reads", [](QuotaHostile& t, const std::string& from, const std::string& top) {
-         RawGame game(t.port(0), from);
+         RawGame game(t.port(1), from);
          ASSERT_FALSE(game.hello().first.empty()) << game.reason;
-         // A node of 200 KB of its own, then 40 MB of reads of it it does not read: 16 MiB may
-         // wait for it in the server (and a few more in the kernel's buffers).
+         // A node of 200 KB of its own, then 40 MB of reads of it it does not read: 4 MiB may
+         // wait for it in the server.
          game.set(top + "/big", bigNode('y'));
          ASSERT_EQ(game.answers(1).first, 1);
          for (int i = 0; i < 200 && game.open(); ++i) game.send({{"op", "read"}, {"id", 1000 + i}, {"path", top + "/big"}});
@@ -330,20 +338,21 @@ TEST_F(QuotaHostile, EachAttemptIsLimitedAndTheOtherPlayersPlayOn) {
          RawGame small(t.port(0), from), large(t.port(0), from);
          ASSERT_FALSE(small.hello().first.empty()) << small.reason;
          ASSERT_FALSE(large.hello().first.empty()) << large.reason;
-         // 15 MB for one (under its own 16 MiB, however much the kernel holds), then 12 MB for the
-         // other: past the 16 MiB in all while the other holds far less than the first.
+         // 15 MB for one (under its own 16 MiB), 2.4 MB for the other: past the 5 MiB in all,
+         // however much the kernel holds, and whichever the server answers first, the first holds
+         // the most by then.
          const auto reads = [&](RawGame& game, int count) {
            for (int i = 0; i < count; ++i) game.send({{"op", "read"}, {"id", 1 + i}, {"path", top + "/big"}});
            game.send({{"op", "barrier"}, {"id", count + 1}});
          };
          reads(large, 75);
-         reads(small, 60);
+         reads(small, 12);
          int largeAnswers = 0, smallAnswers = 0;
          while (large.read()) ++largeAnswers;
          EXPECT_FALSE(large.timedOut) << "the identity holding the most kept its connection";
          EXPECT_LT(largeAnswers, 76);
-         while (smallAnswers < 61 && small.read()) ++smallAnswers;
-         EXPECT_EQ(smallAnswers, 61) << "the other one gets every answer";
+         while (smallAnswers < 13 && small.read()) ++smallAnswers;
+         EXPECT_EQ(smallAnswers, 13) << "the other one gets every answer";
        }},
   };
   int address = 2;

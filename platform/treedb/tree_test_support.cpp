@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -265,16 +267,28 @@ namespace quorvalle::testing {
 
 namespace {
 
-bool acceptsConnections(uint16_t port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(s);
-  return ok;
+// Whether process `pid` itself listens on the TCP port: another test's server that took the
+// port between the look for a free one and this one's listen accepts connections there too.
+bool listensOn(pid_t pid, uint16_t port) {
+  std::set<std::string> sockets;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const auto colon = local.find(':');
+    if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+    if (std::stoul(local.substr(colon + 1), nullptr, 16) == port) sockets.insert("socket:[" + inode + "]");
+  }
+  if (sockets.empty()) return false;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code linkError;
+    if (sockets.count(std::filesystem::read_symlink(fd.path(), linkError).string())) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -298,8 +312,14 @@ std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redi
   service->environment_ = {"QUORVALLE_SERVICE_REDIS_USER=" + credentials.user,
                            "QUORVALLE_SERVICE_REDIS_PASSWORD=" + credentials.password,
                            "QUORVALLE_SERVICE_ADMINISTRATORS=" + testAdministrator().id + ":" + testAdministrator().hash};
-  if (!service->start(why)) return nullptr;
-  return service;
+  // A port another test took meanwhile ends the server at once: it is started again on another.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (service->start(why)) return service;
+    if (why.find("ended at once") == std::string::npos) return nullptr;
+    service->port_ = freeLoopbackPort();
+    service->argv_[2] = "127.0.0.1:" + std::to_string(service->port_);
+  }
+  return nullptr;
 }
 
 ServiceProcess::~ServiceProcess() {
@@ -362,7 +382,7 @@ bool ServiceProcess::start(std::string& why) {
       why = "quorvalle-server ended at once (status " + std::to_string(status) + ")";
       return false;
     }
-    if (acceptsConnections(port_)) return true;
+    if (listensOn(pid_, port_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   why = "quorvalle-server did not listen within 6 s";
