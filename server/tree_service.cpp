@@ -26,6 +26,7 @@
 #include "server/player_keys.h"
 #include "server/write_rules.h"
 #include "server/quotas.h"
+#include "server/recent_writes.h"
 #include "server/waiting_place.h"
 
 namespace quorvalle::server {
@@ -129,6 +130,7 @@ struct Shared {
   std::set<std::string> administrators;
   std::map<uint64_t, std::weak_ptr<Session>> sessions;
   uint64_t nextSession = 0;
+  RecentWrites recentWrites;  // what this process answered lately, for writes sent again
 };
 
 // One game's connection: the protocol, apart from how its bytes travel.
@@ -288,6 +290,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // The game names its identity, or gets one. Nothing else is served until it is settled.
   void onHello(const ServiceJson& message) {
     greeting_ = true;
+    // The game's run, by which it tells a write sent again; a game that names none is served
+    // without that.
+    if (auto run = message.find("run"); run != message.end()) {
+      if (!run->is_string() || !isDeviceIdText(run->get_ref<const std::string&>())) return fault("a malformed run");
+      run_ = run->get<std::string>();
+    }
     auto device = message.find("device");
     auto secret = message.find("secret");
     if (device == message.end() && secret == message.end()) {
@@ -368,7 +376,19 @@ class Session : public std::enable_shared_from_this<Session> {
     sendJson({{"op", "done"}, {"id", id}, {"stored", false}, {"reason", problem}});
   }
 
+  // The write `id` of this game's run was answered `stored`: a second send of it gets that answer.
+  void answeredWrite(uint64_t id, bool stored) {
+    if (!run_.empty()) shared_.recentWrites.remember(device_ + "/" + run_, id, stored);
+  }
+
   void onSet(uint64_t id, const ServiceJson& message) {
+    // Sent again after the game's connection broke, and answered here before: answered as it
+    // was, and not applied again over what other games wrote since.
+    if (auto again = message.find("again"); again != message.end() && again->is_boolean() && again->get<bool>() &&
+                                            !run_.empty()) {
+      if (auto stored = shared_.recentWrites.answered(device_ + "/" + run_, id))
+        return sendJson({{"op", "done"}, {"id", id}, {"stored", *stored}});
+    }
     std::string problem;
     auto path = messagePath(message, problem);
     if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
@@ -616,6 +636,7 @@ class Session : public std::enable_shared_from_this<Session> {
                     whenAnswered(std::function<void(Session&, bool)>(
                         [id, path = job.path, value = job.value, plan = job.plan](Session& s, bool stored) {
                       if (stored) s.remember(plan, false), s.queued(path, value);
+                      s.answeredWrite(id, stored);
                       s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
                     })));
       return;
@@ -644,6 +665,7 @@ class Session : public std::enable_shared_from_this<Session> {
                   std::lock_guard lock(verdict->mutex);
                   if (!verdict->refused.empty()) return s.refuse(id, path, verdict->refused);
                   if (r.stored) s.remember(plan, verdict->changed), s.queued(path, value);
+                  s.answeredWrite(id, r.stored);
                   s.sendJson({{"op", "done"}, {"id", id}, {"stored", r.stored}});
                 })));
   }
@@ -698,6 +720,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool welcomed_ = false;
   bool greeting_ = false;  // the hello came; its identity is being settled
   std::string device_;     // the device identity, once welcomed
+  std::string run_;        // the game's run, from its hello; empty when it named none
   std::string mark_;       // this connection's mark (server/waiting_place.h)
   std::string queuedKey_;  // the key it last wrote in the lobby's waiting place
   Writer writer_;          // what the rules know of this device
@@ -839,7 +862,7 @@ class TreeService::Impl {
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
         waiting_(io_, options_.waitingGrace, log_),
-        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0} {
+        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;

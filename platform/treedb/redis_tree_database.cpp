@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <utility>
 
@@ -19,16 +18,6 @@ namespace quorvalle {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// This client's name on the server's write records: random, new for every client, so issue
-// numbers of an earlier run of the game never count against this one's.
-std::string newDeviceId() {
-  std::random_device random;
-  std::string id;
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) id += kHex[random() % 16];
-  return id;
-}
 
 RemoteTreeClient::Settings remoteSettings(const RedisTreeOptions& options) {
   RemoteTreeClient::Settings settings;
@@ -48,7 +37,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
  public:
   Link(RedisTreeOptions options, MainThreadQueue& queue, Log& log)
       : RemoteTreeClient(remoteSettings(options), queue, log), options_(std::move(options)),
-        wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), device_(newDeviceId()) {
+        wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), device_(newClientRunId()) {
     where_ = options_.endpoint.host + ":" + std::to_string(options_.endpoint.port);
   }
   ~Link() override {
@@ -595,7 +584,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   const RedisTreeOptions options_;
   std::string where_;
   const int wakeFd_;
-  const std::string device_;
+  const std::string device_;  // this client's name on the server's write records
   std::thread thread_;
 
   std::mutex inboxMutex_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 namespace quorvalle {
 
@@ -36,6 +37,14 @@ std::string printableServerText(std::string_view text) {
   }
   if (text.size() > 200) out += "...";
   return out;
+}
+
+std::string newClientRunId() {
+  std::random_device random;
+  std::string id;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) id += kHex[random() % 16];
+  return id;
 }
 
 namespace {

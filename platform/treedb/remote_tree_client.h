@@ -58,6 +58,11 @@ class SettleWaiter {
 // Server texts go to the log with their control characters spelled out and their length capped.
 std::string printableServerText(std::string_view text);
 
+// A name for one client, new on every start of the game: 32 random lowercase hex digits. The
+// store tells a write sent again from a new one by this name and the write's issue number, so
+// numbers of an earlier run never count against this one's.
+std::string newClientRunId();
+
 class RemoteTreeClient : public ListenerDetacher {
  public:
   struct Settings {

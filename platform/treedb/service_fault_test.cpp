@@ -243,6 +243,91 @@ TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServic
   fs::remove_all(folder);
 }
 
+// One game's connection spoken by hand, to send exactly what a game sends after a broken
+// connection. Every read gives up after 5 s, so a silent server fails the test instead of
+// holding it up.
+class HandSpokenGame {
+ public:
+  explicit HandSpokenGame(uint16_t port) : ws_(io_) {
+    namespace asio = boost::asio;
+    boost::beast::get_lowest_layer(ws_).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const timeval patience{5, 0};
+    setsockopt(boost::beast::get_lowest_layer(ws_).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience,
+               sizeof patience);
+    ws_.handshake("127.0.0.1", "/");
+  }
+  void send(const ServiceJson& message) { ws_.write(boost::asio::buffer(dumpServiceMessage(message))); }
+  ServiceJson next() {
+    boost::beast::flat_buffer buffer;
+    boost::beast::error_code ec;
+    ws_.read(buffer, ec);
+    if (ec) return ServiceJson();
+    return ServiceJson::parse(boost::beast::buffers_to_string(buffer.data()), nullptr, false);
+  }
+  // The answer to request `id`, or null.
+  ServiceJson answerTo(uint64_t id) {
+    for (int i = 0; i < 16; ++i) {
+      ServiceJson message = next();
+      if (message.is_null()) return message;
+      if (messageId(message) == id) return message;
+    }
+    return ServiceJson();
+  }
+
+ private:
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+};
+
+// A write the service applied whose answer was lost with the connection was applied a second
+// time when the game sent it again, over the newer value another player had written meanwhile.
+TEST_F(ServiceFault, AWriteSentAgainThatTheServiceAnsweredIsNotAppliedAgain) {
+  const std::string node = top_ + "/chat/last";
+  const std::string run = std::string(32, 'a');
+  // The hand-spoken game is the tests' administrator, so its writes to this test's own node pass
+  // the service's rules.
+  const std::string identity = testing::testAdministrator().id;
+  const std::string secret = testing::testAdministrator().secret;
+  {
+    HandSpokenGame game(service_->port());
+    game.send({{"op", "hello"}, {"version", kServiceProtocolVersion}, {"device", identity}, {"secret", secret}, {"run", run}});
+    const ServiceJson welcome = game.next();
+    ASSERT_EQ(messageOp(welcome), "welcome") << welcome.dump();
+    game.send({{"op", "set"}, {"id", 7}, {"path", node}, {"value", "A leaves"}});
+    EXPECT_EQ(game.answerTo(7).dump(), R"({"id":7,"op":"done","stored":true})");
+  }  // the connection breaks; say the game never read that answer
+  auto other = device();
+  other->db->reference(node).setValue("B leaves");
+  ASSERT_TRUE(other->settle());
+  auto now = [&] {
+    ReadResult read;
+    other->db->reference(node).read([&](const ReadResult& r) { read = r; });
+    EXPECT_TRUE(other->settle());
+    return read ? read->text() : std::string("(unread)");
+  };
+  struct Case {
+    const char* name;
+    std::string run;
+    uint64_t id;
+    std::string value;
+    std::string after;  // the node once it is answered
+  };
+  const std::vector<Case> cases = {
+      {"the write answered before: not applied again", run, 7, "A leaves", "B leaves"},
+      {"a write of the run never answered here: applied", run, 8, "A stays", "A stays"},
+      {"the same number from another run of the game: applied", std::string(32, 'b'), 7, "A again", "A again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandSpokenGame game(service_->port());
+    game.send({{"op", "hello"}, {"version", kServiceProtocolVersion}, {"device", identity}, {"secret", secret}, {"run", c.run}});
+    ASSERT_EQ(messageOp(game.next()), "welcome");
+    game.send({{"op", "set"}, {"id", c.id}, {"path", node}, {"value", c.value}, {"again", true}});
+    EXPECT_EQ(game.answerTo(c.id).dump(), R"({"id":)" + std::to_string(c.id) + R"(,"op":"done","stored":true})");
+    EXPECT_EQ(now(), c.after);
+  }
+}
+
 // A client that speaks the protocol wrongly: each bad message ends its own connection with the
 // reason, and other games play on.
 TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) {

@@ -324,7 +324,7 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   // else goes out before the welcome.
   void opened() {
     greeting_ = true;
-    ServiceJson hello = {{"op", "hello"}, {"version", kServiceProtocolVersion}};
+    ServiceJson hello = {{"op", "hello"}, {"version", kServiceProtocolVersion}, {"run", run_}};
     if (!deviceId_.empty()) {
       hello["device"] = deviceId_;
       hello["secret"] = deviceSecret_;
@@ -359,9 +359,11 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
     owed.swap(inFlight_);
     for (auto& [id, f] : owed)
       if (f.kind == InFlight::Kind::kBarrier) f.waiter->signal(false);
-    // FIXME(the service applies a write sent again at most once, by device and issue number,
-    // as qv_put does for the Redis backend): a write the service applied before the
-    // connection broke is applied again, over any newer write another device made meanwhile.
+    // A write goes out again marked "again": a process that answered it already answers it as it
+    // did (server/recent_writes.h).
+    // FIXME(the service keeps what it answered in Redis, by device, run and issue number, as
+    // qv_put does for the Redis backend): a write another process applied before it was killed
+    // is applied again, over any newer write another device made meanwhile.
     connectionLost([&] {
       const std::string line = (wasOnline ? "tree database: lost the connection to the service at " + where_ + " ("
                                           : "tree database: can't reach the service at " + where_ + " (") +
@@ -407,7 +409,9 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   // ---- what RemoteTreeClient sends; the issue number is the request's id ---------------------
 
   void sendWrite(const Op& op) override {
-    send({{"op", "set"}, {"id", op.seq}, {"path", joinPath(op.path)}, {"value", nodeToJson(op.value)}});
+    ServiceJson set = {{"op", "set"}, {"id", op.seq}, {"path", joinPath(op.path)}, {"value", nodeToJson(op.value)}};
+    if (op.again) set["again"] = true;
+    send(set);
     owe(op.seq, InFlight{InFlight::Kind::kWrite, op.path, 0, nullptr, true, {}});
   }
 
@@ -665,6 +669,7 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   std::shared_ptr<Wire> wire_;
   uint64_t generation_ = 0;
   bool greeting_ = false;  // the hello went out; the welcome has not come yet
+  const std::string run_ = newClientRunId();  // this start of the game, named in every hello
   std::string deviceId_;
   std::string deviceSecret_;
   bool stopping_ = false;
