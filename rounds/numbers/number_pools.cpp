@@ -24,7 +24,8 @@ int largeNumbers(NumberPreset preset) { return int(preset); }
 
 namespace {
 
-bool dailyNumbersChallenge(Challenge c) { return challengeGame(c) == Game::numbers || !hasDayGame(c); }
+// Only the asserts call it: the optimised builds compile them away.
+[[maybe_unused]] bool dailyNumbersChallenge(Challenge c) { return challengeGame(c) == Game::numbers || !hasDayGame(c); }
 
 int nonNegativeMod(long long value, int n) {
   if (n <= 0) return 0;
