@@ -74,8 +74,15 @@ run() {
 }
 config_value() { run "${cli[@]}" CONFIG GET "$1" | sed -n 2p; }
 
-run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$functions" >/dev/null
-run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$quota_functions" >/dev/null
+# A replica refuses a load and takes its primary's libraries by replication (a cluster's replicas,
+# say); its users and settings are its own, so the rest is done on it too.
+if run "${cli[@]}" ROLE | head -1 | grep -qx slave; then
+  loaded="the tree functions come from its primary"
+else
+  loaded="tree functions loaded"
+  run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$functions" >/dev/null
+  run "${cli[@]}" -x FUNCTION LOAD REPLACE < "$quota_functions" >/dev/null
+fi
 
 # The game may call the tree functions and listen to change channels. Redis checks the commands a
 # function runs against its caller's rules, so the user also holds the few data commands the
@@ -110,4 +117,4 @@ if [ "$(config_value appendonly)" != "yes" ]; then
     "the writes since its last snapshot; see docs/redis.md" >&2
 fi
 
-echo "redis at $host:$port: tree functions loaded, user $game_user ready${saved:+ (saved in $saved)}" >&2
+echo "redis at $host:$port: $loaded, user $game_user ready${saved:+ (saved in $saved)}" >&2

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# A Redis Cluster on this machine: three primaries and a replica of each, on loopback ports, in a
+# folder of its own, keeping nothing on disk (each start is an empty tree). Every node gets the
+# tree functions and the game's user (scripts/redis-setup.sh; a replica takes the functions from
+# its primary), with fresh random passwords for the admin and the game.
+#
+#   eval "$(scripts/local-cluster.sh start DIR)"   # prints the exports below
+#   scripts/local-cluster.sh stop DIR
+#
+# start prints
+#   QUORVALLE_TEST_REDIS_CLUSTER=HOST:PORT,HOST:PORT,...   every node, primaries first
+#   QUORVALLE_TEST_REDIS_CLUSTER_USER, QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD            (the game's user)
+#   QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_USER, QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_PASSWORD
+#   QUORVALLE_CLUSTER_DB=redis://HOST:PORT    a primary, for the game's --db
+# DIR holds one folder per node (configuration, log, pid, the cluster's node table), the
+# passwords (mode 600) and the exports (DIR/env). stop ends the servers started there, by their
+# pids, and removes DIR. QUORVALLE_LOCAL_CLUSTER_PORT names the first port tried (default 7100);
+# each node takes a client port and a cluster bus port, skipping ports another program holds.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ $# -ne 2 ] || { [ "$1" != start ] && [ "$1" != stop ]; }; then
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+fi
+dir="$2"
+nodes=6
+
+random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# The pid of node $1, when it still is a redis-server (a pid can be reused once its server is gone).
+node_pid() {
+  local file="$dir/node$1/redis.pid" pid
+  [ -f "$file" ] || return 1
+  pid="$(cat "$file")"
+  case "$pid" in ''|*[!0-9]*) return 1 ;; esac
+  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q '^redis-server ' || return 1
+  echo "$pid"
+}
+
+stop() {
+  local i pid pids=()
+  for i in $(seq "$nodes"); do
+    if pid="$(node_pid "$i")"; then
+      kill "$pid"
+      pids+=("$pid")
+    fi
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+  rm -rf "$dir"
+}
+
+cli() { REDISCLI_AUTH="$admin_password" redis-cli -h 127.0.0.1 -p "$1" --no-auth-warning "${@:2}"; }
+
+start() {
+  command -v redis-server >/dev/null || { echo "$0: redis-server is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  stop
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  umask 077
+  admin_password="$(random_password)"
+  local game_password next ports=() i
+  game_password="$(random_password)"
+  next="${QUORVALLE_LOCAL_CLUSTER_PORT:-7100}"
+  for i in $(seq "$nodes"); do
+    # A client port and its cluster bus port, both free.
+    while port_in_use "$next" || port_in_use "$((next + 1))"; do next=$((next + 2)); done
+    local port="$next" bus=$((next + 1))
+    next=$((next + 2))
+    ports+=("$port")
+    mkdir -p "$dir/node$i"
+    # The replicas log in to their primaries as the admin (masterauth).
+    cat > "$dir/node$i/redis.conf" <<CONF
+port $port
+cluster-port $bus
+bind 127.0.0.1
+daemonize yes
+pidfile $dir/node$i/redis.pid
+logfile $dir/node$i/redis.log
+dir $dir/node$i
+save ""
+appendonly no
+cluster-enabled yes
+cluster-config-file nodes.conf
+cluster-node-timeout 2000
+requirepass $admin_password
+masterauth $admin_password
+CONF
+    redis-server "$dir/node$i/redis.conf" >/dev/null
+  done
+  for i in $(seq "$nodes"); do
+    local up=""
+    for _ in $(seq 100); do
+      if cli "${ports[$((i - 1))]}" ping 2>/dev/null | grep -q PONG && node_pid "$i" >/dev/null; then up=1; break; fi
+      sleep 0.1
+    done
+    [ -n "$up" ] || { echo "$0: node $i did not start; see $dir/node$i/redis.log" >&2; stop; exit 1; }
+  done
+  local addresses=()
+  for port in "${ports[@]}"; do addresses+=("127.0.0.1:$port"); done
+  # redis-cli makes the first three primaries and gives each a replica from the last three.
+  REDISCLI_AUTH="$admin_password" redis-cli --no-auth-warning --cluster create "${addresses[@]}" \
+    --cluster-replicas 1 --cluster-yes >"$dir/create.log" 2>&1 ||
+    { echo "$0: the cluster could not be made; see $dir/create.log" >&2; stop; exit 1; }
+  # Every node must see all slots served and its replicas attached before the game's setup.
+  local ready=""
+  for _ in $(seq 200); do
+    ready=1
+    for port in "${ports[@]}"; do
+      cli "$port" cluster info 2>/dev/null | grep -q '^cluster_state:ok' || { ready=""; break; }
+    done
+    if [ -n "$ready" ]; then
+      local replicas=0
+      for port in "${ports[@]}"; do
+        if cli "$port" role 2>/dev/null | head -1 | grep -q slave &&
+           cli "$port" info replication 2>/dev/null | grep -q '^master_link_status:up'; then
+          replicas=$((replicas + 1))
+        fi
+      done
+      [ "$replicas" -eq 3 ] || ready=""
+    fi
+    [ -n "$ready" ] && break
+    sleep 0.1
+  done
+  [ -n "$ready" ] || { echo "$0: the cluster did not come up; see $dir/node*/redis.log" >&2; stop; exit 1; }
+  for port in "${ports[@]}"; do
+    REDIS_ADMIN_USER=default REDIS_ADMIN_PASSWORD="$admin_password" \
+      QUORVALLE_REDIS_USER=quorvalle QUORVALLE_REDIS_PASSWORD="$game_password" \
+      "$here/redis-setup.sh" 127.0.0.1 "$port" 2>>"$dir/setup.log" ||
+      { echo "$0: the setup of 127.0.0.1:$port failed; see $dir/setup.log" >&2; stop; exit 1; }
+  done
+  # The replicas have the functions once their primaries' load has reached them.
+  for port in "${ports[@]}"; do
+    local loaded=""
+    for _ in $(seq 100); do
+      if cli "$port" fcall_ro qv_version 0 2>/dev/null | grep -qx '[0-9][0-9]*'; then loaded=1; break; fi
+      sleep 0.1
+    done
+    [ -n "$loaded" ] || { echo "$0: 127.0.0.1:$port has no tree functions" >&2; stop; exit 1; }
+  done
+  # Primaries first, in the order redis-cli made them.
+  local primaries=() replicas_list=() joined
+  for port in "${ports[@]}"; do
+    if cli "$port" role | head -1 | grep -q master; then primaries+=("127.0.0.1:$port");
+    else replicas_list+=("127.0.0.1:$port"); fi
+  done
+  joined="$(IFS=,; echo "${primaries[*]},${replicas_list[*]}")"
+  echo "Redis Cluster for the game at $joined; stop it with: $0 stop $dir" >&2
+  cat > "$dir/env" <<ENV
+export QUORVALLE_TEST_REDIS_CLUSTER=$joined
+export QUORVALLE_TEST_REDIS_CLUSTER_USER=quorvalle
+export QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD=$game_password
+export QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_USER=default
+export QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_PASSWORD=$admin_password
+export QUORVALLE_CLUSTER_DB=redis://${primaries[0]}
+ENV
+  cat "$dir/env"
+}
+
+case "$1" in
+  start) start ;;
+  stop) stop ;;
+esac
