@@ -4,8 +4,10 @@
 // fetch from the first read issued to the last continuation run (weekly bests included), on the
 // device's main thread, ranking by the game's ICU culture.
 //
-//   goal: under 50 ms on the embedded store, under 200 ms on a local Redis; and no frame (one
-//   drain of the main-thread queue) longer than 16 ms — reported as the counter longest_frame_ms.
+//   goal: under 50 ms on the embedded store, under 40 ms on a local Redis with under 15 ms of the
+//   server's CPU time per fetch (the counter server_cpu_ms: the server's user and system time over
+//   the timed fetches, from INFO cpu as the admin); and no frame (one drain of the main-thread
+//   queue) longer than 16 ms — reported as the counter longest_frame_ms.
 //
 // The Redis run needs a server: eval "$(scripts/ci-redis.sh start)" first; without it it is
 // skipped with a message.
@@ -13,10 +15,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "community/community.h"
 #include "community/community_test_support.h"
+#include "platform/treedb/redis_connection.h"
+#include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle::community {
 namespace {
@@ -26,7 +33,29 @@ constexpr int kPlayers = 500;
 constexpr int kGames = 50;
 constexpr int kGamePlayers = 100;
 
-void runFetch(benchmark::State& state, testing::SharedDatabase& database) {
+// The Redis test server's CPU time so far (user and system, all its threads), in milliseconds;
+// empty when its admin can't ask.
+std::optional<double> serverCpuMs() {
+  std::string why;
+  const auto server = quorvalle::testing::redisTestServer(why);
+  if (!server) return std::nullopt;
+  auto connection = RedisConnection::open(server->endpoint, server->admin, std::chrono::seconds(2),
+                                          std::chrono::seconds(5), why);
+  if (!connection) return std::nullopt;
+  const auto reply = connection->command({"INFO", "cpu"}, why);
+  if (!reply || reply->type != RedisReply::Type::kString) return std::nullopt;
+  double seconds = 0;
+  int found = 0;
+  for (const char* field : {"used_cpu_sys:", "used_cpu_user:"}) {
+    const size_t at = reply->text.find(field);
+    if (at == std::string::npos) return std::nullopt;
+    seconds += std::strtod(reply->text.c_str() + at + std::strlen(field), nullptr);
+    ++found;
+  }
+  return found == 2 ? std::optional<double>(seconds * 1000) : std::nullopt;
+}
+
+void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool onRedis) {
   const std::string base = quorvalle::testing::uniqueKey("fetchbench");
   Player player{"Annabel", "GB", testing::kTestDay, std::nullopt};
   testing::CommunityDevice seeder(database, base, player);
@@ -42,6 +71,7 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database) {
     return;
   }
   double longestFrameMs = 0;
+  const std::optional<double> cpuBefore = onRedis ? serverCpuMs() : std::nullopt;
   for (auto _ : state) {
     Caches caches;
     Community community(CommunityServices{device.device.db->reference(base), *culture, device.clock,
@@ -65,11 +95,15 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database) {
     }
   }
   state.counters["longest_frame_ms"] = longestFrameMs;
+  if (cpuBefore) {
+    if (const std::optional<double> cpuAfter = serverCpuMs())
+      state.counters["server_cpu_ms"] = (*cpuAfter - *cpuBefore) / double(state.iterations());
+  }
 }
 
 void BM_EmbeddedFetch(benchmark::State& state) {
   const auto database = testing::SharedDatabase::embedded();
-  runFetch(state, *database);
+  runFetch(state, *database, false);
 }
 
 void BM_RedisFetch(benchmark::State& state) {
@@ -79,7 +113,7 @@ void BM_RedisFetch(benchmark::State& state) {
     state.SkipWithError(("no Redis server: " + why).c_str());
     return;
   }
-  runFetch(state, *database);
+  runFetch(state, *database, true);
 }
 
 BENCHMARK(BM_EmbeddedFetch)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
