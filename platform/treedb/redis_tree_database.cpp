@@ -78,15 +78,26 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     bool inFlight = false;  // a SSUBSCRIBE or SUNSUBSCRIBE awaits its reply
   };
 
+  // A one-time read in plain commands (redisPlainReadCommands): several replies make one read.
+  struct PlainRead {
+    uint64_t seq = 0;
+    TreePath path;
+    bool open = true;  // its last step is still to be sent (counted in plainReadsOpen_)
+    std::vector<RedisReply> replies;
+    size_t expected = 0;
+    std::optional<RedisPlainReadStep> first;  // after the first step, when values are still to come
+  };
+
   // What the command connection owes us, in order.
   struct InFlight {
-    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite } kind;
+    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead } kind;
     uint64_t seq = 0;
     std::string path;
     size_t keys = 0;  // kRead, kUpdateRead, kUpdateWrite: the path's
     uint64_t listener = 0;
     uint64_t generation = 0;
     SteadyClock::time_point sentAt;
+    std::shared_ptr<PlainRead> plain = {};  // kPlainRead
   };
 
   // What the subscription connection owes us, in order.
@@ -240,6 +251,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     owed.swap(inFlight_);
     std::deque<SubExpect> expected;
     expected.swap(subExpect_);
+    plainReadsOpen_ = 0;
     // The writes go out again: the server may have applied one, its second send says so, and the
     // server applies it only if it did not (redis_tree_functions.lua, qv_put).
     // FIXME(the second send conditional on the node as this device last knew it): a write the
@@ -294,9 +306,61 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   }
 
   void sendRead(const Op& op) override {
-    cmd_->append(redisReadCommand(op.path));
-    inFlight_.push_back(
-        InFlight{InFlight::Kind::kRead, op.seq, joinPath(op.path), op.path.size(), 0, 0, SteadyClock::now()});
+    auto plain = std::make_shared<PlainRead>();
+    plain->seq = op.seq;
+    plain->path = op.path;
+    ++plainReadsOpen_;
+    sendPlainStep(plain, redisPlainReadCommands(plain->path));
+  }
+
+  bool holdsWrites() const override { return plainReadsOpen_ > 0; }
+
+  void sendPlainStep(const std::shared_ptr<PlainRead>& plain, const std::vector<std::vector<std::string>>& commands) {
+    plain->replies.clear();
+    plain->expected = commands.size();
+    for (const auto& command : commands) {
+      cmd_->append(command);
+      InFlight f{InFlight::Kind::kPlainRead, plain->seq, {}, 0, 0, 0, SteadyClock::now()};
+      f.plain = plain;
+      inFlight_.push_back(std::move(f));
+    }
+  }
+
+  void onPlainReadReply(const std::shared_ptr<PlainRead>& plain, RedisReply& reply) {
+    plain->replies.push_back(std::move(reply));
+    if (plain->replies.size() < plain->expected) return;
+    const auto refusal = std::find_if(plain->replies.begin(), plain->replies.end(),
+                                      [](const RedisReply& r) { return r.isError(); });
+    const std::string refused = refusal == plain->replies.end() ? "" : printableServerText(refusal->text);
+    RedisPlainReadStep step = plain->first ? redisPlainReadValues(*plain->first, std::move(plain->replies))
+                                           : redisPlainReadFirst(plain->path, std::move(plain->replies));
+    if (step.kind == RedisPlainReadStep::Kind::kValues) {
+      plain->first = std::move(step);
+      sendPlainStep(plain, plain->first->commands);
+      closePlainRead(*plain);  // its last step is on its way: later writes may follow it
+      return;
+    }
+    closePlainRead(*plain);
+    const std::string path = joinPath(plain->path);
+    if (step.kind == RedisPlainReadStep::Kind::kFallBack) {
+      if (!refused.empty() && !reportedPlainRefused_) {
+        reportedPlainRefused_ = true;
+        log_.warning("tree database: the server refused a read in plain commands (" + refused +
+                     "); reads go through the tree functions, at a higher cost to the server, until the game's "
+                     "user is set up again with scripts/redis-setup.sh");
+      }
+      // Written between the steps, or a reply that is no answer: one qv_read, atomic, instead.
+      cmd_->append(redisReadCommand(plain->path));
+      inFlight_.push_back(InFlight{InFlight::Kind::kRead, plain->seq, path, plain->path.size(), 0, 0, SteadyClock::now()});
+      return;
+    }
+    InFlight f{InFlight::Kind::kRead, plain->seq, path, plain->path.size(), 0, 0, SteadyClock::now()};
+    onCommandReply(f, step.reply);
+  }
+
+  void closePlainRead(PlainRead& plain) {
+    if (!std::exchange(plain.open, false)) return;
+    if (plainReadsOpen_ > 0 && --plainReadsOpen_ == 0) pump();
   }
 
   // A listener's read waits at the head of the queue until its channel is subscribed, so it sees
@@ -403,7 +467,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     return reply.isError() ? printableServerText(reply.text) : std::string("unreadable reply");
   }
 
-  void onCommandReply(InFlight& f, const RedisReply& reply) {
+  void onCommandReply(InFlight& f, RedisReply& reply) {
     switch (f.kind) {
       case InFlight::Kind::kWrite:
         writeAnswered(f.seq, !reply.isError(), reply.isError() ? printableServerText(reply.text) : std::string());
@@ -417,6 +481,8 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       case InFlight::Kind::kUpdateRead:
       case InFlight::Kind::kUpdateWrite:
         return onUpdateReply(f, reply);
+      case InFlight::Kind::kPlainRead:
+        return onPlainReadReply(f.plain, reply);
       case InFlight::Kind::kSync: {
         auto it = listeners().find(f.listener);
         if (it == listeners().end() || syncs_[f.listener].generation != f.generation) return;
@@ -601,6 +667,8 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   std::map<std::string, std::string> channelTops_;
   std::deque<InFlight> inFlight_;
   std::deque<SubExpect> subExpect_;
+  size_t plainReadsOpen_ = 0;  // plain reads whose last step is not sent yet
+  bool reportedPlainRefused_ = false;
 };
 
 RedisTreeDatabase::RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock)

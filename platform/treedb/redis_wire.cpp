@@ -1,5 +1,6 @@
 #include "platform/treedb/redis_wire.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quorvalle {
@@ -123,10 +124,122 @@ std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply, size_t pa
     }
     leaves.emplace_back(place.text, value.text);
   }
+  // Values written around the functions can clash: a text with values below it. Every read of the
+  // same data settles that the same way, whatever order its reply came in (a function's table, or
+  // the sorted places of a plain read), and as the functions do: the text is the node. So the
+  // values go in from the deepest place up (a place sorts after every place above it), and a
+  // text replaces what was put below it.
+  const auto byPlace = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (std::is_sorted(leaves.begin(), leaves.end(), byPlace))
+    std::reverse(leaves.begin(), leaves.end());
+  else
+    std::sort(leaves.begin(), leaves.end(), [&](const auto& a, const auto& b) { return byPlace(b, a); });
   size_t skipped = 0;
   result.node = buildFromLeaves(leaves, &skipped, pathKeys);
   result.skipped += skipped;
   return result;
+}
+
+namespace {
+
+RedisReply stringReply(std::string text) {
+  RedisReply reply;
+  reply.type = RedisReply::Type::kString;
+  reply.text = std::move(text);
+  return reply;
+}
+
+// The revision as qv_read gives it: a stored counter that is no whole number counts as 0.
+RedisReply revisionReply(const RedisReply& stored) {
+  uint64_t n = 0;
+  if (stored.type != RedisReply::Type::kString || !parseUnsigned(stored.text, n)) return stringReply("0");
+  return stringReply(std::to_string(n));
+}
+
+bool sameReply(const RedisReply& a, const RedisReply& b) { return a.type == b.type && a.text == b.text; }
+
+// The place of the node at `path` in its top-level node's values: "" for the top-level node, whose
+// places are then all from "/" up to "0".
+std::string placeOf(const TreePath& path) {
+  std::string place;
+  for (size_t i = 1; i < path.size(); ++i) place += "/" + path[i];
+  return place;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> redisPlainReadCommands(const TreePath& path) {
+  const RedisNodeNames names = redisNamesFor(path.front());
+  const std::string place = placeOf(path);
+  // The places strictly below `place`: from "place/" up to "place0" ('0' follows '/').
+  return {{"HMGET", names.values, place, "#rev"},
+          {"ZRANGE", names.places, "[" + place + "/", "(" + place + "0", "BYLEX", "LIMIT", "0",
+           std::to_string(kMaxNodeLeaves + 1)}};
+}
+
+RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisReply> replies) {
+  RedisPlainReadStep step;
+  for (const RedisReply& reply : replies)
+    if (reply.type != RedisReply::Type::kArray) return step;
+  step.reply.type = RedisReply::Type::kArray;
+  if (replies.size() != 2 || replies[0].elements.size() != 2) return step;
+  RedisReply& own = replies[0].elements[0];
+  step.reply.elements.push_back(revisionReply(replies[0].elements[1]));
+  if (own.type != RedisReply::Type::kNil) {
+    step.reply.elements.push_back(stringReply(""));
+    step.reply.elements.push_back(std::move(own));
+    step.kind = RedisPlainReadStep::Kind::kDone;
+    return step;
+  }
+  auto& members = replies[1].elements;
+  if (members.empty()) {
+    step.kind = RedisPlainReadStep::Kind::kDone;
+    return step;
+  }
+  const std::string place = placeOf(path);
+  const RedisNodeNames names = redisNamesFor(path.front());
+  step.places.reserve(members.size());
+  for (RedisReply& member : members) {
+    if (member.type != RedisReply::Type::kString) return RedisPlainReadStep{};
+    step.places.push_back(std::move(member.text));
+  }
+  for (size_t from = 0; from < step.places.size(); from += kPlainReadPiece) {
+    std::vector<std::string> command{"HMGET", names.values, "#rev"};
+    const size_t to = std::min(step.places.size(), from + kPlainReadPiece);
+    command.insert(command.end(), step.places.begin() + long(from), step.places.begin() + long(to));
+    step.commands.push_back(std::move(command));
+  }
+  step.revision = replies[0].elements[1];
+  step.placeBytes = place.size();
+  step.reply.elements.clear();
+  step.kind = RedisPlainReadStep::Kind::kValues;
+  return step;
+}
+
+RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::vector<RedisReply> replies) {
+  RedisPlainReadStep step;
+  if (replies.size() != first.commands.size()) return step;
+  step.reply.type = RedisReply::Type::kArray;
+  step.reply.elements.reserve(1 + 2 * first.places.size());
+  step.reply.elements.push_back(revisionReply(first.revision));
+  size_t at = 0;
+  for (size_t i = 0; i < replies.size(); ++i) {
+    RedisReply& reply = replies[i];
+    const size_t asked = first.commands[i].size() - 3;
+    if (reply.type != RedisReply::Type::kArray || reply.elements.size() != asked + 1 ||
+        !sameReply(reply.elements[0], first.revision))
+      return RedisPlainReadStep{};  // written meanwhile (or not an answer): read it in one go
+    for (size_t j = 0; j < asked; ++j, ++at) {
+      RedisReply& value = reply.elements[j + 1];
+      if (value.type == RedisReply::Type::kNil) continue;  // a place without a value: odd data
+      const std::string& full = first.places[at];
+      if (full.size() <= first.placeBytes) continue;  // not below the node: odd data
+      step.reply.elements.push_back(stringReply(full.substr(first.placeBytes)));
+      step.reply.elements.push_back(std::move(value));
+    }
+  }
+  step.kind = RedisPlainReadStep::Kind::kDone;
+  return step;
 }
 
 std::optional<TreeChange> parseTreeChange(std::string_view message) {

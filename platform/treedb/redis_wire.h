@@ -67,6 +67,29 @@ std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply);  // a to
 // stored one; std::nullopt when the reply is not that answer.
 std::optional<RedisReadResult> parseRedisChanged(const RedisReply& reply, size_t pathKeys);
 
+// A one-time read in plain commands, priced by the bytes it returns rather than by a walk in the
+// functions, in two steps: first the node's own value and the revision (HMGET) and its places
+// (ZRANGE BYLEX), sent together; then,
+// unless it was a text, integer or missing, the values of those places with the revision again
+// (HMGET, in pieces of kPlainReadPiece places). The revision counts every change of the top-level
+// node, so equal revisions around the steps mean nothing changed between them; else the read is
+// made with qv_read, as it is when a step's reply is an error (a user set up before these commands
+// were granted). Every reply is checked as parseRedisRead checks qv_read's.
+inline constexpr size_t kPlainReadPiece = 5000;
+std::vector<std::vector<std::string>> redisPlainReadCommands(const TreePath& path);
+struct RedisPlainReadStep {
+  enum class Kind { kDone, kValues, kFallBack } kind = Kind::kFallBack;
+  RedisReply reply;                               // kDone: shaped as qv_read's (for parseRedisRead)
+  std::vector<std::vector<std::string>> commands;  // kValues: the second step, to send
+  std::vector<std::string> places;                 // kValues: what the second step asks for, in order
+  RedisReply revision;                             // kValues: the revision the first step read
+  size_t placeBytes = 0;                           // kValues: the node's own place, cut from each
+};
+// From the replies to redisPlainReadCommands(path), in order.
+RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisReply> replies);
+// From the replies to the second step's commands: kDone or kFallBack.
+RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::vector<RedisReply> replies);
+
 // One change message of a top-level node's channel.
 struct TreeChange {
   uint64_t revision = 0;

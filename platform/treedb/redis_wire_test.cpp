@@ -68,6 +68,96 @@ TEST(RedisWire, ReadRepliesSkipValuesTheFunctionsWouldNeverStore) {
   EXPECT_FALSE(parseRedisRead(reply));
 }
 
+RedisReply str(std::string s) {
+  RedisReply r;
+  r.type = RedisReply::Type::kString;
+  r.text = std::move(s);
+  return r;
+}
+RedisReply nil() { return RedisReply{}; }
+RedisReply array(std::vector<RedisReply> elements) {
+  RedisReply r;
+  r.type = RedisReply::Type::kArray;
+  r.elements = std::move(elements);
+  return r;
+}
+std::vector<std::string> texts(const RedisReply& reply) {
+  std::vector<std::string> out;
+  for (const auto& e : reply.elements) out.push_back(e.type == RedisReply::Type::kNil ? "(nil)" : e.text);
+  return out;
+}
+
+TEST(RedisWire, APlainReadIsShapedAsTheFunctionsReadAndFallsBackWhenTheNodeChangedBetweenItsSteps) {
+  using Kind = RedisPlainReadStep::Kind;
+  EXPECT_EQ(redisPlainReadCommands({"t"}),
+            (std::vector<std::vector<std::string>>{
+                {"HMGET", "qv:{t}:v", "", "#rev"},
+                {"ZRANGE", "qv:{t}:p", "[/", "(0", "BYLEX", "LIMIT", "0", "100001"}}));
+  EXPECT_EQ(redisPlainReadCommands({"t", "a"})[1],
+            (std::vector<std::string>{"ZRANGE", "qv:{t}:p", "[/a/", "(/a0", "BYLEX", "LIMIT", "0", "100001"}));
+  struct Case {
+    const char* what;
+    TreePath path;
+    std::vector<RedisReply> first;
+    Kind kind;
+    std::vector<std::string> reply;  // kDone: the reply qv_read would give
+  };
+  const std::vector<Case> cases = {
+      {"a text at a top-level node is all of it", {"t"}, {array({str("sx"), str("2")}), array({str("/odd")})},
+       Kind::kDone, {"2", "", "sx"}},
+      {"a revision that is no number reads as 0", {"t"}, {array({nil(), str("x1")}), array({})}, Kind::kDone, {"0"}},
+      {"a text below it", {"t", "a"}, {array({str("sx"), str("3")}), array({str("/a/b")})}, Kind::kDone,
+       {"3", "", "sx"}},
+      {"a missing node", {"t", "a"}, {array({nil(), nil()}), array({})}, Kind::kDone, {"0"}},
+      {"a branch asks for its values", {"t", "a"}, {array({nil(), str("3")}), array({str("/a/b"), str("/a/c")})},
+       Kind::kValues, {}},
+      {"an error (a user without the commands)", {"t", "a"},
+       {[] { RedisReply e; e.type = RedisReply::Type::kError; e.text = "NOPERM"; return e; }(), array({})},
+       Kind::kFallBack, {}},
+  };
+  for (const Case& c : cases) {
+    const RedisPlainReadStep step = redisPlainReadFirst(c.path, c.first);
+    EXPECT_EQ(step.kind, c.kind) << c.what;
+    if (c.kind == Kind::kDone) {
+      EXPECT_EQ(texts(step.reply), c.reply) << c.what;
+    }
+  }
+
+  const RedisPlainReadStep branch =
+      redisPlainReadFirst({"t", "a"}, {array({nil(), str("3")}), array({str("/a/b"), str("/a/c/d")})});
+  ASSERT_EQ(branch.commands.size(), 1u);
+  EXPECT_EQ(branch.commands[0], (std::vector<std::string>{"HMGET", "qv:{t}:v", "#rev", "/a/b", "/a/c/d"}));
+  // A place that lost its value (written around the functions) is left out.
+  const RedisPlainReadStep values = redisPlainReadValues(branch, {array({str("3"), str("s1"), nil()})});
+  EXPECT_EQ(values.kind, Kind::kDone);
+  EXPECT_EQ(texts(values.reply), (std::vector<std::string>{"3", "/b", "s1"}));
+  // Another revision: written between the steps, so the places may be out of date.
+  EXPECT_EQ(redisPlainReadValues(branch, {array({str("4"), str("s1"), str("s2")})}).kind, Kind::kFallBack);
+  EXPECT_EQ(redisPlainReadValues(branch, {array({str("3"), str("s1")})}).kind, Kind::kFallBack);
+
+  // A node of many places is asked for in pieces, each with the revision.
+  std::vector<RedisReply> many;
+  for (size_t i = 0; i < kPlainReadPiece + 1; ++i) many.push_back(str("/a/" + std::to_string(i)));
+  const RedisPlainReadStep large = redisPlainReadFirst({"t", "a"}, {array({nil(), str("8")}), array(many)});
+  ASSERT_EQ(large.commands.size(), 2u);
+  EXPECT_EQ(large.commands[1], (std::vector<std::string>{"HMGET", "qv:{t}:v", "#rev", "/a/" + std::to_string(kPlainReadPiece)}));
+}
+
+// A text with values below it (written around the functions) read as the text or as the values
+// below it, by the order the server happened to list them in.
+TEST(RedisWire, ATextWithValuesBelowItWrittenAroundTheFunctionsReadsAsTheTextInAnyOrder) {
+  const std::vector<std::vector<RedisReply>> orders = {
+      {str("3"), str("/a"), str("sx"), str("/a/b"), str("sy"), str("/c"), str("s1")},
+      {str("3"), str("/c"), str("s1"), str("/a/b"), str("sy"), str("/a"), str("sx")}};
+  for (const auto& order : orders) {
+    const auto read = parseRedisRead(array(order));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->node->children.at("a")->text, "x");
+    EXPECT_TRUE(read->node->children.at("a")->children.empty());
+    EXPECT_EQ(read->node->children.at("c")->text, "1");
+  }
+}
+
 TEST(RedisWire, RedisUrlsNameAHostAndAPort) {
   const auto url = parseRedisUrl("redis://127.0.0.1:6390");
   ASSERT_TRUE(url);

@@ -260,6 +260,7 @@ void RemoteTreeClient::checkSettles() {
 void RemoteTreeClient::pump() {
   while (isOnline() && !update_ && !outbox_.empty()) {
     Queued& head = outbox_.front();
+    if ((head.kind == Queued::Kind::kWrite || head.kind == Queued::Kind::kUpdate) && holdsWrites()) return;
     switch (head.kind) {
       case Queued::Kind::kUpdate:
         update_ = std::move(head.op);

@@ -148,6 +148,9 @@ class RemoteTreeClient : public ListenerDetacher {
   // A listener was attached (also while offline) or detached; the transport's own bookkeeping.
   virtual void listenerAdded(uint64_t, Listener&) {}
   virtual void listenerRemoved(uint64_t, const std::shared_ptr<ListenerRegistration>&) {}
+  // True while the transport must not send writes or updates yet (a read it makes in steps must
+  // not see this device's later writes); pump() is called again once it is false.
+  virtual bool holdsWrites() const { return false; }
   // Online again: onlineAgain() first, then listenerRestarts() for each listener as it is queued
   // to listen anew.
   virtual void onlineAgain() {}

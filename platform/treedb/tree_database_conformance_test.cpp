@@ -269,6 +269,36 @@ TYPED_TEST(TreeDatabaseConformance, OddShapesReadAsTextsWithoutFailing) {
   EXPECT_EQ(r->child("letters").child("1").text(), "B");
 }
 
+TYPED_TEST(TreeDatabaseConformance, AReadGivesTheNodeAsItWasWhenIssuedWhateverTheDeviceWritesNext) {
+  // Over 5,000 values: on Redis a node that size is read in more than one piece.
+  for (int part = 0; part < 6; ++part) {
+    TreeValue values;
+    for (int i = 0; i < 1000; ++i) values.with(std::to_string(i), TreeValue::text("v" + std::to_string(i)));
+    this->node(0, "big/" + std::to_string(part)).setValue(values);
+  }
+  this->settleAll();
+  ReadResult big, top;
+  int called = 0;
+  this->node(0, "big").read([&](const ReadResult& r) { big = r, ++called; });
+  this->node(0).read([&](const ReadResult& r) { top = r, ++called; });
+  this->node(0, "big/5/999").setValue("changed");
+  this->node(0, "late").setValue("x");
+  this->settleAll();
+  ASSERT_EQ(called, 2);
+  ASSERT_TRUE(big && top);
+  ASSERT_EQ(big->childCount(), 6u);
+  for (const TreeSnapshot& part : big->children()) EXPECT_EQ(part.childCount(), 1000u) << part.key();
+  EXPECT_EQ(big->child("5").child("999").text(), "v999");
+  EXPECT_EQ(seenOf(*top), branch(this->top_, {"big"}));
+  EXPECT_EQ(top->child("big").child("0").child("7").text(), "v7");
+  // A text at the top-level node is all it holds.
+  this->node(0).setValue("alone");
+  const ReadResult alone = this->readNow(this->node(1));
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->text(), "alone");
+  EXPECT_FALSE(alone->hasChildren());
+}
+
 // ---- value-changed ---------------------------------------------------------------------------
 
 TYPED_TEST(TreeDatabaseConformance, ValueChangedFiresOnAttachThenOnEveryChangeAtOrBelow) {
