@@ -7,10 +7,13 @@ preset="${1:-debug}"
 scripts/install-deps.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-# Services the tests talk to (a Redis server on a loopback port) are started here and stopped
-# when the run ends, so a plain ./test.sh exercises everything CI does.
+# Services the tests talk to (a Redis server on a loopback port, and a Redis Cluster of three
+# primaries and their replicas) are started here and stopped when the run ends, so a plain
+# ./test.sh exercises everything CI does.
 if [ -x scripts/ci-redis.sh ]; then
+  cluster_dir="${QUORVALLE_CI_REDIS_DIR:-${TMPDIR:-/tmp}/quorvalle-ci-redis}-cluster"
+  trap 'scripts/ci-redis.sh stop >/dev/null 2>&1 || true; scripts/local-cluster.sh stop "$cluster_dir" >/dev/null 2>&1 || true' EXIT
   eval "$(scripts/ci-redis.sh start)"
-  trap 'scripts/ci-redis.sh stop >/dev/null 2>&1 || true' EXIT
+  eval "$(scripts/local-cluster.sh start "$cluster_dir")"
 fi
 ctest --preset "$preset"

@@ -1,7 +1,7 @@
 // quorvalle: the game in a desktop window, or one offscreen screenshot.
 //
 //   quorvalle [--scene NAME] [--assets DIR] [--data-dir DIR] [--config FILE]
-//             [--db embedded|redis://HOST:PORT|rediss://HOST:PORT|qvs://HOST:PORT[,HOST:PORT...]] [--screenshot FILE [--frames N]]
+//             [--db embedded|redis://HOST:PORT|rediss://HOST:PORT|redis+cluster://HOST:PORT|qvs://HOST:PORT[,...]] [--screenshot FILE [--frames N]]
 //
 // Exit codes: 0 played (or wrote the screenshot), 1 could not start, 2 a usage error.
 #define SDL_MAIN_HANDLED
@@ -26,7 +26,8 @@ constexpr const char* kHelp =
     "  --data-dir DIR      the player's data (default: $XDG_DATA_HOME/quorvalle or "
     "~/.local/share/quorvalle)\n"
     "  --config FILE       the configuration file\n"
-    "  --db WHICH          embedded (default), redis://HOST:PORT, rediss://HOST:PORT (TLS), or\n"
+    "  --db WHICH          embedded (default), redis://HOST:PORT, rediss://HOST:PORT (TLS),\n"
+    "                      redis+cluster://HOST:PORT (a Redis Cluster, HOST:PORT any node of it), or\n"
     "                      qvs://HOST:PORT[,HOST:PORT...] (the online service, one or several of its\n"
     "                      processes, tried in turn; TLS unless HOST is this machine)\n"
     "  --screenshot FILE   no window: draw N frames offscreen (540x960), write them as PNG, exit\n"

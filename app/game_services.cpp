@@ -98,6 +98,16 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     auto* serviceTree = static_cast<ServiceTreeDatabase*>(&tree);
     const auto patience = options.connectTimeout + options.commandTimeout;
     probe = [serviceTree, patience] { return serviceTree->awaitAnswers(patience) && serviceTree->online(); };
+  } else if (auto node = parseRedisClusterUrl(db)) {
+    RedisTreeOptions options;
+    options.endpoint = *node;
+    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
+    options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
+    auto& tree = device.provide<TreeDatabase>(
+        std::make_unique<RedisClusterTreeDatabase>(options, queue, log, device.clock()));
+    auto* clusterTree = static_cast<RedisClusterTreeDatabase*>(&tree);
+    const auto patience = options.connectTimeout + options.commandTimeout;
+    probe = [clusterTree, patience] { return clusterTree->awaitAnswers(patience) && clusterTree->online(); };
   } else if (db != "embedded" && parseRedisUrl(db)) {
     RedisTreeOptions options;
     options.endpoint = *parseRedisUrl(db);

@@ -54,8 +54,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--db" && i + 1 < argc) {
       options.db = argv[++i];
       // A misspelt address would play the scripts on the embedded database and pass unnoticed.
-      if (options.db != "embedded" && !parseRedisUrl(options.db) && !parseServiceUrl(options.db)) {
-        std::cerr << "--db must be embedded, redis://HOST:PORT, rediss://HOST:PORT or qvs://HOST:PORT[,HOST:PORT...]\n";
+      if (options.db != "embedded" && !parseRedisUrl(options.db) && !parseRedisClusterUrl(options.db) &&
+          !parseServiceUrl(options.db)) {
+        std::cerr << "--db must be embedded, redis://HOST:PORT, rediss://HOST:PORT, redis+cluster://HOST:PORT or "
+                     "qvs://HOST:PORT[,HOST:PORT...]\n";
         return 2;
       }
     } else if (arg == "--screenshots" && i + 1 < argc) {

@@ -22,7 +22,7 @@ if [ $# -ne 2 ] || { [ "$1" != start ] && [ "$1" != stop ]; }; then
   echo "usage: $0 start|stop DIR" >&2
   exit 2
 fi
-dir="$2"
+dir="$(realpath -m "$2")"  # the servers are given absolute paths
 nodes=6
 
 random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }

@@ -87,12 +87,12 @@ fi
 # The game may call the tree functions and listen to change channels. Redis checks the commands a
 # function runs against its caller's rules, so the user also holds the few data commands the
 # functions use, limited to the tree's keys (qv:*); the game also reads nodes with two of them
-# (HMGET, ZRANGE) without a function, which costs the server only the bytes returned. It holds no
-# other command: no SET or GET, no
+# (HMGET, ZRANGE) without a function, which costs the server only the bytes returned. Of CLUSTER
+# it holds SLOTS only, to find a cluster's primaries. It holds no other command: no SET or GET, no
 # EVAL, no key listing, no FLUSHALL, CONFIG, ACL or FUNCTION. One command, so a game logging in
 # meanwhile sees either the old rules or the new ones; the password comes last, from stdin.
 printf '>%s' "$QUORVALLE_REDIS_PASSWORD" | run "${cli[@]}" -x ACL SETUSER "$game_user" reset resetchannels resetkeys \
-  -@all +fcall +fcall_ro +ssubscribe +sunsubscribe +ping \
+  -@all +fcall +fcall_ro +ssubscribe +sunsubscribe +ping '+cluster|slots' \
   +hget +hmget +hset +hdel +zadd +zrem +zrange +zcard +spublish +pexpire \
   '~qv:*' '&qv:*' on >/dev/null
 

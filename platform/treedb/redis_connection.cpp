@@ -316,6 +316,16 @@ std::optional<RedisEndpoint> parseRedisUrl(std::string_view url) {
   return RedisEndpoint{std::string(host), uint16_t(value), tls, {}};
 }
 
+std::optional<RedisEndpoint> parseRedisClusterUrl(std::string_view url) {
+  for (std::string_view scheme : {"redis+cluster://", "rediss+cluster://"}) {
+    if (url.substr(0, scheme.size()) != scheme) continue;
+    const std::string plain = std::string(scheme.substr(0, scheme.find('+'))) + "://" +
+                              std::string(url.substr(scheme.size()));
+    return parseRedisUrl(plain);
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<RedisConnection> RedisConnection::open(const RedisEndpoint& endpoint,
                                                        const RedisCredentials& credentials,
                                                        std::chrono::milliseconds connectTimeout,

@@ -38,6 +38,8 @@ void blockBrokenPipeSignal();
 // "redis://HOST:PORT" (also "HOST:PORT") or, for TLS, "rediss://HOST:PORT"; empty when it is not
 // that form.
 std::optional<RedisEndpoint> parseRedisUrl(std::string_view url);
+// A node of a Redis Cluster: "redis+cluster://HOST:PORT", or "rediss+cluster://HOST:PORT" for TLS.
+std::optional<RedisEndpoint> parseRedisClusterUrl(std::string_view url);
 
 // Supplied by the caller from configuration or the environment; never built into the code.
 // An empty user logs in as Redis's default user with the password (if any).

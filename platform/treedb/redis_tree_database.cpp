@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -31,14 +34,20 @@ RemoteTreeClient::Settings remoteSettings(const RedisTreeOptions& options) {
 
 }  // namespace
 
+// On a cluster, where a shard's client connects: the primary serving its slots now, worked out
+// anew from the cluster's slots first when `refresh` (the last attempt failed, or the server said
+// the slots moved). Empty when no primary is known.
+using ShardEndpoint = std::function<std::optional<RedisEndpoint>(bool refresh)>;
+
 // The transport: two connections (commands, subscriptions) on one poll loop. The waiting writes,
 // the update at work, settles and the listeners' values are RemoteTreeClient's.
 class RedisTreeDatabase::Link final : public RemoteTreeClient {
  public:
-  Link(RedisTreeOptions options, MainThreadQueue& queue, Log& log)
+  Link(RedisTreeOptions options, MainThreadQueue& queue, Log& log, ShardEndpoint shard = {})
       : RemoteTreeClient(remoteSettings(options), queue, log), options_(std::move(options)),
-        wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), device_(newClientRunId()) {
-    where_ = options_.endpoint.host + ":" + std::to_string(options_.endpoint.port);
+        wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), device_(newClientRunId()), shard_(std::move(shard)),
+        endpoint_(options_.endpoint) {
+    where_ = endpoint_.host + ":" + std::to_string(endpoint_.port);
   }
   ~Link() override {
     if (wakeFd_ >= 0) close(wakeFd_);
@@ -202,7 +211,14 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   void tryConnect() {
     std::string error;
-    auto cmd = RedisConnection::open(options_.endpoint, options_.credentials, options_.connectTimeout,
+    if (shard_) {
+      const std::optional<RedisEndpoint> primary = shard_(std::exchange(refreshShard_, true));
+      if (primary) {
+        endpoint_ = *primary;
+        where_ = endpoint_.host + ":" + std::to_string(endpoint_.port);
+      }
+    }
+    auto cmd = RedisConnection::open(endpoint_, options_.credentials, options_.connectTimeout,
                                      options_.commandTimeout, error);
     std::unique_ptr<RedisConnection> sub;
     if (cmd) {
@@ -215,7 +231,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         version.reset();
       }
       if (version)
-        sub = RedisConnection::open(options_.endpoint, options_.credentials, options_.connectTimeout,
+        sub = RedisConnection::open(endpoint_, options_.credentials, options_.connectTimeout,
                                     options_.commandTimeout, error);
     }
     if (!sub) {
@@ -228,6 +244,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     }
     cmd_ = std::move(cmd);
     sub_ = std::move(sub);
+    refreshShard_ = false;
     lastHeard_ = SteadyClock::now();
     cameOnline(where_);
   }
@@ -456,6 +473,17 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         disconnect("the server sent a reply nobody asked for");
         break;
       }
+      if (shard_ && reply.isError() && parseRedisRedirect(reply.text)) {
+        // This node does not serve the slot (now): a failover, or the cluster changing hands.
+        // The command stays unanswered, so it is sent again (a write as sent before) to the
+        // primary the cluster names next.
+        // FIXME(ASK and slots resharded to another shard: send the command to the node named, with
+        // ASKING, or hand the top-level node's operations to that shard's client) — until then
+        // such commands wait here, tried again every reconnectDelay, until the slot is back.
+        refreshShard_ = true;
+        disconnect("the cluster answered " + printableServerText(reply.text));
+        break;
+      }
       InFlight f = std::move(inFlight_.front());
       inFlight_.pop_front();
       onCommandReply(f, reply);
@@ -564,7 +592,11 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         onMessage(reply.elements[1].text, reply.elements[2].text);
       return;
     }
-    if (reply.isError() || subExpect_.empty()) {
+    // A cluster node that stops serving a channel's slot ends its subscription unasked.
+    const bool unasked = isArray && kind == "sunsubscribe" &&
+                         (subExpect_.empty() || subExpect_.front().kind != SubExpect::Kind::kUnsubscribe);
+    if (reply.isError() || subExpect_.empty() || unasked) {
+      if (shard_) refreshShard_ = true;
       disconnect("the subscription connection answered " + printableServerText(reply.isError() ? reply.text : kind));
       return;
     }
@@ -651,6 +683,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   std::string where_;
   const int wakeFd_;
   const std::string device_;  // this client's name on the server's write records
+  const ShardEndpoint shard_;
+  bool refreshShard_ = false;  // the next attempt asks the cluster where the shard is first
+  RedisEndpoint endpoint_;     // where the connection goes (on a cluster: the shard's primary)
   std::thread thread_;
 
   std::mutex inboxMutex_;
@@ -673,5 +708,340 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
 RedisTreeDatabase::RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock)
     : RemoteTreeDatabase(std::make_shared<Link>(std::move(options), queue, log), queue, log, clock) {}
+
+// ---- a Redis Cluster ---------------------------------------------------------------------------
+// One Link per shard, made when the first operation on one of its slots comes. A shard is known
+// by the lowest slot it serves, which stays its own when a replica takes over from its primary:
+// the Link then finds the new primary on its next attempt. Operations issued before the slots are
+// known (or while no primary serves their slot) wait here, in their order, and go to their Links
+// once they are.
+class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public std::enable_shared_from_this<Cluster> {
+ public:
+  using Link = RedisTreeDatabase::Link;
+  using Op = RemoteTreeClient::Op;
+
+  Cluster(RedisTreeOptions options, MainThreadQueue& queue, Log& log, std::function<void()> noteDropped)
+      : options_(std::move(options)), queue_(queue), log_(log), noteDropped_(std::move(noteDropped)) {
+    known_.push_back(options_.endpoint);
+    for (const auto& seed : options_.clusterSeeds) known_.push_back(seed);
+    shardOfSlot_.fill(-1);
+  }
+
+  void start() {
+    thread_ = std::thread([self = shared_from_this()] { self->discover(); });
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wanted_.notify_all();
+    routed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::map<int, std::shared_ptr<Link>> links;
+    {
+      std::lock_guard lock(mutex_);
+      links.swap(links_);
+      for (auto& op : held_)
+        if (op.registration) op.registration->active.store(false, std::memory_order_release);
+      held_.clear();
+    }
+    for (auto& [shard, link] : links) link->stop();
+  }
+
+  void submit(Op op) {
+    std::unique_lock lock(mutex_);
+    if (held_.empty()) {
+      if (std::shared_ptr<Link> link = linkFor(topOf(op))) {
+        if (op.registration) attachedTo_[op.registration.get()] = link;
+        lock.unlock();
+        dispatch(*link, std::move(op));
+        return;
+      }
+    }
+    const bool isWrite = op.type == Op::Type::kWrite || op.type == Op::Type::kUpdate;
+    if ((op.type == Op::Type::kRead && failedOnce_) || (isWrite && heldWrites_ >= options_.maxWaitingWrites)) {
+      lock.unlock();
+      if (isWrite) {
+        log_.debug("tree database: dropped the write to " + joinPath(op.path) + ": too many writes wait for the cluster");
+        noteDropped_();
+      }
+      refuse(std::move(op));
+      return;
+    }
+    if (isWrite) ++heldWrites_;
+    held_.push_back(std::move(op));
+    refreshWanted_ = true;
+    lock.unlock();
+    wanted_.notify_all();
+  }
+
+  void detach(const std::shared_ptr<ListenerRegistration>& registration) override {
+    std::unique_lock lock(mutex_);
+    auto found = attachedTo_.find(registration.get());
+    if (found == attachedTo_.end()) {
+      // Still waiting for the cluster's slots: it never reaches a Link.
+      std::erase_if(held_, [&](const Op& op) { return op.registration == registration; });
+      return;
+    }
+    std::shared_ptr<Link> link = found->second.lock();
+    attachedTo_.erase(found);
+    lock.unlock();
+    if (link) link->detach(registration);
+  }
+
+  // Waits for the operations still waiting for the cluster's slots (a settle), then asks every
+  // Link in turn within what is left of `timeout`.
+  bool wait(bool settle, std::chrono::milliseconds timeout) {
+    const auto deadline = SteadyClock::now() + timeout;
+    std::vector<std::shared_ptr<Link>> links;
+    {
+      std::unique_lock lock(mutex_);
+      if (settle && !routed_.wait_until(lock, deadline, [&] { return held_.empty() || stopping_; })) return false;
+      for (auto& [shard, link] : links_) links.push_back(link);
+    }
+    bool ok = true;
+    for (auto& link : links) {
+      const auto left = std::max(std::chrono::milliseconds(0),
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()));
+      ok = (settle ? link->settle(left) : link->awaitAnswers(left)) && ok;
+    }
+    return ok;
+  }
+
+  bool online() {
+    std::lock_guard lock(mutex_);
+    if (primaries_.empty()) return false;
+    for (auto& [shard, link] : links_)
+      if (!link->online()) return false;
+    return true;
+  }
+
+ private:
+  // The top-level key an operation is on (a listener's is its registration's).
+  static const std::string& topOf(const Op& op) {
+    return op.registration ? op.registration->path.front() : op.path.front();
+  }
+
+  static void dispatch(Link& link, Op op) {
+    switch (op.type) {
+      case Op::Type::kWrite: return link.write(op.path, std::move(op.value), std::move(op.writeDone));
+      case Op::Type::kRead: return link.read(op.path, std::move(op.done));
+      case Op::Type::kUpdate: return link.update(op.path, std::move(op.change), std::move(op.updateDone));
+      case Op::Type::kAttach: return link.listen(std::move(op.registration));
+      default: return;
+    }
+  }
+
+  // An operation that will not reach the cluster: a read fails, a write is not stored.
+  void refuse(Op op) {
+    if (op.done) queue_.post([done = std::move(op.done)] { done(std::nullopt); });
+    if (op.updateDone) queue_.post([done = std::move(op.updateDone)] { done(UpdateResult{}); });
+    if (op.writeDone) queue_.post([done = std::move(op.writeDone)] { done(false); });
+  }
+
+  // The Link of `top`'s shard, made when it is the first; nullptr while no primary is known to
+  // serve its slot. Under mutex_.
+  std::shared_ptr<Link> linkFor(const std::string& top) {
+    const int shard = shardOfSlot_[redisSlotOf(top)];
+    if (shard < 0) return nullptr;
+    auto& link = links_[shard];
+    if (!link) {
+      std::weak_ptr<Cluster> self = weak_from_this();
+      link = std::make_shared<Link>(options_, queue_, log_, [self, shard](bool refresh) -> std::optional<RedisEndpoint> {
+        auto cluster = self.lock();
+        if (!cluster) return std::nullopt;
+        return cluster->primaryOf(shard, refresh);
+      });
+      link->start();
+    }
+    return link;
+  }
+
+  std::optional<RedisEndpoint> primaryOf(int shard, bool refresh) {
+    if (refresh) learnSlots();
+    std::lock_guard lock(mutex_);
+    auto found = primaries_.find(shard);
+    if (found == primaries_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // Asks the known nodes in turn for the cluster's slots; true when one answered. One question at
+  // a time: a Link that asks while another's question is out takes that answer.
+  bool learnSlots() {
+    const auto asked = SteadyClock::now();
+    std::lock_guard turn(learning_);
+    std::vector<RedisEndpoint> nodes;
+    {
+      std::lock_guard lock(mutex_);
+      if (learnedAt_ >= asked) return !primaries_.empty();
+      nodes = known_;
+    }
+    std::string why;
+    for (const RedisEndpoint& node : nodes) {
+      std::string error;
+      auto connection = RedisConnection::open(node, options_.credentials, options_.connectTimeout,
+                                              options_.commandTimeout, error);
+      std::optional<RedisReply> reply;
+      if (connection) reply = connection->command({"CLUSTER", "SLOTS"}, error);
+      std::optional<std::vector<RedisSlotRange>> ranges;
+      if (reply && !reply->isError()) ranges = parseClusterSlots(*reply);
+      if (!ranges) {
+        why = node.host + ":" + std::to_string(node.port) + ": " +
+              (reply && reply->isError() ? printableServerText(reply->text)
+                                         : error.empty() ? std::string("not a cluster's answer") : error);
+        continue;
+      }
+      // A shard by the lowest slot its primary serves.
+      std::map<std::string, int> shardOfPrimary;
+      for (const auto& range : *ranges) {
+        auto [it, fresh] = shardOfPrimary.emplace(range.id, range.first);
+        if (!fresh) it->second = std::min<int>(it->second, range.first);
+      }
+      std::lock_guard lock(mutex_);
+      shardOfSlot_.fill(-1);
+      primaries_.clear();
+      for (const auto& range : *ranges) {
+        const int shard = shardOfPrimary[range.id];
+        for (size_t slot = range.first; slot <= range.last; ++slot) shardOfSlot_[slot] = shard;
+        RedisEndpoint primary = options_.endpoint;  // TLS and its CA as given
+        primary.host = range.host;
+        primary.port = range.port;
+        primaries_[shard] = primary;
+        if (std::none_of(known_.begin(), known_.end(), [&](const RedisEndpoint& e) {
+              return e.host == primary.host && e.port == primary.port;
+            }))
+          known_.push_back(primary);
+      }
+      learnedAt_ = SteadyClock::now();
+      return true;
+    }
+    log_.debug("tree database: no node of the cluster told its slots (" + why + ")");
+    std::lock_guard lock(mutex_);
+    learnedAt_ = SteadyClock::now();
+    return false;
+  }
+
+  // While operations wait for the slots: learns them, every reconnectDelay until they are known.
+  void discover() {
+    bool reported = false;
+    while (true) {
+      {
+        std::unique_lock lock(mutex_);
+        wanted_.wait(lock, [&] { return stopping_ || refreshWanted_; });
+        if (stopping_) return;
+        refreshWanted_ = false;
+      }
+      const bool learned = learnSlots();
+      std::vector<std::pair<std::shared_ptr<Link>, Op>> routed;
+      std::deque<Op> failed;
+      {
+        std::lock_guard lock(mutex_);
+        std::deque<Op> waiting;
+        waiting.swap(held_);
+        heldWrites_ = 0;
+        for (auto& op : waiting) {
+          std::shared_ptr<Link> link = held_.empty() ? linkFor(topOf(op)) : nullptr;
+          if (link) {
+            if (op.registration) attachedTo_[op.registration.get()] = link;
+            routed.emplace_back(std::move(link), std::move(op));
+          } else if (op.type == Op::Type::kRead) {
+            failed.push_back(std::move(op));
+          } else {
+            if (op.type == Op::Type::kWrite || op.type == Op::Type::kUpdate) ++heldWrites_;
+            held_.push_back(std::move(op));
+          }
+        }
+        failedOnce_ = !learned;
+        // Handed over in their order before anything issued later can pass them.
+        for (auto& [link, op] : routed) dispatch(*link, std::move(op));
+        if (!held_.empty()) refreshWanted_ = true;
+      }
+      routed_.notify_all();
+      for (auto& op : failed) refuse(std::move(op));
+      if (!learned && !reported) {
+        log_.warning("tree database: can't learn the Redis Cluster's slots from " + options_.endpoint.host + ":" +
+                     std::to_string(options_.endpoint.port) + "; the game goes on offline and tries again every " +
+                     std::to_string(options_.reconnectDelay.count()) + " ms");
+        reported = true;
+      }
+      if (learned) reported = false;
+      std::unique_lock lock(mutex_);
+      if (refreshWanted_) wanted_.wait_for(lock, options_.reconnectDelay, [&] { return stopping_; });
+    }
+  }
+
+  const RedisTreeOptions options_;
+  MainThreadQueue& queue_;
+  Log& log_;
+  const std::function<void()> noteDropped_;
+  std::thread thread_;
+  std::mutex learning_;  // one CLUSTER SLOTS question at a time
+
+  std::mutex mutex_;  // everything below
+  std::condition_variable wanted_;  // the discovery thread: learn the slots, or stop
+  std::condition_variable routed_;  // the waiting operations went to their Links
+  bool stopping_ = false;
+  bool refreshWanted_ = false;
+  bool failedOnce_ = false;  // the last attempt to learn the slots failed: reads fail, as offline
+  std::vector<RedisEndpoint> known_;  // nodes to ask for the slots: the given ones and every primary seen
+  std::array<int, kRedisClusterSlots> shardOfSlot_;
+  std::map<int, RedisEndpoint> primaries_;      // by shard
+  std::map<int, std::shared_ptr<Link>> links_;  // by shard
+  std::map<const ListenerRegistration*, std::weak_ptr<Link>> attachedTo_;
+  std::deque<Op> held_;
+  size_t heldWrites_ = 0;
+  SteadyClock::time_point learnedAt_;
+};
+
+RedisClusterTreeDatabase::RedisClusterTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log,
+                                                   const Clock& clock)
+    : TreeDatabase(queue, log, clock),
+      cluster_(std::make_shared<Cluster>(std::move(options), queue, log, [this] { noteRefused(); })) {
+  cluster_->start();
+}
+
+RedisClusterTreeDatabase::~RedisClusterTreeDatabase() { cluster_->stop(); }
+
+bool RedisClusterTreeDatabase::doSettle(std::chrono::milliseconds timeout) { return cluster_->wait(true, timeout); }
+
+bool RedisClusterTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) { return cluster_->wait(false, timeout); }
+
+bool RedisClusterTreeDatabase::online() const { return cluster_->online(); }
+
+void RedisClusterTreeDatabase::doWrite(const TreePath& path, NodePtr value, WriteDone done) {
+  RemoteTreeClient::Op op;
+  op.type = RemoteTreeClient::Op::Type::kWrite;
+  op.path = path;
+  op.value = std::move(value);
+  op.writeDone = std::move(done);
+  cluster_->submit(std::move(op));
+}
+
+void RedisClusterTreeDatabase::doRead(const TreePath& path, ReadContinuation done) {
+  RemoteTreeClient::Op op;
+  op.type = RemoteTreeClient::Op::Type::kRead;
+  op.path = path;
+  op.done = std::move(done);
+  cluster_->submit(std::move(op));
+}
+
+void RedisClusterTreeDatabase::doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) {
+  RemoteTreeClient::Op op;
+  op.type = RemoteTreeClient::Op::Type::kUpdate;
+  op.path = path;
+  op.change = std::move(change);
+  op.updateDone = std::move(done);
+  cluster_->submit(std::move(op));
+}
+
+ListenerHandle RedisClusterTreeDatabase::doListen(std::shared_ptr<ListenerRegistration> registration) {
+  RemoteTreeClient::Op op;
+  op.type = RemoteTreeClient::Op::Type::kAttach;
+  op.registration = registration;
+  cluster_->submit(std::move(op));
+  return ListenerHandle(std::move(registration), cluster_);
+}
 
 }  // namespace quorvalle

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/treedb/redis_connection.h"
 #include "platform/treedb/remote_tree_client.h"
@@ -46,6 +47,8 @@ struct RedisTreeOptions {
   // Writes kept while the server is away (or has not confirmed them yet).
   size_t maxWaitingWrites = 10'000;
   size_t maxWaitingBytes = 32u << 20;
+  // RedisClusterTreeDatabase: more nodes of the cluster to ask for its slots, besides `endpoint`.
+  std::vector<RedisEndpoint> clusterSeeds;
 };
 
 class RedisTreeDatabase final : public RemoteTreeDatabase {
@@ -56,7 +59,39 @@ class RedisTreeDatabase final : public RemoteTreeDatabase {
   RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
 
  private:
+  friend class RedisClusterTreeDatabase;
   class Link;
+};
+
+// The Redis backend on a Redis Cluster: `endpoint` (and any of `clusterSeeds`) is one of its
+// nodes, asked for the cluster's slots (CLUSTER SLOTS). Each top-level node's operations go to
+// the client of the shard serving its slot: one RedisTreeDatabase client (with its command and
+// subscription connection) per shard used, so every rule above holds per top-level node. A
+// device's writes to top-level nodes of different shards may land in another order than it
+// issued them. When a primary dies its shard's client reconnects to the replica that takes over
+// (it asks the cluster for its slots anew after every failed attempt and whenever a node answers
+// MOVED, ASK, CLUSTERDOWN or TRYAGAIN), sends its waiting writes again and reads its listened
+// nodes anew. Operations issued before the slots are known wait for them; reads fail while no
+// node answers, as offline.
+class RedisClusterTreeDatabase final : public TreeDatabase {
+ public:
+  RedisClusterTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
+  ~RedisClusterTreeDatabase() override;
+
+  bool doSettle(std::chrono::milliseconds timeout) override;
+  bool awaitAnswers(std::chrono::milliseconds timeout) override;
+  // The slots are known and every shard's client in use is online. Any thread.
+  bool online() const;
+
+ protected:
+  void doWrite(const TreePath& path, NodePtr value, WriteDone done) override;
+  void doRead(const TreePath& path, ReadContinuation done) override;
+  ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
+  void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
+
+ private:
+  class Cluster;
+  std::shared_ptr<Cluster> cluster_;
 };
 
 }  // namespace quorvalle

@@ -268,6 +268,79 @@ std::optional<TreeChange> parseTreeChange(std::string_view message) {
   return change;
 }
 
+uint16_t redisSlotOf(std::string_view top) {
+  // CRC-16/XMODEM of the hash tag, as Redis Cluster hashes keys.
+  uint16_t crc = 0;
+  for (unsigned char c : tagOf(top)) {
+    crc = uint16_t(crc ^ (uint16_t(c) << 8));
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+  }
+  return uint16_t(crc % kRedisClusterSlots);
+}
+
+namespace {
+
+bool parsePort(std::string_view text, uint16_t& port) {
+  uint64_t n = 0;
+  if (!parseUnsigned(text, n) || n == 0 || n > 65535) return false;
+  port = uint16_t(n);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<RedisSlotRange>> parseClusterSlots(const RedisReply& reply) {
+  if (reply.type != RedisReply::Type::kArray) return std::nullopt;
+  std::vector<RedisSlotRange> ranges;
+  for (const RedisReply& entry : reply.elements) {
+    if (entry.type != RedisReply::Type::kArray || entry.elements.size() < 3) return std::nullopt;
+    const RedisReply& first = entry.elements[0];
+    const RedisReply& last = entry.elements[1];
+    const RedisReply& primary = entry.elements[2];
+    if (first.type != RedisReply::Type::kInteger || last.type != RedisReply::Type::kInteger ||
+        first.integer < 0 || last.integer < first.integer || last.integer >= static_cast<long long>(kRedisClusterSlots) ||
+        primary.type != RedisReply::Type::kArray || primary.elements.size() < 3 ||
+        primary.elements[0].type != RedisReply::Type::kString || primary.elements[0].text.empty() ||
+        primary.elements[1].type != RedisReply::Type::kInteger || primary.elements[1].integer <= 0 ||
+        primary.elements[1].integer > 65535 || primary.elements[2].type != RedisReply::Type::kString)
+      return std::nullopt;
+    ranges.push_back(RedisSlotRange{uint16_t(first.integer), uint16_t(last.integer), primary.elements[0].text,
+                                    uint16_t(primary.elements[1].integer), primary.elements[2].text});
+  }
+  return ranges;
+}
+
+std::optional<RedisRedirect> parseRedisRedirect(std::string_view error) {
+  RedisRedirect redirect;
+  if (error.starts_with("CLUSTERDOWN")) {
+    redirect.kind = RedisRedirect::Kind::kClusterDown;
+    return redirect;
+  }
+  if (error.starts_with("TRYAGAIN")) {
+    redirect.kind = RedisRedirect::Kind::kTryAgain;
+    return redirect;
+  }
+  std::string_view rest;
+  if (error.starts_with("MOVED ")) {
+    rest = error.substr(6);
+  } else if (error.starts_with("ASK ")) {
+    redirect.kind = RedisRedirect::Kind::kAsk;
+    rest = error.substr(4);
+  } else {
+    return std::nullopt;
+  }
+  const size_t space = rest.find(' ');
+  const size_t colon = rest.rfind(':');
+  uint64_t slot = 0;
+  if (space == std::string_view::npos || colon == std::string_view::npos || colon < space + 2 ||
+      !parseUnsigned(rest.substr(0, space), slot) || slot >= kRedisClusterSlots ||
+      !parsePort(rest.substr(colon + 1), redirect.port))
+    return std::nullopt;
+  redirect.slot = uint16_t(slot);
+  redirect.host = std::string(rest.substr(space + 1, colon - space - 1));
+  return redirect;
+}
+
 std::string netstring(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
 
 }  // namespace quorvalle

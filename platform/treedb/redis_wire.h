@@ -98,6 +98,33 @@ struct TreeChange {
 };
 std::optional<TreeChange> parseTreeChange(std::string_view message);
 
+// ---- Redis Cluster ----------------------------------------------------------------------------
+// Every key and the channel of a top-level node share its hash tag, so the node lives in one of
+// the cluster's 16,384 slots and one primary serves all of it.
+inline constexpr size_t kRedisClusterSlots = 16384;
+uint16_t redisSlotOf(std::string_view top);
+
+// One range of slots and the primary that serves it, from CLUSTER SLOTS.
+struct RedisSlotRange {
+  uint16_t first = 0;
+  uint16_t last = 0;
+  std::string host;
+  uint16_t port = 0;
+  std::string id;  // the primary's node id
+};
+// Empty when the reply is not CLUSTER SLOTS's (a range out of bounds, no primary, a bad port).
+std::optional<std::vector<RedisSlotRange>> parseClusterSlots(const RedisReply& reply);
+
+// An error that says the node does not serve the key's slot (now): MOVED and ASK name the node
+// that does, CLUSTERDOWN and TRYAGAIN name none (the cluster is changing hands).
+struct RedisRedirect {
+  enum class Kind { kMoved, kAsk, kClusterDown, kTryAgain } kind = Kind::kMoved;
+  uint16_t slot = 0;
+  std::string host;
+  uint16_t port = 0;
+};
+std::optional<RedisRedirect> parseRedisRedirect(std::string_view error);
+
 // The netstring form the functions publish in, for building messages in tests.
 std::string netstring(std::string_view text);
 

@@ -143,6 +143,49 @@ TEST(RedisWire, APlainReadIsShapedAsTheFunctionsReadAndFallsBackWhenTheNodeChang
   EXPECT_EQ(large.commands[1], (std::vector<std::string>{"HMGET", "qv:{t}:v", "#rev", "/a/" + std::to_string(kPlainReadPiece)}));
 }
 
+TEST(RedisWire, ATopLevelNodeHashesToTheSlotOfItsTagAndClusterRepliesParse) {
+  // Slots as the cluster computes them (CLUSTER KEYSLOT of the keys), braces written in the tag.
+  const std::vector<std::pair<std::string, uint16_t>> slots = {
+      {"foo", 12182}, {"123456789", 12739}, {"}", 14708}, {"bench_1", 4515}};
+  for (const auto& [top, slot] : slots) EXPECT_EQ(redisSlotOf(top), slot) << top;
+  EXPECT_NE(redisSlotOf("}"), redisSlotOf("%"));
+
+  auto integer = [](long long n) {
+    RedisReply r;
+    r.type = RedisReply::Type::kInteger;
+    r.integer = n;
+    return r;
+  };
+  auto node = [&](std::string host, long long port, std::string id) { return array({str(host), integer(port), str(id)}); };
+  const RedisReply good = array({array({integer(0), integer(5460), node("10.0.0.1", 7000, "a"), node("10.0.0.4", 7003, "d")}),
+                                 array({integer(5461), integer(16383), node("10.0.0.2", 7001, "b")})});
+  const auto ranges = parseClusterSlots(good);
+  ASSERT_TRUE(ranges);
+  ASSERT_EQ(ranges->size(), 2u);
+  EXPECT_EQ((*ranges)[1].first, 5461);
+  EXPECT_EQ((*ranges)[1].last, 16383);
+  EXPECT_EQ((*ranges)[0].host, "10.0.0.1");
+  EXPECT_EQ((*ranges)[0].port, 7000);
+  EXPECT_EQ((*ranges)[0].id, "a");
+  for (const RedisReply& odd : {str("x"), array({array({integer(0), integer(16384), node("h", 1, "a")})}),
+                                array({array({integer(9), integer(3), node("h", 1, "a")})}),
+                                array({array({integer(0), integer(3), node("h", 70000, "a")})}),
+                                array({array({integer(0), integer(3)})})})
+    EXPECT_FALSE(parseClusterSlots(odd));
+
+  const auto moved = parseRedisRedirect("MOVED 3999 127.0.0.1:6381");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->kind, RedisRedirect::Kind::kMoved);
+  EXPECT_EQ(moved->slot, 3999);
+  EXPECT_EQ(moved->host, "127.0.0.1");
+  EXPECT_EQ(moved->port, 6381);
+  EXPECT_EQ(parseRedisRedirect("ASK 1 ::1:7000")->host, "::1");
+  EXPECT_EQ(parseRedisRedirect("CLUSTERDOWN The cluster is down")->kind, RedisRedirect::Kind::kClusterDown);
+  EXPECT_EQ(parseRedisRedirect("TRYAGAIN Multiple keys request during rehashing")->kind, RedisRedirect::Kind::kTryAgain);
+  for (std::string_view odd : {"QVTREE bad key", "MOVED", "MOVED x h:1", "MOVED 16384 h:1", "MOVED 1 h:0", "MOVED 1 :5"})
+    EXPECT_FALSE(parseRedisRedirect(odd)) << odd;
+}
+
 // A text with values below it (written around the functions) read as the text or as the values
 // below it, by the order the server happened to list them in.
 TEST(RedisWire, ATextWithValuesBelowItWrittenAroundTheFunctionsReadsAsTheTextInAnyOrder) {

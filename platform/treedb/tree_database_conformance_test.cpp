@@ -1,6 +1,7 @@
 // The behaviours the game relies on, run against every backend: the embedded store, a Redis
 // server, and quorvalle-server in front of that Redis server (both skipped unless
-// QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one).
+// QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one), and a Redis Cluster (skipped
+// unless QUORVALLE_TEST_REDIS_CLUSTER names one; scripts/local-cluster.sh starts one).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +47,21 @@ class RedisBackend {
 
  private:
   std::optional<testing::RedisTestServer> server_;
+};
+
+class RedisClusterBackend {
+ public:
+  bool available(std::string& why) {
+    cluster_ = testing::redisTestCluster(why);
+    return cluster_.has_value();
+  }
+  std::unique_ptr<TreeDatabase> connect(TestDevice& device) {
+    return std::make_unique<RedisClusterTreeDatabase>(testing::redisClusterTestOptions(*cluster_, cluster_->game),
+                                                      device.queue, device.log, device.clock);
+  }
+
+ private:
+  std::optional<testing::RedisTestCluster> cluster_;
 };
 
 class ServiceBackend {
@@ -164,13 +180,14 @@ class TreeDatabaseConformance : public ::testing::Test {
   std::vector<std::unique_ptr<TestDevice>> devices_;
 };
 
-using Backends = ::testing::Types<EmbeddedBackend, RedisBackend, ServiceBackend>;
+using Backends = ::testing::Types<EmbeddedBackend, RedisBackend, RedisClusterBackend, ServiceBackend>;
 class BackendNames {
  public:
   template <typename T>
   static std::string GetName(int) {
     if constexpr (std::is_same_v<T, EmbeddedBackend>) return "Embedded";
     if constexpr (std::is_same_v<T, RedisBackend>) return "Redis";
+    if constexpr (std::is_same_v<T, RedisClusterBackend>) return "RedisCluster";
     return "Service";
   }
 };

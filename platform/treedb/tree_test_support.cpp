@@ -106,6 +106,37 @@ std::optional<RedisTestServer> redisTestServer(std::string& why) {
   return server;
 }
 
+std::optional<RedisTestCluster> redisTestCluster(std::string& why) {
+  const std::string addresses = env("QUORVALLE_TEST_REDIS_CLUSTER");
+  if (addresses.empty()) {
+    why = "QUORVALLE_TEST_REDIS_CLUSTER is not set: run `eval \"$(scripts/local-cluster.sh start DIR)\"` to test "
+          "against a Redis Cluster";
+    return std::nullopt;
+  }
+  RedisTestCluster cluster;
+  size_t from = 0;
+  while (from <= addresses.size()) {
+    const size_t comma = std::min(addresses.find(',', from), addresses.size());
+    auto endpoint = parseRedisUrl(addresses.substr(from, comma - from));
+    if (!endpoint) {
+      why = "QUORVALLE_TEST_REDIS_CLUSTER is not HOST:PORT,HOST:PORT,...: " + addresses;
+      return std::nullopt;
+    }
+    cluster.nodes.push_back(*endpoint);
+    from = comma + 1;
+  }
+  cluster.game = {env("QUORVALLE_TEST_REDIS_CLUSTER_USER"), env("QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD")};
+  cluster.admin = {env("QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_USER"), env("QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_PASSWORD")};
+  if (cluster.admin.user.empty()) cluster.admin.user = "default";
+  return cluster;
+}
+
+RedisTreeOptions redisClusterTestOptions(const RedisTestCluster& cluster, const RedisCredentials& credentials) {
+  RedisTreeOptions options = redisTestOptions(cluster.nodes.front(), credentials);
+  options.clusterSeeds.assign(cluster.nodes.begin() + 1, cluster.nodes.end());
+  return options;
+}
+
 RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials) {
   RedisTreeOptions options;
   options.endpoint = endpoint;

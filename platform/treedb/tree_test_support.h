@@ -59,6 +59,20 @@ std::optional<RedisTestServer> redisTestServer(std::string& why);
 
 RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials);
 
+// The Redis Cluster the tests use, from the environment that scripts/local-cluster.sh prints:
+//   QUORVALLE_TEST_REDIS_CLUSTER=HOST:PORT,HOST:PORT,...   (its nodes)
+//   QUORVALLE_TEST_REDIS_CLUSTER_USER, QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD    (the game's user)
+//   QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_USER (default "default"), ..._ADMIN_PASSWORD
+struct RedisTestCluster {
+  std::vector<RedisEndpoint> nodes;
+  RedisCredentials game;
+  RedisCredentials admin;
+};
+// Empty with `why` set when QUORVALLE_TEST_REDIS_CLUSTER is not set or malformed.
+std::optional<RedisTestCluster> redisTestCluster(std::string& why);
+// A cluster client that tries again quickly, knowing every node of `cluster`.
+RedisTreeOptions redisClusterTestOptions(const RedisTestCluster& cluster, const RedisCredentials& credentials);
+
 // A redis-server of the test's own, on a free loopback port in a folder of its own, keeping its
 // data and users across a stop and a start (a restart of the server), on disk as the deployment
 // keeps them (append-only file, synced on every write). The admin is Redis's
