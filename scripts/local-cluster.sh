@@ -34,7 +34,7 @@ node_pid() {
   [ -f "$file" ] || return 1
   pid="$(cat "$file")"
   case "$pid" in ''|*[!0-9]*) return 1 ;; esac
-  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q '^redis-server ' || return 1
+  tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline" | grep -q '^redis-server ' || return 1
   echo "$pid"
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -135,6 +136,73 @@ RedisTreeOptions redisClusterTestOptions(const RedisTestCluster& cluster, const 
   RedisTreeOptions options = redisTestOptions(cluster.nodes.front(), credentials);
   options.clusterSeeds.assign(cluster.nodes.begin() + 1, cluster.nodes.end());
   return options;
+}
+
+std::unique_ptr<RedisClusterProcess> RedisClusterProcess::launch(std::string& why) {
+  std::unique_ptr<RedisClusterProcess> cluster(new RedisClusterProcess());
+  cluster->folder_ = std::filesystem::temp_directory_path() / ("quorvalle-cluster-" + randomLetters(12));
+  const uint16_t port = freeLoopbackPort();
+  if (port == 0) {
+    why = "no port for a private Redis Cluster";
+    return nullptr;
+  }
+  const int status = runProgram({"bash", std::string(QUORVALLE_SOURCE_DIR) + "/scripts/local-cluster.sh", "start",
+                                 cluster->folder_.string()},
+                                {"QUORVALLE_LOCAL_CLUSTER_PORT=" + std::to_string(port)});
+  std::ifstream env(cluster->folder_ / "env");
+  std::map<std::string, std::string> values;
+  for (std::string line; std::getline(env, line);) {
+    const size_t eq = line.find('=');
+    if (line.rfind("export ", 0) == 0 && eq != std::string::npos) values[line.substr(7, eq - 7)] = line.substr(eq + 1);
+  }
+  if (status != 0 || values["QUORVALLE_TEST_REDIS_CLUSTER"].empty()) {
+    why = "scripts/local-cluster.sh start failed with status " + std::to_string(status);
+    return nullptr;
+  }
+  const std::string& nodes = values["QUORVALLE_TEST_REDIS_CLUSTER"];
+  for (size_t from = 0; from < nodes.size();) {
+    const size_t comma = std::min(nodes.find(',', from), nodes.size());
+    if (auto endpoint = parseRedisUrl(nodes.substr(from, comma - from))) cluster->cluster_.nodes.push_back(*endpoint);
+    from = comma + 1;
+  }
+  cluster->cluster_.game = {values["QUORVALLE_TEST_REDIS_CLUSTER_USER"], values["QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD"]};
+  cluster->cluster_.admin = {values["QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_USER"],
+                             values["QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_PASSWORD"]};
+  return cluster;
+}
+
+RedisClusterProcess::~RedisClusterProcess() {
+  runProgram({"bash", std::string(QUORVALLE_SOURCE_DIR) + "/scripts/local-cluster.sh", "stop", folder_.string()}, {});
+}
+
+uint16_t RedisClusterProcess::primaryOf(const std::string& top, std::string& why) {
+  const uint16_t slot = redisSlotOf(top);
+  for (const RedisEndpoint& node : cluster_.nodes) {
+    auto connection = RedisConnection::open(node, cluster_.admin, std::chrono::seconds(1), std::chrono::seconds(2), why);
+    if (!connection) continue;
+    const auto reply = connection->command({"CLUSTER", "SLOTS"}, why);
+    if (!reply) continue;
+    if (const auto ranges = parseClusterSlots(*reply))
+      for (const auto& range : *ranges)
+        if (range.first <= slot && slot <= range.last) return range.port;
+  }
+  return 0;
+}
+
+bool RedisClusterProcess::kill(uint16_t port) {
+  for (int i = 1; i <= 6; ++i) {
+    const std::filesystem::path node = folder_ / ("node" + std::to_string(i));
+    std::ifstream config(node / "redis.conf");
+    std::string line;
+    bool ours = false;
+    while (std::getline(config, line)) ours = ours || line == "port " + std::to_string(port);
+    if (!ours) continue;
+    std::ifstream pidFile(node / "redis.pid");
+    pid_t pid = 0;
+    if (!(pidFile >> pid) || pid <= 0) return false;
+    return ::kill(pid, SIGKILL) == 0;
+  }
+  return false;
 }
 
 RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials) {

@@ -119,6 +119,27 @@ class RedisServerProcess {
   pid_t pid_ = -1;
 };
 
+// A Redis Cluster of the test's own (scripts/local-cluster.sh: three primaries and a replica of
+// each, in a folder of its own), for a test that kills its nodes; stopped and removed with it.
+class RedisClusterProcess {
+ public:
+  static std::unique_ptr<RedisClusterProcess> launch(std::string& why);
+  RedisClusterProcess(const RedisClusterProcess&) = delete;
+  RedisClusterProcess& operator=(const RedisClusterProcess&) = delete;
+  ~RedisClusterProcess();
+
+  const RedisTestCluster& cluster() const { return cluster_; }
+  // The port of the primary serving `top`'s slot now; 0 when no node tells.
+  uint16_t primaryOf(const std::string& top, std::string& why);
+  // Kills the node on `port` without warning (SIGKILL); false when it is not one of this cluster's.
+  bool kill(uint16_t port);
+
+ private:
+  RedisClusterProcess() = default;
+  std::filesystem::path folder_;
+  RedisTestCluster cluster_;
+};
+
 // A quorvalle-server of the test's own on a loopback port, without TLS unless `extraArgs` give a
 // certificate, serving `redis` as `credentials`, with no limit on what one address may take
 // (`extraArgs` may give limits). Its log goes to $QUORVALLE_TEST_SERVICE_LOG when
