@@ -9,9 +9,9 @@
 //   the timed fetches, from INFO cpu as the admin); and no frame (one drain of the main-thread
 //   queue) longer than 16 ms — reported as the counter longest_frame_ms.
 //
-//   measured (one local server, a loaded machine; docs/redis.md "Reads at the cost of their
-//   bytes"): 85-88 ms for the player and 15-19 ms of server CPU, against 120-136 ms and 41-56 ms
-//   when every node was read with qv_read.
+//   measured (one local server, a shared machine; docs/redis.md "Reads at the cost of their
+//   bytes"): 85-109 ms for the player and 15-27 ms of server CPU, against 120-153 ms and 41-61 ms
+//   in the same runs when every node was read with qv_read.
 //   FIXME(the client's tree building: a read's values become a tree one leaf at a time and the
 //   previous week's tree is freed value by value; half the player's time is malloc and free) —
 //   the player's goal of 40 ms is not reached yet.
