@@ -317,6 +317,8 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // ---- what RemoteTreeClient sends -----------------------------------------------------------
 
+  // FIXME(WAIT 1 after each write on a cluster, its answer before `done`: no confirmed write lost
+  // when a primary dies) — a failover can lose the writes confirmed just before it (docs/redis.md).
   void sendWrite(const Op& op) override {
     cmd_->append(redisPutCommand(op.path, device_, op.seq, op.again, op.value));
     inFlight_.push_back(InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), 0, 0, 0, SteadyClock::now()});
