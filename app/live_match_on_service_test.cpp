@@ -5,6 +5,7 @@
 // the same for every player.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <thread>
@@ -49,10 +50,14 @@ class LiveMatchOnService : public ::testing::Test {
     TestGameOptions o;
     o.region = region;
     o.communityHandOff = true;  // the rounds' live steps reach the match session, as in the game
-    o.database = [endpoints](MainThreadQueue& queue, Log& log,
+    const std::filesystem::path identity = identities_.path / (std::string(name) + region);
+    o.database = [endpoints, identity](MainThreadQueue& queue, Log& log,
                              const Clock& clock) -> std::unique_ptr<TreeDatabase> {
-      return std::make_unique<ServiceTreeDatabase>(
-          quorvalle::testing::serviceTestOptions(endpoints), queue, log, clock);
+      // A device identity of its own, so the service's rules judge its writes; kept in a file by
+      // the player's name, so a player's game started again is the same device, as in the game.
+      ServiceTreeOptions options = quorvalle::testing::serviceTestOptions(endpoints);
+      options.identityFile = identity;
+      return std::make_unique<ServiceTreeDatabase>(options, queue, log, clock);
     };
     auto g = std::make_unique<TestGame>(std::move(o));
     g->prefs->setString("displayname", name);
@@ -103,6 +108,16 @@ class LiveMatchOnService : public ::testing::Test {
   std::vector<std::unique_ptr<quorvalle::testing::ServiceProcess>> processes_;
   quorvalle::testing::TestDevice
       store_;  // the store itself, as the service and the other players reach it
+  // The players' device identities, one file each, removed with the test.
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / quorvalle::testing::uniqueKey("quorvalle-players");
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } identities_;
 };
 
 // The service takes a queued player's key out of the waiting place once the game has been away a
@@ -118,6 +133,8 @@ TEST_F(LiveMatchOnService, AGameStillQueuedWhenItIsBackWritesItsEntryAgain) {
   const std::vector<Case> cases = {
       {"still queued", [](TestGame&) {}, "Ann PlayerGB"},
       {"the player left the queue", [](TestGame& ann) { ann.press("removeMeButton"); }, ""},
+      // (Stored past the service, the pair is none the service saw, so it refuses the set-up's
+      // writes to the match node; this case looks at the waiting place only.)
       {"a finder paired with it",
        [this](TestGame&) {
          storeDirectly("matchedGame", TreeValue()

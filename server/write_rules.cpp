@@ -291,8 +291,17 @@ constexpr int64_t kMaxWeeklyTotal = 999;
 void planWeeklyBest(Ask& a) {
   if (removal(a)) return administratorOnly(a);
   const auto text = textOf(a.value);
-  const auto best = text ? community::parseWeeklyBest(*text) : std::nullopt;
-  if (!best || best->total > kMaxWeeklyTotal || community::weeklyBestText(int(best->total), best->playerKey) != *text ||
+  auto best = text ? community::parseWeeklyBest(*text) : std::nullopt;
+  if (!best) return refuse(a, "not a weekly best");
+  // The total runs straight into the key, so a name that opens with digits reads as part of the
+  // total: "123WrenNZ" is 12 by 3Wren or 123 by Wren. The writer's own key tells them apart.
+  std::string_view digits = std::string_view(*text).substr(0, text->size() - best->playerKey.size());
+  for (size_t length = digits.size(); length > 2 && (*text)[0] != '0'; --length)
+    if (a.writer.keys.count(text->substr(length - 1))) {
+      best = community::WeeklyBest{std::stoll(text->substr(0, length - 1)), std::string_view(*text).substr(length - 1)};
+      break;
+    }
+  if (best->total > kMaxWeeklyTotal || community::weeklyBestText(int(best->total), best->playerKey) != *text ||
       !isPlayerKeyText(best->playerKey))
     return refuse(a, "not a weekly best");
   a.plan.ownedKeys.emplace_back(best->playerKey);

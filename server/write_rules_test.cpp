@@ -97,6 +97,12 @@ TEST(WriteRules, ValuesHaveTheFormAndBoundsTheGameWrites) {
   EXPECT_EQ(judge("BadgesNew/100/Kit MarloweGB", text("00012 ")).keys, std::vector<std::string>{"Kit MarloweGB"});
   EXPECT_EQ(judge("BestLettersChallengeAndroid/15", text("126Kit MarloweGB")).keys,
             std::vector<std::string>{"Kit MarloweGB"});
+  // A weekly best of 12 by 3Wren reads as one of 123 by Wren: the writer's own key tells which.
+  Writer digit = player();
+  digit.keys = {"3WrenNZ"};
+  EXPECT_EQ(judge("BestLettersChallengeAndroid/15", text("123WrenNZ"), std::nullopt, nullptr, digit).keys,
+            std::vector<std::string>{"3WrenNZ"});
+  EXPECT_EQ(judge("BestLettersChallengeAndroid/15", text("123WrenNZ")).keys, std::vector<std::string>{"WrenNZ"});
 }
 
 TEST(WriteRules, TheMatchNodeHoldsOnlyWhatTheRoundsWrite) {
