@@ -67,14 +67,18 @@ class WaitingPlaceAfterDisconnect : public ::testing::Test {
 TEST_F(WaitingPlaceAfterDisconnect, TheEntryOfAGameThatIsGoneIsRemovedOnlyWhileItHoldsItsKey) {
   struct Case {
     const char* name;
-    bool anotherQueuesAfter;  // another player's key replaced it before its writer went
-    bool writerReturns;       // the writer connected again within the grace period
-    const char* left;         // the waiting place once the grace period has ended
+    const char* waitingBefore;  // another player queued first and stays ("" for nobody)
+    const char* annWrites;      // the key Annabel's game puts there
+    bool anotherQueuesAfter;    // another player's key replaced it before its writer went
+    bool writerReturns;         // the writer connected again within the grace period
+    const char* left;           // the waiting place once the grace period has ended
   };
   const std::vector<Case> cases = {
-      {"its writer is gone", false, false, ""},
-      {"another player waits there now", true, false, "BertrandFR"},
-      {"its writer came back in time", false, true, "AnnabelGB"},
+      {"its writer is gone", "", "AnnabelGB", false, false, ""},
+      {"another player waits there now", "", "AnnabelGB", true, false, "BertrandFR"},
+      {"its writer came back in time", "", "AnnabelGB", false, true, "AnnabelGB"},
+      // The service refuses another player's key; the game that tried it leaves that key be.
+      {"it tried another player's key", "CarolDE", "CarolDE", false, false, "CarolDE"},
   };
   // One Annabel throughout: her key is her device's, as the service keeps it.
   for (const auto& c : cases) {
@@ -82,10 +86,19 @@ TEST_F(WaitingPlaceAfterDisconnect, TheEntryOfAGameThatIsGoneIsRemovedOnlyWhileI
     auto observer = game(std::string("observer-") + c.name);
     observer->db->reference("waitingPlayers").removeValue();
     ASSERT_TRUE(observer->settle());
+    std::unique_ptr<TestDevice> carol;
+    if (*c.waitingBefore) {
+      carol = game("carol");
+      carol->db->reference("waitingPlayers/player1").setValue(c.waitingBefore);
+      ASSERT_TRUE(carol->settle());
+    }
     {
       auto ann = game("ann");
-      ann->db->reference("waitingPlayers/player1").setValue("AnnabelGB");
-      ASSERT_TRUE(ann->settle());
+      bool stored = false;
+      ann->db->reference("waitingPlayers/player1").setValue(c.annWrites, [&](bool s) { stored = s; });
+      ann->db->settle(testing::kPatience);
+      ann->queue.drain();
+      ASSERT_EQ(stored, std::string(c.annWrites) == "AnnabelGB");
       if (c.anotherQueuesAfter) {
         observer->db->reference("waitingPlayers/player1").setValue("BertrandFR");
         ASSERT_TRUE(observer->settle());
