@@ -18,11 +18,20 @@
 //                  (HMGET, HSET, SPUBLISH) and checks nothing: floor_vs_set is what one function
 //                  per write can reach at best on this server and machine
 //
-// The Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they are
-// skipped with a message.
+//   FleetSignals   4,000 devices in 2,000 matches at 2,000 writes a second in all, through two
+//                  quorvalle-server processes in front of one Redis (each match's two players on
+//                  different processes), then the same devices straight on that Redis: the goal
+//                  through the service is p99 < 5 ms and a p50 less than 1 ms above Redis's.
+//                  Needs redis-server and the server built beside the benchmark (a Redis and two
+//                  processes of its own); docs/service.md keeps the figures, and why 4,000 and
+//                  not 5,000 (file descriptors: run it with `ulimit -n 20000`)
+//
+// The other Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they
+// are skipped with a message.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -34,6 +43,7 @@
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/redis_wire.h"
+#include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle {
@@ -185,6 +195,64 @@ void BM_EmbeddedSignals(benchmark::State& state, bool pingPong) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+// One Redis of the benchmark's own, with room for 10,000 connections (each Redis backend client
+// keeps two), and two quorvalle-server processes in front of it; made on first use, kept for the
+// program's run, so the service and the direct Redis figures come from one run on one server.
+struct Fleet {
+  std::unique_ptr<testing::RedisServerProcess> redis;
+  RedisCredentials game;
+  std::array<std::unique_ptr<testing::ServiceProcess>, 2> services;
+};
+
+Fleet* fleet(std::string& why) {
+  static std::string failure;
+  static std::unique_ptr<Fleet> made = [&]() -> std::unique_ptr<Fleet> {
+    auto f = std::make_unique<Fleet>();
+    // Nothing kept on disk, as the test server: a write synced to disk would be timed too.
+    f->redis = testing::RedisServerProcess::launch(failure, "maxclients 20000\nappendonly no\n");
+    if (!f->redis) return nullptr;
+    auto game = f->redis->setUpGameUser("quorvalle", failure);
+    if (!game) return nullptr;
+    f->game = *game;
+    for (auto& s : f->services) {
+      // The devices share the administrator's identity (BM_FleetSignals): its connections and
+      // listeners are not limited here.
+      s = testing::ServiceProcess::launch(f->redis->endpoint(), f->game, failure,
+                                          {"--redis-clients", "4", "--connections-per-device", "100000",
+                                           "--listeners-per-device", "100000"});
+      if (!s) return nullptr;
+    }
+    return f;
+  }();
+  why = failure;
+  return made.get();
+}
+
+// 2,000 matches: through the two service processes (the two players of a match on different
+// ones, as a fleet behind a load balancer plays), or each device straight on Redis.
+void BM_FleetSignals(benchmark::State& state, bool throughService) {
+  std::string why;
+  Fleet* f = fleet(why);
+  if (!f) {
+    state.SkipWithError(why.c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  size_t made = 0;
+  runExchange(state, [&](BenchDevice& d) -> std::unique_ptr<TreeDatabase> {
+    // As the tests' administrator: the write rules hold a match node to the pairing the service
+    // saw, which 2,000 matches would have to make one by one through the waiting place.
+    // FIXME(pair the devices through the waiting place before measuring, so the rules' check of
+    // each signal is timed too)
+    if (throughService)
+      return std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(f->services[made++ % 2]->endpoint()),
+                                                   d.queue, d.log, d.clock);
+    return std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(f->redis->endpoint(), f->game), d.queue, d.log,
+                                               d.clock);
+  }, false, int(state.range(0)), int(state.range(1)) / 2);
 }
 
 // One closed loop per connection: every connection has one command in flight; each thread
@@ -375,6 +443,10 @@ void BM_RedisWriteCost(benchmark::State& state) {
   }
 }
 
+// FIXME(run the devices in two benchmark processes to reach 5,000): one process holds 4,000 at
+// most within 20,000 file descriptors.
+BENCHMARK_CAPTURE(BM_FleetSignals, service, true)->Args({2000, 4000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, redis, false)->Args({2000, 4000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RedisSignals, paced, false)->Args({2000, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RedisSignals, pingpong, true)->Args({0, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedisWriteCost)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
