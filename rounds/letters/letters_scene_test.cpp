@@ -146,7 +146,6 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
 TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
   openRound();
   EXPECT_FALSE(g.visible("postButton"));
-  auto postsOf = [this] { return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"); };
   for (int round = 0; round < 2; ++round) {
     startRound();
     const std::string tiles = letters();
@@ -158,21 +157,8 @@ TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
     std::string offered;
     for (const auto& t : g.handOff->lastGamePost->tiles) offered += t;
     EXPECT_EQ(offered, tiles);
-
-    g.press("postButton");
-    EXPECT_FALSE(g.visible("postButton"));
-    EXPECT_EQ(postsOf(), round + 1);
-    EXPECT_EQ(g.visible("postGameNotice"), round == 0) << "round " << round;
-    EXPECT_EQ(g.prefs->getString("postLetterGameAlertShown", ""), "true");
-    if (round == 0) {
-      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("interesting letters"));
-      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("Game results can be viewed by selecting the played game"));
-      g.press("postNoticeOk");
-      EXPECT_FALSE(g.visible("postGameNotice"));
-    }
-    if (g.visible("levelUpAlert")) g.press("closeLevelUpButton");
-    g.press("playAgain");
-    EXPECT_FALSE(g.visible("postButton"));
+    postThenPlayAgain(round, "postLetterGameAlertShown",
+                      {"interesting letters", "Game results can be viewed by selecting the played game"});
   }
 }
 
@@ -193,7 +179,7 @@ TEST_F(LettersRound, LookingBackAtTheTilesNeverOffersAPostedGameAgain) {
   g.press("showLetters");
   g.press("hideLetters");
   EXPECT_FALSE(g.visible("postButton"));
-  EXPECT_EQ(std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"), 1);
+  EXPECT_EQ(handedOn("postGame"), 1);
 }
 
 // A round started as the first scene played on the initial values and stored them over the

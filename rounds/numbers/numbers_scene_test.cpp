@@ -139,9 +139,6 @@ TEST_F(NumbersRound, AWholeSeededRoundAgainstTheDeviceThenPlayAgain) {
 TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce) {
   openRound();
   EXPECT_FALSE(g.visible("postButton"));
-  auto postsOf = [this] {
-    return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame");
-  };
   for (int round = 0; round < 2; ++round) {
     startRound();
     scene()->waitForDeviceSearch();
@@ -152,21 +149,7 @@ TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
     ASSERT_TRUE(g.handOff->lastGamePost);
     EXPECT_EQ(g.handOff->lastGamePost->game, Game::numbers);
     EXPECT_EQ(g.handOff->lastGamePost->tiles.size(), 7u);  // six numbers and the target
-
-    g.press("postButton");
-    EXPECT_FALSE(g.visible("postButton"));
-    EXPECT_EQ(postsOf(), round + 1);
-    EXPECT_EQ(g.visible("postGameNotice"), round == 0) << "round " << round;
-    EXPECT_EQ(g.prefs->getString("postNumberGameAlertShown", ""), "true");
-    if (round == 0) {
-      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("intersting numbers"));
-      EXPECT_THAT(g.text("postGameNoticeText"), HasSubstr("by clicking on played games."));
-      g.press("postNoticeOk");
-      EXPECT_FALSE(g.visible("postGameNotice"));
-    }
-    if (g.visible("levelUpAlert")) g.press("closeLevelUpButton");
-    g.press("playAgain");
-    EXPECT_FALSE(g.visible("postButton"));
+    postThenPlayAgain(round, "postNumberGameAlertShown", {"intersting numbers", "by clicking on played games."});
   }
 }
 
@@ -188,7 +171,7 @@ TEST_F(NumbersRound, LookingBackAtTheNumbersNeverOffersAPostedGameAgain) {
   g.press("showNumbers");
   g.press("hideNumbers");
   EXPECT_FALSE(g.visible("postButton"));
-  EXPECT_EQ(std::count(g.handOff->calls.begin(), g.handOff->calls.end(), "postGame"), 1);
+  EXPECT_EQ(handedOn("postGame"), 1);
 }
 
 TEST_F(NumbersRound, PickMyOwnStartsTheRoundAtTheSixthPick) {

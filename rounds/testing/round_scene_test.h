@@ -4,7 +4,11 @@
 // tiles. Each round's fixture derives from it with its scene. Main thread.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <string>
 #include <string_view>
@@ -82,6 +86,32 @@ class RoundSceneTest : public ::testing::Test {
       }
       ASSERT_TRUE(typed) << "no free tile for " << c << " of " << letters;
     }
+  }
+
+  // How often the rounds handed on `call` ("postGame").
+  long handedOn(const std::string& call) {
+    return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), call);
+  }
+
+  // The post button of a scored round (letters, numbers), pressed for the `round`-th time since
+  // the scene opened (0 the first): the button goes and the game is posted once more; the notice
+  // about posted games shows the first time only, its text holding `notice`, and `alertShown` is
+  // stored "true". Then play again: the next round starts without the button.
+  void postThenPlayAgain(int round, const char* alertShown, std::initializer_list<const char*> notice) {
+    const long posts = handedOn("postGame");
+    g.press("postButton");
+    EXPECT_FALSE(g.visible("postButton"));
+    EXPECT_EQ(handedOn("postGame"), posts + 1);
+    EXPECT_EQ(g.visible("postGameNotice"), round == 0) << "round " << round;
+    EXPECT_EQ(g.prefs->getString(alertShown, ""), "true");
+    if (round == 0) {
+      for (const char* fragment : notice) EXPECT_THAT(g.text("postGameNoticeText"), ::testing::HasSubstr(fragment));
+      g.press("postNoticeOk");
+      EXPECT_FALSE(g.visible("postGameNotice"));
+    }
+    if (g.visible("levelUpAlert")) g.press("closeLevelUpButton");
+    g.press("playAgain");
+    EXPECT_FALSE(g.visible("postButton"));
   }
 
   RoundTestDevice g;
