@@ -28,6 +28,8 @@ inline constexpr const char* kNameMessageLevelPanel =
 inline constexpr const char* kNameMessageSettings =
     "Please enter a name for leaderboards more than 5 characters and less than 15. Name must not "
     "include the following symbols $,#,[,]";
+// Shown instead when the name follows the rule but its player key belongs to another player.
+inline constexpr const char* kNameTakenMessage = "That name is taken by another player. Please choose another.";
 
 // Length in UTF-16 code units of UTF-8 text (a character outside the Basic Multilingual Plane
 // counts two). Malformed bytes count one each.

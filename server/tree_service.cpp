@@ -214,7 +214,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const auto id = messageId(message);
     if (!id) return fault("a request without a valid id");
-    if (op != "set" && op != "read" && op != "update" && op != "listen" && op != "unlisten" && op != "barrier")
+    if (op != "set" && op != "read" && op != "update" && op != "listen" && op != "unlisten" && op != "barrier" &&
+        op != "claim")
       return fault("an unknown operation");
     // A write that waits for what the rules must know first holds back what the game sent after
     // it, so the game's operations still reach Redis in the order it sent them.
@@ -257,6 +258,7 @@ class Session : public std::enable_shared_from_this<Session> {
       if (listeners_.erase(id)) quotas_.releaseListeners(device_, 1);
       return;
     }
+    if (op == "claim") return onClaim(id, message);
     onBarrier(id);
   }
 
@@ -696,6 +698,27 @@ class Session : public std::enable_shared_from_this<Session> {
       if (self) self->sendJson({{"op", "event"}, {"id", id}, {"value", nodeToJson(now.node())}});
     });
     sendJson({{"op", "listening"}, {"id", id}});
+  }
+
+  // Whose a player key is: the first device to claim it (or write under it) owns it, and a game
+  // refuses a name whose key is another's. The owner a claim may store counts as this device's
+  // write, so claiming key after key runs into the device's limits like any write.
+  void onClaim(uint64_t id, const ServiceJson& message) {
+    auto key = message.find("key");
+    if (key == message.end() || !key->is_string() || !isPlayerKeyText(key->get_ref<const std::string&>()))
+      return sendJson({{"op", "failed"}, {"id", id}, {"reason", "not a player key"}});
+    const std::string playerKey = key->get<std::string>();
+    const TreePath owner{std::string(kServicePlayerKeysKey), playerKey};
+    if (auto refused = quotas_.admitWrite(device_, writtenBytes(owner, makeTextNode(device_))))
+      return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
+    begin();
+    shared_.owners->claim(device_, playerKey,
+                          whenAnswered(std::function<void(Session&, PlayerKeyOwners::Claim)>(
+                              [id](Session& s, PlayerKeyOwners::Claim claim) {
+                                if (claim == PlayerKeyOwners::Claim::Failed)
+                                  return s.sendJson({{"op", "failed"}, {"id", id}, {"reason", "the store could not be asked"}});
+                                s.sendJson({{"op", "claimed"}, {"id", id}, {"yours", claim == PlayerKeyOwners::Claim::Yours}});
+                              })));
   }
 
   void onBarrier(uint64_t id) {

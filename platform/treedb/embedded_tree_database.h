@@ -64,8 +64,9 @@ class EmbeddedTreeStore {
   std::map<std::string, std::vector<Entry>, std::less<>> listeners_;
 };
 
-// One device's client of the embedded store.
-class EmbeddedTreeDatabase final : public TreeDatabase {
+// One device's client of the embedded store. Tests derive from it to stand in for what only the
+// online service can answer (whose a player key is).
+class EmbeddedTreeDatabase : public TreeDatabase {
  public:
   EmbeddedTreeDatabase(EmbeddedTreeStore& store, MainThreadQueue& queue, Log& log, const Clock& clock);
   ~EmbeddedTreeDatabase() override;

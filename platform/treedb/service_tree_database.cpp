@@ -280,10 +280,32 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
     deactivateListeners();
   }
 
+  // Any thread: the claim goes to the I/O thread.
+  void claim(std::string playerKey, KeyClaimDone done) {
+    {
+      std::lock_guard lock(claimsMutex_);
+      ++claimsOpen_;
+    }
+    asio::post(io_, [this, key = std::move(playerKey), done = std::move(done)]() mutable {
+      if (isOnline()) return sendClaim(std::move(key), std::move(done));
+      if (isConnecting() && !stopping_) {
+        claimsWaiting_.emplace_back(std::move(key), std::move(done));
+        return;
+      }
+      answerClaim(std::move(done), KeyClaim::kCannotAsk);  // the service is known to be away
+    });
+  }
+
+  // Until every claim asked before has its answer posted; false when `timeout` ran out first.
+  bool awaitClaims(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(claimsMutex_);
+    return claimsCv_.wait_for(lock, timeout, [&] { return claimsOpen_ == 0; });
+  }
+
  private:
   // What the server owes an answer for, by request id.
   struct InFlight {
-    enum class Kind { kWrite, kRead, kUpdateRead, kUpdateWrite, kListen, kBarrier } kind;
+    enum class Kind { kWrite, kRead, kUpdateRead, kUpdateWrite, kListen, kBarrier, kClaim } kind;
     TreePath path;                   // kWrite, kRead, kUpdateRead, kUpdateWrite
     uint64_t listener = 0;           // kListen
     std::shared_ptr<SettleWaiter> waiter;  // kBarrier
@@ -359,6 +381,11 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
     owed.swap(inFlight_);
     for (auto& [id, f] : owed)
       if (f.kind == InFlight::Kind::kBarrier) f.waiter->signal(false);
+    // Nobody can say whose a key is while the service is away.
+    for (auto& [id, claim] : claims_) answerClaim(std::move(claim.second), KeyClaim::kCannotAsk);
+    claims_.clear();
+    for (auto& claim : claimsWaiting_) answerClaim(std::move(claim.second), KeyClaim::kCannotAsk);
+    claimsWaiting_.clear();
     // A write goes out again marked "again": a process that answered it already answers it as it
     // did (server/recent_writes.h).
     // FIXME(the service keeps what it answered in Redis, by device, run and issue number, as
@@ -449,6 +476,44 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
     if (isOnline()) send({{"op", "unlisten"}, {"id", key}});
   }
 
+  void onlineAgain() override {
+    auto waiting = std::move(claimsWaiting_);
+    claimsWaiting_.clear();
+    for (auto& [key, done] : waiting) sendClaim(std::move(key), std::move(done));
+  }
+
+  // ---- whose a player key is -----------------------------------------------------------------
+
+  void sendClaim(std::string key, KeyClaimDone done) {
+    const uint64_t id = nextNumber();
+    send({{"op", "claim"}, {"id", id}, {"key", key}});
+    owe(id, InFlight{InFlight::Kind::kClaim, {}, 0, nullptr, true, {}});
+    claims_.emplace(id, std::make_pair(std::move(key), std::move(done)));
+  }
+
+  void answerClaim(KeyClaimDone done, KeyClaim claim) {
+    if (done) queue_.post([done = std::move(done), claim] { done(claim); });
+    std::lock_guard lock(claimsMutex_);
+    if (claimsOpen_ > 0) --claimsOpen_;
+    claimsCv_.notify_all();
+  }
+
+  // The service says whose the key is; a claim it could not settle (its store away, a key it
+  // refused) leaves the question open, as an absent service does.
+  void claimAnswered(uint64_t id, const std::string& op, const ServiceJson& message) {
+    auto it = claims_.find(id);
+    if (it == claims_.end()) return;
+    auto [key, done] = std::move(it->second);
+    claims_.erase(it);
+    auto yours = message.find("yours");
+    if (op == "claimed" && yours != message.end() && yours->is_boolean())
+      return answerClaim(std::move(done), yours->get<bool>() ? KeyClaim::kYours : KeyClaim::kTaken);
+    answerClaim(std::move(done), KeyClaim::kCannotAsk);
+    if (op != "failed") return lost("the service answered a claim with " + printableServerText(op));
+    log_.warning("tree database: the service could not say whose the player key " + printableServerText(key) +
+                 " is: " + reasonOf(message));
+  }
+
   // ---- answers -------------------------------------------------------------------------------
 
   void onMessage(const std::string& text) {
@@ -526,6 +591,7 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
         if (op != "passed") return lost("the service answered a barrier with " + printableServerText(op));
         f.waiter->signal(f.ok);
         return;
+      case InFlight::Kind::kClaim: return claimAnswered(*id, op, message);
     }
   }
 
@@ -675,9 +741,29 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   bool stopping_ = false;
   bool quitDone_ = false;
   std::map<uint64_t, InFlight> inFlight_;
+  std::map<uint64_t, std::pair<std::string, KeyClaimDone>> claims_;  // sent, by request id
+  std::vector<std::pair<std::string, KeyClaimDone>> claimsWaiting_;   // for the connection being made
+
+  std::mutex claimsMutex_;
+  std::condition_variable claimsCv_;
+  size_t claimsOpen_ = 0;  // asked and not answered yet
 };
 
 ServiceTreeDatabase::ServiceTreeDatabase(ServiceTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock)
-    : RemoteTreeDatabase(std::make_shared<Link>(std::move(options), queue, log), queue, log, clock) {}
+    : ServiceTreeDatabase(std::make_shared<Link>(std::move(options), queue, log), queue, log, clock) {}
+
+ServiceTreeDatabase::ServiceTreeDatabase(std::shared_ptr<Link> link, MainThreadQueue& queue, Log& log, const Clock& clock)
+    : RemoteTreeDatabase(link, queue, log, clock), link_(std::move(link)) {}
+
+void ServiceTreeDatabase::claimPlayerKey(const std::string& playerKey, KeyClaimDone done) {
+  link_->claim(playerKey, std::move(done));
+}
+
+bool ServiceTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!link_->awaitClaims(timeout)) return false;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return RemoteTreeDatabase::awaitAnswers(std::max(timeout - spent, std::chrono::milliseconds(0)));
+}
 
 }  // namespace quorvalle

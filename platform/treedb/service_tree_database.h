@@ -78,8 +78,16 @@ class ServiceTreeDatabase final : public RemoteTreeDatabase {
   // waiting writes.
   ServiceTreeDatabase(ServiceTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
 
+  // Asks the service whose the key is (docs/service.md, "claim"). While a connection is being
+  // made the claim waits for it; a service known to be away is kCannotAsk at once (posted).
+  void claimPlayerKey(const std::string& playerKey, KeyClaimDone done) override;
+  // Also waits for the answers to the claims asked before.
+  bool awaitAnswers(std::chrono::milliseconds timeout) override;
+
  private:
   class Link;
+  ServiceTreeDatabase(std::shared_ptr<Link> link, MainThreadQueue& queue, Log& log, const Clock& clock);
+  std::shared_ptr<Link> link_;
 };
 
 }  // namespace quorvalle

@@ -141,6 +141,10 @@ bool TreeDatabase::refuse(const DatabaseReference& ref, std::string_view what) {
   return false;
 }
 
+void TreeDatabase::claimPlayerKey(const std::string&, KeyClaimDone done) {
+  if (done) done(KeyClaim::kCannotAsk);
+}
+
 bool TreeDatabase::settle(std::chrono::milliseconds timeout) {
   const bool refusedBefore = refusedSinceSettle_.exchange(false, std::memory_order_acq_rel);
   return doSettle(timeout) && !refusedBefore;

@@ -54,6 +54,15 @@ using UpdateDone = std::function<void(const UpdateResult&)>;
 
 inline constexpr int kMaxUpdateAttempts = 64;
 
+// Who owns a player key (a display name followed by the region code), as the online service
+// knows it: the first device identity to claim a key or write under it owns it for good.
+enum class KeyClaim {
+  kYours,      // this device's identity owns it (it claimed it now or before)
+  kTaken,      // another identity owns it
+  kCannotAsk,  // nobody could say: a backend without identities, or the service away or silent
+};
+using KeyClaimDone = std::function<void(KeyClaim)>;
+
 // Whether a write reached the store (an equal value already there counts): false when it was
 // refused here or by the server (a full server, a cap, a bad key) or dropped at the waiting bound.
 using WriteDone = std::function<void(bool stored)>;
@@ -172,6 +181,13 @@ class TreeDatabase {
   // which can't lose its store, never runs it. One handler per client; an empty one stops it.
   // Main thread.
   void onReconnected(std::function<void()> handler) { *reconnected_ = std::move(handler); }
+
+  // Claims `playerKey` for this device's identity where the backend has identities (the online
+  // service). `done` runs on the main thread, exactly once unless the client is destroyed first;
+  // a service that is away or does not answer within its command time-out is kCannotAsk. The
+  // backends without identities (embedded, direct Redis) answer kCannotAsk at once, before the
+  // call returns. Main thread.
+  virtual void claimPlayerKey(const std::string& playerKey, KeyClaimDone done);
 
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
