@@ -910,13 +910,11 @@ class TreeService::Impl {
   bool listen() {
     // An administrator whose identity was made outside the service (a test's, the scenario
     // runner's) is known by its secret's hash from the configuration.
-    bool known = true;
+    // settle() is false when one of these writes was refused (a completion here would run after
+    // listen() returned, at the I/O thread's next drain).
     for (const auto& admin : options_.administrators)
       if (!admin.secretHash.empty())
-        dbs_.front()->reference(std::string(kServiceIdentitiesKey) + "/" + admin.device).setValue(admin.secretHash,
-                                                                                                   [&known](bool stored) {
-                                                                                                     known = known && stored;
-                                                                                                   });
+        dbs_.front()->reference(std::string(kServiceIdentitiesKey) + "/" + admin.device).setValue(admin.secretHash);
     if (!dbs_.front()->settle(std::chrono::seconds(10))) {
       log_.error("service: can't make the administrators' identities known");
       return false;
