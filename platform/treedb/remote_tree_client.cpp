@@ -24,20 +24,7 @@ bool SettleWaiter::signalled(std::chrono::milliseconds timeout) {
   return cv_.wait_for(lock, timeout, [&] { return done_; });
 }
 
-std::string printableServerText(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text.substr(0, 200)) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  if (text.size() > 200) out += "...";
-  return out;
-}
+std::string printableServerText(std::string_view text) { return printableText(text, 200); }
 
 std::string newClientRunId() {
   std::random_device random;

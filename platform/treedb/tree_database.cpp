@@ -4,12 +4,9 @@
 
 namespace quorvalle {
 
-namespace {
-
-// Log lines show refused keys with their control characters spelled out.
-std::string printable(std::string_view text) {
+std::string printableText(std::string_view text, std::size_t limit) {
   std::string out;
-  for (unsigned char c : text) {
+  for (unsigned char c : text.substr(0, limit)) {
     if (c < 0x20 || c == 0x7F) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", c);
@@ -18,8 +15,13 @@ std::string printable(std::string_view text) {
       out += char(c);
     }
   }
+  if (text.size() > limit) out += "...";
   return out;
 }
+
+namespace {
+
+std::string printable(std::string_view text) { return printableText(text); }
 
 // Why a value can't be written at a path of `pathKeys` keys; empty when it can.
 std::string valueProblem(const NodePtr& value, size_t pathKeys) {

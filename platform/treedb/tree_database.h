@@ -30,6 +30,10 @@
 
 namespace quorvalle {
 
+// Text for a log line: control characters spelled out (\x0A), and past `limit` bytes cut with
+// "..." (a key a player typed, or a line a server sent).
+std::string printableText(std::string_view text, std::size_t limit = std::string_view::npos);
+
 // A read that did not complete (offline, server error, a refused path) is std::nullopt. The
 // continuation is called exactly once, on the main thread, unless the client is destroyed first.
 using ReadResult = std::optional<TreeSnapshot>;
