@@ -87,6 +87,14 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
                                              config.database.address.value_or("")
                                        : std::string("embedded"))
                                 : o.db;
+  // A Redis server or cluster node, with the CA file and the game's user from the configuration.
+  const auto redisOptions = [&config](RedisEndpoint endpoint) {
+    RedisTreeOptions options;
+    options.endpoint = std::move(endpoint);
+    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
+    options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
+    return options;
+  };
   std::function<bool()> probe;
   if (auto service = parseServiceUrl(db)) {
     ServiceTreeOptions options;
@@ -99,20 +107,14 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     const auto patience = options.connectTimeout + options.commandTimeout;
     probe = [serviceTree, patience] { return serviceTree->awaitAnswers(patience) && serviceTree->online(); };
   } else if (auto node = parseRedisClusterUrl(db)) {
-    RedisTreeOptions options;
-    options.endpoint = *node;
-    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
-    options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
+    const RedisTreeOptions options = redisOptions(*node);
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<RedisClusterTreeDatabase>(options, queue, log, device.clock()));
     auto* clusterTree = static_cast<RedisClusterTreeDatabase*>(&tree);
     const auto patience = options.connectTimeout + options.commandTimeout;
     probe = [clusterTree, patience] { return clusterTree->awaitAnswers(patience) && clusterTree->online(); };
   } else if (db != "embedded" && parseRedisUrl(db)) {
-    RedisTreeOptions options;
-    options.endpoint = *parseRedisUrl(db);
-    options.endpoint.caFile = config.database.tlsCaFile.value_or("");
-    options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
+    const RedisTreeOptions options = redisOptions(*parseRedisUrl(db));
     auto& tree = device.provide<TreeDatabase>(
         std::make_unique<RedisTreeDatabase>(options, queue, log, device.clock()));
     auto* redisTree = static_cast<RedisTreeDatabase*>(&tree);
