@@ -8,7 +8,6 @@
 #include "core/profile.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
-#include "online/match_session.h"
 #include "platform/preference_store.h"
 
 namespace quorvalle::app {
@@ -138,25 +137,5 @@ void CommunityRoundHandOff::hallOfFameArrived(Game game, const std::string& key)
 bool CommunityRoundHandOff::watchingHallOfFame(Game game) const {
   return hasHallOfFame(game) && hallOfFameWatch_[size_t(game)].attached();
 }
-
-// ---- Live match: the match session's ----
-
-void CommunityRoundHandOff::liveRoundStart(Game game, rounds::LiveRoundListener& listener) {
-  device_.get<online::MatchSession>().liveRoundStart(game, listener);
-}
-void CommunityRoundHandOff::sendSelection(const rounds::LiveSelection& selection) {
-  device_.get<online::MatchSession>().sendSelection(selection);
-}
-void CommunityRoundHandOff::sendAnswer(const rounds::LiveAnswer& answer) {
-  device_.get<online::MatchSession>().sendAnswer(answer);
-}
-void CommunityRoundHandOff::signal(Game game, rounds::LiveSignal s) {
-  device_.get<online::MatchSession>().signal(game, s);
-}
-void CommunityRoundHandOff::answerShown(Game game) { device_.get<online::MatchSession>().answerShown(game); }
-void CommunityRoundHandOff::sendChat(const std::string& line) { device_.get<online::MatchSession>().sendChat(line); }
-void CommunityRoundHandOff::switchChat(bool on) { device_.get<online::MatchSession>().switchChat(on); }
-void CommunityRoundHandOff::leaveLiveMatch() { device_.get<online::MatchSession>().leaveLiveMatch(); }
-void CommunityRoundHandOff::liveRoundEnd(Game game) { device_.get<online::MatchSession>().liveRoundEnd(game); }
 
 }  // namespace quorvalle::app

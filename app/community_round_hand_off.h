@@ -2,8 +2,7 @@
 // the community layer (community::Community): replayed posted games' and daily challenges' results
 // with the weekly totals, new posted games, percentages, badges, the combo challenge board and the
 // hall-of-fame entry, whose arrival opens the "hallOfFame" scene over the round, and the words the
-// online dictionary credited; after a daily combo challenge the results scene opens. The live
-// match's steps go to the device's online::MatchSession.
+// online dictionary credited; after a daily combo challenge the results scene opens.
 // One per device, owned by the device; it must not outlive the device's services. Main thread only.
 //
 // The hall-of-fame entry:
@@ -49,16 +48,6 @@ class CommunityRoundHandOff final : public rounds::RoundHandOff {
   void addWordToDictionary(const std::string& word) override;
   // After a daily combo challenge: the results scene shows today's combo board.
   void showComboChallengeResults() override;
-  // The live-match steps go to the device's match session.
-  void liveRoundStart(Game game, rounds::LiveRoundListener& listener) override;
-  void sendSelection(const rounds::LiveSelection& selection) override;
-  void sendAnswer(const rounds::LiveAnswer& answer) override;
-  void signal(Game game, rounds::LiveSignal s) override;
-  void answerShown(Game game) override;
-  void sendChat(const std::string& line) override;
-  void switchChat(bool on) override;
-  void leaveLiveMatch() override;
-  void liveRoundEnd(Game game) override;
 
   // What the post button does when pressed: posts the game offered last (once; a second press
   // posts nothing). Returns the new game's id; empty when nothing was posted.

@@ -23,6 +23,7 @@
 #include "platform/treedb/service_tree_database.h"
 #include "platform/url_opener.h"
 #include "online/match_session.h"
+#include "rounds/common/live_link.h"
 #include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
@@ -58,9 +59,11 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   const Config& config = device.provide(std::make_unique<Config>(std::move(o.config)));
 
   device.provide(std::make_unique<core::SharedState>());
-  device.provide<core::MatchLobby>(device.provide(std::make_unique<online::MatchSession>(device)));
-  // What the rounds hand on: the posts go to the community layer, the live steps to the match
-  // session.
+  // The match session is the menu's lobby and the rounds' side of a live match.
+  auto& session = device.provide(std::make_unique<online::MatchSession>(device));
+  device.provide<core::MatchLobby>(session);
+  device.provide<rounds::LiveLink>(session);
+  // What the rounds post goes to the community layer.
   device.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(device));
 
   std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);

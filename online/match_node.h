@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/treedb/tree_snapshot.h"
-#include "rounds/common/round_hand_off.h"
+#include "rounds/common/live_link.h"
 
 namespace quorvalle::online {
 

@@ -2,8 +2,8 @@
 // link, the match set-up with its roles, the game pick, the end of a match, and the match node's
 // listeners and writes for the rounds. A device service that outlives the scenes (so a pairing
 // found while the player reads a board still pulls them in): one per device,
-// Device::get<online::MatchSession>(), also provided as the menu's core::MatchLobby and behind
-// the rounds' hand-off (the live-match calls of rounds::RoundHandOff). Main thread only.
+// Device::get<online::MatchSession>(), also provided as the menu's core::MatchLobby and as the
+// rounds' rounds::LiveLink. Main thread only.
 //
 // It owns every database listener of online play and the node writes; the scenes own the
 // screens. The lobby overlay (online/lobby_overlay.h) drives it from every scene's lobby panel
@@ -24,7 +24,7 @@
 #include "core/shared_state.h"
 #include "online/match_node.h"
 #include "platform/treedb/tree_database.h"
-#include "rounds/common/round_hand_off.h"
+#include "rounds/common/live_link.h"
 
 namespace quorvalle::engine {
 class Device;
@@ -61,7 +61,7 @@ enum class InviteBy { textMessage, email };
 std::string invitationMessage(std::string_view displayname, std::string_view link);
 std::string invitationUrl(InviteBy by, std::string_view message);
 
-class MatchSession final : public core::MatchLobby {
+class MatchSession final : public core::MatchLobby, public rounds::LiveLink {
  public:
   // `device` must hold its SharedState, TreeDatabase, DeepLinks, UrlOpener and Log; they are
   // looked up when a call needs them.
@@ -117,16 +117,16 @@ class MatchSession final : public core::MatchLobby {
   void cleanUp();
   void quit(QuitStep step);
 
-  // ---- The rounds' live steps (rounds::RoundHandOff's live-match calls) ----
-  void liveRoundStart(Game game, rounds::LiveRoundListener& listener);
-  void sendSelection(const rounds::LiveSelection& selection);
-  void sendAnswer(const rounds::LiveAnswer& answer);
-  void signal(Game game, rounds::LiveSignal signal);
-  void answerShown(Game game);
-  void sendChat(const std::string& line);
-  void switchChat(bool on);
-  void leaveLiveMatch();
-  void liveRoundEnd(Game game);
+  // ---- The rounds' live steps (rounds::LiveLink) ----
+  void liveRoundStart(Game game, rounds::LiveRoundListener& listener) override;
+  void sendSelection(const rounds::LiveSelection& selection) override;
+  void sendAnswer(const rounds::LiveAnswer& answer) override;
+  void signal(Game game, rounds::LiveSignal signal) override;
+  void answerShown(Game game) override;
+  void sendChat(const std::string& line) override;
+  void switchChat(bool on) override;
+  void leaveLiveMatch() override;
+  void liveRoundEnd(Game game) override;
 
  private:
   core::SharedState& state() const;

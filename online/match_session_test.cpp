@@ -16,7 +16,7 @@
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 #include "platform/url_opener.h"
-#include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/common/testing/recording_live_link.h"
 
 namespace quorvalle::online {
 namespace {
@@ -775,17 +775,13 @@ TEST_F(MenuPick, PlayerTwoFollowsTheComboIntoTheLettersSceneOnce) {
   EXPECT_EQ(s.comboRound, 0);
   EXPECT_EQ(s.yourComboScore + s.deviceComboScore, 0);
   EXPECT_THAT(bobby.device().scenes().loadedNames(), ElementsAre("letters"));
-  EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(),
-                       "liveRoundStart letters"),
-            1);
+  EXPECT_EQ(bobby.live->count("liveRoundStart letters"), 1);
 
   // The "letters" that follows "combo" is not acted on again.
   session(alice).gamePicked(Game::letters);
   deliver();
   bobby.driver().frames(2);
-  EXPECT_EQ(std::count(bobby.handOff->calls.begin(), bobby.handOff->calls.end(),
-                       "liveRoundStart letters"),
-            1);
+  EXPECT_EQ(bobby.live->count("liveRoundStart letters"), 1);
 }
 
 TEST_F(MenuPick, PlayerTwoBackInTheMenuHearsNoGameUntilPlayerOnePicksAgain) {

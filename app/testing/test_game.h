@@ -1,6 +1,6 @@
 // TestGame: the whole game on a test device for the tests of the composition (app/): every scene
 // (boards/testing/boards_test_device.h) and, when asked, the game's own hand-off over the
-// community layer instead of the recording one. The layers below test with their own device
+// community layer and the match session as the rounds' live link instead of the recording ones. The layers below test with their own device
 // (core/testing, rounds/testing, online/testing, boards/testing). Main thread.
 #pragma once
 
@@ -15,7 +15,8 @@ class CommunityRoundHandOff;
 namespace quorvalle::app::testing {
 
 struct TestGameOptions : core::testing::TestDeviceOptions {
-  // The game's own hand-off over the community layer instead of the recording one.
+  // The game's own hand-off over the community layer and live link (the match session) instead of
+  // the recording ones.
   bool communityHandOff = false;
 };
 

@@ -8,7 +8,7 @@ namespace quorvalle::online::testing {
 core::testing::TestDeviceLayers withOnlinePlay(core::testing::TestDeviceLayers above) {
   above.scripts.push_back([](engine::ScriptRegistry& r) { registerOnlineScripts(r); });
   above.services.push_back([](engine::Device& d) {
-    d.provide<core::MatchLobby>(d.provide(std::make_unique<MatchSession>(d)));
+    if (!d.find<MatchSession>()) d.provide<core::MatchLobby>(d.provide(std::make_unique<MatchSession>(d)));
   });
   return above;
 }

@@ -37,7 +37,7 @@ TEST_F(AnagramLive, ConundrumPlayerTwoPlaysPlayerOnesWordAndSeesTheAnswerAfterTh
   auto* round = scene<ConundrumScene>("conundrum");
   EXPECT_TRUE(g.visible("lobby"));
   EXPECT_TRUE(round->word().empty());  // no word of its own
-  EXPECT_FALSE(g.handOff->lastSelection);
+  EXPECT_FALSE(g.live->lastSelection);
 
   const int size = int(g.state().wordLists->words().size());
   for (int bad : {-1, size}) {
@@ -60,8 +60,8 @@ TEST_F(AnagramLive, ConundrumPlayerTwoPlaysPlayerOnesWordAndSeesTheAnswerAfterTh
   // The clock of player two's first round is the round's time limit.
   g.driver().advance(double(g.state().timeLimit) + 0.5);
   EXPECT_FALSE(round->gameStarted());
-  ASSERT_TRUE(g.handOff->lastAnswer);
-  EXPECT_EQ(g.handOff->lastAnswer->score, 0);
+  ASSERT_TRUE(g.live->lastAnswer);
+  EXPECT_EQ(g.live->lastAnswer->score, 0);
   EXPECT_EQ(g.state().opponentGameScore, 10);
   EXPECT_EQ(g.text("device"), "Rowan\n 10");
   EXPECT_EQ(g.text("devicescore"), "Rowan\n Total 10");
@@ -78,9 +78,9 @@ TEST_F(AnagramLive, ConundrumPlayerTwoPlaysPlayerOnesWordAndSeesTheAnswerAfterTh
 TEST_F(AnagramLive, ConundrumPlayerOneSendsEachWordAndReadsTheScoreWithoutABlank) {
   openLive("conundrum", /*playerOne=*/true);
   auto* round = scene<ConundrumScene>("conundrum");
-  ASSERT_TRUE(g.handOff->lastSelection);
-  ASSERT_TRUE(g.handOff->lastSelection->wordIndex);
-  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.handOff->lastSelection->wordIndex)]),
+  ASSERT_TRUE(g.live->lastSelection);
+  ASSERT_TRUE(g.live->lastSelection->wordIndex);
+  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.live->lastSelection->wordIndex)]),
             round->word());
   g.driver().advance(kRevealSeconds);
   listener()->opponentAnswered("ten");  // no whole number: 0
@@ -90,10 +90,10 @@ TEST_F(AnagramLive, ConundrumPlayerOneSendsEachWordAndReadsTheScoreWithoutABlank
   EXPECT_EQ(g.text("badgeText"), "player 2 is waiting...");
   g.press("badgeOk");
   EXPECT_TRUE(g.visible("playAgain"));
-  g.handOff->lastSelection.reset();
+  g.live->lastSelection.reset();
   g.press("playAgain");
-  ASSERT_TRUE(g.handOff->lastSelection);  // play again's word goes to player two too
-  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.handOff->lastSelection->wordIndex)]),
+  ASSERT_TRUE(g.live->lastSelection);  // play again's word goes to player two too
+  EXPECT_EQ(std::string(g.state().wordLists->words()[size_t(*g.live->lastSelection->wordIndex)]),
             round->word());
 }
 

@@ -114,7 +114,7 @@ int AnagramRoundScene::chooseWord() {
 void AnagramRoundScene::sendSelection(int index) {
   const auto& s = state();
   if (s.playingMultiplayer() && s.playerOne)
-    handOff_->sendSelection({.game = settings_.game, .tiles = {}, .wordIndex = index});
+    device().get<rounds::LiveLink>().sendSelection({.game = settings_.game, .tiles = {}, .wordIndex = index});
 }
 
 bool AnagramRoundScene::waitsForWord() const {
@@ -265,7 +265,7 @@ void AnagramRoundScene::playAgainClicked() {
   clock_.arrive(state(), /*showLimit=*/false);
   if (!s.noTimeLimits) clock_.timer().string = rounds::timerLabel(timeCounter_);
   exchange_.newRound();
-  if (s.playingMultiplayer()) handOff_->signal(settings_.game, rounds::LiveSignal::playAgain);
+  if (s.playingMultiplayer()) device().get<rounds::LiveLink>().signal(settings_.game, rounds::LiveSignal::playAgain);
   // Player two waits for player one's new word (startFrom).
   if (waitsForWord()) return;
   const int index = randomWord(DrawMoment::playAgain);

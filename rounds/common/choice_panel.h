@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"
+#include "vocabulary/game_kinds.h"
 
 namespace quorvalle::rounds {
 

@@ -59,8 +59,8 @@ void MatchExchange::bind(engine::Script& owner, engine::Binder& b, ResultButtons
 core::SharedState& MatchExchange::state() const {
   return owner_->device().get<core::SharedState>();
 }
-RoundHandOff& MatchExchange::handOff() const {
-  return owner_->device().get<RoundHandOff>();
+LiveLink& MatchExchange::link() const {
+  return owner_->device().get<LiveLink>();
 }
 bool MatchExchange::live() const {
   return attached_ && state().playingMultiplayer();
@@ -72,7 +72,7 @@ void MatchExchange::open() {
   const auto& s = state();
   if (!s.playingMultiplayer()) return;
   awaitRound();
-  handOff().liveRoundStart(settings_.game, *this);
+  link().liveRoundStart(settings_.game, *this);
   attached_ = true;
   if (s.playerOne) return;
   show(lobby_, true);
@@ -94,7 +94,7 @@ void MatchExchange::answerGiven(const LiveAnswer& answer) {
     show(results_->menu, false);
     notices_->showBadge(kPlayerTwoNotice);
   }
-  handOff().sendAnswer(answer);
+  link().sendAnswer(answer);
 }
 
 void MatchExchange::newRound() {
@@ -117,7 +117,7 @@ void MatchExchange::end() {
   // round and its listener are gone.
   if (!attached_) return;
   attached_ = false;
-  handOff().liveRoundEnd(settings_.game);
+  link().liveRoundEnd(settings_.game);
 }
 
 // ---- The answer display ----
@@ -129,7 +129,7 @@ void MatchExchange::update() {
     if (settings_.playerTwoWaitsForOwnRound && phase_ != Phase::answered) return;
     answerReceived_ = false;
     showAnswer();
-    handOff().answerShown(settings_.game);
+    link().answerShown(settings_.game);
     return;
   }
   // Player one finishes the own round before seeing the answer, and then chooses what comes next.
@@ -145,7 +145,7 @@ void MatchExchange::update() {
   // The notice comes up first, so a dialog the answer opens (the combo's end) lies above it.
   notices_->showBadge(settings_.playerOneNotice);
   showAnswer();
-  handOff().answerShown(settings_.game);
+  link().answerShown(settings_.game);
 }
 
 void MatchExchange::showAnswer() {
@@ -227,7 +227,7 @@ void MatchExchange::chatArrived(const std::string& line) {
 
 void MatchExchange::chatMessageSent() {
   if (!live()) return;
-  handOff().sendChat(chatInput_->text);
+  link().sendChat(chatInput_->text);
   chatInput_->text.clear();
   if (steps_.playSound) steps_.playSound("message");
 }
@@ -236,7 +236,7 @@ void MatchExchange::exitChat() {
   if (!live()) return;
   auto& s = state();
   s.chatOff = !s.chatOff;
-  handOff().switchChat(!s.chatOff);
+  link().switchChat(!s.chatOff);
   if (s.chatOff) chatLine_->string.clear();
   chatInput_->text.clear();
   show(&chatInput_->object(), !s.chatOff);
@@ -249,7 +249,7 @@ void MatchExchange::exitMultiplayer() {
   if (!s.playingMultiplayer()) return;
   // The session still knows the roles while it writes the exit signal and detaches the round.
   attached_ = false;
-  handOff().leaveLiveMatch();
+  link().leaveLiveMatch();
   s.setPlayingMultiplayer(false);
   s.playerOne = false;
   show(exitMultiplayerButton_, false);

@@ -2,8 +2,7 @@
 // player one's selection, player one's signals and the chat lines the match session hands it
 // (LiveRoundListener), and the round's live screens: the answer and both match totals, player
 // one's next move, player two's wait behind the lobby panel, the chat controls and the in-round
-// leave-match button. The match node and its listeners are the session's (RoundHandOff's live
-// calls); this part owns only what the round shows and scores.
+// leave-match button. The match node and its listeners are the session's (the device's LiveLink); this part owns only what the round shows and scores.
 //
 // One class for the four rounds, configured by MatchExchangeSettings (what differs between them)
 // and MatchExchangeSteps (what only the round can do: start from a selection, play again, the
@@ -31,7 +30,7 @@
 
 #include "engine/script.h"
 #include "rounds/common/received_answer.h"
-#include "rounds/common/round_hand_off.h"
+#include "rounds/common/live_link.h"
 
 namespace quorvalle::core {
 struct SharedState;
@@ -120,7 +119,7 @@ class MatchExchange final : public LiveRoundListener {
   enum class Phase { waiting, revealing, running, answered };
 
   core::SharedState& state() const;
-  RoundHandOff& handOff() const;
+  LiveLink& link() const;
   bool live() const;
   void awaitRound();
   void showAnswer();

@@ -1,5 +1,5 @@
 // What an opponent's answer in a live match is worth on this device. Each round sends its answer
-// in its own form (rounds/common/round_hand_off.h, LiveAnswer): the letters round the word, the
+// in its own form (rounds/common/live_link.h, LiveAnswer): the letters round the word, the
 // numbers round its result line, the conundrum and the word mix the round's score. The other
 // device is outside the game, so what arrived is judged by the game's own rules: it adds at most
 // what its round can award, and every total it reaches stays a sound number. Plain values in,

@@ -25,7 +25,7 @@
 
 #include "engine/coroutine.h"
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"  // Game
+#include "vocabulary/game_kinds.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_skeleton.h"
 

@@ -9,6 +9,7 @@
 #include "platform/preference_store.h"
 #include "rounds/common/round_board.h"
 #include "rounds/common/received_answer.h"
+#include "rounds/common/live_link.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rules.h"
@@ -223,7 +224,7 @@ void ResultButtons::nextRoundClicked() {
   }
   const std::string_view next = comboRoundScene(s.comboRound);
   if (s.playingMultiplayer())
-    owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::nextRound);
+    owner_->device().get<LiveLink>().signal(settings_.game, LiveSignal::nextRound);
   if (next == settings_.scene) {
     settings_.playAgain();
     return;
@@ -235,7 +236,7 @@ void ResultButtons::menuClicked() {
   auto& s = owner_->device().get<core::SharedState>();
   if (s.playingMultiplayer()) {
     if (!settings_.onlyPlayerOneEndsCombo || s.playerOne) s.comboMatch = false;
-    owner_->device().get<RoundHandOff>().signal(settings_.game, LiveSignal::menu);
+    owner_->device().get<LiveLink>().signal(settings_.game, LiveSignal::menu);
   }
   leaveForMenu(owner_->device(), owner_->scene().script<core::NamePrompt>());
 }

@@ -86,8 +86,8 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
   openLive("letters", /*playerOne=*/true);
   EXPECT_FALSE(g.visible("lobby"));
   playerOnePlays();
-  ASSERT_TRUE(g.handOff->lastSelection);
-  EXPECT_EQ(g.handOff->lastSelection->tiles.size(), 9u);
+  ASSERT_TRUE(g.live->lastSelection);
+  EXPECT_EQ(g.live->lastSelection->tiles.size(), 9u);
 
   // All nine of the round's letters.
   const std::string nine = scene()->selectedLetters();
@@ -98,8 +98,8 @@ TEST_F(LettersLive, PlayerOneSeesTheAnswerOnlyOnceTheOwnRoundIsOver) {
   EXPECT_FALSE(called("answerShown letters"));
 
   g.press("submit");
-  ASSERT_TRUE(g.handOff->lastAnswer);
-  EXPECT_EQ(g.handOff->lastAnswer->text, "No Word");
+  ASSERT_TRUE(g.live->lastAnswer);
+  EXPECT_EQ(g.live->lastAnswer->text, "No Word");
   g.driver().frames(1);
   EXPECT_EQ(g.state().opponentScore, 18);
   EXPECT_EQ(g.state().opponentGameScore, 18);

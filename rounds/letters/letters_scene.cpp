@@ -224,7 +224,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
     if (s.playerOne) {
       show(results_.playAgain, false);
       show(results_.menu, false);
-      handOff_->sendSelection({.game = Game::letters, .tiles = tiles(), .wordIndex = {}});
+      device().get<rounds::LiveLink>().sendSelection({.game = Game::letters, .tiles = tiles(), .wordIndex = {}});
     }
   } else {
     startSearch();
@@ -530,7 +530,7 @@ void LettersScene::playAgainClicked() {
   level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
                                 : "level " + std::to_string(s.letterLevel);
   exchange_.newRound();
-  if (s.playingMultiplayer()) handOff_->signal(Game::letters, rounds::LiveSignal::playAgain);
+  if (s.playingMultiplayer()) device().get<rounds::LiveLink>().signal(Game::letters, rounds::LiveSignal::playAgain);
   if (dailyMode()) pressDailyPreset();
 }
 

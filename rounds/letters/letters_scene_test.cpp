@@ -137,7 +137,7 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   g.press("menuButton");
   ASSERT_TRUE(g.handOff->lastBadges);
   EXPECT_EQ(g.handOff->lastBadges->totalBadges, g.state().totalBadges);
-  for (const auto& call : g.handOff->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
+  for (const auto& call : g.live->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
 }
 
 // The post button: a scored round against the device offers its game, and the button shows. Its

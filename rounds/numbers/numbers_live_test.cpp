@@ -95,14 +95,14 @@ TEST_F(NumbersLive, PlayerOneGetsTheNextMoveOnceBothAnswered) {
   g.press("twofour");
   g.driver().advance(kRevealSeconds);
   ASSERT_TRUE(scene()->gameStarted());
-  ASSERT_TRUE(g.handOff->lastSelection);
-  EXPECT_EQ(g.handOff->lastSelection->tiles.size(), 7u);
+  ASSERT_TRUE(g.live->lastSelection);
+  EXPECT_EQ(g.live->lastSelection->tiles.size(), 7u);
   listener()->opponentAnswered("No Calculation");
   g.driver().frames(2);
   EXPECT_FALSE(called("answerShown numbers"));
   g.press("submit");
   g.driver().frames(1);
-  ASSERT_TRUE(g.handOff->lastAnswer);
+  ASSERT_TRUE(g.live->lastAnswer);
   EXPECT_TRUE(called("answerShown numbers"));
   EXPECT_EQ(g.text("badgeText"), "player 2 is waiting...");
   g.press("badgeOk");

@@ -244,7 +244,7 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     if (s.playerOne) {
       show(results_.playAgain, false);
       show(results_.menu, false);
-      handOff_->sendSelection(
+      device().get<rounds::LiveLink>().sendSelection(
           {.game = Game::numbers, .tiles = tiles(), .wordIndex = {}});
     }
     return;
@@ -578,7 +578,7 @@ void NumbersScene::playAgainClicked() {
   results_.showDuringChoice(s.comboMatch);
   exchange_.newRound();
   if (s.playingMultiplayer())
-    handOff_->signal(Game::numbers, rounds::LiveSignal::playAgain);
+    device().get<rounds::LiveLink>().signal(Game::numbers, rounds::LiveSignal::playAgain);
   if (mode().dailyChallenge()) pressDailyPreset();
 }
 

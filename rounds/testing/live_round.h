@@ -1,7 +1,7 @@
 // LiveRound: a test's round scene in a live match, with the test as the match session. The game
 // boots to the menu with a name, the match flags are set as the match set-up leaves them, and the
 // round's scene is loaded as player one's game pick loads it. The test plays the opponent through
-// the listener the round attached (RecordingRoundHandOff::liveListener). Main thread only.
+// the listener the round attached (RecordingLiveLink::liveListener). Main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "rounds/testing/round_test_device.h"
 #include "engine/audio.h"
 #include "engine/device.h"
-#include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/common/testing/recording_live_link.h"
 
 namespace quorvalle::rounds::testing {
 
@@ -35,11 +35,9 @@ class LiveRound : public ::testing::Test {
     ASSERT_NE(listener(), nullptr) << "the round did not join the match";
   }
 
-  LiveRoundListener* listener() { return g.handOff->liveListener; }
-  bool called(const std::string& line) { return g.handOff->called(line); }
-  long count(const std::string& line) {
-    return std::count(g.handOff->calls.begin(), g.handOff->calls.end(), line);
-  }
+  LiveRoundListener* listener() { return g.live->liveListener; }
+  bool called(const std::string& line) { return g.live->called(line); }
+  long count(const std::string& line) { return g.live->count(line); }
 
   // The one-shot sounds played since the last call.
   long soundsPlayed(const std::string& clip) {

@@ -16,6 +16,7 @@ TestDeviceLayers withRounds(TestDeviceLayers above) {
   });
   above.services.push_back([](engine::Device& d) {
     if (!d.find<RoundHandOff>()) d.provide<RoundHandOff>(std::make_unique<RecordingRoundHandOff>());
+    if (!d.find<LiveLink>()) d.provide<LiveLink>(std::make_unique<RecordingLiveLink>());
   });
   return above;
 }
@@ -24,6 +25,7 @@ TestDeviceLayers withRounds(TestDeviceLayers above) {
 
 RoundTestDevice::RoundTestDevice(TestDeviceOptions o, std::shared_ptr<EmbeddedTreeStore> store, TestDeviceLayers above)
     : TestDevice(std::move(o), std::move(store), withRounds(std::move(above))),
-      handOff(dynamic_cast<RecordingRoundHandOff*>(&device().get<RoundHandOff>())) {}
+      handOff(dynamic_cast<RecordingRoundHandOff*>(&device().get<RoundHandOff>())),
+      live(dynamic_cast<RecordingLiveLink*>(&device().get<LiveLink>())) {}
 
 }  // namespace quorvalle::rounds::testing

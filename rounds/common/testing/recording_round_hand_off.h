@@ -5,13 +5,13 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "rounds/common/round_hand_off.h"
+#include "rounds/common/testing/call_log.h"
 
 namespace quorvalle::rounds::testing {
 
-class RecordingRoundHandOff final : public RoundHandOff {
+class RecordingRoundHandOff final : public RoundHandOff, public CallLog {
  public:
   void postResult(const ResultPost& p) override {
     note("postResult", p.game);
@@ -41,58 +41,12 @@ class RecordingRoundHandOff final : public RoundHandOff {
     calls.push_back("addWordToDictionary " + word);
   }
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
-  void liveRoundStart(Game g, LiveRoundListener& l) override {
-    note("liveRoundStart", g);
-    liveListener = &l;
-  }
-  void sendSelection(const LiveSelection& s) override {
-    note("sendSelection", s.game);
-    lastSelection = s;
-  }
-  void sendAnswer(const LiveAnswer& a) override {
-    note("sendAnswer", a.game);
-    lastAnswer = a;
-  }
-  void signal(Game g, LiveSignal s) override {
-    note(s == LiveSignal::playAgain   ? "signal playAgain"
-         : s == LiveSignal::nextRound ? "signal nextRound"
-                                      : "signal menu",
-         g);
-  }
 
-  void answerShown(Game g) override { note("answerShown", g); }
-  void sendChat(const std::string& line) override { calls.push_back("sendChat " + line); }
-  void switchChat(bool on) override { calls.push_back(on ? "switchChat on" : "switchChat off"); }
-  void leaveLiveMatch() override {
-    calls.push_back("leaveLiveMatch");
-    liveListener = nullptr;
-  }
-  void liveRoundEnd(Game g) override {
-    note("liveRoundEnd", g);
-    liveListener = nullptr;
-  }
-
-  // True when a call line equal to `line` was recorded.
-  bool called(const std::string& line) const {
-    for (const auto& c : calls)
-      if (c == line) return true;
-    return false;
-  }
-
-  std::vector<std::string> calls;
   std::optional<ResultPost> lastResult;
   std::optional<PercentagePost> lastPercentage;
   std::optional<BadgePost> lastBadges;
   std::optional<ComboScorePost> lastComboScore;
   std::optional<GamePost> lastGamePost;
-  std::optional<LiveSelection> lastSelection;
-  std::optional<LiveAnswer> lastAnswer;
-  LiveRoundListener* liveListener = nullptr;  // the live round attached last, until it ends
-
- private:
-  void note(const char* what, Game g) {
-    calls.push_back(std::string(what) + " " + std::string(gameName(g)));
-  }
 };
 
 }  // namespace quorvalle::rounds::testing
