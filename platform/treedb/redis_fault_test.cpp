@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <map>
+#include <thread>
 
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
@@ -291,8 +293,8 @@ TEST_F(RedisOutage, ASilentServerIsTreatedAsGoneAndListenersResyncWhenItAnswers)
 // A write whose answer a frozen server held back was sent again on reconnection and overwrote
 // the newer value another device had written meanwhile (4 trials in 5).
 TEST_F(RedisOutage, AWriteSentAgainAfterAFreezeNeverOverwritesANewerOne) {
-  std::string why;
-  // A notices the freeze quickly and comes back only after B has written; B doesn't notice it.
+  // A notices the freeze quickly and usually comes back only after B has written; B doesn't
+  // notice it.
   auto a = device([](RedisTreeOptions& o) {
     o.commandTimeout = std::chrono::milliseconds(300);
     o.reconnectDelay = std::chrono::milliseconds(700);
@@ -308,8 +310,18 @@ TEST_F(RedisOutage, AWriteSentAgainAfterAFreezeNeverOverwritesANewerOne) {
     a->db->reference(node).setValue("A " + std::to_string(trial));  // reaches the server, unanswered
     waitOnline(*a, false);
     ASSERT_TRUE(server_->resume());
-    // Once the server answers a new connection it has applied what the old one had sent.
-    ASSERT_TRUE(server_->admin({"PING"}, why)) << why;
+    // B writes only once A's write has landed — from the frozen connection's buffer or, if the
+    // server dropped that, from A's own resend — so that B's value is truly the newer one. (The
+    // server may read the old connection's buffer after answering a new one: a loaded machine
+    // showed that order.)
+    const std::string fromA = "A " + std::to_string(trial);
+    bool landed = false;
+    for (int look = 0; look < 200 && !landed; ++look) {
+      const ReadResult seen = readNow(*b, node);
+      landed = seen && seen->text() == fromA;
+      if (!landed) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(landed) << "A's write never reached the server";
     b->db->reference(node).setValue("B " + std::to_string(trial));
     ASSERT_TRUE(b->settle());
     ASSERT_TRUE(a->settle()) << "A's write is confirmed once A is back";
