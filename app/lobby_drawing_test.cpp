@@ -68,7 +68,7 @@ class LobbyDrawing : public ::testing::Test {
     const std::string own = s.playerKey(), other = std::string(kWidestName) + "AU";
     s.playerOneName = role == Role::playerOne ? own : other;
     s.playerTwoName = role == Role::playerOne ? other : own;
-    s.acceptingMatch = true;
+    g.device().events().raise(kAcceptingMatch);
     g.driver().frames(1);
     g.device().scenes().scenes().back()->script<LobbyOverlay>()->showMatched(role);
   }
@@ -94,13 +94,13 @@ TEST_F(LobbyDrawing, TheMenusLobbyInEveryStateItShows) {
     matched(*g, role);
     expectLaidOutAndDraw(*g, role == Role::playerOne ? "menu_player_one" : "menu_player_two");
   }
-  g->state().exitingGame = true;
+  g->device().events().raise(kExitingGame);
   g->driver().frames(1);
   expectLaidOutAndDraw(*g, "menu_disconnected");
-  g->state().playerGone = true;
+  g->device().events().raise(kPlayerGone);
   g->driver().frames(1);
   expectLaidOutAndDraw(*g, "menu_player_gone");
-  g->state().serverRefused = true;
+  g->device().events().raise(kServerRefused);
   g->driver().frames(1);
   expectLaidOutAndDraw(*g, "menu_server_refused");
 }
@@ -124,10 +124,10 @@ TEST_F(LobbyDrawing, ARoundAndABoardPulledIntoAMatch) {
       expectLaidOutAndDraw(
           *g, std::string(scene) + (role == Role::playerOne ? "_player_one" : "_player_two"));
       if (role == Role::playerTwo) {
-        g->state().exitingGame = true;
+        g->device().events().raise(kExitingGame);
         g->driver().frames(1);
-        g->state().playerGone = true;
-        g->state().gettingDisplayName = true;
+        g->device().events().raise(kPlayerGone);
+        g->device().events().raise(kGettingDisplayName);
         g->driver().frames(1);
         expectLaidOutAndDraw(*g, std::string(scene) + "_gone_and_name");
       }

@@ -67,10 +67,12 @@ LobbyOverlay& overlay(TestGame& g) {
   return *s;
 }
 
-void raise(TestGame& g, bool core::SharedState::*flag) {
-  g.state().*flag = true;
+// The match session tells the scenes (online/match_events.h); one frame for the scene to take it.
+void raise(TestGame& g, std::string_view event) {
+  g.device().events().raise(event);
   g.driver().frames(1);
 }
+bool pending(TestGame& g, std::string_view event) { return g.device().events().pending(event); }
 
 bool pressable(TestGame& g, const char* name) {
   return g.driver().whyNotPressable(name).empty();
@@ -96,7 +98,7 @@ TEST(LobbyOverlayScenes, EverySceneCarriesItsOwnFormAndChecksBeforeItsScriptButT
   }
 }
 
-TEST(LobbyOverlayFrame, RaisedFlagsShowThePanelEachSceneAllows) {
+TEST(LobbyOverlayFrame, RaisedEventsShowThePanelEachSceneAllows) {
   for (const auto& c : kScenes) {
     SCOPED_TRACE(c.scene);
     auto g = onScene(c.scene);
@@ -104,30 +106,30 @@ TEST(LobbyOverlayFrame, RaisedFlagsShowThePanelEachSceneAllows) {
     s.yourGameScore = 3;
     s.opponentGameScore = 5;
 
-    raise(*g, &core::SharedState::playerGone);
-    EXPECT_FALSE(s.playerGone);
+    raise(*g, kPlayerGone);
+    EXPECT_FALSE(pending(*g, kPlayerGone));
     EXPECT_TRUE(g->visible("lobby"));
     EXPECT_EQ(g->text("multiplayerInstructions"), "player has gone");
     EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
     EXPECT_FALSE(g->visible("exitMultiplayerInLobbyButton"));
     EXPECT_FALSE(g->visible("findPlayerButton"));
 
-    // Only the menu and the rounds tell the player at once; elsewhere the flag waits.
-    raise(*g, &core::SharedState::exitingGame);
-    EXPECT_EQ(s.exitingGame, !c.disconnectMessage);
+    // Only the menu and the rounds tell the player at once; elsewhere the event waits.
+    raise(*g, kExitingGame);
+    EXPECT_EQ(pending(*g, kExitingGame), !c.disconnectMessage);
     EXPECT_EQ(g->text("multiplayerInstructions"),
               c.disconnectMessage ? kDisconnected : "player has gone");
-    s.exitingGame = false;
+    g->device().events().withdraw(kExitingGame);
 
     g->driver().find("lobby")->setActive(false);
-    raise(*g, &core::SharedState::acceptingMatch);
-    EXPECT_FALSE(s.acceptingMatch);
+    raise(*g, kAcceptingMatch);
+    EXPECT_FALSE(pending(*g, kAcceptingMatch));
     EXPECT_TRUE(g->visible("lobby"));
 
     // The hall of fame has no prompt of its own: the request waits for the scene below it.
-    raise(*g, &core::SharedState::gettingDisplayName);
+    raise(*g, kGettingDisplayName);
     const bool hasPrompt = std::string(c.scene) != "hallOfFame";
-    EXPECT_EQ(s.gettingDisplayName, !hasPrompt);
+    EXPECT_EQ(pending(*g, kGettingDisplayName), !hasPrompt);
     if (hasPrompt) {
       EXPECT_TRUE(g->visible("signIn"));
       // A round's invitation needs a name, so its opt-out goes; the boards' prompts have none.
@@ -141,9 +143,9 @@ TEST(LobbyOverlayFrame, TheNamePromptStaysAboveThePanelRaisedInTheSameFrame) {
   for (const char* scene : {"letters", "conundrum", "stats"}) {
     SCOPED_TRACE(scene);
     auto g = onScene(scene);
-    g->state().gettingDisplayName = true;
-    g->state().playerGone = true;
-    g->state().acceptingMatch = true;
+    g->device().events().raise(kGettingDisplayName);
+    g->device().events().raise(kPlayerGone);
+    g->device().events().raise(kAcceptingMatch);
     g->driver().frames(1);
     EXPECT_TRUE(g->visible("lobby"));
     EXPECT_TRUE(pressable(*g, "submitNameButton"));
@@ -169,8 +171,8 @@ TEST(LobbyOverlayFrame, WithTheHallOfFameOverASceneOnePanelShowsOnTop) {
       ASSERT_NE(scenes.find("hallOfFame"), nullptr);
     };
     openHallOfFame();
-    raise(*g, &core::SharedState::playerGone);
-    EXPECT_FALSE(g->state().playerGone);
+    raise(*g, kPlayerGone);
+    EXPECT_FALSE(pending(*g, kPlayerGone));
     EXPECT_TRUE(g->visible("hallOfFame/lobby"));
     EXPECT_FALSE(g->visible(under));
     EXPECT_EQ(engine::topDialog(scenes)->name(), "lobby");
@@ -182,10 +184,10 @@ TEST(LobbyOverlayFrame, WithTheHallOfFameOverASceneOnePanelShowsOnTop) {
     ASSERT_EQ(scenes.find("hallOfFame"), nullptr);
 
     // The scene's own panel open when the hall of fame arrives over it: it stays the one, on top.
-    raise(*g, &core::SharedState::playerGone);
+    raise(*g, kPlayerGone);
     EXPECT_TRUE(g->visible(under));
     openHallOfFame();
-    raise(*g, &core::SharedState::playerGone);
+    raise(*g, kPlayerGone);
     EXPECT_FALSE(g->visible("hallOfFame/lobby"));
     EXPECT_TRUE(pressable(*g, (std::string(below) + "/exitLobbyButton").c_str()));
     EXPECT_FALSE(pressable(*g, "hallOfFame/closeButton"));
@@ -205,7 +207,7 @@ TEST(LobbyOverlaySetUp, TheMatchedPanelShowsBothFlagsTheRoleAndTheScenesLeaveCon
       const bool one = role == Role::playerOne;
       s.playerOneName = one ? kOwnKey : opponent;
       s.playerTwoName = one ? opponent : kOwnKey;
-      raise(*g, &core::SharedState::acceptingMatch);
+      raise(*g, kAcceptingMatch);
       overlay(*g).showMatched(role);
 
       EXPECT_EQ(g->driver().picture("yourFlag"), "flag:GB");
@@ -232,7 +234,7 @@ TEST(LobbyOverlaySetUp, AKeyWithoutARegionCodeShowsNoFlag) {
   auto g = onScene("stats");
   g->state().playerOneName = kOwnKey;
   g->state().playerTwoName = "zedzz";
-  raise(*g, &core::SharedState::acceptingMatch);
+  raise(*g, kAcceptingMatch);
   overlay(*g).showMatched(Role::playerOne);
   EXPECT_EQ(g->driver().picture("opponentFlag"), "");
   EXPECT_FALSE(g->driver().find("opponentFlag")->get<engine::Image>()->enabled);
@@ -259,7 +261,7 @@ TEST(LobbyOverlayLeave, LeavingTheLobbyInARoundGoesToTheMenuOnlyWithAMatchRefere
     SCOPED_TRACE(std::string(c.scene) + " " + c.gameReference.value_or("(unset)"));
     auto g = onScene(c.scene);
     g->state().gameReference = c.gameReference;
-    raise(*g, &core::SharedState::playerGone);
+    raise(*g, kPlayerGone);
     g->press("exitLobbyButton");
     g->driver().frames(2);
     EXPECT_THAT(g->driver().loadedScenes(), ElementsAre(c.sceneAfter));
@@ -276,7 +278,7 @@ TEST(LobbyOverlayLeave, LeavingTheMatchFromThePanel) {
     auto& s = g->state();
     s.playerOneName = kOwnKey;
     s.playerTwoName = "Zed SmithAU";
-    raise(*g, &core::SharedState::acceptingMatch);
+    raise(*g, kAcceptingMatch);
     overlay(*g).showMatched(Role::playerOne);
     s.yourGameScore = 3;  // the totals of the games played since
     s.opponentGameScore = 5;
@@ -298,7 +300,7 @@ TEST(LobbyOverlayLeave, StartMatchOutsideTheMenuTakesPlayerOneToTheMenusPicker) 
   auto g = onScene("leaderboards");
   g->state().playerOneName = kOwnKey;
   g->state().playerTwoName = "Zed SmithAU";
-  raise(*g, &core::SharedState::acceptingMatch);
+  raise(*g, kAcceptingMatch);
   overlay(*g).showMatched(Role::playerOne);
   g->press("startMatchButton");
   g->driver().frames(2);
@@ -420,7 +422,7 @@ TEST(MenuLobby, StartMatchOpensThePickerWithTheChosenModesEnded) {
   s.playerTwoName = "Zed SmithAU";
   s.setDailyChallenge(Challenge::combo);
   s.comboMatch = true;
-  raise(*g, &core::SharedState::acceptingMatch);
+  raise(*g, kAcceptingMatch);
   s.playerOne = true;  // what the session's set-up made of the pair
   s.setPlayingMultiplayer(true);
   overlay(*g).showMatched(Role::playerOne);
@@ -462,7 +464,7 @@ TEST(MenuLobby, BackInTheMenuDuringAMatchPlayerOnePicksAndPlayerTwoWaits) {
       g->driver().find("waitingPanel")->setActive(true);
       s.yourGameScore = 3;
       s.opponentGameScore = 5;
-      raise(*g, &core::SharedState::exitingGame);
+      raise(*g, kExitingGame);
       EXPECT_FALSE(g->visible("waitingPanel"));
       EXPECT_EQ(g->text("multiplayerInstructions"), kDisconnected);
       EXPECT_TRUE(pressable(*g, "exitLobbyButton"));
@@ -577,7 +579,7 @@ TEST(LobbyOverlayMatch, APairingPullsTheWaitingPlayerOutOfTheStatisticsAndALeave
             "Your game has been disconnected\n Your Score : 0\n Opponents Score : 0");
   EXPECT_TRUE(pressable(*ben, "exitLobbyButton"));
   // The statistics leave the message to the next menu or round; the panel already says it.
-  EXPECT_TRUE(ann->state().exitingGame);
+  EXPECT_TRUE(pending(*ann, kExitingGame));
 }
 
 // An invitation by link, from the button to the first game: the inviter sends it from the menu's

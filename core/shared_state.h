@@ -103,18 +103,14 @@ struct RoundScores {
 };
 
 // A live match as the menu and the rounds see it. The match's database listeners are the match
-// session's (online/match_session.h), which outlives the scenes.
+// session's (online/match_session.h), which outlives the scenes; what it tells the scenes are
+// events (online/match_events.h), not flags here.
 struct MatchState {
   // `playingMultiplayer` and `playerOne` are the PlayMode's.
   std::string playerOneName, playerTwoName;
   Text gameReference;
   Text yourOpponent;
   bool inMatchQueue = false;
-  bool acceptingMatch = false;
-  bool playerGone = false;
-  bool exitingGame = false;
-  bool serverRefused = false;  // the server refused a lobby write the player waits on
-  bool gettingDisplayName = false;
   Text inviteeName;
   bool chatOff = false;
 };

@@ -7,9 +7,10 @@
 // after its scenes, last provided first. Threads: everything here is main-thread only, except
 // mainThread().post(), which any thread may call.
 //
-// A frame: drain the main-thread queue; run frame hooks; start new scripts; update every script;
-// advance timers, coroutines and animators; (the front-end draws); end-of-frame coroutines;
-// retired objects freed; scene loads applied.
+// A frame: drain the main-thread queue; run frame hooks; start new scripts; offer each script the
+// pending events it handles (engine/events.h), then update it; advance timers, coroutines and
+// animators; (the front-end draws); end-of-frame coroutines; retired objects freed; scene loads
+// applied.
 #pragma once
 
 #include <cassert>
@@ -24,6 +25,7 @@
 
 #include "engine/audio.h"
 #include "engine/background_work.h"
+#include "engine/events.h"
 #include "engine/random.h"
 #include "engine/scene_manager.h"
 #include "engine/screen.h"
@@ -77,6 +79,7 @@ class Device {
   Random& random() { return random_; }
   Screen& screen() { return screen_; }
   BackgroundWork& backgroundWork() { return backgroundWork_; }
+  Events& events() { return events_; }
   AudioSink& audio() { return *audio_; }
   SceneManager& scenes() { return *scenes_; }
   const ScriptRegistry& scripts() const { return *scripts_; }
@@ -134,6 +137,7 @@ class Device {
   Random random_;
   Screen screen_;
   BackgroundWork backgroundWork_;
+  Events events_;
   std::unordered_map<std::type_index, void*> registry_;
   std::vector<std::shared_ptr<void>> owned_;  // destroyed last first
   std::vector<std::function<void(double)>> hooks_;

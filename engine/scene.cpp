@@ -43,8 +43,11 @@ void Scene::startScripts() {
 }
 
 void Scene::updateScripts(float dt) {
-  for (auto& s : scripts_)
-    if (!shutDown_ && s->started_) s->update(dt);
+  for (auto& s : scripts_) {
+    if (shutDown_ || !s->started_) continue;
+    s->offerEvents();
+    if (!shutDown_) s->update(dt);
+  }
 }
 
 // Each tracked component knows its place, so leaving is a swap with the last: a list of ten
@@ -444,6 +447,7 @@ std::unique_ptr<Scene> buildScene(Device& device, const SceneFile& file) {
       handlers[name].push_back(fn);
       handlers[cls + "." + name].push_back(fn);
     }
+    for (auto& [event, take] : binder.events_) script->eventHandlers_.push_back({event, take});
     scene->scriptNames_.push_back(cls);
     scene->scripts_.push_back(std::move(script));
   }

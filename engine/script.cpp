@@ -11,6 +11,17 @@ TimerHandle Script::invokeRepeating(std::function<void()> step, double delay, do
   return scene_->timers().repeat(delay, period, std::move(step));
 }
 
+void Script::offerEvents() {
+  Events& events = device().events();
+  for (auto& h : eventHandlers_) {
+    if (!events.anyPending()) return;
+    if (!events.pending(h.event)) continue;
+    // Taken out while handled, so what the handler raises anew stays for the next offer.
+    events.withdraw(h.event);
+    if (!h.take()) events.raise(h.event);
+  }
+}
+
 CoroutineHandle Script::startCoroutine(Task task) { return scene_->coroutines().start(std::move(task)); }
 
 void Binder::handler(std::string name, std::function<void()> fn) {
@@ -19,6 +30,10 @@ void Binder::handler(std::string name, std::function<void()> fn) {
 
 void Binder::handler(std::string name, ButtonHandler fn) {
   handlers_.push_back({std::move(name), Handler{nullptr, std::move(fn)}});
+}
+
+void Binder::event(std::string name, std::function<bool()> take) {
+  events_.emplace_back(std::move(name), std::move(take));
 }
 
 SceneObject& Binder::standIn() {

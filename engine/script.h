@@ -6,7 +6,8 @@
 //               the load with a message naming both.
 //   awake()     at load, after every script of the scene is bound (the creation step).
 //   start()     at the first frame of the scene, before its first update().
-//   update(dt)  every frame, dt in seconds.
+//   update(dt)  every frame, dt in seconds; just before it, the handlers of the device's events
+//               the script declared are offered what is pending (engine/events.h).
 //   onApplicationPause(paused), onApplicationQuit()   when the application is paused / quits.
 //   onDisable(), onDestroy()   when the scene is unloaded.
 //
@@ -63,8 +64,17 @@ class Script {
  private:
   friend class Scene;
   friend std::unique_ptr<Scene> buildScene(Device&, const struct SceneFile&);
+  // The handlers of the device's events it declared, in the order declared: each is offered
+  // its event, while pending, before every update.
+  struct EventHandler {
+    std::string event;
+    std::function<bool()> take;
+  };
+  void offerEvents();
+
   Scene* scene_ = nullptr;
   bool started_ = false;
+  std::vector<EventHandler> eventHandlers_;
 };
 
 // Handed to Script::bind(). Lookups return references that stay valid while the scene is loaded;
@@ -75,6 +85,9 @@ class Binder {
 
   void handler(std::string name, std::function<void()> fn);
   void handler(std::string name, ButtonHandler fn);  // receives the pressed button
+  // What the script does when the device's event `name` is pending (engine/events.h): `take`
+  // returns true when it took the event, false to leave it pending for another scene or frame.
+  void event(std::string name, std::function<bool()> take);
 
   SceneObject& object(std::string_view name);
   Text& text(std::string_view name) { return component<Text>(name, "a text"); }
@@ -113,6 +126,7 @@ class Binder {
   std::string script_;
   std::vector<std::string> errors_;
   std::vector<std::pair<std::string, Handler>> handlers_;
+  std::vector<std::pair<std::string, std::function<bool()>>> events_;
   std::vector<std::unique_ptr<SceneObject>> standIns_;
 };
 

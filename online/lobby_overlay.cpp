@@ -26,7 +26,7 @@ constexpr std::string_view kPanelLeave = "exitMultiplayerInLobbyButton";
 // exit signal.
 // clang-format off
 constexpr OverlaySettings kScenes[] = {
-  // scene, per-frame order (its first n checks), n, disconnect message, leave control, leave lobby, quit step,
+  // scene, the order its events are taken in (its first n), n, disconnect message, leave control, leave lobby, quit step,
   // menu, round
   {"menu",               {C::accepted, C::name, C::gone, C::ended}, 4, true,  kPanelLeave, LeaveLobby::menu,  QuitStep::menuOrRound,            true,  false},
   {"letters",            {C::name, C::accepted, C::gone, C::ended}, 4, true,  kRoundLeave, LeaveLobby::round, QuitStep::menuOrRound,            false, true},
@@ -59,6 +59,20 @@ void showFlag(engine::Image& flag, std::string_view code) {
   const bool known = isRegionCode(code);
   flag.enabled = known;
   flag.picture = known ? "flag:" + std::string(code) : std::string();
+}
+
+std::string_view eventOf(MatchCheck which) {
+  switch (which) {
+    case MatchCheck::name:
+      return kGettingDisplayName;
+    case MatchCheck::gone:
+      return kPlayerGone;
+    case MatchCheck::accepted:
+      return kAcceptingMatch;
+    case MatchCheck::ended:
+      return kExitingGame;
+  }
+  return {};
 }
 
 std::string disconnectedText(const core::SharedState& s) {
@@ -121,6 +135,19 @@ void LobbyOverlay::bind(engine::Binder& b) {
   b.handler("StartMatch", [this] { StartMatch(); });
   b.handler("exitMultiplayerinLobby", [this] { exitMultiplayerinLobby(); });
   b.handler("exitLobby", [this] { exitLobby(); });
+  // What the match session tells the scene, in this scene's order when several come in one frame;
+  // a refusal of the server before the rest.
+  b.event(std::string(kServerRefused), [this] {
+    if (!takesMatchSteps()) return false;
+    showServerRefused();
+    return true;
+  });
+  for (size_t i = 0; i < settings_->checks; ++i) {
+    const MatchCheck which = settings_->order[i];
+    // Without the disconnect message the match's end is left for the next menu or round.
+    if (which == MatchCheck::ended && !settings_->disconnectMessage) continue;
+    b.event(std::string(eventOf(which)), [this, which] { return take(which); });
+  }
 }
 
 void LobbyOverlay::start() {
@@ -155,13 +182,6 @@ void LobbyOverlay::start() {
   }
 }
 
-void LobbyOverlay::update(float) {
-  const bool matchSteps = takesMatchSteps();
-  if (matchSteps && state().serverRefused) showServerRefused();
-  for (size_t i = 0; i < settings_->checks; ++i)
-    if (matchSteps || settings_->order[i] == MatchCheck::name) check(settings_->order[i]);
-}
-
 bool LobbyOverlay::takesMatchSteps() const {
   // With the hall of fame loaded over another scene two overlays run: one panel is shown, the one
   // already open, else the top scene's.
@@ -177,7 +197,6 @@ bool LobbyOverlay::takesMatchSteps() const {
 
 // The wait is over before it began: nothing to remove or leave, only the lobby to close.
 void LobbyOverlay::showServerRefused() {
-  state().serverRefused = false;
   show(lobby_, true);
   show(&instructions_->object(), true);
   for (engine::SceneObject* o : {findPlayerButton_, inviteButton_, inviteByEmailButton_, removeMeButton_, betaInfo_,
@@ -192,43 +211,34 @@ void LobbyOverlay::onApplicationQuit() {
   session().quit(settings_->quit);
 }
 
-// ---- The per-frame match check ----
+// ---- The match session's events ----
 
-void LobbyOverlay::check(MatchCheck which) {
-  auto& s = state();
+bool LobbyOverlay::take(MatchCheck which) {
+  // A name request goes to a scene with a prompt of its own (the hall of fame, over the scene
+  // that opened it, leaves it to that one); the match steps to the one overlay that takes them.
+  if (which == MatchCheck::name ? !namePrompt_ : !takesMatchSteps()) return false;
   switch (which) {
     case MatchCheck::name:
-      // A scene without a prompt of its own (the hall of fame, over the scene that opened it)
-      // leaves the request to one that has.
-      if (!s.gettingDisplayName || !namePrompt_) return;
       namePrompt_->show();
       show(optOutButton_, false);
-      s.gettingDisplayName = false;
-      return;
+      return true;
     case MatchCheck::gone:
-      if (!s.playerGone) return;
       show(lobby_, true);
       for (auto* o : {findPlayerButton_, inviteButton_, inviteByEmailButton_, exitInLobbyButton_})
         show(o, false);
       show(exitLobbyButton_, true);
       instructions_->string = kPlayerGoneText;
-      s.playerGone = false;
-      keepPromptOnTop();
-      return;
+      break;
     case MatchCheck::accepted:
-      if (!s.acceptingMatch) return;
       show(lobby_, true);
-      s.acceptingMatch = false;
       setupMatch();
-      keepPromptOnTop();
-      return;
+      break;
     case MatchCheck::ended:
-      if (!s.exitingGame || !settings_->disconnectMessage) return;
       showDisconnected();
-      s.exitingGame = false;
-      keepPromptOnTop();
-      return;
+      break;
   }
+  keepPromptOnTop();
+  return true;
 }
 
 void LobbyOverlay::keepPromptOnTop() {

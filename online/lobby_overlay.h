@@ -1,23 +1,24 @@
 // lobbyOverlay: the lobby panel and the match steps every scene carries, so that a pairing found
 // while the player is anywhere in the game (a round against the device, a board, the settings)
 // pulls them into the match. One script, configured per scene by one table (lobby_overlay.cpp):
-// the order of its per-frame match checks, whether it shows the disconnect message, the leave
-// control its set-up shows, the form of leaving the lobby, the quit step, and whether the scene is
-// the menu, whose lobby this is too (opening it, the queue, the invitations, the game picker and
-// player two's wait). The hall of fame, loaded over the scene that opens it, carries one too: of the
-// two, only the one whose panel is open, else the top scene's, acts on the match, so one panel is
-// shown, on top.
+// the order it takes the match session's events in, whether it shows the disconnect message, the
+// leave control its set-up shows, the form of leaving the lobby, the quit step, and whether the
+// scene is the menu, whose lobby this is too (opening it, the queue, the invitations, the game
+// picker and player two's wait). The hall of fame, loaded over the scene that opens it, carries
+// one too: of the two, only the one whose panel is open, else the top scene's, acts on the match,
+// so one panel is shown, on top.
 //
 // The data steps are the match session's (online/match_session.h); this script draws the panel
-// `lobby` (fragment common/lobby_overlay) for what they did. The flags it acts on are raised by the
-// session's continuations and listeners and cleared here, on the main thread:
+// `lobby` (fragment common/lobby_overlay) for what they did. The events it takes
+// (online/match_events.h, engine/events.h) are raised by the session's continuations and
+// listeners, on the main thread; an event a scene does not show waits for one that does:
 //
 //   gettingDisplayName -> the scene's name prompt (the rounds hide its opt-out: the invitation
 //                         needs a name)
 //   playerGone         -> "player has gone", the close button
 //   acceptingMatch     -> the panel, MatchSession::setupMatch, the matched panel for the role
 //   exitingGame        -> the disconnect message with both totals (the menu and the rounds only;
-//                         elsewhere the flag waits for the next menu or round)
+//                         elsewhere the event waits for the next menu or round)
 //   serverRefused      -> the server refused the queue entry, the pair or the invitation the
 //                         player waits on: the panel says so, with the close button only
 //
@@ -68,7 +69,7 @@ inline constexpr const char* kPlayerGoneText = "player has gone";
 inline constexpr const char* kServerRefusedText =
     "The server can't take new games now. Please try again later.";
 
-// One check of the per-frame step, on its flag.
+// One of the match session's events the overlay takes.
 enum class MatchCheck { name, accepted, gone, ended };
 
 // What a scene's leave-lobby control does.
@@ -81,7 +82,7 @@ enum class LeaveLobby {
 // How one scene carries the overlay.
 struct OverlaySettings {
   std::string_view scene;
-  std::array<MatchCheck, 4> order;  // the first `checks` run, in this order
+  std::array<MatchCheck, 4> order;  // the first `checks` are taken, in this order
   size_t checks;
   bool disconnectMessage;         // acts on `exitingGame`
   std::string_view leaveControl;  // the leave-match button the set-up shows
@@ -99,12 +100,11 @@ class LobbyOverlay final : public engine::Script {
  public:
   void bind(engine::Binder& b) override;
   void start() override;
-  void update(float dt) override;
   void onApplicationQuit() override;
 
   const OverlaySettings& settings() const { return *settings_; }
 
-  // ---- The per-frame match check and the set-up ----
+  // ---- The match set-up ----
   void setupMatch();
   // The panel for the role the set-up gave this device: both flags, the instruction text, the
   // start-match button for player one, the scene's leave control. Role::none changes nothing.
@@ -133,7 +133,8 @@ class LobbyOverlay final : public engine::Script {
  private:
   core::SharedState& state() const;
   MatchSession& session() const { return *session_; }
-  void check(MatchCheck which);
+  // The event `which` pending: true when this scene showed it.
+  bool take(MatchCheck which);
   // Whether this scene's overlay acts on a pairing, a partner gone and a match ended: the one
   // whose panel is open, else the one of the scene loaded last. A name request goes to whichever
   // scene has a prompt.

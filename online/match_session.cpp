@@ -173,7 +173,7 @@ WriteDone MatchSession::lobbyWrite(std::string what, ListenerHandle MatchSession
     (this->*wait).detach();
     auto& s = state();
     s.inMatchQueue = false;
-    s.serverRefused = true;
+    device_.events().raise(kServerRefused);
   };
 }
 
@@ -211,7 +211,7 @@ void MatchSession::paired(const std::string& playerOneName, const std::string& p
   auto& s = state();
   s.playerOneName = playerOneName;
   s.playerTwoName = playerTwoName;
-  s.acceptingMatch = true;  // last: the names are in place
+  device_.events().raise(kAcceptingMatch);  // last: the names are in place
 }
 
 void MatchSession::removeMeFromQueue() {
@@ -273,7 +273,7 @@ void MatchSession::linkReceived(const std::string& link) {
   if (core::hasChosenName(s.displayname.value_or("")))
     acceptInvite();
   else
-    s.gettingDisplayName = true;
+    device_.events().raise(kGettingDisplayName);
 }
 
 void MatchSession::nameAccepted() {
@@ -292,7 +292,7 @@ void MatchSession::acceptInvite() {
         auto& s = state();
         if (s.playingMultiplayer()) return;
         if (read->childCount() == 0) {
-          s.playerGone = true;
+          device_.events().raise(kPlayerGone);
           return;
         }
         const std::string own = s.playerKey();
@@ -330,7 +330,7 @@ Role MatchSession::setupMatch(SetupCopy copy) {
             });
   };
   if (s.playerTwoName == own) {
-    s.acceptingMatch = false;
+    device_.events().withdraw(kAcceptingMatch);
     s.yourOpponent = s.playerOneName;
     s.gameReference = match;
     s.setPlayingMultiplayer(true);
@@ -345,7 +345,7 @@ Role MatchSession::setupMatch(SetupCopy copy) {
     const DatabaseReference n = root().child(match);
     n.child("player1").setValue(s.playerOneName);
     n.child("player2").setValue(s.playerTwoName);
-    s.acceptingMatch = false;
+    device_.events().withdraw(kAcceptingMatch);
     s.gameReference = match;
     s.setPlayingMultiplayer(true);
     n.child("exitGame").setValue(kNo);
@@ -417,15 +417,15 @@ void MatchSession::exitArrived(const TreeSnapshot& snapshot) {
 }
 
 // The match is over on this device: the scene on screen shows the disconnect message
-// (`exitingGame`) and nothing more is heard of the match node.
+// (kExitingGame) and nothing more is heard of the match node.
 void MatchSession::endMatchHere() {
   exitGameListener_.detach();
   auto& s = state();
   s.setPlayingMultiplayer(false);
-  s.acceptingMatch = false;
+  device_.events().withdraw(kAcceptingMatch);
   s.playerOne = false;
   s.comboMatch = false;
-  s.exitingGame = true;
+  device_.events().raise(kExitingGame);
   gamePickedListener_.detach();
   // Nothing more comes from the opponent: the round hears no more of the node.
   detachRound();

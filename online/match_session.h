@@ -7,7 +7,7 @@
 //
 // It owns every database listener of online play and the node writes; the scenes own the
 // screens. The lobby overlay (online/lobby_overlay.h) drives it from every scene's lobby panel
-// and acts on the flags it raises in the shared state (`acceptingMatch`, `playerGone`,
+// and takes the events it raises (online/match_events.h: `acceptingMatch`, `playerGone`,
 // `gettingDisplayName`, `exitingGame`, `serverRefused`). The database nodes:
 //
 //   waitingPlayers/player1              the one player waiting in the random queue
@@ -22,6 +22,7 @@
 
 #include "core/match_lobby.h"
 #include "core/shared_state.h"
+#include "online/match_events.h"
 #include "online/match_node.h"
 #include "platform/treedb/tree_database.h"
 #include "rounds/common/live_link.h"
@@ -97,7 +98,7 @@ class MatchSession final : public core::MatchLobby, public rounds::LiveLink {
   void nameAccepted() override;
 
   // ---- Set-up, game pick, the end of a match ----
-  // `acceptingMatch` was seen by the scene on screen (the caller cleared it): the data steps of
+  // `acceptingMatch` was taken by the scene on screen: the data steps of
   // the match set-up — roles, the match node's opening values, the game-pick and exit
   // listeners, player one's clean-up. The caller draws the lobby panel for the role returned.
   Role setupMatch(SetupCopy copy);

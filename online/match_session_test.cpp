@@ -58,6 +58,13 @@ struct Redis {
   }
 };
 
+// What the match session told the scenes (online/match_events.h) and no scene has taken yet;
+// withdraw() stands for the scene that takes it.
+bool raised(OnlineTestDevice& g, std::string_view event) {
+  return g.device().events().pending(event);
+}
+void withdraw(OnlineTestDevice& g, std::string_view event) { g.device().events().withdraw(event); }
+
 // What a live round heard from the match node, one line per call.
 class HeardRound final : public rounds::LiveRoundListener {
  public:
@@ -157,8 +164,9 @@ class Players : public ::testing::Test {
     deliver();
     session(invitee).linkReceived(kMarker + key(inviter));
     deliver();
-    ASSERT_TRUE(inviter.state().acceptingMatch && invitee.state().acceptingMatch);
-    inviter.state().acceptingMatch = invitee.state().acceptingMatch = false;
+    ASSERT_TRUE(raised(inviter, kAcceptingMatch) && raised(invitee, kAcceptingMatch));
+    withdraw(inviter, kAcceptingMatch);
+    withdraw(invitee, kAcceptingMatch);
     ASSERT_EQ(session(inviter).setupMatch(SetupCopy::menu), Role::playerOne);
     ASSERT_EQ(session(invitee).setupMatch(SetupCopy::menu), Role::playerTwo);
     deliver();
@@ -210,10 +218,10 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
   EXPECT_EQ(bobby.state().inviteeName, a);
   this->deliver();
   for (OnlineTestDevice* g : {&alice, &bobby}) {
-    EXPECT_TRUE(g->state().acceptingMatch);
+    EXPECT_TRUE(raised(*g, kAcceptingMatch));
     EXPECT_EQ(g->state().playerOneName, a);
     EXPECT_EQ(g->state().playerTwoName, b);
-    g->state().acceptingMatch = false;
+    withdraw(*g, kAcceptingMatch);
   }
   EXPECT_EQ(this->match(bobby), a + b);
   EXPECT_EQ(this->value("invitedGames" + a + "/player2"), b);
@@ -225,7 +233,7 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
   const auto& sa = alice.state();
   const auto& sb = bobby.state();
   EXPECT_TRUE(sa.playerOne && sa.playingMultiplayer() && sb.playingMultiplayer());
-  EXPECT_FALSE(sb.playerOne || sa.acceptingMatch || sb.acceptingMatch);
+  EXPECT_FALSE(sb.playerOne || raised(alice, kAcceptingMatch) || raised(bobby, kAcceptingMatch));
   EXPECT_EQ(sa.yourOpponent, b);
   EXPECT_EQ(sb.yourOpponent, a);
   EXPECT_EQ(this->match(alice), a + b);
@@ -236,7 +244,7 @@ TYPED_TEST(Invitations, AnAcceptedLinkPairsTheInviterAsPlayerOneAndSetsUpTheMatc
   EXPECT_EQ(this->value(node + "exitGame"), "No");
   EXPECT_EQ(this->value(node + "gamePicked"), "none");
   EXPECT_EQ(this->value("invitedGames" + a), "(missing)");  // player one's clean-up
-  EXPECT_FALSE(sa.exitingGame || sb.exitingGame);
+  EXPECT_FALSE(raised(alice, kExitingGame) || raised(bobby, kExitingGame));
 }
 
 TYPED_TEST(Invitations, ALinkIsAnInvitationOnlyWithTheWordAndAKeyAfterTheMarker) {
@@ -246,12 +254,12 @@ TYPED_TEST(Invitations, ALinkIsAnInvitationOnlyWithTheWordAndAKeyAfterTheMarker)
     this->session(bobby).linkReceived(link);
     this->deliver();
     EXPECT_FALSE(bobby.state().inviteeName) << link;
-    EXPECT_FALSE(bobby.state().playerGone || bobby.state().acceptingMatch) << link;
+    EXPECT_FALSE(raised(bobby, kPlayerGone) || raised(bobby, kAcceptingMatch)) << link;
   }
   // A key that can't name a node: nothing is read or written, and nothing is raised.
   this->session(bobby).linkReceived(std::string(kMarker) + "Ali/ceGB");
   this->deliver();
-  EXPECT_FALSE(bobby.state().acceptingMatch || bobby.state().playerGone);
+  EXPECT_FALSE(raised(bobby, kAcceptingMatch) || raised(bobby, kPlayerGone));
 }
 
 TYPED_TEST(Invitations, WithoutANameThePromptComesFirstAndTheNameAcceptsTheInvitation) {
@@ -261,13 +269,13 @@ TYPED_TEST(Invitations, WithoutANameThePromptComesFirstAndTheNameAcceptsTheInvit
   this->deliver();
   this->session(anon).linkReceived(kMarker + this->key(alice));
   this->deliver();
-  EXPECT_TRUE(anon.state().gettingDisplayName);
-  EXPECT_FALSE(anon.state().acceptingMatch || alice.state().acceptingMatch);
+  EXPECT_TRUE(raised(anon, kGettingDisplayName));
+  EXPECT_FALSE(raised(anon, kAcceptingMatch) || raised(alice, kAcceptingMatch));
 
   anon.state().displayname = TypeParam::name("Bobby");
   this->session(anon).nameAccepted();
   this->deliver();
-  EXPECT_TRUE(anon.state().acceptingMatch && alice.state().acceptingMatch);
+  EXPECT_TRUE(raised(anon, kAcceptingMatch) && raised(alice, kAcceptingMatch));
   EXPECT_EQ(alice.state().playerTwoName, this->key(anon));
 }
 
@@ -277,18 +285,18 @@ TYPED_TEST(Invitations, AnInvitationThatIsGoneSaysSoAndALiveMatchIgnoresOne) {
   OnlineTestDevice& carol = this->join("Carol", "DE");
   this->session(bobby).linkReceived(kMarker + this->key(alice));  // never sent
   this->deliver();
-  EXPECT_TRUE(bobby.state().playerGone);
-  EXPECT_FALSE(bobby.state().acceptingMatch);
+  EXPECT_TRUE(raised(bobby, kPlayerGone));
+  EXPECT_FALSE(raised(bobby, kAcceptingMatch));
 
   // Carol invites while Alice and Bobby play; Bobby's acceptance is dropped.
-  bobby.state().playerGone = false;
+  withdraw(bobby, kPlayerGone);
   this->matchByInvitation(alice, bobby);
   ASSERT_TRUE(this->session(carol).invite(InviteBy::textMessage));
   this->deliver();
   this->session(bobby).linkReceived(kMarker + this->key(carol));
   this->deliver();
-  EXPECT_FALSE(bobby.state().acceptingMatch || bobby.state().playerGone ||
-               carol.state().acceptingMatch);
+  EXPECT_FALSE(raised(bobby, kAcceptingMatch) || raised(bobby, kPlayerGone) ||
+               raised(carol, kAcceptingMatch));
   EXPECT_EQ(this->value("invitedGames" + this->key(carol) + "/player2"), "(missing)");
 }
 
@@ -302,7 +310,7 @@ TYPED_TEST(Invitations, AnInvitationAnsweredOrNamedByNoPlayersKeyPairsNobody) {
   ASSERT_TRUE(this->session(alice).invite(InviteBy::textMessage));
   this->deliver();
   this->write("invitedGames" + a + "/player2", "A/../B");
-  EXPECT_FALSE(alice.state().acceptingMatch);
+  EXPECT_FALSE(raised(alice, kAcceptingMatch));
   EXPECT_TRUE(alice.log->contains("no player's key", LogLevel::kWarning));
 
   for (const std::string& inviter : {std::string("AlexandrinaTheGreatGB"), std::string("Ali.ceGB"),
@@ -310,7 +318,7 @@ TYPED_TEST(Invitations, AnInvitationAnsweredOrNamedByNoPlayersKeyPairsNobody) {
     this->session(bobby).linkReceived(kMarker + inviter);
     this->deliver();
     EXPECT_FALSE(bobby.state().inviteeName) << inviter.size();
-    EXPECT_FALSE(bobby.state().acceptingMatch || bobby.state().playerGone) << inviter.size();
+    EXPECT_FALSE(raised(bobby, kAcceptingMatch) || raised(bobby, kPlayerGone)) << inviter.size();
   }
   EXPECT_TRUE(bobby.log->contains("names no player's key", LogLevel::kWarning));
 }
@@ -330,8 +338,9 @@ TYPED_TEST(MatchEnds, TheExitSignalEndsTheMatchOnBothDevicesWithTheLeaverInclude
   this->deliver();
   for (OnlineTestDevice* g : {&alice, &bobby}) {
     const auto& s = g->state();
-    EXPECT_TRUE(s.exitingGame);
-    EXPECT_FALSE(s.playingMultiplayer() || s.playerOne || s.comboMatch || s.acceptingMatch);
+    EXPECT_TRUE(raised(*g, kExitingGame));
+    EXPECT_FALSE(s.playingMultiplayer() || s.playerOne || s.comboMatch ||
+                 raised(*g, kAcceptingMatch));
   }
   EXPECT_EQ(this->value(this->match(alice) + "/exitGame"), "yes");  // the node stays
 
@@ -354,7 +363,7 @@ TYPED_TEST(MatchEnds, LeavingTheLobbyRemovesTheNodeAndTellsNobody) {
   if (freePair) {
     EXPECT_EQ(this->value("matchedGame/player1"), "(missing)");
   }
-  EXPECT_FALSE(alice.state().exitingGame || bobby.state().exitingGame);
+  EXPECT_FALSE(raised(alice, kExitingGame) || raised(bobby, kExitingGame));
   EXPECT_TRUE(alice.state().playingMultiplayer() && bobby.state().playingMultiplayer());
 }
 
@@ -370,10 +379,10 @@ TYPED_TEST(MatchEnds, EveryWayOfLeavingEndsTheMatchOnTheLeaversDeviceAtOnce) {
     OnlineTestDevice& bobby = this->join("Bobby", "FR");
     this->matchByInvitation(alice, bobby);
     (this->session(alice).*leave)();
-    EXPECT_TRUE(alice.state().exitingGame);
+    EXPECT_TRUE(raised(alice, kExitingGame));
     EXPECT_FALSE(alice.state().playingMultiplayer() || alice.state().playerOne);
     this->deliver();
-    EXPECT_TRUE(bobby.state().exitingGame);
+    EXPECT_TRUE(raised(bobby, kExitingGame));
   }
 }
 
@@ -406,7 +415,7 @@ TYPED_TEST(MatchEnds, QuittingFreesTheQueueAndTheInvitationAndSignalsFromTheMenu
     EXPECT_EQ(this->value("invitedGames" + a + "/player1"), c.invitationKept ? a : "(missing)")
         << step;
     EXPECT_EQ(this->value(this->match(alice)), c.partnerTold ? "(missing)" : "{4}") << step;
-    EXPECT_EQ(bobby.state().exitingGame, c.partnerTold) << step;
+    EXPECT_EQ(raised(bobby, kExitingGame), c.partnerTold) << step;
     EXPECT_EQ(bobby.state().playingMultiplayer(), !c.partnerTold) << step;
   }
 }
@@ -417,7 +426,8 @@ TYPED_TEST(MatchEnds, PlayerTwoSetUpOutsideTheMenuIsNotEndedByAnEarlierMatchsExi
   this->matchByInvitation(alice, bobby);
   this->session(bobby).exitMultiplayer();  // the first match ends; its node keeps "yes"
   this->deliver();
-  alice.state().exitingGame = bobby.state().exitingGame = false;
+  withdraw(alice, kExitingGame);
+  withdraw(bobby, kExitingGame);
 
   // The same two meet again: Bobby is set up first, in a board scene's copy.
   for (OnlineTestDevice* g : {&alice, &bobby}) {
@@ -427,14 +437,14 @@ TYPED_TEST(MatchEnds, PlayerTwoSetUpOutsideTheMenuIsNotEndedByAnEarlierMatchsExi
   EXPECT_EQ(this->session(bobby).setupMatch(SetupCopy::otherScene), Role::playerTwo);
   this->deliver();
   EXPECT_EQ(this->value(this->match(bobby) + "/exitGame"), "yes");  // player two wrote no "No"
-  EXPECT_FALSE(bobby.state().exitingGame);
+  EXPECT_FALSE(raised(bobby, kExitingGame));
   EXPECT_TRUE(bobby.state().playingMultiplayer());
   EXPECT_EQ(this->session(alice).setupMatch(SetupCopy::otherScene), Role::playerOne);
   this->deliver();
   EXPECT_EQ(this->value(this->match(alice) + "/exitGame"), "No");
   this->session(alice).exitMultiplayerInLobby();
   this->deliver();
-  EXPECT_TRUE(alice.state().exitingGame && bobby.state().exitingGame);
+  EXPECT_TRUE(raised(alice, kExitingGame) && raised(bobby, kExitingGame));
 }
 
 // ---- The rounds on the match node (both backends) ----
@@ -620,7 +630,7 @@ TYPED_TEST(LiveRounds, LeavingFromARoundEndsTheMatchAndTheRoundsHearNoMore) {
   this->start(Game::numbers);
   this->p2().leaveLiveMatch();
   this->deliver();
-  EXPECT_TRUE(this->one->state().exitingGame && this->two->state().exitingGame);
+  EXPECT_TRUE(raised(*this->one, kExitingGame) && raised(*this->two, kExitingGame));
   this->write(this->node + "calcSubmitted/playerTwoCalc", "1+1 = 2 : 0");
   this->write(this->node + "chat/player1", "bye");
   EXPECT_THAT(this->heardOne.take(), IsEmpty());
@@ -816,7 +826,7 @@ class Queue : public Players<Embedded> {
   }
   static bool paired(OnlineTestDevice& g, const std::string& one, const std::string& two) {
     const auto& s = g.state();
-    return s.acceptingMatch && s.playerOneName == one && s.playerTwoName == two;
+    return raised(g, kAcceptingMatch) && s.playerOneName == one && s.playerTwoName == two;
   }
 };
 
@@ -845,7 +855,8 @@ TEST_F(Queue, TheWaitingPlayerBecomesPlayerOneAndTheFinderPlayerTwo) {
   deliver();
   EXPECT_TRUE(paired(alice, key(alice), key(bobby)));
 
-  alice.state().acceptingMatch = bobby.state().acceptingMatch = false;
+  withdraw(alice, kAcceptingMatch);
+  withdraw(bobby, kAcceptingMatch);
   EXPECT_EQ(session(alice).setupMatch(SetupCopy::otherScene), Role::playerOne);
   EXPECT_EQ(session(bobby).setupMatch(SetupCopy::menu), Role::playerTwo);
   deliver();
@@ -853,7 +864,7 @@ TEST_F(Queue, TheWaitingPlayerBecomesPlayerOneAndTheFinderPlayerTwo) {
   EXPECT_EQ(match(alice), key(alice) + key(bobby));
   EXPECT_EQ(match(bobby), match(alice));
   EXPECT_EQ(value("matchedGame"), "(missing)");  // player one's clean-up
-  EXPECT_FALSE(carol.state().acceptingMatch);
+  EXPECT_FALSE(raised(carol, kAcceptingMatch));
 }
 
 // A queued player matched through an invitation stayed in the queue: the next finder was paired
@@ -882,7 +893,7 @@ TEST_F(Queue, APlayerMatchedThroughAnInvitationLeavesTheWaitingPlace) {
       OnlineTestDevice& carol = lobby("Carol", "DE");
       EXPECT_EQ(session(carol).findPlayer(), replaced ? FindResult::paired : FindResult::queued);
       deliver();
-      EXPECT_FALSE(alice.state().acceptingMatch);
+      EXPECT_FALSE(raised(alice, kAcceptingMatch));
     }
   }
 }
@@ -901,7 +912,7 @@ TEST_F(Queue, AWaitingPlaceEntryThatIsNoPlayersKeyIsPassedOverAndTheFinderQueues
     EXPECT_EQ(session(bobby).findPlayer(), FindResult::queued) << bad.size();
     deliver();
     EXPECT_EQ(value("waitingPlayers/player1"), key(bobby)) << bad.size();
-    EXPECT_FALSE(bobby.state().acceptingMatch) << bad.size();
+    EXPECT_FALSE(raised(bobby, kAcceptingMatch)) << bad.size();
   }
 }
 
@@ -922,7 +933,7 @@ TEST_F(Queue, OnlyAPairThatNamesAMatchNodeIsMatched) {
         TreeValue().with("player1", TreeValue::text(key(alice)))
             .with("player2", TreeValue::text(c.other)));
     deliver();
-    EXPECT_EQ(alice.state().acceptingMatch, c.matched) << c.other.size();
+    EXPECT_EQ(raised(alice, kAcceptingMatch), c.matched) << c.other.size();
     session(alice).removeMeFromQueue();
     deliver();
   }
@@ -941,7 +952,7 @@ TEST_F(Queue, OfTwoFindersOfOneWaitingPlayerOnlyTheLaterPairIsMatched) {
   EXPECT_TRUE(paired(alice, key(alice), key(carol)));
   EXPECT_TRUE(paired(carol, key(alice), key(carol)));
   // Bobby's pair was replaced: no pairing, nor a pair of other players taken for his.
-  EXPECT_FALSE(bobby.state().acceptingMatch);
+  EXPECT_FALSE(raised(bobby, kAcceptingMatch));
   EXPECT_FALSE(bobby.state().inMatchQueue);
 }
 
@@ -956,7 +967,7 @@ TEST_F(Queue, OfTwoPlayersQueueingAtOnceOnlyTheOneWhoseKeyStayedIsFound) {
   session(carol).findPlayer();
   deliver();
   EXPECT_TRUE(paired(bobby, key(bobby), key(carol)));
-  EXPECT_FALSE(alice.state().acceptingMatch);
+  EXPECT_FALSE(raised(alice, kAcceptingMatch));
   EXPECT_TRUE(alice.state().inMatchQueue);
 }
 
@@ -969,7 +980,7 @@ TEST_F(Queue, LeftoversOfAnEarlierRunPairNobody) {
   EXPECT_TRUE(session(alice).someoneWaiting());
   EXPECT_EQ(session(alice).findPlayer(), FindResult::queued);  // not paired with herself
   deliver();
-  EXPECT_FALSE(alice.state().acceptingMatch);
+  EXPECT_FALSE(raised(alice, kAcceptingMatch));
   EXPECT_EQ(value("matchedGame/player1"), "GhostyUS");
 
   // A real finder pairs with her.
@@ -990,7 +1001,7 @@ TEST_F(Queue, RemoveMeEmptiesTheWaitingPlaceWhoeverHoldsItAndStopsWatchingForAPa
   EXPECT_FALSE(alice.state().inMatchQueue);
   write("matchedGame/player1", key(alice));
   write("matchedGame/player2", "LateFinderFR");
-  EXPECT_FALSE(alice.state().acceptingMatch);
+  EXPECT_FALSE(raised(alice, kAcceptingMatch));
 }
 
 // ---- The set-up's roles from the names alone (embedded) ----

@@ -276,7 +276,7 @@ TEST_F(LettersLive, LeavingTheMatchFromTheRound) {
 TEST_F(LettersLive, TheRoundIsDetachedWhenItsSceneGoesAfterThePartnerLeft) {
   openLive("letters", /*playerOne=*/true);
   g.state().setPlayingMultiplayer(false);  // the exit signal ended the match
-  g.state().exitingGame = true;
+  g.device().events().raise("exitingGame");  // as the match session tells the scene
   listener()->opponentAnswered("HORSE");  // late: nothing shows
   g.driver().frames(1);
   EXPECT_EQ(g.state().opponentGameScore, 0);
