@@ -12,6 +12,7 @@
 #include "community/caches.h"
 #include "community/community.h"
 #include "community/formats.h"
+#include "core/menu_script.h"
 #include "engine/rich_text.h"
 #include "engine/scene.h"
 
@@ -511,7 +512,7 @@ TEST(BoardScenes, PausingLeavesABoardForItsMenuAndTheTableForTheMenu) {
   g.state().setPostedGame(Game::letters);
   community(g).getCurrentLetterGames();
   deliver(g);
-  caches(g).retrievedposted = false;  // opened here, not by the menu
+  g.device().events().withdraw(core::kPostedGamesRetrieved);  // opened here, not by the menu
   g.device().scenes().load("postedGames");
   g.driver().frames(2);
   EXPECT_EQ(rows(g, "Content", "gameButton").size(), 1u);
@@ -564,14 +565,13 @@ TEST(Results, AGameWithMissingLettersAndLinesShowsWhatItHas) {
 
 // ---- The menu opens the posted-games table ----
 
-// The menu's frame opens the table once the posted games it asked for have arrived.
-TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndClearsTheFlag) {
+// The menu opens the table once the posted games it asked for have arrived.
+TEST(MenuFrame, FinishedPostedGamesReadOpensTheTableAndTakesTheEvent) {
   BoardsTestDevice g;
   ASSERT_TRUE(g.boot());
-  auto& caches = g.device().get<community::Caches>();
-  caches.retrievedposted = true;
+  g.device().events().raise(core::kPostedGamesRetrieved);
   g.driver().frames(1);
-  EXPECT_FALSE(caches.retrievedposted);
+  EXPECT_FALSE(g.device().events().pending(core::kPostedGamesRetrieved));
   EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre("postedGames"));
 }
 

@@ -23,7 +23,6 @@ struct Caches {
   std::optional<std::vector<lettersModel>> letterData;
   std::optional<std::vector<numbersModel>> numberData;
   std::optional<TextList> gamestoDelete, numbergamestoDelete;
-  bool retrievedposted = false;
 
   // Daily challenges by day slot (0 today .. 6; 14 slots, 7..13 keep their placeholders). Absent
   // until writePlaceholders() makes them.

@@ -315,20 +315,20 @@ void Community::readWeeklyBest(Challenge kind) {
 
 // ---- posted games ----------------------------------------------------------------------------
 
-void Community::readPostedGames(Game kind) { readPostedGames(kind, false); }
+void Community::readPostedGames(Game kind) { readPostedGames(kind, nullptr); }
 
-void Community::readPostedGamesForTable(Game kind) {
-  caches_.retrievedposted = false;
-  readPostedGames(kind, true);
+void Community::readPostedGamesForTable(Game kind, std::function<void()> arrived) {
+  readPostedGames(kind, std::move(arrived));
 }
 
-void Community::readPostedGames(Game kind, bool forTable) {
-  issueRead(nodes_.postedRoot(kind), [this, kind, forTable](const TreeSnapshot& root) {
-    schedule([this, kind, root, forTable] { publishPostedGames(kind, root, forTable); });
+void Community::readPostedGames(Game kind, std::function<void()> arrived) {
+  issueRead(nodes_.postedRoot(kind), [this, kind, arrived](const TreeSnapshot& root) {
+    schedule([this, kind, root, arrived] { publishPostedGames(kind, root, arrived); });
   });
 }
 
-void Community::publishPostedGames(Game kind, const TreeSnapshot& root, bool forTable) {
+void Community::publishPostedGames(Game kind, const TreeSnapshot& root,
+                                   const std::function<void()>& arrived) {
   {
     const std::vector<TreeSnapshot> games = root.children();
     TextList toDelete;
@@ -344,7 +344,6 @@ void Community::publishPostedGames(Game kind, const TreeSnapshot& root, bool for
         if (auto record = readPostedLettersGame(game)) list.push_back(std::move(*record));
       caches_.gamestoDelete = std::move(toDelete);
       caches_.letterData = std::move(list);
-      if (forTable && p.postedGamePlayed == kind) caches_.retrievedposted = true;
     } else {
       std::vector<numbersModel> list;
       list.reserve(games.size());
@@ -352,8 +351,8 @@ void Community::publishPostedGames(Game kind, const TreeSnapshot& root, bool for
         if (auto record = readPostedNumbersGame(game)) list.push_back(std::move(*record));
       caches_.numbergamestoDelete = std::move(toDelete);
       caches_.numberData = std::move(list);
-      if (forTable && p.postedGamePlayed == kind) caches_.retrievedposted = true;
     }
+    if (arrived && p.postedGamePlayed == kind) arrived();
   }
 }
 

@@ -128,11 +128,10 @@ class Community {
   // All games of a kind: the delivery publishes the games (in key order, malformed ones left out)
   // and the deletion list (the keys beyond the newest 50, for the administrator).
   void readPostedGames(Game kind);
-  // The player's own choice of a kind of posted games: clears `retrievedposted` now, reads as
-  // above, and raises `retrievedposted` (the menu then opens the table) when the kind's
-  // posted-games mode is still on. Only this read opens the table: the start-up reads that land
-  // later never open it again.
-  void readPostedGamesForTable(Game kind);
+  // The player's own choice of a kind of posted games: reads as above, then calls `arrived` (the
+  // menu opens the table) when the kind's posted-games mode is still on. Only this read opens the
+  // table: the start-up reads that land later never open it again.
+  void readPostedGamesForTable(Game kind, std::function<void()> arrived);
   void getCurrentLetterGames() { readPostedGames(Game::letters); }
   void getCurrentNumberGames() { readPostedGames(Game::numbers); }
   // One game again, by its id: the delivery replaces the record with that id in the current list
@@ -204,8 +203,9 @@ class Community {
   void issueRead(const DatabaseReference& ref, Continue&& done);
   void schedule(std::function<void()> work);
   void pump();
-  void readPostedGames(Game kind, bool forTable);
-  void publishPostedGames(Game kind, const TreeSnapshot& root, bool forTable);
+  // `arrived` is the table's, empty for the other reads.
+  void readPostedGames(Game kind, std::function<void()> arrived);
+  void publishPostedGames(Game kind, const TreeSnapshot& root, const std::function<void()>& arrived);
   void handleComboChild(bool advanced, const TreeSnapshot& child);
   void removeOtherDays(const DatabaseReference& root);
   WriteDone refusalLogged(std::string what);

@@ -81,11 +81,12 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
 
   // B opens the posted letters games: the list arrives whole and the table may open.
   b.player.postedGamePlayed = Game::letters;
-  b.community->readPostedGamesForTable(Game::letters);
-  EXPECT_FALSE(b.caches.retrievedposted);
+  int tablesOpened = 0;
+  b.community->readPostedGamesForTable(Game::letters, [&] { ++tablesOpened; });
+  EXPECT_EQ(tablesOpened, 0);
   b.community->getCurrentNumberGames();
   ASSERT_TRUE(b.deliver());
-  EXPECT_TRUE(b.caches.retrievedposted);
+  EXPECT_EQ(tablesOpened, 1);
   ASSERT_TRUE(b.caches.letterData && b.caches.numberData);
   ASSERT_EQ(b.caches.letterData->size(), 1u);
   const lettersModel& game = b.caches.letterData->front();
@@ -105,10 +106,10 @@ TYPED_TEST(CommunityTwoDevices, PostedGamesArePlayedByAnotherPlayerAndRankedForB
       b.community->postGameResult(Game::letters, "-nosuchgame", kLetters, "1  A  Bertram US"));
   ASSERT_TRUE(b.deliver());
 
-  a.community->getCurrentLetterGames();
+  a.community->readPostedGamesForTable(Game::letters, [&] { ++tablesOpened; });
   a.community->getCurrentNumberGames();
   ASSERT_TRUE(a.deliver());
-  EXPECT_FALSE(a.caches.retrievedposted);  // A is not in the posted-games mode
+  EXPECT_EQ(tablesOpened, 1);  // A is not in the posted-games mode
   ASSERT_TRUE(a.caches.letterData && a.caches.letterData->size() == 1u);
   EXPECT_EQ(a.caches.letterData->front().players, (TextList{"Annabel", "Bertram"}));
   EXPECT_EQ(a.caches.letterData->front().words,

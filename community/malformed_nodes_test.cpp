@@ -163,7 +163,8 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   d.community->getYesterdaysComboChallengeGames();
   d.community->getYesterdaysAdvancedComboChallengeGames();
   d.community->attachComboListener(false);
-  d.community->readPostedGamesForTable(Game::numbers);
+  bool tableOpened = false;
+  d.community->readPostedGamesForTable(Game::numbers, [&] { tableOpened = true; });
   d.community->readPostedGame(Game::letters, "-fewerlines");
   d.community->readPostedGame(Game::letters, "-good");
   ASSERT_TRUE(d.deliver());
@@ -181,7 +182,7 @@ TYPED_TEST(MalformedNodes, EveryReadSkipsThemAndKeepsTheRest) {
   EXPECT_EQ(d.caches.letterData->front().gameid, "-good");
   ASSERT_EQ(d.caches.numberData->size(), 1u);
   EXPECT_EQ(d.caches.numberData->front().gameid, "-good");
-  EXPECT_TRUE(d.caches.retrievedposted);
+  EXPECT_TRUE(tableOpened);
 
   EXPECT_EQ(d.caches.badgesData, (TextList{"00003 AnnGB"}));
   EXPECT_EQ(*d.caches.letterspercentageData[0], (TextList{"0100% AnnGB"}));

@@ -97,6 +97,10 @@ void MenuScript::bind(engine::Binder& b) {
                  {"gotToPrivacy", &Config::Pages::privacyPolicy},
                  {"gotToEULA", &Config::Pages::licenceAgreement}});
   b.handler("closeNoConnection", [this] { noConnectionPanel_->setActive(false); });
+  b.event(std::string(kPostedGamesRetrieved), [this] {
+    device().scenes().load("postedGames");
+    return true;
+  });
 }
 
 // ---- Lifecycle ----
@@ -148,11 +152,6 @@ void MenuScript::start() {
 
 void MenuScript::update(float) {
   auto& s = state();
-  auto& caches = device().get<community::Caches>();
-  if (caches.retrievedposted) {
-    device().scenes().load("postedGames");
-    caches.retrievedposted = false;
-  }
   if (s.gettingCoins) {
     if (countUpStep(s, device().get<PreferenceStore>()) == CountUpStep::kCounted) showCoins();
   }
@@ -289,7 +288,7 @@ void MenuScript::postedGamesClicked() {
   postedGamesPanel_->setActive(true);
 }
 
-// The games are read; once they are in, the per-frame step opens the posted-games table.
+// The games are read; once they are in, the menu opens the posted-games table.
 void MenuScript::choosePostedGames(Game kind) {
   auto& s = state();
   const bool letters = kind == Game::letters;
@@ -297,7 +296,10 @@ void MenuScript::choosePostedGames(Game kind) {
   s.setPostedGame(kind);
   // These two choices are recorded whether or not the online services were found ready.
   device().get<Analytics>().logSelectContent(letters ? "posted Letter Games" : "posted Number Games");
-  device().get<community::Community>().readPostedGamesForTable(kind);
+  engine::Events& events = device().events();
+  events.withdraw(kPostedGamesRetrieved);  // an earlier choice's games are not this one's
+  device().get<community::Community>().readPostedGamesForTable(
+      kind, [&events] { events.raise(kPostedGamesRetrieved); });
 }
 
 void MenuScript::postedLetterGamesClicked() { choosePostedGames(Game::letters); }

@@ -31,6 +31,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "community/nodes.h"
 #include "core/shared_state.h"
@@ -40,6 +41,10 @@
 namespace quorvalle::core {
 
 class NamePrompt;
+
+// The posted games of the player's choice are in the caches: the menu opens their table (an
+// event, so a menu left and entered again before they arrive still opens it).
+inline constexpr std::string_view kPostedGamesRetrieved = "retrievedposted";
 
 class MenuScript final : public engine::Script {
  public:
