@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/community_round_hand_off.h"
+#include "community/round_poster.h"
 #include "rounds/testing/letters_play.h"
 #include "app/testing/test_game.h"
 #include "community/caches.h"
@@ -58,7 +58,7 @@ class TwoPlayersOn : public ::testing::Test {
   std::unique_ptr<TestGame> player(const std::string& name, const std::string& region) {
     TestGameOptions o;
     o.region = region;
-    o.communityHandOff = true;
+    o.communityPosts = true;
     o.database = Backend::database();
     o.communityBase = base;
     auto g = std::make_unique<TestGame>(o, store);
@@ -128,7 +128,7 @@ TYPED_TEST(TwoPlayersOn, APostedLettersGameIsReplayedAndThePosterSeesBothLinesIn
   a.driver().frames(2);
   a.press("fourfive");
   this->playWord(a);
-  const std::string id = a.communityHandOff->postOfferedGame();
+  const std::string id = a.poster->postOfferedGame();
   ASSERT_FALSE(id.empty());
   this->deliver(a);
 

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
-#include "app/community_round_hand_off.h"
 #include "community/caches.h"
 #include "community/community.h"
+#include "community/round_poster.h"
+#include "boards/board_screens.h"
 #include "core/game_start.h"
+#include "core/profile.h"
 #include "core/shared_state.h"
 #include "platform/analytics.h"
 #include "platform/cloud_storage.h"
@@ -24,7 +26,6 @@
 #include "platform/url_opener.h"
 #include "online/match_session.h"
 #include "rounds/common/live_link.h"
-#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::app {
 
@@ -52,6 +53,17 @@ void warnWhenDataFolderIsOpen(const std::filesystem::path& folder, Log& log) {
                 " can be entered by other users; the game's own files in it are private");
 }
 
+community::RoundPoster& provideRoundPosts(engine::Device& device) {
+  auto& state = device.get<core::SharedState>();
+  auto& screens = device.provide<community::PostScreens>(std::make_unique<boards::BoardScreens>(device));
+  auto poster = std::make_unique<community::RoundPoster>(
+      device.get<community::Community>(), device.get<community::Caches>(), screens, device.log(),
+      [&state] { return core::isOn(state.onlineServicesReady); });
+  community::RoundPoster& posts = *poster;
+  device.provide<community::RoundPosts>(std::move(poster));
+  return posts;
+}
+
 void provideGameServices(engine::Device& device, GameServiceOptions o) {
   auto& queue = device.mainThread();
   auto& log = device.log();
@@ -63,8 +75,6 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   auto& session = device.provide(std::make_unique<online::MatchSession>(device));
   device.provide<core::MatchLobby>(session);
   device.provide<rounds::LiveLink>(session);
-  // What the rounds post goes to the community layer.
-  device.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(device));
 
   std::unique_ptr<PreferenceStore> prefs = SqlitePreferenceStore::open(data / "profile.sqlite3", log);
   if (!prefs) {
@@ -143,6 +153,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
                                  state.postedGamePlayed()};
       }));
+  provideRoundPosts(device);
 
   auto services = std::make_shared<ServiceProbe>(queue, log, probe, config.online.offline);
   device.provide<Reachability>(*services);

@@ -13,6 +13,9 @@
 namespace quorvalle {
 class EmbeddedTreeStore;
 }
+namespace quorvalle::community {
+class RoundPoster;
+}
 
 namespace quorvalle::app {
 
@@ -28,6 +31,10 @@ struct GameServiceOptions {
   // The embedded tree shared by every device of the process; made when absent.
   std::shared_ptr<EmbeddedTreeStore> embeddedStore;
 };
+
+// What the rounds post: the community's poster, over the device's Community and Caches, with the
+// boards' scenes after a post. `device` must hold its SharedState, Caches and Community.
+community::RoundPoster& provideRoundPosts(engine::Device& device);
 
 // Gives `device` its shared state and every service, with their files in the device's data folder.
 void provideGameServices(engine::Device& device, GameServiceOptions options);

@@ -49,7 +49,7 @@ class LiveMatchOnService : public ::testing::Test {
     for (int i : order) endpoints.push_back(processes_[i]->endpoint());
     TestGameOptions o;
     o.region = region;
-    o.communityHandOff = true;  // the rounds' live steps reach the match session, as in the game
+    o.communityPosts = true;  // the rounds' live steps reach the match session, as in the game
     const std::filesystem::path identity = identities_.path / (std::string(name) + region);
     o.database = [endpoints, identity](MainThreadQueue& queue, Log& log,
                              const Clock& clock) -> std::unique_ptr<TreeDatabase> {

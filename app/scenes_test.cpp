@@ -7,7 +7,7 @@
 #include "platform/testing/fake_cloud_storage.h"
 #include "platform/testing/fake_http_client.h"
 #include "platform/testing/fake_rewarded_ads.h"
-#include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/common/testing/recording_round_posts.h"
 
 namespace quorvalle::app {
 namespace {
@@ -21,7 +21,7 @@ TEST(GameScenes, EverySceneFileLoads) {
   setup.scripts = gameScriptRegistry();
   setup.log = std::make_unique<RecordingLog>();
   engine::Device device(std::move(setup));
-  device.provide<rounds::RoundHandOff>(std::make_unique<rounds::testing::RecordingRoundHandOff>());
+  device.provide<community::RoundPosts>(std::make_unique<rounds::testing::RecordingRoundPosts>());
   device.provide(std::make_unique<Config>());
   device.provide<HttpClient>(std::make_unique<FakeHttpClient>(device.mainThread()));
   device.provide<CloudStorage>(std::make_unique<FakeCloudStorage>(device.mainThread()));
@@ -52,9 +52,9 @@ TEST(GameScenes, AMissingServiceFailsTheLoadWithItsName) {
   for (const char* name : {"letters", "numbers", "conundrum", "wordmix"}) {
     try {
       engine::buildScene(device, device.scenes().sceneFile(name));
-      ADD_FAILURE() << name << " loaded without the round hand-off";
+      ADD_FAILURE() << name << " loaded without the round posts";
     } catch (const engine::SceneError& e) {
-      EXPECT_NE(std::string(e.what()).find("needs the service 'the round hand-off'"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("needs the service 'the round posts'"), std::string::npos)
           << e.what();
     }
   }

@@ -626,7 +626,7 @@ TEST(BoardsButton, AsksForANameOrAConnectionFirstAndPostsBadgesOnlyForANamedOnli
       if (c.noConnectionNotice) {
         EXPECT_EQ(g.text("badgeText"), "please connect to internet to view leaderboards");
       }
-      const auto& calls = g.handOff->calls;
+      const auto& calls = g.posts->calls;
       EXPECT_EQ(std::count(calls.begin(), calls.end(), "postBadges"), c.badgesPosted ? 1 : 0);
       EXPECT_THAT(g.driver().loadedScenes(), ::testing::ElementsAre(c.boardsLoaded ? "leaderboards" : scene));
     }

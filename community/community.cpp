@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "community/formats.h"
+#include "platform/treedb/tree_keys.h"
 
 namespace quorvalle::community {
 
@@ -747,8 +748,10 @@ void Community::postPercentage(Game type, int level, int64_t yourScore,
 
 void Community::postComboScore(bool advanced, int yourComboScore) {
   const Player p = player_();
-  if (!canPost(p)) return;
   const std::string key = playerKey(p.displayname, p.localeVal), value = comboScoreValue(yourComboScore);
+  // The region code is part of the key too: a key the database can't hold writes nothing, not
+  // even the day's year.
+  if (!canPost(p) || !isValidKey(key)) return;
   const DatabaseReference entry = nodes_.comboPlayer(advanced, p.dayOfYear, key);
   postDayEntry(nodes_.comboDayYear(advanced, p.dayOfYear), nodes_.comboDay(advanced, p.dayOfYear),
                TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });

@@ -86,6 +86,8 @@ class Community {
   ~Community();
 
   const CommunityNodes& nodes() const { return nodes_; }
+  // The player as the community knows them now.
+  Player player() const { return player_(); }
   // The reads issued and not yet delivered (a failed one counts as delivered), and the pieces of
   // their work still waiting for a frame.
   int pendingReads() const { return pending_ + int(work_.size()); }
@@ -185,6 +187,8 @@ class Community {
   void postBadges(int totalBadges);
   void postPercentage(Game type, int level, int64_t yourScore, int64_t deviceScore,
                       int64_t wordmixSolved = 0);
+  // Today's entry on a combo board under the player's key; nothing for a key the database can't
+  // hold (its region code included).
   void postComboScore(bool advanced, int yourComboScore);
   // The player's entry in a hall of fame (an empty text under the player's key). Only a name that
   // can't name a node is refused: a player still named "Anon" is entered under that name.

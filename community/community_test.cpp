@@ -396,6 +396,33 @@ TYPED_TEST(CommunityTwoDevices, TopFiveOfYesterdaysComboIsRewardedOncePerDayPerK
   EXPECT_EQ(sixth.coins, 0);
 }
 
+// The combo board's entry is today's day under the player key, the score in three digits and a
+// blank. A key the database can't hold (a control character in the name, a refused character in
+// the region code) wrote the day's year before its entry was refused: nothing is written for it.
+TYPED_TEST(CommunityTwoDevices, AComboScoreIsEnteredUnderThePlayerKeyOnlyWhenTheKeyCanBeHeld) {
+  CommunityDevice& w = this->add(Player{"Wordsmith", "AU", kTestDay, std::nullopt});
+  w.community->postComboScore(false, 87);
+  w.community->postComboScore(true, 5);
+  ASSERT_TRUE(w.deliver());
+  const std::string day = std::to_string(kTestDay);
+  EXPECT_EQ(w.readRaw("ComboChallengeNew/" + day + "/WordsmithAU")->text(), "087 ");
+  EXPECT_EQ(w.readRaw("AdvancedComboChallengeNew/" + day + "/WordsmithAU")->text(), "005 ");
+
+  const struct {
+    const char* name;
+    const char* region;
+  } refused[] = {{"Word.smith", "AU"}, {"Word$", "AU"}, {"#tag", "AU"}, {"[x]", "AU"}, {"a/b", "AU"},
+                 {"tab\tname", "AU"}, {"", "AU"}, {"Wordsmith", "A.U"}, {"Wordsmith", "A\nU"}};
+  for (const auto& r : refused) {
+    CommunityDevice& d = this->add(Player{r.name, r.region, kTestDay + 1, std::nullopt});
+    d.community->postComboScore(false, 87);
+    ASSERT_TRUE(d.deliver()) << r.name << r.region;
+    EXPECT_FALSE(d.readRaw("ComboChallengeNew/" + std::to_string(kTestDay + 1))->exists()) << r.name << r.region;
+    EXPECT_FALSE(d.readRaw("ComboChallengeNewYears/" + std::to_string(kTestDay + 1))->exists())
+        << r.name << r.region;
+  }
+}
+
 TYPED_TEST(CommunityTwoDevices, ComboListenerAttachesOnceAndDetachesThroughItsHandle) {
   CommunityDevice& a = this->add(named("Annabel"));
   CommunityDevice& b = this->add(named("Bertram"));

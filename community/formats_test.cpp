@@ -128,6 +128,8 @@ TEST(BoardValues, PaddingAndTotals) {
   EXPECT_EQ(badgeValue(100000), "100000 ");
   EXPECT_EQ(comboScoreValue(87), "087 ");
   EXPECT_EQ(comboScoreValue(140), "140 ");
+  EXPECT_EQ(comboScoreValue(5), "005 ");
+  EXPECT_EQ(comboScoreValue(0), "000 ");
   EXPECT_EQ(weeklyBestText(7, "AnnabelGB"), "07AnnabelGB");
   EXPECT_EQ(weeklyBestText(126, "AnnabelGB"), "126AnnabelGB");
   EXPECT_EQ(zeroPadded(INT64_MIN, 3), "-9223372036854775808");

@@ -1,21 +1,22 @@
 #include "app/testing/test_game.h"
 
-#include "app/community_round_hand_off.h"
+#include "app/game_services.h"
+#include "community/round_poster.h"
 #include "online/match_session.h"
 
 namespace quorvalle::app::testing {
 
 namespace {
 
-core::testing::TestDeviceLayers withHandOff(bool community) {
+core::testing::TestDeviceLayers withGameComposition(bool game) {
   core::testing::TestDeviceLayers layers;
-  if (community)
+  if (game)
     layers.services.push_back([](engine::Device& d) {
-      // The game's own composition: the match session is also the rounds' live link.
+      // As the game composes it: the match session is also the rounds' live link.
       auto& session = d.provide(std::make_unique<online::MatchSession>(d));
       d.provide<core::MatchLobby>(session);
       d.provide<rounds::LiveLink>(session);
-      d.provide<rounds::RoundHandOff>(std::make_unique<CommunityRoundHandOff>(d));
+      provideRoundPosts(d);
     });
   return layers;
 }
@@ -23,7 +24,7 @@ core::testing::TestDeviceLayers withHandOff(bool community) {
 }  // namespace
 
 TestGame::TestGame(TestGameOptions o, std::shared_ptr<EmbeddedTreeStore> store)
-    : boards::testing::BoardsTestDevice(o, std::move(store), withHandOff(o.communityHandOff)),
-      communityHandOff(dynamic_cast<CommunityRoundHandOff*>(&device().get<rounds::RoundHandOff>())) {}
+    : boards::testing::BoardsTestDevice(o, std::move(store), withGameComposition(o.communityPosts)),
+      poster(dynamic_cast<community::RoundPoster*>(&device().get<community::RoundPosts>())) {}
 
 }  // namespace quorvalle::app::testing

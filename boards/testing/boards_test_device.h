@@ -1,6 +1,6 @@
 // BoardsTestDevice: an online test device (online/testing/online_test_device.h) with the boards'
 // scenes too (statistics, boards, posted games, results, hall of fame): every scene of the game,
-// the rounds handing on to a RecordingRoundHandOff. Main thread.
+// the rounds handing on to a RecordingRoundPosts. Main thread.
 #pragma once
 
 #include "online/testing/online_test_device.h"

@@ -43,7 +43,7 @@ void AnagramRoundScene::bindShared(engine::Binder& b) {
   result_.bind(b);
   exitMultiplayerButton_ = &b.object("exitMultiplayerButton");
   coinsAlert_ = &b.object("coinsAlert");
-  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
+  posts_ = b.service<community::RoundPosts>("the round posts");
   clock_.bind(b);
 }
 

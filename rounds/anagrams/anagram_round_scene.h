@@ -19,7 +19,7 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/match_exchange.h"
 #include "rounds/common/round_controls.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_skeleton.h"
@@ -98,7 +98,7 @@ class AnagramRoundScene : public engine::Script {
   virtual void wordPut() {}          // after the word is on the tiles
   virtual void clearForPlayAgain() {}  // play again: the round's own panels put away
 
-  // Binding: the shared objects with the board, result panel, hand-off and clock; the shared
+  // Binding: the shared objects with the board, result panel, posts and clock; the shared
   // handlers and the live match's exchange (once the result buttons and notices are bound).
   void bindShared(engine::Binder& b);
   void bindSharedHandlers(engine::Binder& b);
@@ -141,7 +141,7 @@ class AnagramRoundScene : public engine::Script {
   AnagramTiles board_;  // the scrambled word, the answer entered, the reveal
   AnagramResultPanel result_;
   rounds::ResultButtons results_;
-  rounds::RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   rounds::MatchExchange exchange_;
   core::NamePrompt* namePrompt_ = nullptr;
 

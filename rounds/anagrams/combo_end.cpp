@@ -1,7 +1,6 @@
 #include "rounds/anagrams/combo_end.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "rounds/anagrams/anagram_totals.h"
 #include "rounds/common/received_answer.h"
@@ -66,41 +65,6 @@ ComboDialog comboScoreDialog(const ComboDialogInputs& in) {
                        anagramPercentageLabel(out.dpercentage);
   out.text = dialogText(in.yourComboScore, in.deviceComboScore, "Device");
   return out;
-}
-
-std::string comboChallengeValue(int yourComboScore) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03d", yourComboScore);
-  return std::string(digits) + " ";
-}
-
-namespace {
-
-bool databaseKey(std::string_view key) {
-  if (key.empty()) return false;
-  for (char c : key) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return false;
-    if (c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<ComboChallengePost> comboChallengePost(const core::PlayMode& mode, int dayOfYear,
-                                                     std::string_view displayname,
-                                                     std::string_view localeVal,
-                                                     int yourComboScore) {
-  if (!mode.comboChallenge()) return std::nullopt;
-  std::string key = std::string(displayname) + std::string(localeVal);
-  if (displayname.empty() || !databaseKey(key)) return std::nullopt;
-  ComboChallengePost post;
-  post.root = mode.challenge == Challenge::advancedCombo ? kAdvancedComboChallengeRoot : kComboChallengeRoot;
-  post.day = std::to_string(dayOfYear);
-  post.key = std::move(key);
-  post.value = comboChallengeValue(yourComboScore);
-  return post;
 }
 
 ComboClose closeComboScore(const core::PlayMode& mode) {

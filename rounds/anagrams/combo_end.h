@@ -1,6 +1,6 @@
 // The end of a combo match: the combo badges of the match total, the combo score dialog with the
-// lifetime combo percentage, the daily combo challenge's board entry, closing the dialog, and the
-// hand-over between rounds (next round, exit combo). Values in, values out: the conundrum and word
+// lifetime combo percentage, closing the dialog, and the hand-over between rounds (next round,
+// exit combo); the daily combo challenge's board entry is the community's (RoundPosts). Values in, values out: the conundrum and word
 // mix scenes pass the shared state's values and store, show and write what comes back.
 // Main thread.
 #pragma once
@@ -51,34 +51,6 @@ double comboPercentage(int yourTotalComboScore, int deviceTotalComboScore);
 
 // Requires (live match): called once per match, when the opponent's conundrum answer arrives.
 ComboDialog comboScoreDialog(const ComboDialogInputs& in);
-
-// ---- The daily combo challenge's board entry (`postComboScore`, `postAdvancedComboScore`) ----
-
-inline constexpr std::string_view kComboChallengeRoot = "ComboChallengeNew";
-inline constexpr std::string_view kAdvancedComboChallengeRoot = "AdvancedComboChallengeNew";
-
-struct ComboChallengePost {
-  std::string root;   // "ComboChallengeNew" or "AdvancedComboChallengeNew"
-  std::string day;    // `dayOfYear` in plain decimal
-  std::string key;    // `playerKey`: `displayname` + `localeVal`
-  std::string value;  // the final `yourComboScore`, at least three digits, then a blank: "087 "
-  bool operator==(const ComboChallengePost&) const = default;
-};
-
-// The value written for a final combo score: "087 " for 87, "140 " for 140, "005 " for 5.
-std::string comboChallengeValue(int yourComboScore);
-
-// The write that ends the round's daily combo challenge (`mode`), or nullopt when the player key
-// cannot be a database key (empty, or holding . $ # [ ] / or a control character): nothing is
-// written then. The scene still applies the board rules first (not opted out, network reachable).
-// A second finish on the same day overwrites the player's value.
-// FIXME(the board's root, key rule and value are community/'s too — CommunityNodes::comboRoot,
-// comboScoreValue, Community::postComboScore: post through RoundHandOff::postComboScore alone,
-// with community/ refusing a key it can't hold, and drop this)
-std::optional<ComboChallengePost> comboChallengePost(const core::PlayMode& mode, int dayOfYear,
-                                                     std::string_view displayname,
-                                                     std::string_view localeVal,
-                                                     int yourComboScore);
 
 // ---- Closing the dialog (`closeComboScore`) and the hand-over between rounds ----
 

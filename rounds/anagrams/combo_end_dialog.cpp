@@ -9,7 +9,7 @@
 #include "engine/scene.h"
 #include "platform/online_services.h"
 #include "rounds/anagrams/combo_end.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
@@ -82,7 +82,7 @@ void ComboEndDialog::closeComboScore() {
                                        /*askOnlyOnline=*/true);
   if (close.timeLimit) s.timeLimit = float(*close.timeLimit);
   if (close.deviceComboScoreReset) s.deviceComboScore = 0;
-  if (close.toResults) device.get<rounds::RoundHandOff>().showComboChallengeResults();
+  if (close.toResults) device.get<community::RoundPosts>().showComboChallengeResults();
 }
 
 }  // namespace quorvalle::anagrams

@@ -7,27 +7,6 @@
 namespace quorvalle::anagrams {
 namespace {
 
-TEST(ComboChallengeScore, ValueIsThreeDigitsAndABlank) {
-  struct Case {
-    int score;
-    const char* value;
-  };
-  const Case cases[] = {{87, "087 "}, {140, "140 "}, {5, "005 "}, {0, "000 "}};
-  for (const Case& c : cases) EXPECT_EQ(comboChallengeValue(c.score), c.value) << c.score;
-}
-
-TEST(ComboChallengeScore, PostUnderTodayAndThePlayerKey) {
-  EXPECT_EQ(comboChallengePost(core::PlayMode::of(Challenge::combo), 100, "Wordsmith", "AU", 87),
-            (ComboChallengePost{"ComboChallengeNew", "100", "WordsmithAU", "087 "}));
-  EXPECT_EQ(comboChallengePost(core::PlayMode::of(Challenge::advancedCombo), 7, "Wordsmith", "AU", 140)
-                ->root,
-            "AdvancedComboChallengeNew");
-  for (const char* name : {"Word.smith", "Word$", "#tag", "[x]", "a/b", "tab\tname", ""})
-    EXPECT_FALSE(comboChallengePost(core::PlayMode::of(Challenge::combo), 100, name, "AU", 87)) << name;
-  EXPECT_FALSE(comboChallengePost(core::PlayMode{}, 100, "Wordsmith", "AU", 87))
-      << "only a daily combo challenge posts";
-}
-
 TEST(ComboScoreDialog, TextsAndPercentage) {
   ComboDialogInputs in;
   in.yourComboScore = 90;

@@ -252,10 +252,9 @@ void ConundrumScene::recordTotals(const ConundrumRoundOutcome& out) {
   const std::string name = s.displayname.value_or(core::kNoName);
   const bool posting = name != core::kOptedOut && device().get<Reachability>().isReachable();
   if (out.post == ConundrumPost::comboChallengeScore && posting) {
-    if (comboChallengePost(mode(), s.dayOfYear, name, s.localeVal.value_or(""), s.yourComboScore))
-      handOff_->postComboScore({.advanced = s.dailyChallenge() == Challenge::advancedCombo,
-                                .yourComboScore = s.yourComboScore,
-                                .dayOfYear = s.dayOfYear});
+    posts_->postComboScore({.advanced = s.dailyChallenge() == Challenge::advancedCombo,
+                            .yourComboScore = s.yourComboScore,
+                            .dayOfYear = s.dayOfYear});
   } else if (out.post == ConundrumPost::conundrumPercentage && posting) {
     rounds::postPercentageOrAskForName(device(), namePrompt_, Game::conundrum, /*askOnlyOnline=*/true);
   }

@@ -28,9 +28,9 @@ PostButtonSettings postButtonSettings(Game game) {
   return {kLettersNotice, &core::SharedState::postLetterGameAlertShown};
 }
 
-void PostButton::bind(engine::Script& owner, engine::Binder& b, RoundHandOff& handOff, PostButtonSettings settings) {
+void PostButton::bind(engine::Script& owner, engine::Binder& b, community::RoundPosts& posts, PostButtonSettings settings) {
   owner_ = &owner;
-  handOff_ = &handOff;
+  posts_ = &posts;
   settings_ = settings;
   button_ = &b.object("postButton");
   notice_ = &b.object("postGameNotice");
@@ -39,9 +39,9 @@ void PostButton::bind(engine::Script& owner, engine::Binder& b, RoundHandOff& ha
   b.handler("closePostGameNotice", [this] { closeNotice(); });
 }
 
-void PostButton::offer(const GamePost& post) {
+void PostButton::offer(const community::GamePost& post) {
   if (posted_) return;
-  handOff_->offerPostButton(post);
+  posts_->offerPostButton(post);
   show(button_, true);
 }
 
@@ -55,7 +55,7 @@ void PostButton::postGame() {
   }
   show(button_, false);
   posted_ = true;
-  handOff_->postGame();
+  posts_->postGame();
 }
 
 void PostButton::closeNotice() { show(notice_, false); }

@@ -1,8 +1,8 @@
 // PostButton: the post button of the letters and numbers rounds. A round against the device that
-// may post its game (its own rule decides when) offers it here: the game goes to the hand-off and
-// the button shows. A press runs the handler `postGame`: the first press on a profile shows the
-// round's notice about posted games (its flag stored in the profile), the button hides, and the
-// hand-off posts the offered game. A posted round's game is not offered again (looking back at
+// may post its game (its own rule decides when) offers it here: the game goes to the round posts
+// and the button shows. A press runs the handler `postGame`: the first press on a profile shows
+// the round's notice about posted games (its flag stored in the profile), the button hides, and
+// the posts take the offered game. A posted round's game is not offered again (looking back at
 // the tiles and returning offers the post once more); the next round starts without the button.
 // Scene objects (assets/scenes/common/post_button): postButton, postGameNotice with
 // postGameNoticeText and its OK button. Handlers it declares: postGame, closePostGameNotice.
@@ -11,7 +11,7 @@
 
 #include "core/shared_state.h"
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 
 namespace quorvalle::rounds {
 
@@ -25,11 +25,11 @@ PostButtonSettings postButtonSettings(Game game);
 
 class PostButton {
  public:
-  void bind(engine::Script& owner, engine::Binder& b, RoundHandOff& handOff, PostButtonSettings settings);
+  void bind(engine::Script& owner, engine::Binder& b, community::RoundPosts& posts, PostButtonSettings settings);
 
-  // The round offers its game: kept by the hand-off, and the button shows; nothing once this
+  // The round offers its game: kept by the round posts, and the button shows; nothing once this
   // round's game is posted.
-  void offer(const GamePost& post);
+  void offer(const community::GamePost& post);
   // The button's press.
   void postGame();
   void closeNotice();
@@ -43,7 +43,7 @@ class PostButton {
 
  private:
   engine::Script* owner_ = nullptr;
-  RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   PostButtonSettings settings_;
   bool posted_ = false;  // this round's game
   engine::SceneObject* button_ = nullptr;

@@ -12,7 +12,7 @@
 #include "rounds/testing/letters_play.h"
 #include "rounds/testing/round_test_device.h"
 #include "engine/scene.h"
-#include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/common/testing/recording_round_posts.h"
 
 namespace quorvalle::rounds {
 namespace {

@@ -308,7 +308,7 @@ const LevelTable& levelTable(Game game) {
 void LevelPanel::repairHallOfFame() {
   const core::SharedState& s = state();
   if (hallOfFameRepairDue(s, s.*table_.hallOfFameReached, owner_->device().get<community::Caches>().*table_.hallOfFame))
-    owner_->device().get<RoundHandOff>().postHallOfFame(table_.game, /*repair=*/true);
+    owner_->device().get<community::RoundPosts>().postHallOfFame(table_.game, /*repair=*/true);
 }
 
 void LevelPanel::bind(engine::Script& owner, engine::Binder& b, LevelTable table,
@@ -373,7 +373,7 @@ bool LevelPanel::enterHallOfFame() {
   auto& device = owner_->device();
   if (!device.get<Reachability>().isReachable()) return false;
   if (s.displayname.value_or(core::kNoName) != core::kOptedOut)
-    device.get<RoundHandOff>().postHallOfFame(table_.game, /*repair=*/false);
+    device.get<community::RoundPosts>().postHallOfFame(table_.game, /*repair=*/false);
   core::setFlag(s, device.get<PreferenceStore>(), table_.hallOfFameReached, true);
   return true;
 }

@@ -14,7 +14,7 @@
 #include "community/caches.h"
 #include "core/shared_state.h"
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 
 namespace quorvalle::rounds {
 

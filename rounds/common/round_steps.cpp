@@ -7,8 +7,8 @@
 #include "core/profile.h"
 #include "engine/device.h"
 #include "platform/online_services.h"
+#include "platform/preference_store.h"
 #include "rounds/common/round_clock.h"
-#include "rounds/common/round_hand_off.h"
 
 namespace quorvalle::rounds {
 
@@ -43,12 +43,12 @@ bool hallOfFameRepairDue(const core::SharedState& s, const core::Text& reached,
 
 void postBadges(engine::Device& device) {
   const auto& s = device.get<core::SharedState>();
-  device.get<RoundHandOff>().postBadges({.totalBadges = s.totalBadges, .dayOfYear = s.dayOfYear});
+  device.get<community::RoundPosts>().postBadges({.totalBadges = s.totalBadges, .dayOfYear = s.dayOfYear});
 }
 
 void postPercentage(engine::Device& device, Game game) {
   const auto& s = device.get<core::SharedState>();
-  PercentagePost post{.game = game, .level = 1, .yourScore = 0, .deviceScore = 0, .solved = 0, .dayOfYear = s.dayOfYear};
+  community::PercentagePost post{.game = game, .level = 1, .yourScore = 0, .deviceScore = 0, .solved = 0, .dayOfYear = s.dayOfYear};
   switch (game) {
     case Game::letters:
       post.level = s.letterLevel, post.yourScore = s.yourLetterScore, post.deviceScore = s.deviceLetterScore;
@@ -66,7 +66,7 @@ void postPercentage(engine::Device& device, Game game) {
       post.yourScore = s.yourTotalComboScore, post.deviceScore = s.deviceTotalComboScore;
       break;
   }
-  device.get<RoundHandOff>().postPercentage(post);
+  device.get<community::RoundPosts>().postPercentage(post);
 }
 
 void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePrompt, Game game,
@@ -82,20 +82,38 @@ void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePr
   if (online) postPercentage(device, game);
 }
 
-void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, RoundAnswer answer) {
-  const auto& s = device.get<core::SharedState>();
+namespace {
+
+// The id of the posted game the table chose for `game`; "" when it chose none.
+std::string chosenPostedGame(const core::SharedState& s, Game game) {
+  if (game == Game::letters) return s.postedLettersGame ? s.postedLettersGame->gameid : "";
+  return s.postedNumbersGame ? s.postedNumbersGame->gameid : "";
+}
+
+}  // namespace
+
+void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, community::RoundAnswer answer) {
+  auto& s = device.get<core::SharedState>();
   // Outside a posted game the result is the day's challenge of this game.
   const std::optional<Challenge> challenge =
       s.postedGamePlayed() == game ? std::nullopt
       : s.dailyChallenge() && challengeGame(*s.dailyChallenge()) == game
           ? s.dailyChallenge()
           : std::optional(game == Game::letters ? Challenge::letters : Challenge::numbers);
-  device.get<RoundHandOff>().postResult({.game = game,
-                                         .challenge = challenge,
-                                         .tiles = std::move(tiles),
-                                         .answer = std::move(answer),
-                                         .dayOfYear = s.dayOfYear,
-                                         .postedGameIndex = s.gameNumber});
+  community::ResultPost post{.game = game,
+                             .challenge = challenge,
+                             .tiles = std::move(tiles),
+                             .answer = std::move(answer),
+                             .dayOfYear = s.dayOfYear,
+                             .chosenGameId = chosenPostedGame(s, game),
+                             .postedGameIndex = s.gameNumber};
+  const core::ChallengeMembers* kind = challenge && hasDayGame(*challenge) ? &core::challengeMembers(*challenge) : nullptr;
+  if (kind) post.weeklyTotal = s.*kind->weeklyTotal, post.lastPlayedDay = s.*kind->lastPlayed;
+  // A daily challenge's weekly total comes back; the round records the day it was finished after.
+  if (const std::optional<int> total = device.get<community::RoundPosts>().postResult(post); total && kind) {
+    core::set(s, device.get<PreferenceStore>(), kind->weeklyTotal, *total);
+    s.gameNumber = 0;
+  }
 }
 
 void leaveForMenu(engine::Device& device, core::NamePrompt* namePrompt) {

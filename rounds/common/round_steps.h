@@ -12,7 +12,7 @@
 
 #include "community/caches.h"
 #include "core/shared_state.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "engine/scene_object.h"
 
 namespace quorvalle::engine {
@@ -39,7 +39,7 @@ void stopRoundClock(engine::Animator& clock, engine::AudioSource& tick, engine::
 bool hallOfFameRepairDue(const core::SharedState& state, const core::Text& reached,
                          const core::TextList& hallOfFame);
 
-// Hands today's badge total on to its board (the device's RoundHandOff).
+// Hands today's badge total on to its board (the device's community::RoundPosts).
 void postBadges(engine::Device& device);
 // Hands today's percentage of `game` on to its board, from the totals in the shared state.
 void postPercentage(engine::Device& device, Game game);
@@ -50,7 +50,7 @@ void postPercentageOrAskForName(engine::Device& device, core::NamePrompt* namePr
                                 bool askOnlyOnline);
 // Hands a posted game's or a daily challenge's result on (letters, numbers); the play mode says
 // which game it belongs to.
-void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, RoundAnswer answer);
+void postResult(engine::Device& device, Game game, std::vector<std::string> tiles, community::RoundAnswer answer);
 
 // The rest of a round's menu button once any live-match signal is sent: a player still named
 // "Anon" gets the name prompt and stays; anyone else leaves for the menu, posting today's badge

@@ -25,9 +25,9 @@ std::optional<DictionaryService> configuredService(const Config& config) {
 DictionaryChallenge::~DictionaryChallenge() = default;
 
 void DictionaryChallenge::bind(engine::Script& owner, engine::Binder& b,
-                               rounds::RoundHandOff& handOff, DictionaryChallengeParts parts) {
+                               community::RoundPosts& posts, DictionaryChallengeParts parts) {
   owner_ = &owner;
-  handOff_ = &handOff;
+  posts_ = &posts;
   parts_.emplace(parts);
   button_ = &b.object("challengeWord");
   waitingNotice_ = &b.object("challengeWaiting");
@@ -84,7 +84,7 @@ void DictionaryChallenge::answered(const HttpResponse& reply) {
   }
   s.yourScore = out.creditedScore;
   parts_->scores.yourAnswer().string = wordLabel(word_, out.creditedScore);
-  handOff_->addWordToDictionary(word_);
+  posts_->addWordToDictionary(word_);
 }
 
 void DictionaryChallenge::newRound() {

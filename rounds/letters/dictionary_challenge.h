@@ -2,7 +2,7 @@
 // `GetData`). A round whose word is not in the player dictionary offers it; a press asks the
 // online dictionary about the word (dictionary_lookup.h) and shows the verdict in the definition
 // notice: a credited word scores for this round and joins the words to add (through the round's
-// hand-off), a refused or unknown one costs 10 coins. The request runs on the HTTP client's
+// posts), a refused or unknown one costs 10 coins. The request runs on the HTTP client's
 // thread; while it does, the round waits behind the `challengeWaiting` notice, and the reply is
 // applied on the main thread.
 //
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "engine/script.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
 #include "rounds/letters/dictionary_lookup.h"
@@ -44,7 +44,7 @@ class DictionaryChallenge {
   DictionaryChallenge& operator=(const DictionaryChallenge&) = delete;
   ~DictionaryChallenge();
 
-  void bind(engine::Script& owner, engine::Binder& b, rounds::RoundHandOff& handOff,
+  void bind(engine::Script& owner, engine::Binder& b, community::RoundPosts& posts,
             DictionaryChallengeParts parts);
 
   // The round's `word` (as on the tiles) is not in the player dictionary: the button shows, when
@@ -61,7 +61,7 @@ class DictionaryChallenge {
   void answered(const HttpResponse& reply);
 
   engine::Script* owner_ = nullptr;
-  rounds::RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   HttpClient* http_ = nullptr;
   std::optional<DictionaryChallengeParts> parts_;
   std::optional<DictionaryService> service_;  // none: the challenge is off

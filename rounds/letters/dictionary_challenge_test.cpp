@@ -73,7 +73,7 @@ struct Round {
   std::vector<std::string> wordsToAdd() {
     std::vector<std::string> words;
     const std::string call = "addWordToDictionary ";
-    for (const auto& line : g.handOff->calls)
+    for (const auto& line : g.posts->calls)
       if (line.starts_with(call)) words.push_back(line.substr(call.size()));
     return words;
   }

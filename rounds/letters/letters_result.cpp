@@ -20,9 +20,9 @@ namespace quorvalle::letters {
 
 using rounds::board::show;
 
-void LettersResult::bind(engine::Script& owner, rounds::RoundHandOff& handOff, LettersResultParts parts) {
+void LettersResult::bind(engine::Script& owner, community::RoundPosts& posts, LettersResultParts parts) {
   owner_ = &owner;
-  handOff_ = &handOff;
+  posts_ = &posts;
   parts_.emplace(parts);
 }
 
@@ -141,7 +141,7 @@ void LettersResult::reset() {
   pendingLevel_.reset();
 }
 
-rounds::RoundAnswer LettersResult::roundAnswer() const {
+community::RoundAnswer LettersResult::roundAnswer() const {
   return {.score = state().yourScore, .word = answer_, .calculation = {}, .result = {}};
 }
 

@@ -13,7 +13,7 @@
 #include "engine/script.h"
 #include "rounds/common/match_exchange.h"
 #include "rounds/common/result_share.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
@@ -41,7 +41,7 @@ struct LettersResultParts {
 
 class LettersResult {
  public:
-  void bind(engine::Script& owner, rounds::RoundHandOff& handOff, LettersResultParts parts);
+  void bind(engine::Script& owner, community::RoundPosts& posts, LettersResultParts parts);
 
   // Scores the round: `word` the player's word ("" for none), `search` the device's final
   // search, `tiles` the round's letters (for a result post).
@@ -54,7 +54,7 @@ class LettersResult {
   // The player's scored word and the device's word, once scored ("" before).
   const std::string& answer() const { return answer_; }
   const std::string& deviceWord() const { return deviceWord_; }
-  rounds::RoundAnswer roundAnswer() const;
+  community::RoundAnswer roundAnswer() const;
 
  private:
   core::SharedState& state() const;
@@ -65,7 +65,7 @@ class LettersResult {
 
   std::optional<LettersResultParts> parts_;
   engine::Script* owner_ = nullptr;
-  rounds::RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   std::vector<std::string> tiles_;
   std::string answer_;
   std::string deviceWord_;  // `bestWordSoFar`: the device's answer after scoring

@@ -74,15 +74,15 @@ void LettersScene::bind(engine::Binder& b) {
   instructions_.bind(b);
   sounds_ = &b.audio("sounds");
 
-  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
-  if (!handOff_) return;  // the load fails naming the missing service; nothing below may use it
+  posts_ = b.service<community::RoundPosts>("the round posts");
+  if (!posts_) return;  // the load fails naming the missing service; nothing below may use it
   notices_.bind(b);
   rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { result_.checkLevels(); }});
   results_.bind(*this, b, {.game = Game::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
   levels_.bind(*this, b, rounds::levelTable(Game::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
                scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
-  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(Game::letters));
+  postButton_.bind(*this, b, *posts_, rounds::postButtonSettings(Game::letters));
   controls_.bind(*this, b, notices_, clock_,
                  {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
                             {"goToTips", &Config::Pages::playingTips}}});
@@ -91,8 +91,8 @@ void LettersScene::bind(engine::Binder& b) {
       *this, b, notices_, levels_, results_,
       rounds::resultShareSettings(
           Game::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
-  challenge_.bind(*this, b, *handOff_, {rewards_, scores_, definitions_});
-  result_.bind(*this, *handOff_,
+  challenge_.bind(*this, b, *posts_, {rewards_, scores_, definitions_});
+  result_.bind(*this, *posts_,
                {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_,
                 challenge_, exchange_});
   exchange_.bind(*this, b, results_, notices_,

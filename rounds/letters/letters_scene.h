@@ -29,7 +29,7 @@
 #include "rounds/common/post_button.h"
 #include "rounds/common/round_controls.h"
 #include "rounds/common/result_share.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
@@ -122,7 +122,7 @@ class LettersScene final : public engine::Script {
   void playPostedGame();
   void pressDailyPreset();
 
-  // What the round hands on (the device's RoundHandOff).
+  // What the round hands on (the device's community::RoundPosts).
   std::vector<std::string> tiles() const;
   void offerPostButton();
 
@@ -144,7 +144,7 @@ class LettersScene final : public engine::Script {
   rounds::ResultShare share_;
   DictionaryChallenge challenge_;
   LettersResult result_;  // scoring and what follows it
-  rounds::RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   rounds::MatchExchange exchange_;
   core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;

@@ -8,7 +8,7 @@
 
 #include "community/caches.h"
 #include "community/community.h"
-#include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/common/testing/recording_round_posts.h"
 #include "rounds/testing/letters_play.h"
 #include "rounds/testing/round_scene_test.h"
 #include "words/word_lists.h"
@@ -126,8 +126,8 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   startRound();
   typeOnTiles(wordOnTheTiles());
   g.press("submit");
-  ASSERT_TRUE(g.handOff->lastPercentage);
-  const auto& post = *g.handOff->lastPercentage;
+  ASSERT_TRUE(g.posts->lastPercentage);
+  const auto& post = *g.posts->lastPercentage;
   EXPECT_EQ(post.game, Game::letters);
   EXPECT_EQ(post.level, g.state().letterLevel);
   EXPECT_EQ(post.yourScore, g.state().yourLetterScore);
@@ -135,8 +135,8 @@ TEST_F(LettersRound, ARoundHandsItsPercentageAndBadgesOnWithTheirTotals) {
   EXPECT_EQ(post.dayOfYear, g.state().dayOfYear);
   g.press("badgeOk");  // the badge notice holds presses until its OK
   g.press("menuButton");
-  ASSERT_TRUE(g.handOff->lastBadges);
-  EXPECT_EQ(g.handOff->lastBadges->totalBadges, g.state().totalBadges);
+  ASSERT_TRUE(g.posts->lastBadges);
+  EXPECT_EQ(g.posts->lastBadges->totalBadges, g.state().totalBadges);
   for (const auto& call : g.live->calls) EXPECT_EQ(call.find("signal"), std::string::npos) << call;
 }
 
@@ -153,9 +153,9 @@ TEST_F(LettersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
     g.press("submit");
     if (g.visible("badgeNotice")) g.press("badgeOk");
     ASSERT_TRUE(g.visible("postButton")) << "round " << round;
-    ASSERT_TRUE(g.handOff->lastGamePost);
+    ASSERT_TRUE(g.posts->lastGamePost);
     std::string offered;
-    for (const auto& t : g.handOff->lastGamePost->tiles) offered += t;
+    for (const auto& t : g.posts->lastGamePost->tiles) offered += t;
     EXPECT_EQ(offered, tiles);
     postThenPlayAgain(round, "postLetterGameAlertShown",
                       {"interesting letters", "Game results can be viewed by selecting the played game"});
@@ -486,13 +486,13 @@ class LettersRoundInTheHallOfFame : public LettersRound {
 
 TEST_F(LettersRoundInTheHallOfFame, AnEntryTheHallOfFameLacksIsPostedAgainAsTheRoundOpens) {
   openRound();
-  EXPECT_TRUE(g.handOff->called("repairHallOfFame letters"));
+  EXPECT_TRUE(g.posts->called("repairHallOfFame letters"));
 }
 
 TEST_F(LettersRoundInTheHallOfFame, AListedEntryIsNotPostedAgain) {
   listed = true;
   openRound();
-  EXPECT_FALSE(g.handOff->called("repairHallOfFame letters"));
+  EXPECT_FALSE(g.posts->called("repairHallOfFame letters"));
 }
 
 // ---- The menu's choices, played into the round ----

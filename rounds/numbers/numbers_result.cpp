@@ -33,9 +33,9 @@ std::optional<long long> answerValue(const std::string& line) {
 
 }  // namespace
 
-void NumbersResult::bind(engine::Script& owner, rounds::RoundHandOff& handOff, NumbersResultParts parts) {
+void NumbersResult::bind(engine::Script& owner, community::RoundPosts& posts, NumbersResultParts parts) {
   owner_ = &owner;
-  handOff_ = &handOff;
+  posts_ = &posts;
   parts_.emplace(std::move(parts));
 }
 
@@ -146,7 +146,7 @@ void NumbersResult::checkForBadges(const NumbersRoundOutcome& out) {
 
 void NumbersResult::checkLevels() { parts_->levels.showPending(pendingLevel_, levelUpNotice); }
 
-rounds::RoundAnswer NumbersResult::roundAnswer() const {
+community::RoundAnswer NumbersResult::roundAnswer() const {
   return {.score = state().yourScore,
           .word = {},
           .calculation = parts_->board.calculationText(),

@@ -15,7 +15,7 @@
 #include "rounds/common/post_button.h"
 #include "rounds/common/match_exchange.h"
 #include "rounds/common/result_share.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
@@ -52,7 +52,7 @@ struct NumbersPlay {
 
 class NumbersResult {
  public:
-  void bind(engine::Script& owner, rounds::RoundHandOff& handOff, NumbersResultParts parts);
+  void bind(engine::Script& owner, community::RoundPosts& posts, NumbersResultParts parts);
 
   void score(const NumbersPlay& play);
   // The level check scoring found, shown once (the coin family calls it after its count-up).
@@ -60,7 +60,7 @@ class NumbersResult {
   void reset() { pendingLevel_.reset(); }
 
   // The round's answer as it is handed on (the calculation and answer lines on the board).
-  rounds::RoundAnswer roundAnswer() const;
+  community::RoundAnswer roundAnswer() const;
   void offerPostButton();
 
  private:
@@ -72,7 +72,7 @@ class NumbersResult {
 
   std::optional<NumbersResultParts> parts_;
   engine::Script* owner_ = nullptr;
-  rounds::RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   std::optional<NumbersLevelCheck> pendingLevel_;
   double dpercentage_ = 0;
 };

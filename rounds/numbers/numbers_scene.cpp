@@ -77,8 +77,8 @@ void NumbersScene::bind(engine::Binder& b) {
   // The instructions panel's two pages: the changes in number selection, the order of operations.
   instructions_.bind(b, {"ChangesButton", "BodmasButton"});
 
-  handOff_ = b.service<rounds::RoundHandOff>("the round hand-off");
-  if (!handOff_) return;  // the load fails naming the missing service; nothing below may use it
+  posts_ = b.service<community::RoundPosts>("the round posts");
+  if (!posts_) return;  // the load fails naming the missing service; nothing below may use it
   notices_.bind(b);
   rewards_.bind(*this, b,
                 {.needSentence = kNeedSentence,
@@ -93,7 +93,7 @@ void NumbersScene::bind(engine::Binder& b) {
   levels_.bind(*this, b, rounds::levelTable(Game::numbers), notices_,
                scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
                [this](const char* clip) { playSound(clip); });
-  postButton_.bind(*this, b, *handOff_, rounds::postButtonSettings(Game::numbers));
+  postButton_.bind(*this, b, *posts_, rounds::postButtonSettings(Game::numbers));
   controls_.bind(*this, b, notices_, clock_,
                  {.links = {{"goToTips", &Config::Pages::playingTips},
                             {"goToAlgebraGame", &Config::Pages::algebraGameStore},
@@ -105,7 +105,7 @@ void NumbersScene::bind(engine::Binder& b) {
       *this, b, notices_, levels_, results_,
       rounds::resultShareSettings(
           Game::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
-  result_.bind(*this, *handOff_,
+  result_.bind(*this, *posts_,
                {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_,
                 share_, [this] { return tiles(); }, exchange_});
   exchange_.bind(*this, b, results_, notices_,

@@ -28,7 +28,7 @@
 #include "rounds/common/choice_panel.h"
 #include "rounds/common/round_controls.h"
 #include "rounds/common/result_share.h"
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/round_instructions.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
@@ -113,7 +113,7 @@ class NumbersScene final : public engine::Script {
   void refreshBoard();
   bool postButtonOffered() const;
 
-  // What the round hands on (the device's RoundHandOff).
+  // What the round hands on (the device's community::RoundPosts).
   std::vector<std::string> tiles() const;
   void offerPostButton();
 
@@ -133,7 +133,7 @@ class NumbersScene final : public engine::Script {
   rounds::PostButton postButton_;
   rounds::ResultShare share_;
   rounds::LevelPanel levels_;
-  rounds::RoundHandOff* handOff_ = nullptr;
+  community::RoundPosts* posts_ = nullptr;
   rounds::MatchExchange exchange_;
   core::NamePrompt* namePrompt_ = nullptr;
   CalculationSearch search_;

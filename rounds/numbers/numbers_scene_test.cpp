@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/scene.h"
-#include "rounds/common/testing/recording_round_hand_off.h"
+#include "rounds/common/testing/recording_round_posts.h"
 #include "rounds/testing/round_scene_test.h"
 
 namespace quorvalle::numbers {
@@ -146,9 +146,9 @@ TEST_F(NumbersRound, ThePostButtonPostsTheRoundsGameAndTellsAboutPostedGamesOnce
     g.press("submit");
     if (g.visible("badgeNotice")) g.press("badgeOk");
     ASSERT_TRUE(g.visible("postButton")) << "round " << round;
-    ASSERT_TRUE(g.handOff->lastGamePost);
-    EXPECT_EQ(g.handOff->lastGamePost->game, Game::numbers);
-    EXPECT_EQ(g.handOff->lastGamePost->tiles.size(), 7u);  // six numbers and the target
+    ASSERT_TRUE(g.posts->lastGamePost);
+    EXPECT_EQ(g.posts->lastGamePost->game, Game::numbers);
+    EXPECT_EQ(g.posts->lastGamePost->tiles.size(), 7u);  // six numbers and the target
     postThenPlayAgain(round, "postNumberGameAlertShown", {"intersting numbers", "by clicking on played games."});
   }
 }

@@ -90,7 +90,7 @@ class RoundSceneTest : public ::testing::Test {
 
   // How often the rounds handed on `call` ("postGame").
   long handedOn(const std::string& call) {
-    return g.handOff->count(call);
+    return g.posts->count(call);
   }
 
   // The post button of a scored round (letters, numbers), pressed for the `round`-th time since

@@ -15,7 +15,7 @@ TestDeviceLayers withRounds(TestDeviceLayers above) {
     anagrams::registerAnagramScripts(r);
   });
   above.services.push_back([](engine::Device& d) {
-    if (!d.find<RoundHandOff>()) d.provide<RoundHandOff>(std::make_unique<RecordingRoundHandOff>());
+    if (!d.find<community::RoundPosts>()) d.provide<community::RoundPosts>(std::make_unique<RecordingRoundPosts>());
     if (!d.find<LiveLink>()) d.provide<LiveLink>(std::make_unique<RecordingLiveLink>());
   });
   return above;
@@ -25,7 +25,7 @@ TestDeviceLayers withRounds(TestDeviceLayers above) {
 
 RoundTestDevice::RoundTestDevice(TestDeviceOptions o, std::shared_ptr<EmbeddedTreeStore> store, TestDeviceLayers above)
     : TestDevice(std::move(o), std::move(store), withRounds(std::move(above))),
-      handOff(dynamic_cast<RecordingRoundHandOff*>(&device().get<RoundHandOff>())),
+      posts(dynamic_cast<RecordingRoundPosts*>(&device().get<community::RoundPosts>())),
       live(dynamic_cast<RecordingLiveLink*>(&device().get<LiveLink>())) {}
 
 }  // namespace quorvalle::rounds::testing

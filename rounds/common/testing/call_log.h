@@ -19,7 +19,9 @@ struct CallLog {
   std::vector<std::string> calls;
 
  protected:
-  void note(const char* what, Game g) { calls.push_back(std::string(what) + " " + std::string(gameName(g))); }
+  void note(const char* what, Game g) {
+    calls.push_back(std::string(what) + " " + std::string(gameName(g)));
+  }
 };
 
 }  // namespace quorvalle::rounds::testing

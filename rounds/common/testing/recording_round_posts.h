@@ -1,4 +1,4 @@
-// RecordingRoundHandOff: the rounds' hand-off for tests. Keeps every call in order as one line
+// RecordingRoundPosts: what the rounds post, for tests. Keeps every call in order as one line
 // ("postPercentage letters"), and the last post of each kind with its data, so a test can check
 // that a round handed on what its receiver needs. Main thread only.
 #pragma once
@@ -6,33 +6,36 @@
 #include <optional>
 #include <string>
 
-#include "rounds/common/round_hand_off.h"
+#include "community/round_posts.h"
 #include "rounds/common/testing/call_log.h"
 
 namespace quorvalle::rounds::testing {
 
-class RecordingRoundHandOff final : public RoundHandOff, public CallLog {
+
+class RecordingRoundPosts final : public community::RoundPosts, public CallLog {
  public:
-  void postResult(const ResultPost& p) override {
+  // Posts nothing, so no weekly total comes back.
+  std::optional<int> postResult(const community::ResultPost& p) override {
     note("postResult", p.game);
     lastResult = p;
+    return std::nullopt;
   }
-  void postPercentage(const PercentagePost& p) override {
+  void postPercentage(const community::PercentagePost& p) override {
     note("postPercentage", p.game);
     lastPercentage = p;
   }
-  void postBadges(const BadgePost& p) override {
+  void postBadges(const community::BadgePost& p) override {
     calls.push_back("postBadges");
     lastBadges = p;
   }
-  void postComboScore(const ComboScorePost& p) override {
+  void postComboScore(const community::ComboScorePost& p) override {
     calls.push_back("postComboScore");
     lastComboScore = p;
   }
   void postHallOfFame(Game g, bool repair) override {
     note(repair ? "repairHallOfFame" : "postHallOfFame", g);
   }
-  void offerPostButton(const GamePost& p) override {
+  void offerPostButton(const community::GamePost& p) override {
     note("offerPostButton", p.game);
     lastGamePost = p;
   }
@@ -42,11 +45,11 @@ class RecordingRoundHandOff final : public RoundHandOff, public CallLog {
   }
   void showComboChallengeResults() override { calls.push_back("showComboChallengeResults"); }
 
-  std::optional<ResultPost> lastResult;
-  std::optional<PercentagePost> lastPercentage;
-  std::optional<BadgePost> lastBadges;
-  std::optional<ComboScorePost> lastComboScore;
-  std::optional<GamePost> lastGamePost;
+  std::optional<community::ResultPost> lastResult;
+  std::optional<community::PercentagePost> lastPercentage;
+  std::optional<community::BadgePost> lastBadges;
+  std::optional<community::ComboScorePost> lastComboScore;
+  std::optional<community::GamePost> lastGamePost;
 };
 
 }  // namespace quorvalle::rounds::testing

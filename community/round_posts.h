@@ -1,26 +1,23 @@
-// RoundHandOff: what a round hands on to the community — result and game posts, percentage and
-// badge posts, the hall-of-fame entry, the post offer and the words the online dictionary
-// credited (a live match's steps go through the LiveLink, live_link.h). The rounds decide *when*
-// (their rules); the receivers decide *how* (database paths, text formats). One object per device,
-// provided by the app's composition (Device::get<RoundHandOff>()); it outlives every scene. Main
-// thread only; a receiver that waits for a reply posts its continuation to the device's main-thread
-// queue.
+// RoundPosts: what a round hands on to the community once it knows a result — a replayed posted
+// game's or a daily challenge's result, a new game to post, today's percentage and badge total,
+// the combo challenge's final score, the hall-of-fame entry and the words the online dictionary
+// credited. The rounds decide *when* (their rules) and say what happened, in the game's own
+// values; the community decides what is posted where (result lines, weekly totals, boards, paths).
+// One object per device, provided by the composition (Device::get<community::RoundPosts>()); it
+// outlives every scene. Main thread only.
 //
-// Each call carries the data its receiver needs, in the game's own values: the receiver formats
-// the lines and keys itself and reads the player's key (`displayname` + `localeVal`) from the
-// shared state. The callers check the network and the player's name as the round's rules say;
-// a receiver may trust that a call means "post now".
+// The callers check the network and the player's name as the round's rules say; a receiver may
+// trust that a call means "post now". What the screen does after a post (the results scene, the
+// hall of fame over the round, today's combo board) is the boards' (PostScreens).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "vocabulary/game_kinds.h"
 
-namespace quorvalle::rounds {
+namespace quorvalle::community {
 
 // The player's answer as a result line needs it.
 struct RoundAnswer {
@@ -30,16 +27,20 @@ struct RoundAnswer {
   std::string result;       // numbers: the result label's text
 };
 
-// A replayed posted game's result or a daily challenge's result (letters, numbers). The receiver
-// posts it, updates the weekly total and best, reads the challenge caches again and opens the
-// results scene.
+// A replayed posted game's result or a daily challenge's result (letters, numbers).
 struct ResultPost {
   Game game = Game::letters;
-  std::optional<Challenge> challenge;  // none: a posted game replayed, `postedGameIndex` names it
+  std::optional<Challenge> challenge;  // none: a posted game replayed
   std::vector<std::string> tiles;  // the nine letters, or the six numbers then the target, as shown
   RoundAnswer answer;
   int dayOfYear = 0;
-  int postedGameIndex = 0;  // `gameNumber`, for a posted game
+  // A posted game: the one the table chose (its id, "" when none), else the list's entry at
+  // `postedGameIndex` (`gameNumber`).
+  std::string chosenGameId;
+  int postedGameIndex = 0;
+  // A daily challenge: the kind's weekly total so far and the day it was last finished.
+  int weeklyTotal = 0;
+  int lastPlayedDay = 0;
 };
 
 // A new game for others to replay (letters, numbers): what the post button posts when pressed.
@@ -72,12 +73,15 @@ struct ComboScorePost {
   int dayOfYear = 0;
 };
 
-class RoundHandOff {
+class RoundPosts {
  public:
-  virtual ~RoundHandOff() = default;
+  virtual ~RoundPosts() = default;
 
-  // ---- Community posts ----
-  virtual void postResult(const ResultPost& post) = 0;
+  // ---- Results and boards ----
+  // The result is posted, the challenge caches are read again and the results scene follows.
+  // Returns a daily challenge's new weekly total, for the round to store under the kind's key;
+  // none for a posted game.
+  virtual std::optional<int> postResult(const ResultPost& post) = 0;
   virtual void postPercentage(const PercentagePost& post) = 0;
   virtual void postBadges(const BadgePost& post) = 0;
   virtual void postComboScore(const ComboScorePost& post) = 0;
@@ -96,4 +100,18 @@ class RoundHandOff {
   virtual void showComboChallengeResults() = 0;
 };
 
-}  // namespace quorvalle::rounds
+// What the screen does after a post: the boards' scenes, opened by name. Main thread only.
+class PostScreens {
+ public:
+  virtual ~PostScreens() = default;
+  // A posted game's or a daily challenge's result was posted: the results scene, the round's
+  // clock back to 30 seconds.
+  virtual void showResults() = 0;
+  // The player's hall-of-fame entry arrived: the hall of fame opens over the scene shown, on the
+  // game's tab.
+  virtual void showHallOfFame(Game game) = 0;
+  // A daily combo challenge ended: the results scene shows today's combo board.
+  virtual void showComboChallengeResults() = 0;
+};
+
+}  // namespace quorvalle::community

@@ -1,7 +1,7 @@
 // Two players on two game devices sharing one embedded database: what one posts from a round, the
 // other reads and plays from the menu; the daily challenges, their once-a-day rule, the combo
 // top-five reward and the hall-of-fame entry, played through the game's own scenes.
-#include "app/community_round_hand_off.h"
+#include "community/round_poster.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,13 +32,13 @@ using ::testing::HasSubstr;
 constexpr double kLettersReveal = 4.1;  // nine tiles half a second apart, then the clock
 constexpr double kNumbersReveal = 2.6;  // six tiles
 
-// A player with a name on the boards, on the game's own hand-off, in the menu.
+// A player with a name on the boards, on the game's own posts, in the menu.
 std::unique_ptr<TestGame> player(const std::string& name, const std::string& region,
                                  std::shared_ptr<EmbeddedTreeStore> store, const std::string& time) {
   TestGameOptions o;
   o.region = region;
   o.time = time;
-  o.communityHandOff = true;
+  o.communityPosts = true;
   auto g = std::make_unique<TestGame>(o, std::move(store));
   g->prefs->setString("displayname", name);
   EXPECT_TRUE(g->boot());
@@ -56,7 +56,7 @@ class TwoPlayers : public ::testing::Test {
 
   static community::Caches& caches(TestGame& g) { return g.device().get<community::Caches>(); }
   static community::Community& community(TestGame& g) { return g.device().get<community::Community>(); }
-  static CommunityRoundHandOff& handOff(TestGame& g) { return *g.communityHandOff; }
+  static community::RoundPoster& posts(TestGame& g) { return *g.poster; }
   static std::string db(TestGame& g, const std::string& path) {
     std::string value;
     g.device().get<TreeDatabase>().reference(path).read([&](const ReadResult& r) {
@@ -90,7 +90,7 @@ class TwoPlayers : public ::testing::Test {
 // A word the online dictionary credited in a round is pushed under wordsToAdd as the round
 // handed it on (the letters round's challenge hands on the word as on its tiles).
 TEST_F(TwoPlayers, ACreditedWordIsPushedUnderTheWordsToAdd) {
-  handOff(*a).addWordToDictionary("QUORV");
+  posts(*a).addWordToDictionary("QUORV");
   settle(*a);
   std::vector<std::string> words;
   b->device().get<TreeDatabase>().reference("wordsToAdd").read([&](const ReadResult& r) {
@@ -111,11 +111,11 @@ TEST_F(TwoPlayers, AGamePostedFromARoundIsReplayedByAnotherPlayerAndBothLinesAre
   a->press("fourfive");
   const std::string letters = selectedLetters(*a);
   playLetters(*a, /*withWord=*/true);
-  ASSERT_TRUE(handOff(*a).offeredGame());
+  ASSERT_TRUE(posts(*a).offeredGame());
   EXPECT_TRUE(a->visible("postButton"));
-  const std::string id = handOff(*a).postOfferedGame();
+  const std::string id = posts(*a).postOfferedGame();
   ASSERT_FALSE(id.empty());
-  EXPECT_EQ(handOff(*a).postOfferedGame(), "");  // posted once
+  EXPECT_EQ(posts(*a).postOfferedGame(), "");  // posted once
   settle(*a);
 
   // Bertrand chooses posted letters games in the menu: they are read, then the table opens.
@@ -153,7 +153,7 @@ TEST_F(TwoPlayers, AGamePostedFromARoundIsReplayedByAnotherPlayerAndBothLinesAre
   EXPECT_EQ(b->state().timeLimit, 30);
 }
 
-// The post button of the round posts through the game's hand-off: the other player's posted
+// The post button of the round posts through the game's own posts: the other player's posted
 // games, read afresh, hold the game with the poster's line; a second press cannot post again.
 TEST_F(TwoPlayers, ThePostButtonOfALettersRoundPostsTheGameTheOtherPlayerSees) {
   a->press("lettersButton");
@@ -167,8 +167,8 @@ TEST_F(TwoPlayers, ThePostButtonOfALettersRoundPostsTheGameTheOtherPlayerSees) {
   EXPECT_TRUE(a->visible("postGameNotice"));
   a->press("postNoticeOk");
   EXPECT_FALSE(a->visible("postButton"));
-  EXPECT_FALSE(handOff(*a).offeredGame());
-  EXPECT_EQ(handOff(*a).postOfferedGame(), "");  // nothing left to post
+  EXPECT_FALSE(posts(*a).offeredGame());
+  EXPECT_EQ(posts(*a).postOfferedGame(), "");  // nothing left to post
   settle(*a);
 
   b->press("postedGamesButton");
@@ -190,10 +190,10 @@ TEST_F(TwoPlayers, ANumbersGameIsPostedReplayedAndRankedNaturally) {
   a->press("onefive");
   a->driver().advance(kNumbersReveal + 31);
   a->driver().frames(2);
-  ASSERT_TRUE(handOff(*a).offeredGame());
-  const std::vector<std::string> tiles = handOff(*a).offeredGame()->tiles;
+  ASSERT_TRUE(posts(*a).offeredGame());
+  const std::vector<std::string> tiles = posts(*a).offeredGame()->tiles;
   ASSERT_EQ(tiles.size(), 7u);  // six numbers and the target
-  ASSERT_FALSE(handOff(*a).postOfferedGame().empty());
+  ASSERT_FALSE(posts(*a).postOfferedGame().empty());
   settle(*a);
 
   b->press("postedGamesButton");
@@ -399,7 +399,7 @@ TEST_F(TwoPlayers, AComboKindPressedBeforeYesterdaysBoardArrivesDoesNothing) {
 // Closing a daily combo challenge's score opens today's combo board in the results scene.
 TEST_F(TwoPlayers, ADailyComboChallengesCloseOpensTheResults) {
   a->state().setDailyChallenge(Challenge::combo);
-  handOff(*a).showComboChallengeResults();
+  posts(*a).showComboChallengeResults();
   a->driver().frames(2);
   EXPECT_TRUE(a->device().scenes().isLoaded("results"));
   EXPECT_FALSE(a->device().scenes().isLoaded("menu"));
@@ -408,7 +408,7 @@ TEST_F(TwoPlayers, ADailyComboChallengesCloseOpensTheResults) {
 // ---- the hall of fame ----
 
 TEST_F(TwoPlayers, TheHallOfFameEntryOpensTheHallOnceThePlayersKeyArrives) {
-  auto& off = handOff(*a);
+  auto& off = posts(*a);
   // Bertrand is already in it, and the cached list knows him: his key opens nothing.
   caches(*a).hallOfFameLetters = {"BertrandFR"};
   b->device().get<community::Community>().postHallOfFame(Game::letters);
@@ -441,11 +441,11 @@ TEST_F(TwoPlayers, AnEmptyCachedHallOpensAtTheFirstKeyReported) {
   b->device().get<community::Community>().postHallOfFame(Game::conundrum);
   settle(*b);
   ASSERT_TRUE(caches(*a).hallOfFameConundrum.empty());  // read before Bertrand's entry
-  handOff(*a).postHallOfFame(Game::conundrum, /*repair=*/false);
+  posts(*a).postHallOfFame(Game::conundrum, /*repair=*/false);
   settle(*a);
   EXPECT_EQ(a->state().leaderboardToView, "conundrum");
   EXPECT_THAT(caches(*a).hallOfFameConundrum, ElementsAre("BertrandFR"));
-  EXPECT_FALSE(handOff(*a).watchingHallOfFame(Game::conundrum));
+  EXPECT_FALSE(posts(*a).watchingHallOfFame(Game::conundrum));
 }
 
 TEST_F(TwoPlayers, ARoundStartRepairsALostEntryOnlyForANamedPlayerWhoReachedIt) {
@@ -464,7 +464,7 @@ TEST_F(TwoPlayers, ARoundStartRepairsALostEntryOnlyForANamedPlayerWhoReachedIt) 
   for (const Case& c : cases) {
     auto fresh = std::make_shared<EmbeddedTreeStore>();
     TestGameOptions o;
-    o.communityHandOff = true;
+    o.communityPosts = true;
     TestGame g(o, fresh);
     g.prefs->setString("displayname", c.name);
     g.prefs->setString("lettersHallOfFameReached", c.reached);
@@ -479,14 +479,14 @@ TEST_F(TwoPlayers, ARoundStartRepairsALostEntryOnlyForANamedPlayerWhoReachedIt) 
         .read([&](const ReadResult& r) { value = r && r->exists() ? "written" : "absent"; });
     g.driver().frames(1);
     EXPECT_EQ(value, c.repaired ? "written" : "absent") << c.name << " " << c.reached << " " << c.listed;
-    EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(Game::letters));
+    EXPECT_FALSE(g.poster->watchingHallOfFame(Game::letters));
   }
 }
 
 // ---- percentages and badges ----
 
 TEST_F(TwoPlayers, PercentagesAndBadgesArePostedOnlyWhileTheOnlineServicesAreReady) {
-  auto& off = handOff(*a);
+  auto& off = posts(*a);
   off.postBadges({.totalBadges = 7, .dayOfYear = 100});
   off.postPercentage({.game = Game::numbers, .level = 2, .yourScore = 50, .deviceScore = 0, .solved = 0,
                       .dayOfYear = 100});
@@ -518,7 +518,7 @@ TEST(Administrator, FreePlayRemovesThePostedGamesBeyondTheNewestFiftyOnlyForTheC
     auto store = std::make_shared<EmbeddedTreeStore>();
     {
       TestGameOptions o;
-      o.communityHandOff = true;
+      o.communityPosts = true;
       TestGame poster(o, store);
       poster.prefs->setString("displayname", "Bertrand");
       ASSERT_TRUE(poster.boot());
@@ -529,7 +529,7 @@ TEST(Administrator, FreePlayRemovesThePostedGamesBeyondTheNewestFiftyOnlyForTheC
       poster.driver().frames(3);
     }
     TestGameOptions o;
-    o.communityHandOff = true;
+    o.communityPosts = true;
     if (*c.administrator) o.config.game.administratorName = c.administrator;
     TestGame g(o, store);
     g.prefs->setString("displayname", "Annabel");
@@ -566,7 +566,7 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
   for (const int reached : {199, 200}) {
     auto store = std::make_shared<EmbeddedTreeStore>();
     TestGameOptions o;
-    o.communityHandOff = true;
+    o.communityPosts = true;
     TestGame g(o, store);
     g.prefs->setString("displayname", "Annabel");
     g.prefs->setInt("letterLevel", 5);
@@ -606,7 +606,7 @@ TEST(HallOfFameFromARound, TheEntryIsMadeAtExactlyTheLevelFiveConditionOncePerPr
       EXPECT_EQ(written, entered && round == 0) << reached << " round " << round;
       if (entered && round == 0) {
         // The player's own key arrived: the watch ended and the hall of fame was asked for.
-        EXPECT_FALSE(g.communityHandOff->watchingHallOfFame(Game::letters));
+        EXPECT_FALSE(g.poster->watchingHallOfFame(Game::letters));
         EXPECT_EQ(g.state().leaderboardToView, "letters");
         // ... and opened over the round, which goes on once it is closed.
         EXPECT_TRUE(g.device().scenes().isLoaded("hallOfFame"));
@@ -649,7 +649,7 @@ TEST(PostedNumbersGame, TheRoundPlaysTheStoredNumbersAndRefusesAMalformedRecord)
   };
   for (const Case& c : cases) {
     TestGameOptions o;
-    o.communityHandOff = true;
+    o.communityPosts = true;
     TestGame g(o);
     g.prefs->setString("displayname", "Annabel");
     ASSERT_TRUE(g.boot());
