@@ -1,5 +1,6 @@
 #include "rounds/common/round_skeleton.h"
 
+#include "community/round_posts.h"
 #include "core/display_name.h"
 #include "core/name_prompt.h"
 #include "core/profile.h"

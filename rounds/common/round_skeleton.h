@@ -14,7 +14,7 @@
 #include "community/caches.h"
 #include "core/shared_state.h"
 #include "engine/script.h"
-#include "community/round_posts.h"
+#include "vocabulary/game_kinds.h"
 
 namespace quorvalle::rounds {
 
