@@ -40,6 +40,13 @@ std::string secretHash(std::string_view secret) {
   return hex(digest, length);
 }
 
+std::string runWriterName(std::string_view device, std::string_view run) {
+  std::string both(device);
+  both += '/';
+  both += run;
+  return secretHash(both).substr(0, 32);
+}
+
 bool secretMatches(std::string_view secret, std::string_view storedHash) {
   const std::string hash = secretHash(secret);
   return storedHash.size() == hash.size() && CRYPTO_memcmp(hash.data(), storedHash.data(), hash.size()) == 0;

@@ -23,6 +23,11 @@ DeviceIdentity newDeviceIdentity();
 // The hash the service keeps (64 lowercase hex digits).
 std::string secretHash(std::string_view secret);
 
+// The name a game's run writes under on the store's write records (WriteOrigin): 32 lowercase hex
+// digits of the hash of the identity and the run, so no other identity can write on that record,
+// whatever run it names.
+std::string runWriterName(std::string_view device, std::string_view run);
+
 // Whether `secret` hashes to `storedHash`, compared in constant time.
 bool secretMatches(std::string_view secret, std::string_view storedHash);
 

@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -183,6 +184,43 @@ TEST_F(HostileClient, EveryAttemptIsRefusedAndTheOtherPlayersPlayOn) {
   EXPECT_EQ(nodeText(read(*admin, match + "/wordSubmitted/playerTwoWord")), "MASTER");
 }
 
+// The finder's player two was written after the service had read player one for the pairing it
+// recorded, with nothing to stop another finder's player one landing in between: matchedGame then
+// held a pair the service never recorded, and its two players could write nothing of their match.
+TEST_F(HostileClient, APairWhosePlayerOneChangesUnderTheFinderIsThePairTheServiceRecords) {
+  auto admin = game(true);
+  // Every value the pair takes, in the order the writes land.
+  std::vector<std::pair<std::string, std::string>> pairs;
+  ListenerHandle watching = admin->db->reference("matchedGame").onValueChanged([&](const TreeSnapshot& s) {
+    pairs.emplace_back(s.child("player1").text(), s.child("player2").text());
+  });
+  for (char round = 'A'; round < 'F'; ++round) {
+    SCOPED_TRACE(std::string("round ") + round);
+    const std::string first = std::string("Wait") + round + "GB", second = std::string("Late") + round + "FR";
+    const std::string own = std::string("Find") + round + "NZ";
+    auto finder = game();
+    auto rival = game();
+    // Player one is an earlier waiting player's; the one waiting now is another.
+    ASSERT_TRUE(write(*admin, "matchedGame", TreeValue().with("player1", text(first))));
+    ASSERT_TRUE(write(*admin, "waitingPlayers/player1", text(second)));
+    ASSERT_TRUE(write(*finder, "BadgesNew/100/" + own, text("00001 ")));  // the finder's key is its own
+    pairs.clear();
+    // The finder writes its player two while a rival finder pairs with the player waiting now.
+    bool finderStored = false, rivalStored = false;
+    finder->db->reference("matchedGame/player2").setValue(own, [&](bool s) { finderStored = s; });
+    rival->db->reference("matchedGame/player1").setValue(second, [&](bool s) { rivalStored = s; });
+    finder->settle();
+    rival->settle();
+    admin->settle();
+    EXPECT_TRUE(rivalStored);
+    EXPECT_TRUE(finderStored);
+    // The pair as the finder's write made it (the rival's player one may land after it, which
+    // leaves a half-made pair until the rival writes its player two) is the finder's match.
+    const auto made = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.second == own; });
+    ASSERT_NE(made, pairs.end());
+    EXPECT_TRUE(write(*finder, made->first + own + "/exitGame", text("No"))) << made->first << " and " << own;
+  }
+}
 
 // ---- the quotas -------------------------------------------------------------------------------
 // The hostile game with a valid identity also tries to take the service for itself: to fill Redis

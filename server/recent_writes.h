@@ -1,12 +1,13 @@
 // RecentWrites: the writes this process answered lately, by the game run that sent them (a run is
 // one start of a game's client; its hello names it, and its requests' ids are its issue numbers).
 // A game sends again every write whose answer it did not have when its connection broke, marked
-// "again"; one this process answered already is answered as it was, and not applied a second time
-// over whatever other games wrote meanwhile.
+// "again"; one this process answered already is answered as it was, without judging it again
+// (the rules would judge it against what it wrote itself).
 //
-// Per process and in memory: a process that stops (or is killed) forgets, and a game that then
-// sends its unanswered writes again to another process has them applied again; so is one sent
-// again before its first send here was answered. Bounded: the last
+// That a write lands at most once does not rest on this: the store keeps each run's record by
+// its issue numbers and applies a write only past the run's last one (tree_service.cpp's
+// WriteOrigin), so a write sent again to another process, or to this one before its first send
+// was answered, is not applied twice either. Per process and in memory, bounded: the last
 // kPerRun writes of each run (more than that are seldom unanswered at once) and the `runs` runs
 // heard from last. One thread (the service's I/O thread).
 #pragma once

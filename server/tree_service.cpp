@@ -345,6 +345,7 @@ class Session : public std::enable_shared_from_this<Session> {
     (void)quotas_.chargeOutput(id, charged_);
     welcomed_ = true;
     device_ = id;
+    if (!run_.empty()) runWriter_ = runWriterName(id, run_);
     mark_ = shared_.waiting.connected(db_, id);
     writer_.device = id;
     writer_.administrator = shared_.administrators.count(id) > 0;
@@ -390,6 +391,9 @@ class Session : public std::enable_shared_from_this<Session> {
                                             !run_.empty()) {
       if (auto stored = shared_.recentWrites.answered(device_ + "/" + run_, id))
         return sendJson({{"op", "done"}, {"id", id}, {"stored", *stored}});
+      // FIXME(ask the run's write record in Redis before judging a set sent again that this
+      // process did not answer): another process's set is judged by the rules anew, and one they
+      // refuse now because of what it wrote itself is answered refused, though it was applied.
     }
     std::string problem;
     auto path = messagePath(message, problem);
@@ -454,13 +458,17 @@ class Session : public std::enable_shared_from_this<Session> {
     WritePlan plan;
     int stage = 0;
     size_t key = 0;
+    int pairAttempts = 0;  // the pair's player two: how often player one was read for it
   };
+
+  // A pair whose player one keeps changing under the finder's player two is another finder's.
+  static constexpr int kPairAttempts = 4;
 
   void write(uint64_t id, TreePath path, NodePtr value, std::optional<NodePtr> expected) {
     WritePlan plan = planWrite(path, value, expected, writer_);
     if (plan.refused.empty() && expected) {
       // The update stores the value only over what the game saw, so the rules judge it on that.
-      if (plan.at != path) plan.refused = "that change is a plain write";
+      if (plan.at != path || plan.pairFromMatchedGame) plan.refused = "that change is a plain write";
       else if (plan.check) plan.refused = plan.check(*expected);
       plan.check = nullptr;
     }
@@ -514,8 +522,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (j.stage == 1) {
       j.stage = 2;
       if (plan.waitingKey) {
-        // FIXME(one atomic check over the waiting place and the pair, e.g. a Redis function that
-        // reads both): the waiting key is read just before the pair's write, not with it.
+        // FIXME(one Redis function over the waiting place and the pair, which a Redis Cluster
+        // holds in two slots unless their keys share one): the waiting key is read just before
+        // the pair's player one is written, not with it, so a player who leaves the queue in
+        // between can still be paired, as without the service.
         db_.reference("waitingPlayers/player1")
             .read(resume(job, std::function<void(Session&, Job&, const ReadResult&)>(
                                   [](Session& s, Job& job, const ReadResult& r) {
@@ -529,12 +539,17 @@ class Session : public std::enable_shared_from_this<Session> {
     if (j.stage == 2) {
       j.stage = 3;
       if (plan.pairFromMatchedGame) {
+        ++j.pairAttempts;
         db_.reference("matchedGame/player1")
             .read(resume(job, std::function<void(Session&, Job&, const ReadResult&)>(
                                   [](Session& s, Job& job, const ReadResult& r) {
                                     if (!r) return s.failJob(job, "the pair can't be read now");
                                     if (!r->exists() || r->hasChildren()) return s.failJob(job, "the pair has no player one");
                                     job.plan.pairing->first = r->text();
+                                    // Written only while player one is the one recorded, in one
+                                    // step with the check.
+                                    job.plan.at = {job.path.front()};
+                                    job.plan.check = pairPlayerOneIs(job.plan.pairing->first);
                                   })));
         return;
       }
@@ -575,8 +590,7 @@ class Session : public std::enable_shared_from_this<Session> {
         return lookUpPlayers(job);
       }
     }
-    store(j);
-    endJob();
+    store(job);
   }
 
   void lookUpPlayers(const std::shared_ptr<Job>& job) {
@@ -589,8 +603,7 @@ class Session : public std::enable_shared_from_this<Session> {
       if (!read) return self->failJob(*job, "the service can't tell who owns " + key + " now"), self->endJob();
       if (owner == self->writer_.device) {
         self->knowKey(key);
-        self->store(*job);
-        return self->endJob();
+        return self->store(job);
       }
       self->lookUpPlayers(job);
     });
@@ -607,13 +620,21 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // What the job is finally written as: a plain write, or an atomic update that checks the
-  // stored value (or the game's own update, stored over what it saw only).
-  void store(Job& job) {
+  // stored value (or the game's own update, stored over what it saw only). The job ends here,
+  // and what the game sent after it goes on; only the pair's player two holds it up until it is
+  // stored, since it may be read, recorded and tried again.
+  void store(const std::shared_ptr<Job>& job) {
+    issue(job);
+    if (!job->plan.pairFromMatchedGame) endJob();
+  }
+
+  void issue(const std::shared_ptr<Job>& held) {
+    Job& job = *held;
     begin();
     const uint64_t id = job.id;
     if (job.expected) {
-      db_.reference(joinPath(job.path))
-          .update(
+      updateForGame(
+          id, joinPath(job.path),
               [expected = *job.expected, answer = valueOf(job.value)](const TreeSnapshot& now) -> std::optional<TreeValue> {
                 if (sameTree(now.node(), expected)) return answer;
                 return std::nullopt;
@@ -633,15 +654,15 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     if (!job.plan.check) {
-      db_.reference(joinPath(job.path))
-          .setValue(valueOf(job.value),
-                    whenAnswered(std::function<void(Session&, bool)>(
-                        [id, path = job.path, value = job.value, plan = job.plan](Session& s, bool stored) {
-                      if (stored) s.remember(plan, false), s.queued(path, value);
-                      s.answeredWrite(id, stored);
-                      s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
-                    })));
-      return;
+      WriteDone done = whenAnswered(std::function<void(Session&, bool)>(
+          [id, path = job.path, value = job.value, plan = job.plan](Session& s, bool stored) {
+            if (stored) s.remember(plan, false), s.queued(path, value);
+            s.answeredWrite(id, stored);
+            s.sendJson({{"op", "done"}, {"id", id}, {"stored", stored}});
+          }));
+      const DatabaseReference at = db_.reference(joinPath(job.path));
+      if (runWriter_.empty()) return at.setValue(valueOf(job.value), std::move(done));
+      return db_.writeFor(WriteOrigin{runWriter_, id}, at, job.value, std::move(done));
     }
     // What the check saw on its last run (it runs again whenever the node changed under it).
     struct Verdict {
@@ -651,8 +672,8 @@ class Session : public std::enable_shared_from_this<Session> {
     };
     auto verdict = std::make_shared<Verdict>();
     const TreePath below(job.path.begin() + std::ptrdiff_t(job.plan.at.size()), job.path.end());
-    db_.reference(joinPath(job.plan.at))
-        .update(
+    updateForGame(
+        id, joinPath(job.plan.at),
             [verdict, check = job.plan.check, below, value = job.value](const TreeSnapshot& now) -> std::optional<TreeValue> {
               std::string refused = check(now.node());
               const NodePtr after = withSubtree(now.node(), below, value);
@@ -662,14 +683,39 @@ class Session : public std::enable_shared_from_this<Session> {
               if (!verdict->refused.empty()) return std::nullopt;
               return valueOf(after);
             },
-            whenAnswered(std::function<void(Session&, const UpdateResult&)>(
-                [id, verdict, path = job.path, value = job.value, plan = job.plan](Session& s, const UpdateResult& r) {
-                  std::lock_guard lock(verdict->mutex);
-                  if (!verdict->refused.empty()) return s.refuse(id, path, verdict->refused);
-                  if (r.stored) s.remember(plan, verdict->changed), s.queued(path, value);
-                  s.answeredWrite(id, r.stored);
-                  s.sendJson({{"op", "done"}, {"id", id}, {"stored", r.stored}});
-                })));
+            whenAnswered(std::function<void(Session&, const UpdateResult&)>([id, verdict, held](Session& s,
+                                                                                             const UpdateResult& r) {
+              Job& job = *held;
+              std::string refused;
+              bool changed = false;
+              {
+                std::lock_guard lock(verdict->mutex);
+                refused = verdict->refused;
+                changed = verdict->changed;
+              }
+              const bool pair = job.plan.pairFromMatchedGame;
+              if (!refused.empty() && pair && job.pairAttempts < kPairAttempts) {
+                // Another finder wrote player one meanwhile: the pair is read and recorded anew.
+                job.stage = 2;
+                return s.advance(held);
+              }
+              if (!refused.empty()) {
+                s.refuse(id, job.path, refused);
+              } else {
+                if (r.stored) s.remember(job.plan, changed), s.queued(job.path, job.value);
+                s.answeredWrite(id, r.stored);
+                s.sendJson({{"op", "done"}, {"id", id}, {"stored", r.stored}});
+              }
+              if (pair) s.endJob();
+            })));
+  }
+
+  // The game's write `id` as an atomic update. A game that named its run has it written on the
+  // run's record under its own number, so it lands at most once whichever process of the service
+  // sends it, and however often.
+  void updateForGame(uint64_t id, const std::string& path, UpdateFn change, UpdateDone done) {
+    if (runWriter_.empty()) return db_.reference(path).update(std::move(change), std::move(done));
+    db_.updateFor(WriteOrigin{runWriter_, id}, db_.reference(path), std::move(change), std::move(done));
   }
 
   // What the writer's connection keeps of a stored write. `changed`: it changed the node.
@@ -744,6 +790,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool greeting_ = false;  // the hello came; its identity is being settled
   std::string device_;     // the device identity, once welcomed
   std::string run_;        // the game's run, from its hello; empty when it named none
+  std::string runWriter_;  // the run's name on the store's write records (runWriterName)
   std::string mark_;       // this connection's mark (server/waiting_place.h)
   std::string queuedKey_;  // the key it last wrote in the lobby's waiting place
   Writer writer_;          // what the rules know of this device

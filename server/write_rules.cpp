@@ -635,6 +635,14 @@ const Rule* findRule(const TreePath& path, std::vector<std::string>& got) {
 
 }  // namespace
 
+StoredCheck pairPlayerOneIs(const std::string& one) {
+  return [one](const NodePtr& now) {
+    const auto held = textOf(childOf(now, "player1"));
+    if (held && *held == one) return std::string();
+    return std::string("the pair's player one changed meanwhile");
+  };
+}
+
 WritePlan planWrite(const TreePath& path, const NodePtr& value, const std::optional<NodePtr>& before,
                     const Writer& writer) {
   WritePlan plan;

@@ -52,7 +52,9 @@ struct WritePlan {
   std::string matchNode;                // only the two players of this match write here
   std::optional<std::pair<int, std::string>> matchKey;  // player 1 or 2 of that pair is this key
   std::optional<std::string> waitingKey;  // the waiting place must hold this key now
-  bool pairFromMatchedGame = false;     // the pair is matchedGame/player1 with `pairKey`
+  // The pair is matchedGame/player1 with the writer's key: read, recorded, then written with
+  // pairPlayerOneIs, all again when player one changed meanwhile.
+  bool pairFromMatchedGame = false;
   std::optional<std::pair<std::string, std::string>> pairing;  // recorded before the write
   // Where the atomic update runs (the written path, or its parent when the check needs the
   // siblings) and what it checks. No check: a plain write.
@@ -63,6 +65,11 @@ struct WritePlan {
   std::optional<std::string> pairsWith;
   std::optional<std::string> turnsDay;
 };
+
+// The pair's player two is written by an atomic update of matchedGame that goes ahead only while
+// player one is still `one`, the key of the pairing the service recorded for it (another finder
+// may have written player one in between).
+StoredCheck pairPlayerOneIs(const std::string& one);
 
 // The plan for writing `value` (nullptr: removing) at `path`. `before`: for the game's atomic
 // update, the value the game saw (the service stores the new one only while the node still holds

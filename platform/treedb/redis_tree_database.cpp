@@ -319,8 +319,14 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // FIXME(WAIT 1 after each write on a cluster, its answer before `done`: no confirmed write lost
   // when a primary dies) — a failover can lose the writes confirmed just before it (docs/redis.md).
+  // Another writer's write (the online service's, for a game) goes on that writer's record by its
+  // own number, and always as a second send: the server applies it only past the writer's last
+  // write there, so it lands once whichever of the service's clients sends it first.
   void sendWrite(const Op& op) override {
-    cmd_->append(redisPutCommand(op.path, device_, op.seq, op.again, op.value));
+    if (!op.origin.writer.empty())
+      cmd_->append(redisPutCommand(op.path, op.origin.writer, op.origin.number, true, op.value));
+    else
+      cmd_->append(redisPutCommand(op.path, device_, op.seq, op.again, op.value));
     inFlight_.push_back(InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), 0, 0, 0, SteadyClock::now()});
   }
 
@@ -398,7 +404,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // Sent again as it was after a lost connection: the server knows it by its device and number.
   void sendUpdateWrite(const Op& u) override {
-    cmd_->append(redisUpdateCommand(u.path, device_, u.seq, u.expected, u.value));
+    const bool own = u.origin.writer.empty();
+    cmd_->append(redisUpdateCommand(u.path, own ? device_ : u.origin.writer, own ? u.seq : u.origin.number, u.expected,
+                                    u.value));
     inFlight_.push_back(
         InFlight{InFlight::Kind::kUpdateWrite, u.seq, joinPath(u.path), u.path.size(), 0, 0, SteadyClock::now()});
   }
@@ -828,9 +836,11 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
 
   static void dispatch(Link& link, Op op) {
     switch (op.type) {
-      case Op::Type::kWrite: return link.write(op.path, std::move(op.value), std::move(op.writeDone));
+      case Op::Type::kWrite:
+        return link.write(op.path, std::move(op.value), std::move(op.writeDone), std::move(op.origin));
       case Op::Type::kRead: return link.read(op.path, std::move(op.done));
-      case Op::Type::kUpdate: return link.update(op.path, std::move(op.change), std::move(op.updateDone));
+      case Op::Type::kUpdate:
+        return link.update(op.path, std::move(op.change), std::move(op.updateDone), std::move(op.origin));
       case Op::Type::kAttach: return link.listen(std::move(op.registration));
       default: return;
     }
@@ -1018,6 +1028,27 @@ void RedisClusterTreeDatabase::doWrite(const TreePath& path, NodePtr value, Writ
   op.path = path;
   op.value = std::move(value);
   op.writeDone = std::move(done);
+  cluster_->submit(std::move(op));
+}
+
+void RedisClusterTreeDatabase::doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) {
+  RemoteTreeClient::Op op;
+  op.type = RemoteTreeClient::Op::Type::kWrite;
+  op.path = path;
+  op.value = std::move(value);
+  op.writeDone = std::move(done);
+  op.origin = origin;
+  cluster_->submit(std::move(op));
+}
+
+void RedisClusterTreeDatabase::doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change,
+                                           UpdateDone done) {
+  RemoteTreeClient::Op op;
+  op.type = RemoteTreeClient::Op::Type::kUpdate;
+  op.path = path;
+  op.change = std::move(change);
+  op.updateDone = std::move(done);
+  op.origin = origin;
   cluster_->submit(std::move(op));
 }
 

@@ -88,6 +88,8 @@ class RedisClusterTreeDatabase final : public TreeDatabase {
   void doRead(const TreePath& path, ReadContinuation done) override;
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
   void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
+  void doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) override;
+  void doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
   class Cluster;

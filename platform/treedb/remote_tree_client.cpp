@@ -70,12 +70,13 @@ bool RemoteTreeClient::awaitAnswers(std::chrono::milliseconds timeout) {
   return waiter->signalled(timeout);
 }
 
-void RemoteTreeClient::write(const TreePath& path, NodePtr value, WriteDone done) {
+void RemoteTreeClient::write(const TreePath& path, NodePtr value, WriteDone done, WriteOrigin origin) {
   Op op;
   op.type = Op::Type::kWrite;
   op.path = path;
   op.value = std::move(value);
   op.writeDone = std::move(done);
+  op.origin = std::move(origin);
   submit(std::move(op));
 }
 
@@ -87,12 +88,13 @@ void RemoteTreeClient::read(const TreePath& path, ReadContinuation done) {
   submit(std::move(op));
 }
 
-void RemoteTreeClient::update(const TreePath& path, UpdateFn change, UpdateDone done) {
+void RemoteTreeClient::update(const TreePath& path, UpdateFn change, UpdateDone done, WriteOrigin origin) {
   Op op;
   op.type = Op::Type::kUpdate;
   op.path = path;
   op.change = std::move(change);
   op.updateDone = std::move(done);
+  op.origin = std::move(origin);
   submit(std::move(op));
 }
 
@@ -551,6 +553,14 @@ ListenerHandle RemoteTreeDatabase::doListen(std::shared_ptr<ListenerRegistration
 
 void RemoteTreeDatabase::doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) {
   client_->update(path, std::move(change), std::move(done));
+}
+
+void RemoteTreeDatabase::doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) {
+  client_->write(path, std::move(value), std::move(done), origin);
+}
+
+void RemoteTreeDatabase::doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) {
+  client_->update(path, std::move(change), std::move(done), origin);
 }
 
 }  // namespace quorvalle

@@ -87,6 +87,7 @@ class RemoteTreeClient : public ListenerDetacher {
     std::shared_ptr<SettleWaiter> waiter;
     size_t bytes = 0;    // kWrite, kUpdate: what it costs to keep while it waits
     bool again = false;  // sent before, and the connection broke before the store answered
+    WriteOrigin origin;  // kWrite, kUpdate: whose write it is; no writer: this client's own
     WriteDone writeDone;  // kWrite, may be empty
     // kUpdate
     UpdateFn change;
@@ -112,9 +113,9 @@ class RemoteTreeClient : public ListenerDetacher {
   // The backend's operations, from any thread.
   bool settle(std::chrono::milliseconds timeout);
   bool awaitAnswers(std::chrono::milliseconds timeout);
-  void write(const TreePath& path, NodePtr value, WriteDone done);
+  void write(const TreePath& path, NodePtr value, WriteDone done, WriteOrigin origin = {});
   void read(const TreePath& path, ReadContinuation done);
-  void update(const TreePath& path, UpdateFn change, UpdateDone done);
+  void update(const TreePath& path, UpdateFn change, UpdateDone done, WriteOrigin origin = {});
   void listen(std::shared_ptr<ListenerRegistration> registration);
   void detach(const std::shared_ptr<ListenerRegistration>& registration) override;
 
@@ -291,6 +292,9 @@ class RemoteTreeDatabase : public TreeDatabase {
   ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) override;
   // The change runs on the I/O thread.
   void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
+  // The transport decides what the origin means (the Redis backend's write records).
+  void doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) override;
+  void doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) override;
 
  private:
   std::shared_ptr<RemoteTreeClient> client_;

@@ -280,51 +280,73 @@ class HandSpokenGame {
 };
 
 // A write the service applied whose answer was lost with the connection was applied a second
-// time when the game sent it again, over the newer value another player had written meanwhile.
+// time when the game sent it again, over the newer value another player had written meanwhile;
+// and still when the game sent it again to the service's other process after the first one was
+// killed (each process kept what it had answered to itself).
 TEST_F(ServiceFault, AWriteSentAgainThatTheServiceAnsweredIsNotAppliedAgain) {
+  std::string why;
+  auto second = testing::ServiceProcess::launch(redis_->endpoint, redis_->game, why);
+  ASSERT_TRUE(second) << why;
   const std::string node = top_ + "/chat/last";
-  const std::string run = std::string(32, 'a');
   // The hand-spoken game is the tests' administrator, so its writes to this test's own node pass
   // the service's rules.
   const std::string identity = testing::testAdministrator().id;
   const std::string secret = testing::testAdministrator().secret;
-  {
-    HandSpokenGame game(service_->port());
+  auto hello = [&](HandSpokenGame& game, const std::string& run) {
     game.send({{"op", "hello"}, {"version", kServiceProtocolVersion}, {"device", identity}, {"secret", secret}, {"run", run}});
     const ServiceJson welcome = game.next();
-    ASSERT_EQ(messageOp(welcome), "welcome") << welcome.dump();
-    game.send({{"op", "set"}, {"id", 7}, {"path", node}, {"value", "A leaves"}});
-    EXPECT_EQ(game.answerTo(7).dump(), R"({"id":7,"op":"done","stored":true})");
-  }  // the connection breaks; say the game never read that answer
-  auto other = device();
-  other->db->reference(node).setValue("B leaves");
-  ASSERT_TRUE(other->settle());
+    return messageOp(welcome) == "welcome" ? std::string() : welcome.dump();
+  };
+  // The other player, straight on the store, so it plays on whichever process is gone.
+  TestDevice other;
+  other.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(redis_->endpoint, redis_->game), other.queue,
+                                                 other.log, other.clock);
   auto now = [&] {
     ReadResult read;
-    other->db->reference(node).read([&](const ReadResult& r) { read = r; });
-    EXPECT_TRUE(other->settle());
+    other.db->reference(node).read([&](const ReadResult& r) { read = r; });
+    EXPECT_TRUE(other.settle());
     return read ? read->text() : std::string("(unread)");
   };
   struct Case {
     const char* name;
-    std::string run;
+    char run;  // the run's 32 hex digits are all this one
     uint64_t id;
     std::string value;
     std::string after;  // the node once it is answered
   };
-  const std::vector<Case> cases = {
-      {"the write answered before: not applied again", run, 7, "A leaves", "B leaves"},
-      {"a write of the run never answered here: applied", run, 8, "A stays", "A stays"},
-      {"the same number from another run of the game: applied", std::string(32, 'b'), 7, "A again", "A again"},
+  struct Where {
+    const char* name;
+    char run;  // the run whose write 7 the first process answered
+    bool killFirst;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    HandSpokenGame game(service_->port());
-    game.send({{"op", "hello"}, {"version", kServiceProtocolVersion}, {"device", identity}, {"secret", secret}, {"run", c.run}});
-    ASSERT_EQ(messageOp(game.next()), "welcome");
-    game.send({{"op", "set"}, {"id", c.id}, {"path", node}, {"value", c.value}, {"again", true}});
-    EXPECT_EQ(game.answerTo(c.id).dump(), R"({"id":)" + std::to_string(c.id) + R"(,"op":"done","stored":true})");
-    EXPECT_EQ(now(), c.after);
+  for (const Where where : {Where{"sent again to the process that answered it", 'a', false},
+                            Where{"sent again to the other process once the first was killed", 'c', true}}) {
+    SCOPED_TRACE(where.name);
+    {
+      HandSpokenGame game(service_->port());
+      ASSERT_EQ(hello(game, std::string(32, where.run)), "");
+      game.send({{"op", "set"}, {"id", 7}, {"path", node}, {"value", "A leaves"}});
+      EXPECT_EQ(game.answerTo(7).dump(), R"({"id":7,"op":"done","stored":true})");
+    }  // the connection breaks; say the game never read that answer
+    other.db->reference(node).setValue("B leaves");
+    ASSERT_TRUE(other.settle());
+    if (where.killFirst) {
+      ASSERT_TRUE(service_->kill());
+    }
+    const uint16_t port = where.killFirst ? second->port() : service_->port();
+    const std::vector<Case> cases = {
+        {"the write answered before: not applied again", where.run, 7, "A leaves", "B leaves"},
+        {"a write of the run never answered: applied", where.run, 8, "A stays", "A stays"},
+        {"the same number from another run of the game: applied", char(where.run + 1), 7, "A again", "A again"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      HandSpokenGame game(port);
+      ASSERT_EQ(hello(game, std::string(32, c.run)), "");
+      game.send({{"op", "set"}, {"id", c.id}, {"path", node}, {"value", c.value}, {"again", true}});
+      EXPECT_EQ(game.answerTo(c.id).dump(), R"({"id":)" + std::to_string(c.id) + R"(,"op":"done","stored":true})");
+      EXPECT_EQ(now(), c.after);
+    }
   }
 }
 

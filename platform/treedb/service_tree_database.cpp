@@ -386,11 +386,9 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
     claims_.clear();
     for (auto& claim : claimsWaiting_) answerClaim(std::move(claim.second), KeyClaim::kCannotAsk);
     claimsWaiting_.clear();
-    // A write goes out again marked "again": a process that answered it already answers it as it
-    // did (server/recent_writes.h).
-    // FIXME(the service keeps what it answered in Redis, by device, run and issue number, as
-    // qv_put does for the Redis backend): a write another process applied before it was killed
-    // is applied again, over any newer write another device made meanwhile.
+    // A write goes out again marked "again": the service writes each game's writes on the run's
+    // record in the store by their issue numbers, so whichever process gets it applies it only
+    // if no process did before.
     connectionLost([&] {
       const std::string line = (wasOnline ? "tree database: lost the connection to the service at " + where_ + " ("
                                           : "tree database: can't reach the service at " + where_ + " (") +

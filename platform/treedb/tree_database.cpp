@@ -152,7 +152,15 @@ bool TreeDatabase::settle(std::chrono::milliseconds timeout) {
   return doSettle(timeout) && !refusedBefore;
 }
 
-void TreeDatabase::write(const DatabaseReference& ref, NodePtr value, WriteDone done) {
+void TreeDatabase::writeFor(const WriteOrigin& origin, const DatabaseReference& ref, NodePtr value, WriteDone done) {
+  write(ref, std::move(value), std::move(done), &origin);
+}
+
+void TreeDatabase::updateFor(const WriteOrigin& origin, const DatabaseReference& ref, UpdateFn change, UpdateDone done) {
+  update(ref, std::move(change), std::move(done), &origin);
+}
+
+void TreeDatabase::write(const DatabaseReference& ref, NodePtr value, WriteDone done, const WriteOrigin* origin) {
   auto refused = [&] {
     noteRefused();
     if (done) queue_.post([done = std::move(done)] { done(false); });
@@ -163,6 +171,7 @@ void TreeDatabase::write(const DatabaseReference& ref, NodePtr value, WriteDone 
     log_.error("tree database: refused a write at " + printable(ref.pathText()) + ": " + problem);
     return refused();
   }
+  if (origin) return doWriteFor(*origin, ref.path_, std::move(value), std::move(done));
   doWrite(ref.path_, std::move(value), std::move(done));
 }
 
@@ -174,13 +183,14 @@ void TreeDatabase::read(const DatabaseReference& ref, ReadContinuation done) {
   doRead(ref.path_, std::move(done));
 }
 
-void TreeDatabase::update(const DatabaseReference& ref, UpdateFn change, UpdateDone done) {
+void TreeDatabase::update(const DatabaseReference& ref, UpdateFn change, UpdateDone done, const WriteOrigin* origin) {
   if (!done) done = [](const UpdateResult&) {};
   if (refuse(ref, "an update")) {
     noteRefused();
     queue_.post([done = std::move(done)] { done(UpdateResult{}); });
     return;
   }
+  if (origin) return doUpdateFor(*origin, ref.path_, std::move(change), std::move(done));
   doUpdate(ref.path_, std::move(change), std::move(done));
 }
 

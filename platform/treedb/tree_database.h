@@ -71,6 +71,18 @@ using KeyClaimDone = std::function<void(KeyClaim)>;
 // refused here or by the server (a full server, a cap, a bad key) or dropped at the waiting bound.
 using WriteDone = std::function<void(bool stored)>;
 
+// Whose write it is, when a client writes for others (the online service, for its games): the
+// writer's name on the store's write records (32 lowercase hex digits) and the write's issue
+// number in that writer's order. A store that keeps write records (Redis) applies such a write
+// only when the writer's record of the top-level node holds a lower number, and records it with
+// the write in one step: a write that reaches the store twice (sent again after a lost answer,
+// through another client of the same store) lands at most once, and never over what the writer
+// wrote after it.
+struct WriteOrigin {
+  std::string writer;
+  uint64_t number = 0;
+};
+
 // Keeps one listener attached. Move-only; destroying it, assigning over it or detach() detaches
 // at once: no delivery runs after that, not even one already queued. Main thread only. May
 // outlive its database (detaching then does nothing).
@@ -193,6 +205,12 @@ class TreeDatabase {
   // call returns. Main thread.
   virtual void claimPlayerKey(const std::string& playerKey, KeyClaimDone done);
 
+  // A write or atomic update made for `origin`'s writer, as DatabaseReference's setValue() and
+  // update() otherwise. The backends without write records (embedded, the online service) write
+  // it as their own.
+  void writeFor(const WriteOrigin& origin, const DatabaseReference& ref, NodePtr value, WriteDone done);
+  void updateFor(const WriteOrigin& origin, const DatabaseReference& ref, UpdateFn change, UpdateDone done);
+
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
       : queue_(queue), log_(log), pushKeys_(clock) {}
@@ -215,6 +233,13 @@ class TreeDatabase {
   virtual ListenerHandle doListen(std::shared_ptr<ListenerRegistration> registration) = 0;
   // `done` is never empty here.
   virtual void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) = 0;
+  // For another writer (writeFor, updateFor); as the backend's own unless it keeps write records.
+  virtual void doWriteFor(const WriteOrigin&, const TreePath& path, NodePtr value, WriteDone done) {
+    doWrite(path, std::move(value), std::move(done));
+  }
+  virtual void doUpdateFor(const WriteOrigin&, const TreePath& path, UpdateFn change, UpdateDone done) {
+    doUpdate(path, std::move(change), std::move(done));
+  }
 
   // Why `value` can't be written at a path of `pathKeys` keys (keys, depth, sizes); empty when it
   // can. Backends check an update's answer with it.
@@ -223,10 +248,10 @@ class TreeDatabase {
  private:
   friend class DatabaseReference;
   friend class RemoteTreeClient;  // the networked backends' shared part checks updates with writeProblem
-  void write(const DatabaseReference& ref, NodePtr value, WriteDone done);
+  void write(const DatabaseReference& ref, NodePtr value, WriteDone done, const WriteOrigin* origin = nullptr);
   void read(const DatabaseReference& ref, ReadContinuation done);
   ListenerHandle listen(const DatabaseReference& ref, ListenerKind kind, ListenerFn handler);
-  void update(const DatabaseReference& ref, UpdateFn change, UpdateDone done);
+  void update(const DatabaseReference& ref, UpdateFn change, UpdateDone done, const WriteOrigin* origin = nullptr);
   bool refuse(const DatabaseReference& ref, std::string_view what);
 
   MainThreadQueue& queue_;
