@@ -252,6 +252,28 @@ TEST(BoardResults, BadgesAtOncePercentagesThroughTheirMenusAndBackToTheGameTypes
   EXPECT_TRUE(g.device().scenes().find("leaderboards"));
 }
 
+// A board of placeholder rows only used to show a blank list: the rows stay blank, the note says
+// there is nothing yet.
+TEST(BoardResults, PlaceholderRowsStayBlankAndTheBoardSaysItHasNoResults) {
+  BoardsTestDevice g;
+  ASSERT_TRUE(g.boot());
+  deliver(g);  // the menu's reads first, so none replaces the list below
+  caches(g).badgesData = TextList{"00000 player AU"};
+  g.state().leaderboardToView = "badges";
+  g.device().scenes().load("leaderboardResults");
+  g.driver().frames(2);
+  EXPECT_EQ(rows(g, "Content", "rowText"), (std::vector<std::string>{""}));
+  EXPECT_TRUE(g.visible("noResults"));
+  // Loaded without the hub's button it keeps the general title.
+  EXPECT_EQ(g.text("titleText"), "Boards");
+
+  caches(g).badgesData = TextList{"00000 player AU", "00004 WrenNZ"};
+  g.device().scenes().load("leaderboardResults");
+  g.driver().frames(2);
+  EXPECT_EQ(rows(g, "Content", "rowText"), (std::vector<std::string>{"", "4 Wren"}));
+  EXPECT_FALSE(g.visible("noResults"));
+}
+
 // ---- hall of fame ----
 
 TEST(HallOfFameScene, OpensOverTheHubWithItsThreeListsAndClosesLeavingTheHubAsItWas) {
@@ -399,6 +421,33 @@ TEST(PostedGames, ARowWhoseGameIsGoneRebuildsTheTable) {
   EXPECT_EQ(rows(g, "Content", "gameButton").size(), 1u);
 }
 
+// The open tab's bar used to be missing: nothing but a colour told the tabs apart, and in the
+// posted games not even that.
+TEST(BoardScenes, TheBarUnderTheTabsFollowsTheOpenTab) {
+  BoardsTestDevice g;
+  named(g, "Kestrel");
+  ASSERT_TRUE(g.boot());
+  auto barUnder = [&](const std::string& tab, const std::string& barName = "postedGames/tabMarker") {
+    const engine::Rect bar = g.driver().find(barName)->rect, under = g.driver().find(tab)->rect;
+    return bar.x == under.x && bar.w == under.w && bar.y >= under.y + under.h;
+  };
+  openPostedGames(g, "postedLettersButton");
+  EXPECT_TRUE(barUnder("unplayedButton"));
+  g.press("playedButton");
+  EXPECT_TRUE(barUnder("playedButton"));
+  EXPECT_EQ(g.driver().colour("playedButton"), engine::Colour::parse("#2e86de"));
+  EXPECT_EQ(g.driver().colour("unplayedButton"), engine::Colour::parse("#576574"));
+  g.press("unplayedButton");
+  EXPECT_TRUE(barUnder("unplayedButton"));
+
+  g.state().leaderboardToView = "conundrum";
+  g.device().scenes().load("hallOfFame", engine::LoadMode::kAdditive);
+  g.driver().frames(2);
+  EXPECT_TRUE(barUnder("hallOfFame/conundrumButton", "hallOfFame/tabMarker"));
+  g.press("numbersButton");
+  EXPECT_TRUE(barUnder("hallOfFame/numbersButton", "hallOfFame/tabMarker"));
+}
+
 // ---- results ----
 
 TEST(Results, APostedGamesResultsAppearOnceTheReReadBringsThePlayersLine) {
@@ -448,6 +497,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   auto* script = g.device().scenes().find("results")->script<ResultsScene>();
   EXPECT_FALSE(script->playerAdded);
   EXPECT_TRUE(rows(g, "Content", "resultText").empty());
+  EXPECT_TRUE(g.visible("noResults"));  // the empty list says so while it waits
   EXPECT_FALSE(g.visible("postedby"));
   EXPECT_TRUE(g.visible("numbersImage"));
 
@@ -459,6 +509,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   EXPECT_TRUE(script->playerAdded);
   EXPECT_EQ(rows(g, "Content", "resultText"),
             (std::vector<std::string>{"10  75*4+100+9+6+2 = 417  Plover GB", "0 : Not Found  Kestrel GB"}));
+  EXPECT_FALSE(g.visible("noResults"));
   EXPECT_EQ(g.text("targetText"), " Target 417");
   EXPECT_EQ(g.text("answer0"), "100");
 

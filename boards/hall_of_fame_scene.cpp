@@ -12,8 +12,6 @@ namespace quorvalle::boards {
 
 namespace {
 
-constexpr engine::Colour kChosen{0x2e, 0x86, 0xde, 255};
-constexpr engine::Colour kOther{0x57, 0x65, 0x74, 255};
 constexpr engine::Colour kBlack{0, 0, 0, 255};
 
 // The tab `leaderboardToView` names; "default" (and anything else) is the letters tab.
@@ -30,6 +28,7 @@ void HallOfFameScene::bind(engine::Binder& b) {
   tabs_[0] = &b.image("lettersButton");
   tabs_[1] = &b.image("numbersButton");
   tabs_[2] = &b.image("conundrumButton");
+  tabMarker_ = &b.object("tabMarker");
   muteSoundsButtonImage_ = &b.image("muteSoundsButtonImage");
   music_ = &b.audio("hallOfFamePanel");  // the panel carries the music
   b.handler("lettersClicked", [this] { lettersClicked(); });
@@ -44,7 +43,7 @@ void HallOfFameScene::start() {
   music_->setVolume(1);
   // "default" is how the hub opens it: the letters tab.
   const Game tab = tabOf(state().leaderboardToView);
-  for (int i = 0; i < 3; ++i) tabs_[i]->colour = i == int(tab) ? kChosen : kOther;
+  markTab(tabs_, size_t(tab), *tabMarker_);
   state().leaderboardToView = std::string(gameName(tab));
   populate();
 }
@@ -60,7 +59,7 @@ void HallOfFameScene::populate() {
 }
 
 void HallOfFameScene::choose(Game tab) {
-  for (int i = 0; i < 3; ++i) tabs_[i]->colour = i == int(tab) ? kChosen : kOther;
+  markTab(tabs_, size_t(tab), *tabMarker_);
   state().leaderboardToView = std::string(gameName(tab));
   populate();
 }

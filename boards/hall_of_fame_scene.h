@@ -35,6 +35,7 @@ class HallOfFameScene final : public engine::Script {
 
   engine::ListContainer* content_ = nullptr;
   engine::Image* tabs_[3] = {};
+  engine::SceneObject* tabMarker_ = nullptr;  // the bar under the open tab
   engine::Image* muteSoundsButtonImage_ = nullptr;
   engine::AudioSource* music_ = nullptr;
 };

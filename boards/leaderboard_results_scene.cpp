@@ -24,10 +24,14 @@ core::SharedState& LeaderboardResultsScene::state() const { return device().get<
 
 void LeaderboardResultsScene::bind(engine::Binder& b) {
   content_ = &b.list("Content");
+  title_ = &b.text("titleText");
+  noResults_ = &b.object("noResults");
   b.handler("back", [this] { back(); });
 }
 
 void LeaderboardResultsScene::start() {
+  // Titled as the hub's button that opened the board.
+  if (!state().boardTitle.empty()) title_->string = state().boardTitle;
   populate();
 }
 
@@ -53,6 +57,7 @@ void LeaderboardResultsScene::populate() {
   const BoardChoice choice = boardForTag(view);
   if (choice.board == Board::kBadges) {
     showRows(badgesRows(device().get<community::Caches>().badgesData));
+    noteWhenEmpty(*content_, *noResults_);
     return;
   }
   auto onPress = [this](engine::Button& b) { b.handlers = {[this](engine::Button& p) { viewResults(p); }}; };
@@ -82,6 +87,7 @@ void LeaderboardResultsScene::populate() {
       for (int i = 0; i < 7; ++i) addMenuButton(i, std::nullopt);
       break;
   }
+  noResults_->setActive(false);
 }
 
 void LeaderboardResultsScene::displayLevels(Game game) {
@@ -96,6 +102,7 @@ void LeaderboardResultsScene::displayLevels(Game game) {
       b.object().parent()->setActive(false);
     }
   }
+  noResults_->setActive(false);
 }
 
 void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
@@ -151,6 +158,7 @@ void LeaderboardResultsScene::viewResults(engine::Button& pressed) {
     default:
       break;
   }
+  noteWhenEmpty(*content_, *noResults_);
 }
 
 void LeaderboardResultsScene::back() {

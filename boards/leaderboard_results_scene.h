@@ -40,6 +40,8 @@ class LeaderboardResultsScene final : public engine::Script {
   void showRows(const std::vector<BoardRow>& rows);
 
   engine::ListContainer* content_ = nullptr;
+  engine::Text* title_ = nullptr;
+  engine::SceneObject* noResults_ = nullptr;  // shown while the list shows no entry
 };
 
 }  // namespace quorvalle::boards

@@ -81,6 +81,9 @@ void LeaderboardsScene::setupChampion(Champion champion) {
 
 void LeaderboardsScene::viewResultsClicked(engine::Button& pressed) {
   state().leaderboardToView = pressed.object().tag;
+  // The board is titled as the button that opened it.
+  const auto* label = pressed.object().get<engine::Text>();
+  state().boardTitle = label ? label->string : "";
   device().scenes().load("leaderboardResults");
 }
 

@@ -14,6 +14,11 @@ core::SharedState& PostedGamesScene::state() const { return device().get<core::S
 
 void PostedGamesScene::bind(engine::Binder& b) {
   content_ = &b.list("Content");
+  tabs_[0] = &b.image("unplayedButton");
+  tabs_[1] = &b.image("playedButton");
+  tabMarker_ = &b.object("tabMarker");
+  emptyNotes_[0] = &b.object("noUnplayedGames");
+  emptyNotes_[1] = &b.object("noPlayedGames");
   b.handler("populateUnplayed", [this] { populateUnplayed(); });
   b.handler("populatePlayed", [this] { populatePlayed(); });
   b.handler("back", [this] { back(); });
@@ -55,6 +60,9 @@ void PostedGamesScene::build(bool played) {
     add(Game::letters, postedRows(*caches.letterData, name, played));
   if (s.postedGamePlayed() == Game::numbers && caches.numberData)
     add(Game::numbers, postedRows(*caches.numberData, name, played));
+  markTab(tabs_, played ? 1 : 0, *tabMarker_);
+  emptyNotes_[played ? 0 : 1]->setActive(false);
+  noteWhenEmpty(*content_, *emptyNotes_[played ? 1 : 0]);
 }
 
 void PostedGamesScene::populateUnplayed() { build(false); }

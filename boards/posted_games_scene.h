@@ -37,6 +37,9 @@ class PostedGamesScene final : public engine::Script {
   bool choose(Game kind, const std::string& gameid);
 
   engine::ListContainer* content_ = nullptr;
+  engine::Image* tabs_[2] = {};  // the unplayed and played views' buttons
+  engine::SceneObject* tabMarker_ = nullptr;
+  engine::SceneObject* emptyNotes_[2] = {};  // what each view says when it lists no game
   bool playedView_ = false;
 };
 

@@ -24,6 +24,7 @@ void ResultsScene::bind(engine::Binder& b) {
   for (size_t i = 0; i < places_.size(); ++i) places_[i] = &b.button("place" + std::to_string(i));
   for (size_t i = 0; i < answers_.size(); ++i) answers_[i] = &b.button("answer" + std::to_string(i));
   content_ = &b.list("Content");
+  noResults_ = &b.object("noResults");
   b.handler("back", [this] { back(); });
 }
 
@@ -145,6 +146,7 @@ void ResultsScene::start() {
     case Mode::kNone:
       break;
   }
+  noteWhenEmpty(*content_, *noResults_);
 }
 
 bool ResultsScene::ownEntryArrived() const {
@@ -209,6 +211,7 @@ void ResultsScene::populate() {
       break;
   }
   for (const BoardRow& r : rows) addBoardRow(*content_, "resultRow", r, "resultText", "resultFlag");
+  noteWhenEmpty(*content_, *noResults_);
 }
 
 void ResultsScene::back() {

@@ -58,6 +58,7 @@ class ResultsScene final : public engine::Script {
   std::array<engine::Button*, 9> places_{};
   std::array<engine::Button*, 6> answers_{};
   engine::ListContainer* content_ = nullptr;
+  engine::SceneObject* noResults_ = nullptr;  // shown while the list shows no line
 };
 
 }  // namespace quorvalle::boards

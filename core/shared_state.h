@@ -137,6 +137,7 @@ struct SessionState {
   std::optional<community::numbersModel> postedNumbersGame;   // ... numbers
   int32_t gameNumber = 0;                          // its index
   std::string leaderboardToView;                   // the board or hall-of-fame tab to open
+  std::string boardTitle;                          // the label of the hub's button that opened the board
 };
 
 struct SharedState : ProfileState, PlayChoices, PlayMode, RoundScores, MatchState, WordData,
