@@ -1,59 +1,10 @@
 #include "platform/deep_links.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "platform/url_opener.h"
 
 namespace quorvalle {
-
-namespace {
-
-// Well-formed UTF-8 without control characters.
-bool isPrintableUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) return false;
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    uint32_t point = length == 1 ? c : c & (0x7f >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 0x2) return false;
-      point = (point << 6) | (next & 0x3f);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < smallest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
-    if (point >= 0x80 && point < 0xa0) return false;  // C1 controls
-    i += length;
-  }
-  return true;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-    const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> buildInvitationLink(const Config::Invitation& s, std::string_view playerKey) {
   if (!s.marker || !s.linkDomain) return std::nullopt;
@@ -76,7 +27,7 @@ std::optional<std::string> acceptReceivedLink(const Config::Invitation& s, std::
     const size_t end = query.find('&');
     const std::string_view parameter = query.substr(0, end);
     if (parameter.substr(0, 5) == "link=") {
-      auto inner = unescape(parameter.substr(5));
+      auto inner = unescapeDataString(parameter.substr(5));
       if (!inner || inner->empty() || !isPrintableUtf8(*inner)) return std::nullopt;
       return inner;
     }

@@ -5,6 +5,7 @@
 // Also here: the two ways the game escapes text for an address.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -21,6 +22,21 @@ std::string escapeDataString(std::string_view text);
 // Escapes text for use as a URI (a subject): as escapeDataString, but also keeps the reserved
 // characters : / ? # [ ] @ ! $ & ' ( ) * + , ; =.
 std::string escapeUriString(std::string_view text);
+
+// The text of URI data: every %XX escape (hex digits of either case) read back as its byte, every
+// other character kept ('+' stays '+'). Empty when an escape is malformed ('%' not followed by two
+// hex digits). Never longer than `text`.
+std::optional<std::string> unescapeDataString(std::string_view text);
+
+// True for well-formed UTF-8 without control characters (C0, DEL or C1).
+bool isPrintableUtf8(std::string_view text);
+
+// What an address says to a player when no program can open it: a web address as it is; a text
+// message or an e-mail as its message, unescaped once — "To: " and the recipient when it names one,
+// "Subject: " and an e-mail's subject, then the body, each on a line of its own. An address whose
+// escapes are malformed, or whose message is not printable UTF-8 (line breaks aside), reads as the
+// address itself; an address isOpenableUrl() refuses reads "".
+std::string addressAsMessage(std::string_view url);
 
 // True for an address the game may open: https:, mailto: or sms:, printable ASCII without blanks,
 // at most 8192 characters.

@@ -44,6 +44,49 @@ TEST(IsOpenableUrl, OnlyWebMailAndTextMessageAddresses) {
     EXPECT_FALSE(isOpenableUrl(bad)) << bad;
 }
 
+TEST(AddressAsMessage, AWebAddressAsItIsAMessageUnescapedOnceAndAnythingOddAsTheAddress) {
+  struct Case {
+    std::string url, message;
+  } cases[] = {
+      {"https://quorvalle.example.org/tips", "https://quorvalle.example.org/tips"},
+      // The invitation: its link stays as built (escaped inside), the message around it is read.
+      {"sms:?body=Check%20out%20this%20app%20https%3A%2F%2Fx.example.org%2Flink%3Flink%3Dhttps%253A%252F%252Fa",
+       "Check out this app https://x.example.org/link?link=https%3A%2F%2Fa"},
+      {"SMS:+441234?BODY=Hi%21", "To: +441234\n\nHi!"},
+      {"mailto:feedback@quorvalle.example.org?subject=Quorvalle%20Android%20Feedback",
+       "To: feedback@quorvalle.example.org\nSubject: Quorvalle Android Feedback"},
+      {"mailto:?subject=Join%20me&body=Zo%C3%AB%20says%0D%0Ahello%0Aagain", "Subject: Join me\n\nZoë says\nhello\nagain"},
+      {"mailto:?body=1+1%3D2&cc=x%40y.org", "1+1=2"},  // '+' is no blank; other fields are not shown
+      {"sms:", ""},
+      {"sms:?body=", ""},
+      {"sms:?", ""},
+      {"sms:?&&body=a&", "a"},
+      // Malformed escapes, control characters, broken UTF-8 and C1 controls: the address itself.
+      {"sms:?body=100%", "sms:?body=100%"},
+      {"sms:?body=%zz", "sms:?body=%zz"},
+      {"sms:?body=%4", "sms:?body=%4"},
+      {"sms:?body=bell%07", "sms:?body=bell%07"},
+      {"sms:?body=tab%09", "sms:?body=tab%09"},
+      {"sms:?body=%C3", "sms:?body=%C3"},
+      {"sms:?body=%C2%9B31m", "sms:?body=%C2%9B31m"},
+      {"mailto:%00@x.org", "mailto:%00@x.org"},
+      // Mark-up stays text: the notice draws it literally.
+      {"sms:?body=%3Ccolor%3Dred%3Ex%3C%2Fcolor%3E", "<color=red>x</color>"},
+      // Refused addresses read as nothing.
+      {"file:///etc/passwd", ""},
+      {"https://x.example.org/a b", ""},
+      {"sms:?body=" + std::string(8200, 'a'), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(addressAsMessage(c.url), c.message) << c.url;
+}
+
+TEST(UnescapeDataString, ReadsBackWhatEscapingWrote) {
+  for (const char* text : {"", "Check out this app https://x.example.org/?a=1&b=%2", "Zoë 🐨 100%", "\n\t"})
+    EXPECT_EQ(unescapeDataString(escapeDataString(text)), text) << text;
+  EXPECT_EQ(unescapeDataString("%41%62c"), "Abc");
+  EXPECT_EQ(unescapeDataString("%"), std::nullopt);
+}
+
 TEST(XdgUrlOpener, PassesTheAddressAsOneArgumentWithoutAShell) {
   testing::TempFolder folder;
   // A stand-in for xdg-open that writes down the argument it was given.
