@@ -1,5 +1,7 @@
 #include "app/desktop_device.h"
 
+#include <SDL.h>
+
 #include <random>
 
 #include "app/game_device.h"
@@ -46,6 +48,8 @@ std::unique_ptr<engine::Device> makeDesktopDevice(const DesktopOptions& options,
   else if (options.database.redis)
     services.db = (options.database.tls ? "rediss://" : "redis://") + options.database.host + ":" +
                   std::to_string(options.database.port);
+  // What no program on the desktop could open goes on the system's clipboard.
+  services.clipboard = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
   provideGameServices(*device, std::move(services));
   return device;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/desktop_url_opener.h"
 #include "community/caches.h"
 #include "community/community.h"
 #include "community/round_poster.h"
@@ -166,7 +167,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   device.provide<Analytics>(std::make_unique<FileAnalytics>(data / "analytics.jsonl", device.clock(), log));
   device.provide<DeepLinks>(std::make_unique<LocalDeepLinks>(queue, log, config.invitation));
   if (o.openUrlsForReal)
-    device.provide<UrlOpener>(std::make_unique<XdgUrlOpener>(log));
+    device.provide<UrlOpener>(std::make_unique<DesktopUrlOpener>(device, std::move(o.clipboard)));
   else
     device.provide<UrlOpener>(std::make_unique<RecordingUrlOpener>());
   auto& http = device.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, log));

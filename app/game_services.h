@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct GameServiceOptions {
   Config config;
   // Open links in the desktop's browser and mail program; headless devices record them instead.
   bool openUrlsForReal = true;
+  // With openUrlsForReal: puts what no program could open on the clipboard (none: not copied).
+  std::function<bool(const std::string& text)> clipboard;
   // A region code that overrides the locale's (scenarios play a player from a given country).
   std::optional<std::string> region;
   // "embedded" (default), "redis://HOST:PORT" or the service's "qvs://HOST:PORT[,HOST:PORT...]"; overrides the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -172,23 +173,34 @@ bool XdgUrlOpener::open(std::string_view url) {
     log_.error("url opener: cannot start " + program_ + ": " + std::strerror(rc));
     return false;
   }
-  running_.push_back(pid);
+  running_.push_back({pid, std::move(address)});
   return true;
 }
 
 void XdgUrlOpener::reapFinished() {
-  std::erase_if(running_, [](pid_t pid) {
+  std::erase_if(running_, [this](Started& started) {
     int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
+    const pid_t r = waitpid(started.pid, &status, WNOHANG);
+    if (r == started.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      log_.warning("url opener: " + program_ + " could not open the address (" +
+                   (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : std::string("killed")) +
+                   ")");
+      failed_.push_back(std::move(started.address));
+    }
+    return r == started.pid || (r < 0 && errno == ECHILD);
   });
+}
+
+std::vector<std::string> XdgUrlOpener::takeFailed() {
+  reapFinished();
+  return std::exchange(failed_, {});
 }
 
 bool XdgUrlOpener::waitForAll() {
   bool allOk = true;
-  for (pid_t pid : running_) {
+  for (const Started& started : running_) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) allOk = false;
+    if (waitpid(started.pid, &status, 0) != started.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) allOk = false;
   }
   running_.clear();
   return allOk;

@@ -1,6 +1,7 @@
 // UrlOpener: leaves the game for a web page, the e-mail composer or the text-message composer.
 // Main thread only. Only https:, mailto: and sms: addresses are opened; anything else is refused.
-// XdgUrlOpener starts xdg-open directly (no shell) and does not wait for it; RecordingUrlOpener
+// XdgUrlOpener starts xdg-open directly (no shell) and does not wait for it, but notes an address
+// whose xdg-open ended with a failure (nothing on the desktop opens it); RecordingUrlOpener
 // (the headless game's) keeps the addresses it was given and leaves the game for none.
 // Also here: the two ways the game escapes text for an address.
 #pragma once
@@ -60,6 +61,10 @@ class XdgUrlOpener final : public UrlOpener {
 
   bool open(std::string_view url) override;
 
+  // The addresses whose program has ended with a failure since the last call (xdg-open says so
+  // when no program on the desktop takes the address); each is given once.
+  std::vector<std::string> takeFailed();
+
   // Waits for every started program to end; true when all exited with status 0. For tests.
   bool waitForAll();
 
@@ -68,7 +73,12 @@ class XdgUrlOpener final : public UrlOpener {
 
   Log& log_;
   std::string program_;
-  std::vector<pid_t> running_;  // started and not yet reaped
+  struct Started {
+    pid_t pid;
+    std::string address;
+  };
+  std::vector<Started> running_;     // started and not yet reaped
+  std::vector<std::string> failed_;  // reaped with a failure, not yet taken
 };
 
 // Leaves the game for nothing: keeps every address it would have opened (refusing those

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/testing/fake_url_opener.h"
 #include "platform/testing/test_support.h"
@@ -110,6 +111,28 @@ TEST(XdgUrlOpener, PassesTheAddressAsOneArgumentWithoutAShell) {
   XdgUrlOpener missing(log, (folder / "no-such-program").string());
   EXPECT_FALSE(missing.open("https://x.example.org"));
   EXPECT_TRUE(log.contains("cannot start", LogLevel::kError));
+}
+
+TEST(XdgUrlOpener, NotesEachAddressItsProgramCouldNotOpenOnce) {
+  testing::TempFolder folder;
+  // A stand-in for xdg-open that fails as it does with no program for the address (exit 3) for
+  // text messages, and opens everything else.
+  const auto program = folder / "fake-xdg-open";
+  std::ofstream(program) << "#!/bin/sh\ncase \"$1\" in sms:*) exit 3;; esac\nexit 0\n";
+  chmod(program.c_str(), 0755);
+  RecordingLog log;
+  XdgUrlOpener opener(log, program.string());
+  ASSERT_TRUE(opener.open("https://x.example.org"));
+  ASSERT_TRUE(opener.open("sms:?body=Hi"));
+  std::vector<std::string> failed;
+  for (int i = 0; i < 500 && failed.empty(); ++i) {
+    failed = opener.takeFailed();
+    if (failed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(failed, std::vector<std::string>{"sms:?body=Hi"});
+  EXPECT_TRUE(opener.waitForAll());  // the other one opened
+  EXPECT_TRUE(opener.takeFailed().empty());
+  EXPECT_TRUE(log.contains("could not open the address (exit status 3)", LogLevel::kWarning));
 }
 
 TEST(FakeUrlOpener, RecordsAndRefusesOnDemand) {
