@@ -90,8 +90,9 @@ TEST_F(StatsDrawing, TheWidestFiguresFitTheirBoxesAndTheResetQuestionIsOpaqueOnT
   std::string error;
   auto fe = frontend::DesktopFrontEnd::open(g.device(), o, error);
   ASSERT_TRUE(fe) << error;
-  // Each panel over the screen, opened by its button. A strip inside each panel's left margin
-  // lies over the start of the statistics lines; only the panel's own colour may show there.
+  // Each panel over the screen, opened by its button. A strip inside each panel's left margin,
+  // below and above its rounded corners, lies over the start of the statistics lines; only the
+  // panel's own colour may show there.
   const struct {
     const char* button;
     const char* panel;
@@ -117,7 +118,7 @@ TEST_F(StatsDrawing, TheWidestFiguresFitTheirBoxesAndTheResetQuestionIsOpaqueOnT
     ASSERT_TRUE(rgb);
     const float k = float(rgb->w) / 1080.f;
     int bleeding = 0, looked = 0;
-    for (int y = int((r.y + 10) * k); y < int((r.y + r.h - 10) * k); ++y) {
+    for (int y = int((r.y + 40) * k); y < int((r.y + r.h - 40) * k); ++y) {
       for (int x = int((r.x + 5) * k); x < int((r.x + 35) * k); ++x) {
         const auto* px = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
         ++looked;

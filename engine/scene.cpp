@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/device.h"
+#include "engine/scene_manager.h"
 
 namespace quorvalle::engine {
 
@@ -128,7 +129,8 @@ namespace {
 
 class Builder {
  public:
-  Builder(Scene& scene, const SceneFile& file) : scene_(scene), file_(file) {}
+  Builder(Scene& scene, const SceneFile& file, const StyleSheet& styles)
+      : scene_(scene), file_(file), styles_(styles) {}
 
   std::vector<std::string> errors;
 
@@ -139,7 +141,8 @@ class Builder {
   // Reads attributes of one line; reports the ones nobody asked for.
   class Attrs {
    public:
-    Attrs(Builder& b, const SceneLine& l) : b_(b), l_(l) {}
+    // `style`: the style the line names; it gives the look attributes the line leaves out.
+    Attrs(Builder& b, const SceneLine& l, const Style* style = nullptr) : b_(b), l_(l), style_(style) {}
     ~Attrs() {
       for (auto& [k, v] : l_.attributes)
         if (!used_.count(k)) b_.error(l_, "unknown attribute '" + k + "' on " + l_.kind + " " + l_.name);
@@ -147,7 +150,8 @@ class Builder {
     const std::string* raw(const std::string& key) {
       used_.insert(key);
       auto it = l_.attributes.find(key);
-      return it == l_.attributes.end() ? nullptr : &it->second;
+      if (it != l_.attributes.end()) return &it->second;
+      return style_ && styledAttribute(key) ? style_->find(key) : nullptr;
     }
     void text(const std::string& key, std::string& out) {
       if (auto* v = raw(key)) out = *v;
@@ -216,6 +220,7 @@ class Builder {
    private:
     Builder& b_;
     const SceneLine& l_;
+    const Style* style_;
     std::set<std::string> used_;
   };
 
@@ -238,8 +243,15 @@ class Builder {
       error(l, "object name '" + l.name + "' is used twice in this scene");
 
     auto o = std::make_unique<SceneObject>(scene_, kind, l.name);
+    if (auto it = l.attributes.find("style"); it != l.attributes.end()) {
+      o->style = styles_.find(it->second);
+      if (!o->style)
+        error(l, "there is no style named '" + it->second + "'" +
+                     (styles_.path().empty() ? " (the scenes have no theme.styles)" : " in " + styles_.path()));
+    }
     {
-      Attrs a(*this, l);
+      Attrs a(*this, l, o->style);
+      a.raw("style");
       if (auto* r = a.raw("rect")) {
         auto n = a.numbers(*r, 4, "rect");
         if (!n.empty()) o->rect = {n[0], n[1], n[2], n[3]};
@@ -409,6 +421,7 @@ class Builder {
  private:
   Scene& scene_;
   const SceneFile& file_;
+  const StyleSheet& styles_;
   std::set<std::string> seen_;
 };
 
@@ -416,7 +429,7 @@ class Builder {
 
 std::unique_ptr<Scene> buildScene(Device& device, const SceneFile& file) {
   auto scene = std::make_unique<Scene>(device, file.header.name);
-  Builder b(*scene, file);
+  Builder b(*scene, file, device.scenes().styles());
   std::vector<std::string> classNames;
   {
     Builder::Attrs a(b, file.header);

@@ -55,6 +55,19 @@ const SceneFile& SceneManager::sceneFile(std::string_view name) {
   return files_.emplace(std::string(name), std::move(file)).first->second;
 }
 
+const StyleSheet& SceneManager::styles() {
+  if (!stylesRead_) {
+    stylesRead_ = true;
+    try {
+      styles_ = StyleSheet::load(scenesDir_);
+    } catch (const SceneError& e) {
+      stylesError_ = e.what();
+    }
+  }
+  if (!stylesError_.empty()) throw SceneError(stylesError_);
+  return styles_;
+}
+
 void SceneManager::applyPending() {
   // Loads asked for while applying (by awake steps) wait for the next frame's end.
   auto requests = std::move(pending_);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "engine/style_sheet.h"
 
 namespace quorvalle::engine {
 
@@ -47,6 +48,11 @@ class SceneManager {
   // Parses a scene file (cached). Throws SceneError.
   const SceneFile& sceneFile(std::string_view name);
   const std::filesystem::path& scenesDir() const { return scenesDir_; }
+  // The scenes folder's style sheet (theme.styles), read once. Throws SceneError when it is
+  // malformed (every load that needs it fails with the message).
+  const StyleSheet& styles();
+  // The sheet read so far (empty before the first scene is built): for the front-end.
+  const StyleSheet& loadedStyles() const { return styles_; }
 
  private:
   struct Request {
@@ -61,6 +67,9 @@ class SceneManager {
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<Request> pending_;
   std::map<std::string, SceneFile, std::less<>> files_;
+  StyleSheet styles_;
+  bool stylesRead_ = false;
+  std::string stylesError_;
 };
 
 }  // namespace quorvalle::engine

@@ -319,6 +319,7 @@ std::unique_ptr<SceneObject> SceneObject::clone() const {
   auto copy = std::make_unique<SceneObject>(*scene_, kind_, name_);
   copy->tag = tag;
   copy->rect = rect;
+  copy->style = style;
   copy->dialog = dialog;
   copy->active_ = active_;
   auto copyComponent = [&]<class T>(const std::unique_ptr<T>& from, auto&& assign) {

@@ -21,6 +21,7 @@ namespace quorvalle::engine {
 class Scene;
 class SceneObject;
 class Button;
+struct Style;
 
 enum class ObjectKind { kPanel, kText, kButton, kImage, kInput, kList, kRow };
 std::string_view objectKindName(ObjectKind kind);
@@ -243,6 +244,9 @@ class SceneObject {
 
   std::string tag;
   Rect rect;  // relative to the parent's top-left corner (rows: to their slot in the list)
+  // The style the scene file names (`style=NAME`), kept by the scene manager's style sheet; null
+  // when it names none. The front-end draws its shapes.
+  const Style* style = nullptr;
 
   // A dialog is modal while shown: it is drawn above everything that is not a dialog, the one
   // shown last on top, and taps outside the top one reach nothing (see engine/hit_test.h).

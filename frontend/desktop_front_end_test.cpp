@@ -238,6 +238,51 @@ TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList)
               Near(kBackground));  // the first, scrolled above the list, is clipped
 }
 
+TEST_F(FrontEndTest, AStyledButtonStandsOnItsEdgeSinksWhileHeldAndLiesFlatWhenLocked) {
+  ProbeDevice p(1, "styled");
+  auto fe = open(p);
+  ASSERT_TRUE(fe);
+  engine::SceneObject* go = p.device->scenes().find("styled")->find("go");
+  const Colour blue{0x2e, 0x86, 0xde, 255}, edge{0x1f, 0x5b, 0x97, 255};
+  // `go` (100,100 400x140, an edge 8 deep, corners of 20): its face, the darker edge beneath it,
+  // and the board showing past its rounded corner.
+  fe->frame(1.0 / 60);
+  Shot s = decode(fe->capturePng());
+  EXPECT_THAT(s.at(300, 150), Near(blue));
+  EXPECT_TRUE(near(s.at(300, 236), edge, 16));
+  EXPECT_FALSE(near(s.at(101, 101), blue, 40)) << "the corner is rounded off";
+  // Held down, the face sinks onto the edge's place: the board shows above it.
+  mouse(*fe, SDL_MOUSEBUTTONDOWN, 150, 85);
+  fe->frame(1.0 / 60);
+  s = decode(fe->capturePng());
+  EXPECT_THAT(s.at(300, 236), Near(blue));
+  EXPECT_FALSE(near(s.at(300, 102), blue, 40)) << "the top of the face has gone down";
+  mouse(*fe, SDL_MOUSEBUTTONUP, 150, 85);
+  // Locked, it is flat (no edge) and muted (not its colour).
+  go->get<engine::Button>()->interactable = false;
+  fe->frame(1.0 / 60);
+  s = decode(fe->capturePng());
+  EXPECT_TRUE(near(s.at(300, 236), s.at(300, 150), 4));
+  EXPECT_FALSE(near(s.at(300, 150), blue, 30));
+
+  // A tile with no glyph yet is a dark recess; with one it shows its picture.
+  engine::SceneObject* tile = p.device->scenes().find("styled")->find("tileA");
+  const Colour withGlyph = s.at(120, 520);
+  tile->get<engine::Text>()->string = "";
+  fe->frame(1.0 / 60);
+  s = decode(fe->capturePng());
+  const Colour hollow = s.at(120, 520);
+  EXPECT_FALSE(near(hollow, withGlyph, 30));
+  EXPECT_LT(hollow.r + hollow.g + hollow.b, 3 * 0x40);
+
+  // A focused field wears its ring: gold just outside its box.
+  const Colour gold{0xf6, 0xb9, 0x3b, 255};
+  EXPECT_FALSE(near(s.at(400, 697), gold, 40));
+  p.device->scenes().find("styled")->find("name")->get<engine::InputField>()->focus();
+  fe->frame(1.0 / 60);
+  EXPECT_TRUE(near(decode(fe->capturePng()).at(400, 697), gold, 20));
+}
+
 TEST_F(FrontEndTest, ScreenCaptureIsTheDrawnCanvasAtItsPixelSize) {
   ProbeDevice p;
   auto fe = open(p, 1080, 2400);  // taller than the canvas: bars above and below

@@ -82,6 +82,19 @@ bool buttonDisabled(const engine::Button& b) {
   return !b.enabled || !b.interactable;
 }
 
+// The lower edge of a raised face: the face's colour in shade.
+Colour edgeOf(Colour c) {
+  return {times(c.r, 0.68f), times(c.g, 0.68f), times(c.b, 0.68f), c.a};
+}
+
+// Fonts are kept by pixel size and face.
+int fontKeyOf(int pixels, bool bold) { return pixels * 2 + (bold ? 1 : 0); }
+
+float smoothStep(float t) {
+  t = std::clamp(t, 0.f, 1.f);
+  return t * t * (3 - 2 * t);
+}
+
 SDL_Rect roundOut(const SDL_FRect& r) {
   const int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
   const int x1 = int(std::ceil(r.x + r.w)), y1 = int(std::ceil(r.y + r.h));
@@ -93,6 +106,9 @@ SDL_Rect roundOut(const SDL_FRect& r) {
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, PictureFolders pictures,
                              std::filesystem::path font, uint32_t softwarePixels)
     : renderer_(renderer), log_(log), folders_(std::move(pictures)), fontFile_(std::move(font)) {
+  boldFontFile_ = boldFontBeside(fontFile_);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(boldFontFile_, ec)) boldFontFile_.clear();
   // Only formats of four 8-bit channels: a pixel read back is a colour written again unchanged.
   if (softwarePixels != 0 && SDL_BYTESPERPIXEL(softwarePixels) == 4 &&
       SDL_PIXELTYPE(softwarePixels) == SDL_PIXELTYPE_PACKED32 &&
@@ -110,6 +126,15 @@ SceneRenderer::~SceneRenderer() {
     if (p.texture) SDL_DestroyTexture(p.texture);
   for (auto& [key, t] : texts_) t.free();
   for (auto& [px, f] : fonts_) TTF_CloseFont(f.first);
+  for (auto& [r, t] : circles_) SDL_DestroyTexture(t);
+  for (auto& [k, t] : shadows_) SDL_DestroyTexture(t);
+  if (gradient_.texture) SDL_DestroyTexture(gradient_.texture);
+}
+
+const StyleLook& SceneRenderer::look(const SceneObject& o) {
+  auto it = looks_.find(o.style);
+  if (it == looks_.end()) it = looks_.emplace(o.style, styleLook(o.style)).first;
+  return it->second;
 }
 
 void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
@@ -241,9 +266,14 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
         const auto* img = o.get<engine::Image>();
         c.a = times(c.a, img && !img->picture.empty() ? 0.9f : 0.5f);
       }
-      // Button labels sit in the middle of the button; texts start at the top of their box.
-      drawText(text->string, c, text->size, text->align, text->wrap, r,
-               o.get<engine::Button>() != nullptr, x);
+      // Button labels sit in the middle of the button (of a raised one's face: up on its edge,
+      // down when it sinks); texts start at the top of their box.
+      Rect box = r;
+      const auto* b = o.get<engine::Button>();
+      if (const float edge = look(o).edge; b && edge > 0 && !buttonDisabled(*b))
+        box.y += &o == pressed_ ? edge / 2 : -edge / 2;
+      drawText(text->string, c, text->size, text->align, text->wrap, box, b != nullptr,
+               drawnBold(o), x);
     }
   }
   Clip inner = clip;
@@ -256,6 +286,178 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
     return;
   }
   for (auto& child : o.children()) drawObject(*child, x, inner);
+}
+
+void SceneRenderer::fillPixels(int x0, int y0, int x1, int y1, Colour c, uint8_t a) {
+  if (a == 0 || x0 >= x1 || y0 >= y1) return;
+  const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+  if (pixels_) {
+    std::optional<uint32_t> pixel;
+    if (a == 255) {
+      pixel = SDL_MapRGBA(pixels_, c.r, c.g, c.b, 255);
+    } else if (auto under = plainUnder(std::max(x0, clipX0_), std::max(y0, clipY0_),
+                                       std::min(x1, clipX1_), std::min(y1, clipY1_))) {
+      pixel = blended(*under, c, a);
+    }
+    if (pixel) {
+      uint8_t r, g, b, pa;
+      SDL_GetRGBA(*pixel, pixels_, &r, &g, &b, &pa);
+      SDL_SetRenderDrawColor(renderer_, r, g, b, pa);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(renderer_, &dst);
+      painted(x0, y0, x1, y1, true, *pixel);
+      return;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
+  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderFillRect(renderer_, &dst);
+  painted(x0, y0, x1, y1, false, 0);
+}
+
+void SceneRenderer::roundedFill(Rect canvasRect, float radius, Colour c, const Xform& x) {
+  const uint8_t a = times(c.a, x.alpha);
+  if (a == 0) return;
+  const SDL_FRect f = x.apply(canvasRect);
+  const int x0 = int(std::lround(f.x)), y0 = int(std::lround(f.y));
+  const int x1 = int(std::lround(f.x + f.w)), y1 = int(std::lround(f.y + f.h));
+  const int r = std::min({int(std::lround(radius * x.k)), (x1 - x0) / 2, (y1 - y0) / 2});
+  if (r < 2) {
+    fill(canvasRect, c, x);
+    return;
+  }
+  // The body as three plain rects (text laid on it is still laid onto one colour), the corners
+  // as quarters of a smooth-edged circle.
+  fillPixels(x0 + r, y0, x1 - r, y1, c, a);
+  fillPixels(x0, y0 + r, x0 + r, y1 - r, c, a);
+  fillPixels(x1 - r, y0 + r, x1, y1 - r, c, a);
+  SDL_Texture* t = circle(r);
+  if (!t) return;
+  SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(t, a);
+  const SDL_Rect src[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
+  const SDL_Rect dst[4] = {{x0, y0, r, r}, {x1 - r, y0, r, r}, {x0, y1 - r, r, r}, {x1 - r, y1 - r, r, r}};
+  for (int i = 0; i < 4; ++i) {
+    SDL_RenderCopy(renderer_, t, &src[i], &dst[i]);
+    painted(dst[i].x, dst[i].y, dst[i].x + r, dst[i].y + r, false, 0);
+  }
+}
+
+SDL_Texture* SceneRenderer::circle(int r) {
+  if (auto it = circles_.find(r); it != circles_.end()) return it->second;
+  SDL_Texture* t = nullptr;
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2 * r, 2 * r, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    auto* px = static_cast<uint32_t*>(s->pixels);
+    for (int j = 0; j < 2 * r; ++j)
+      for (int i = 0; i < 2 * r; ++i) {
+        // How much of the pixel lies inside the circle, from its centre's distance.
+        const float d = std::hypot(float(i) + 0.5f - float(r), float(j) + 0.5f - float(r));
+        const float cover = std::clamp(float(r) - d + 0.5f, 0.f, 1.f);
+        px[j * (s->pitch / 4) + i] = uint32_t(std::lround(cover * 255)) << 24 | 0xffffffu;
+      }
+    t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  }
+  return circles_.emplace(r, t).first->second;
+}
+
+SDL_Texture* SceneRenderer::blurredCorner(int r, int blur) {
+  const auto key = std::make_pair(r, blur);
+  if (auto it = shadows_.find(key); it != shadows_.end()) return it->second;
+  // A rounded square of radius r, 2r+1 wide, softened over `blur` pixels all round: its corners
+  // and one-pixel middle row and column are the pieces a shadow of any size is made of.
+  const int size = 2 * (r + blur) + 1;
+  SDL_Texture* t = nullptr;
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    auto* px = static_cast<uint32_t*>(s->pixels);
+    const float c = float(size) / 2, half = float(r) + 0.5f;
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i) {
+        // Distance to the rounded square (negative inside).
+        const float qx = std::abs(float(i) + 0.5f - c) - (half - float(r));
+        const float qy = std::abs(float(j) + 0.5f - c) - (half - float(r));
+        const float d = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) +
+                        std::min(std::max(qx, qy), 0.f) - float(r);
+        const float a = 1 - smoothStep((d + float(blur) * 0.5f) / float(std::max(blur, 1)));
+        px[j * (s->pitch / 4) + i] = uint32_t(std::lround(a * 255)) << 24 | 0xffffffu;
+      }
+    t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  }
+  return shadows_.emplace(key, t).first->second;
+}
+
+void SceneRenderer::drawShadow(Rect canvasRect, float radius, const Shadow& shadow, const Xform& x) {
+  const uint8_t a = times(shadow.colour.a, x.alpha);
+  if (a == 0 || !shadow.shown()) return;
+  const SDL_FRect f = x.apply(canvasRect);
+  const int dy = int(std::lround(shadow.dy * x.k));
+  const int x0 = int(std::lround(f.x)), y0 = int(std::lround(f.y)) + dy;
+  const int x1 = int(std::lround(f.x + f.w)), y1 = int(std::lround(f.y + f.h)) + dy;
+  const int r = std::max(0, std::min({int(std::lround(radius * x.k)), (x1 - x0) / 2, (y1 - y0) / 2}));
+  const int blur = std::max(1, int(std::lround(shadow.blur * x.k)));
+  SDL_Texture* t = blurredCorner(r, blur);
+  if (!t) return;
+  SDL_SetTextureColorMod(t, shadow.colour.r, shadow.colour.g, shadow.colour.b);
+  SDL_SetTextureAlphaMod(t, a);
+  const int m = r + blur;        // a corner piece's size
+  const int sx0 = x0 - blur, sy0 = y0 - blur, sx1 = x1 + blur, sy1 = y1 + blur;
+  const int w = sx1 - sx0 - 2 * m, h = sy1 - sy0 - 2 * m;
+  auto piece = [&](SDL_Rect src, SDL_Rect dst) {
+    if (dst.w <= 0 || dst.h <= 0) return;
+    SDL_RenderCopy(renderer_, t, &src, &dst);
+    painted(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h, false, 0);
+  };
+  piece({0, 0, m, m}, {sx0, sy0, m, m});
+  piece({m + 1, 0, m, m}, {sx1 - m, sy0, m, m});
+  piece({0, m + 1, m, m}, {sx0, sy1 - m, m, m});
+  piece({m + 1, m + 1, m, m}, {sx1 - m, sy1 - m, m, m});
+  piece({m, 0, 1, m}, {sx0 + m, sy0, w, m});
+  piece({m, m + 1, 1, m}, {sx0 + m, sy1 - m, w, m});
+  piece({0, m, m, 1}, {sx0, sy0 + m, m, h});
+  piece({m + 1, m, m, 1}, {sx1 - m, sy0 + m, m, h});
+  // The middle lies under the object, unless the shadow falls further than its corners reach.
+  if (dy > r) fillPixels(sx0 + m, sy0 + m, sx1 - m, sy1 - m, shadow.colour, a);
+}
+
+void SceneRenderer::drawGradient(Rect canvasRect, Colour top, Colour bottom, const Xform& x) {
+  const SDL_Rect dst = roundOut(x.apply(canvasRect));
+  if (dst.w <= 0 || dst.h <= 0) return;
+  Gradient& g = gradient_;
+  if (!g.texture || g.w != dst.w || g.h != dst.h || !(g.top == top) || !(g.bottom == bottom)) {
+    if (g.texture) SDL_DestroyTexture(g.texture);
+    g = {nullptr, dst.w, dst.h, top, bottom};
+    // Made once for the window's size: a vertical blend, dithered so it shows no bands, under a
+    // soft light from the top centre.
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+      auto* px = static_cast<uint32_t*>(s->pixels);
+      const float cx = float(dst.w) / 2, reach = float(dst.w) * 0.9f;
+      for (int j = 0; j < dst.h; ++j) {
+        const float t = dst.h > 1 ? float(j) / float(dst.h - 1) : 0;
+        for (int i = 0; i < dst.w; ++i) {
+          const float light = 0.07f * std::max(0.f, 1 - std::hypot(float(i) - cx, float(j) * 0.8f) / reach);
+          const float dither = (float((i * 7 + j * 13) % 16) / 16.f - 0.5f) / 255.f;
+          auto channel = [&](uint8_t a, uint8_t b) {
+            const float v = (float(a) + (float(b) - float(a)) * t) / 255.f;
+            return uint32_t(std::clamp(v + (1 - v) * light + dither, 0.f, 1.f) * 255 + 0.5f);
+          };
+          const uint32_t alpha = uint32_t(float(top.a) + (float(bottom.a) - float(top.a)) * t + 0.5f);
+          px[j * (s->pitch / 4) + i] = alpha << 24 | channel(top.r, bottom.r) << 16 |
+                                       channel(top.g, bottom.g) << 8 | channel(top.b, bottom.b);
+        }
+      }
+      g.texture = SDL_CreateTextureFromSurface(renderer_, s);
+      SDL_FreeSurface(s);
+    }
+    if (!g.texture) return;
+  }
+  const bool opaque = top.a == 255 && bottom.a == 255 && x.alpha >= 1;
+  SDL_SetTextureBlendMode(g.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(g.texture, times(255, x.alpha));
+  SDL_RenderCopy(renderer_, g.texture, nullptr, &dst);
+  painted(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h, false, 0);
 }
 
 void SceneRenderer::fill(Rect canvasRect, Colour c, const Xform& x) {
@@ -296,10 +498,50 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   if (!img.enabled) return;
   Colour c = img.colour;
   if (o.dialog) c.a = 255;  // a dialog hides what lies under it
-  if (auto* b = o.get<engine::Button>()) c = buttonLook(c, buttonDisabled(*b), &o == pressed_);
+  const StyleLook& style = look(o);
   const Rect r = o.worldRect();
+  const auto* b = o.get<engine::Button>();
+  const bool disabled = b && buttonDisabled(*b), down = b && &o == pressed_;
+  if (b && style.edge > 0 && img.picture.empty()) {
+    // A raised face stands on its darker edge over a soft shadow; held down it sinks to the
+    // board, its edge and shadow gone; one that cannot be pressed lies flat and muted.
+    const float edge = std::min(style.edge, r.h / 4);
+    if (disabled) {
+      roundedFill(r, style.radius, buttonLook(c, true, false), x);
+    } else if (down) {
+      roundedFill({r.x, r.y + edge, r.w, r.h - edge}, style.radius, c, x);
+    } else {
+      drawShadow(r, style.radius, style.shadow, x);
+      roundedFill(r, style.radius, edgeOf(c), x);
+      roundedFill({r.x, r.y, r.w, r.h - edge}, style.radius, c, x);
+    }
+    return;
+  }
+  if (b) c = buttonLook(c, disabled, down);
+  if (style.recess && b && !img.picture.empty()) {
+    const auto* label = o.get<engine::Text>();
+    if (!label || label->string.empty()) {
+      // A tile with nothing on it yet is a hollow in the board: a dark floor, its upper wall
+      // in shade.
+      roundedFill(r, style.radius, *style.recess, x);
+      roundedFill({r.x + 3, r.y + 8, r.w - 6, r.h - 11}, std::max(0.f, style.radius - 3),
+                  Colour{255, 255, 255, 0x10}, x);
+      return;
+    }
+  }
+  if (style.top && !b) {
+    drawGradient(r, *style.top, *style.bottom, x);
+    return;
+  }
+  if (!disabled && !down) drawShadow(r, style.radius, style.shadow, x);
   if (img.picture.empty()) {
-    fill(r, c, x);
+    if (style.border && !b) {
+      constexpr float kRim = 3;
+      roundedFill(r, style.radius, *style.border, x);
+      roundedFill({r.x + kRim, r.y + kRim, r.w - 2 * kRim, r.h - 2 * kRim}, std::max(0.f, style.radius - kRim), c, x);
+      return;
+    }
+    roundedFill(r, style.radius, c, x);
     return;
   }
   const Picture& p = picture(img.picture);
@@ -318,10 +560,10 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   copy(p.texture, dst);
 }
 
-FontAt SceneRenderer::fontAt() {
-  return [this](float size) -> std::optional<FontMetrics> {
+FontAt SceneRenderer::fontAt(bool bold) {
+  return [this, bold](float size) -> std::optional<FontMetrics> {
     const int px = std::max(1, int(std::lround(size * baseScale_)));
-    TTF_Font* f = font(px);
+    TTF_Font* f = font(px, bold);
     if (!f) return std::nullopt;
     return FontMetrics{[this, f](std::string_view s) { return measure(f, s); },
                        float(TTF_FontLineSkip(f)) / baseScale_};
@@ -329,18 +571,18 @@ FontAt SceneRenderer::fontAt() {
 }
 
 void SceneRenderer::drawText(const std::string& markup, Colour colour, float size,
-                             engine::Align align, bool wrap, Rect box, bool middle,
+                             engine::Align align, bool wrap, Rect box, bool middle, bool bold,
                              const Xform& x) {
   if (markup.empty() || size <= 0) return;
   // A text too long for its box is drawn smaller, as the layout checks measure it.
-  const FittedText fitted = fitText(markup, size, box, align, wrap, fontAt());
+  const FittedText fitted = fitText(markup, size, box, align, wrap, fontAt(bold));
   const int px = std::max(1, int(std::lround(fitted.size * baseScale_)));
-  TTF_Font* f = font(px);
+  TTF_Font* f = font(px, bold);
   if (!f) return;
   const auto& layout = fitted.layout;
   const float top = box.y + (middle ? (box.h - layout.height) / 2 : 0);
   for (auto& run : layout.runs) {
-    TextTexture* t = textTexture(px, f, run.text);
+    TextTexture* t = textTexture(fontKeyOf(px, bold), f, run.text);
     if (!t) continue;
     const Colour c = run.colour.value_or(colour);
     // A coloured run keeps the text's own transparency.
@@ -354,6 +596,16 @@ void SceneRenderer::drawText(const std::string& markup, Colour colour, float siz
 void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& field, const Xform& x,
                               const Clip& clip) {
   const Rect r = o.worldRect();
+  // A field behind the top dialog keeps its focus but takes no typing: it shows no caret, nor
+  // the focus ring.
+  bool insideTop = !top_;
+  for (const SceneObject* a = &o; a && !insideTop; a = a->parent()) insideTop = a == top_;
+  const StyleLook& fieldLook = look(o);
+  if (fieldLook.ring && field.focused && insideTop) {
+    constexpr float kRing = 6;
+    roundedFill({r.x - kRing, r.y - kRing, r.w + 2 * kRing, r.h + 2 * kRing}, fieldLook.radius + kRing,
+                *fieldLook.ring, x);
+  }
   if (auto* img = o.get<engine::Image>()) drawImage(o, *img, x);
   const engine::Text* style = o.get<engine::Text>();
   const float size = style && style->size > 0 ? style->size : 40.f;
@@ -375,15 +627,12 @@ void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& fi
   const float left = inside.x + std::min(0.f, inside.w - textWidth - 4);
   const float height = float(TTF_FontHeight(f)) / baseScale_;
   const float top = r.y + (r.h - height) / 2;
-  if (TextTexture* t = shown.empty() ? nullptr : textTexture(px, f, shown)) {
+  if (TextTexture* t = shown.empty() ? nullptr : textTexture(fontKeyOf(px, false), f, shown)) {
     const Colour tint{colour.r, colour.g, colour.b,
                       times(colour.a, x.alpha * (empty ? 0.45f : 1.f))};
     const SDL_FRect dst = x.apply({left, top, float(t->w) / baseScale_, float(t->h) / baseScale_});
     copyText(*t, tint, dst);
   }
-  // A field behind the top dialog keeps its focus but takes no typing: it shows no caret.
-  bool insideTop = !top_;
-  for (const SceneObject* a = &o; a && !insideTop; a = a->parent()) insideTop = a == top_;
   if (field.focused && insideTop && std::fmod(time_, 1.0) < 0.6)
     fill({left + textWidth, top, 3, height}, colour, x);
   setClip(clip);
@@ -409,19 +658,22 @@ const SceneRenderer::Picture& SceneRenderer::picture(const std::string& name) {
   return pictures_.emplace(name, p).first->second;
 }
 
-TTF_Font* SceneRenderer::font(int pixels) {
-  if (auto it = fonts_.find(pixels); it != fonts_.end()) {
+TTF_Font* SceneRenderer::font(int pixels, bool bold) {
+  const int key = fontKeyOf(pixels, bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) {
     it->second.second = frame_;
     return it->second.first;
   }
-  TTF_Font* f = TTF_OpenFont(fontFile_.string().c_str(), pixels);
+  const bool boldFace = bold && !boldFontFile_.empty();
+  TTF_Font* f = TTF_OpenFont((boldFace ? boldFontFile_ : fontFile_).string().c_str(), pixels);
+  if (f && bold && !boldFace) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   if (!f) {
     if (!fontMissingLogged_)
       log_.error("no text is drawn: cannot open the font " + fontFile_.string());
     fontMissingLogged_ = true;
     return nullptr;
   }
-  fonts_[pixels] = {f, frame_};
+  fonts_[key] = {f, frame_};
   return f;
 }
 
@@ -480,9 +732,9 @@ SDL_Texture* SceneRenderer::onPlain(TextTexture& t, Colour tint, uint32_t under)
   return texture;
 }
 
-SceneRenderer::TextTexture* SceneRenderer::textTexture(int pixels, TTF_Font* f,
+SceneRenderer::TextTexture* SceneRenderer::textTexture(int fontKey, TTF_Font* f,
                                                              const std::string& text) {
-  std::string key = std::to_string(pixels) + '\x1f' + text;
+  std::string key = std::to_string(fontKey) + '\x1f' + text;
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;

@@ -4,7 +4,9 @@
 // clipped to the list) — each object moved, scaled and faded by its animator's pose together
 // with its children. Scenes are drawn in load order, parents before children; shown dialogs
 // after everything else, the one shown last on top, their background opaque. A text too long
-// for its box is drawn smaller (fitText).
+// for its box is drawn smaller (fitText). An object's style (frontend/style_look.h) gives its
+// shapes: rounded corners, a raised face that sinks when pressed and goes flat when disabled, soft
+// shadows, a gradient, an empty tile's recess, a focused field's ring, bold type.
 //
 // Owns the pictures, fonts and text textures it made (freed with it; text it has not drawn for a
 // while is dropped). A picture that cannot be loaded is drawn as its object's colour and logged
@@ -22,6 +24,7 @@
 #include "engine/scene_manager.h"
 #include "frontend/canvas_transform.h"
 #include "frontend/picture_names.h"
+#include "frontend/style_look.h"
 #include "frontend/text_layout.h"
 #include "platform/log.h"
 
@@ -62,13 +65,22 @@ class SceneRenderer {
 
   void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
   static Xform posed(const engine::SceneObject& o, const Xform& parent);
-  FontAt fontAt();
+  FontAt fontAt(bool bold);
+  const StyleLook& look(const engine::SceneObject& o);
   void drawImage(const engine::SceneObject& o, const engine::Image& img, const Xform& x);
   void drawText(const std::string& markup, engine::Colour colour, float size, engine::Align align,
-                bool wrap, engine::Rect box, bool middle, const Xform& x);
+                bool wrap, engine::Rect box, bool middle, bool bold, const Xform& x);
   void drawField(const engine::SceneObject& o, const engine::InputField& field, const Xform& x,
                  const Clip& clip);
   void fill(engine::Rect canvasRect, engine::Colour c, const Xform& x);
+  // Pixels [x0,x1) x [y0,y1) in `c` at alpha `a` (the subtree's fade already applied).
+  void fillPixels(int x0, int y0, int x1, int y1, engine::Colour c, uint8_t a);
+  // A rect with round corners of `radius` canvas units (square below two pixels).
+  void roundedFill(engine::Rect canvasRect, float radius, engine::Colour c, const Xform& x);
+  void drawShadow(engine::Rect canvasRect, float radius, const Shadow& s, const Xform& x);
+  void drawGradient(engine::Rect canvasRect, engine::Colour top, engine::Colour bottom, const Xform& x);
+  SDL_Texture* circle(int radius);
+  SDL_Texture* blurredCorner(int radius, int blur);
   void setClip(const Clip& clip);
   void copy(SDL_Texture* texture, const SDL_FRect& dst);
   // What this frame has painted so far, newest last: rects of one known pixel value, or of
@@ -83,8 +95,9 @@ class SceneRenderer {
   std::optional<uint32_t> blended(uint32_t under, engine::Colour c, uint8_t a);
 
   const Picture& picture(const std::string& name);
-  TTF_Font* font(int pixels);
-  TextTexture* textTexture(int pixels, TTF_Font* font, const std::string& text);
+  TTF_Font* font(int pixels, bool bold = false);
+  // `fontKey`: the font's pixels and face (fontKeyOf).
+  TextTexture* textTexture(int fontKey, TTF_Font* font, const std::string& text);
   void copyText(TextTexture& t, engine::Colour tint, const SDL_FRect& dst);
   SDL_Texture* onPlain(TextTexture& t, engine::Colour tint, uint32_t under);
   float measure(TTF_Font* font, std::string_view text) const;  // canvas units
@@ -94,13 +107,22 @@ class SceneRenderer {
   Log& log_;
   PictureFolders folders_;
   std::filesystem::path fontFile_;
+  std::filesystem::path boldFontFile_;  // beside the regular face; the regular face emboldened without it
   bool fontMissingLogged_ = false;
   float baseScale_ = 1;  // the viewport's pixels per canvas unit this frame
   const void* pressed_ = nullptr;
   double time_ = 0;
   uint64_t frame_ = 0;
   std::map<std::string, Picture, std::less<>> pictures_;
-  std::map<int, std::pair<TTF_Font*, uint64_t>> fonts_;  // by pixel size, with the frame last used
+  std::map<int, std::pair<TTF_Font*, uint64_t>> fonts_;  // by font key, with the frame last used
+  std::unordered_map<const engine::Style*, StyleLook> looks_;
+  std::map<int, SDL_Texture*> circles_;                   // by pixel radius
+  std::map<std::pair<int, int>, SDL_Texture*> shadows_;   // by pixel radius and blur
+  struct Gradient {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    engine::Colour top, bottom;
+  } gradient_;
   std::map<std::string, TextTexture, std::less<>> texts_;
   std::vector<const engine::SceneObject*> dialogs_;  // shown this frame, drawn last
   const engine::SceneObject* drawing_ = nullptr;     // the dialog being drawn on top

@@ -27,9 +27,10 @@ class TtfTextMeasure final : public engine::TextMeasure {
   Fit fit(const engine::Text& text, float boxWidth, float boxHeight) override;
 
  private:
-  TTF_Font* font(int pixels);
+  TTF_Font* font(int pixels, bool bold);
 
   std::filesystem::path fontFile_;
+  std::filesystem::path boldFontFile_;  // empty: the regular face emboldened
   float scale_;
   bool startedTtf_ = false;
   std::map<int, TTF_Font*> fonts_;
