@@ -107,6 +107,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     options.endpoint = std::move(endpoint);
     options.endpoint.caFile = config.database.tlsCaFile.value_or("");
     options.credentials = {config.database.user.value_or(""), config.database.password.value_or("")};
+    options.waitReplicas = config.database.waitReplicas;
     return options;
   };
   std::function<bool()> probe;

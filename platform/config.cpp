@@ -284,6 +284,12 @@ ConfigLoad parseConfig(std::string_view text, std::string_view sourceName, const
           return {std::nullopt, at + " must be \"embedded\" or \"redis\""};
         backend = v->get();
       }
+      if (table == "database" && key.str() == "waitReplicas") {
+        known = true;
+        const auto* v = node.as_integer();
+        if (!v || v->get() < 0 || v->get() > 5) return {std::nullopt, at + " must be a whole number from 0 to 5"};
+        config.database.waitReplicas = int(v->get());
+      }
       if (!known) return {std::nullopt, at + " is not a known setting"};
     }
   }

@@ -79,6 +79,7 @@ struct Config {
     std::optional<std::string> password;  // secret; QUORVALLE_DATABASE_PASSWORD overrides
     bool tls = false;                       // address is the server's TLS port
     std::optional<std::string> tlsCaFile;   // the CA of its certificate; unset: the system's CAs
+    int waitReplicas = 0;  // a write counts as stored once this many replicas hold it (0: the primary)
   } database;
 
   struct Online {

@@ -26,6 +26,7 @@ TEST(Config, TheCommittedDefaultLoadsWithEverySetting) {
   EXPECT_EQ(c.storage.bucket, "quorvalle-results");
   EXPECT_FALSE(c.storage.uploadUrl);
   EXPECT_EQ(c.database.backend, DatabaseBackend::kEmbedded);
+  EXPECT_EQ(c.database.waitReplicas, 0);
   EXPECT_EQ(c.culture.fallbackRegion, "GB");
   EXPECT_DOUBLE_EQ(c.ads.showSeconds, 5.0);
   EXPECT_TRUE(log.contains("no player is the administrator", LogLevel::kInfo));
@@ -54,6 +55,9 @@ TEST(Config, BadFilesFailWithTheKeyAndPlaceButNeverTheValue) {
       {"[database]\nbackend = \"redis\"\naddress = \"\"", "database.address is not set"},
       {"[database]\naddress = \"localhost\"", "database.address must be host:port"},
       {"[database]\npassword = \"s3cr\\u0001t\"", "database.password must not contain control"},
+      {"[database]\nwaitReplicas = -1", "database.waitReplicas must be a whole number from 0 to 5"},
+      {"[database]\nwaitReplicas = 1.5", "database.waitReplicas must be a whole number from 0 to 5"},
+      {"[database]\nwaitReplicas = 6", "database.waitReplicas must be a whole number from 0 to 5"},
   };
   for (const auto& c : cases) {
     ConfigLoad load = parseConfig(c.text, "quorvalle.toml", kNoEnvironment);

@@ -88,11 +88,12 @@ fi
 # function runs against its caller's rules, so the user also holds the few data commands the
 # functions use, limited to the tree's keys (qv:*); the game also reads nodes with two of them
 # (HMGET, ZRANGE) without a function, which costs the server only the bytes returned. Of CLUSTER
-# it holds SLOTS only, to find a cluster's primaries. It holds no other command: no SET or GET, no
+# it holds SLOTS only, to find a cluster's primaries; ASKING, to follow a node being moved to
+# another primary; WAIT, to count a write stored once replicas hold it. It holds no other command: no SET or GET, no
 # EVAL, no key listing, no FLUSHALL, CONFIG, ACL or FUNCTION. One command, so a game logging in
 # meanwhile sees either the old rules or the new ones; the password comes last, from stdin.
 printf '>%s' "$QUORVALLE_REDIS_PASSWORD" | run "${cli[@]}" -x ACL SETUSER "$game_user" reset resetchannels resetkeys \
-  -@all +fcall +fcall_ro +ssubscribe +sunsubscribe +ping '+cluster|slots' \
+  -@all +fcall +fcall_ro +ssubscribe +sunsubscribe +ping '+cluster|slots' +asking +wait \
   +hget +hmget +hset +hdel +zadd +zrem +zrange +zcard +spublish +pexpire \
   '~qv:*' '&qv:*' on >/dev/null
 

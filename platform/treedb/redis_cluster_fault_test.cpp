@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
@@ -19,24 +21,39 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The match: A writes its move (round r) and logs it under moves/r; B answers each move it hears
 // of; A plays the next round once it hears the answer. The primary of the match's slot is killed
-// a third of the way in. Both devices must find the new primary, resubscribe and read the match
-// anew, and play every round; of the moves the cluster confirmed, none may be lost but those
-// confirmed in the instant before the kill (asynchronous replication, docs/redis.md).
-TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBeforeTheKill) {
+// after round `killAt`; when `freezeAt` is set, its replica is frozen (SIGSTOP) and cut off from
+// that round on and thawed just after the kill, so the moves of those rounds reach the primary only. Both
+// devices must find the new primary, resubscribe and read the match anew, and play every round.
+struct FailoverMatch {
+  int waitReplicas = 0;
+  int freezeAt = 0;
+  int killAt = 20;
+  int restartAt = 0;  // the killed node is started again after this round (a replica once more)
+};
+
+struct FailoverOutcome {
+  std::map<int, SteadyClock::time_point> confirmed;  // move -> when the cluster confirmed its log entry
+  std::vector<int> lost;                              // confirmed, and not on the cluster afterwards
+  SteadyClock::time_point killedAt{};
+};
+
+constexpr int kRounds = 60;
+
+void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
   std::string why;
   auto process = testing::RedisClusterProcess::launch(why);
   if (!process) GTEST_SKIP() << why;
   const testing::RedisTestCluster& cluster = process->cluster();
   auto connect = [&](testing::TestDevice& device) {
-    device.db = std::make_unique<RedisClusterTreeDatabase>(testing::redisClusterTestOptions(cluster, cluster.game),
-                                                           device.queue, device.log, device.clock);
+    RedisTreeOptions options = testing::redisClusterTestOptions(cluster, cluster.game);
+    options.waitReplicas = plan.waitReplicas;
+    options.waitTimeout = std::chrono::milliseconds(200);
+    device.db = std::make_unique<RedisClusterTreeDatabase>(options, device.queue, device.log, device.clock);
   };
   testing::TestDevice a, b;
   connect(a);
   connect(b);
   const std::string match = testing::uniqueKey("failover");
-  constexpr int kRounds = 60;
-  constexpr int kKillAt = 20;
 
   int answered = 0;  // the last answer A heard
   ListenerHandle answers = a.db->reference(match + "/answer").onValueChanged([&](const TreeSnapshot& s) {
@@ -47,12 +64,21 @@ TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBe
   });
   ASSERT_TRUE(a.settle() && b.settle());
 
-  std::map<int, SteadyClock::time_point> confirmed;  // move -> when the cluster confirmed its log entry
-  SteadyClock::time_point killedAt{};
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(60);
+  uint16_t primary = 0, replica = 0;
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(90);
   for (int round = 1; round <= kRounds; ++round) {
+    if (round == plan.freezeAt) {
+      primary = process->primaryOf(match, why);
+      replica = primary ? process->replicaOf(primary, why) : 0;
+      ASSERT_NE(replica, 0) << why;
+      // Frozen, and cut off by its primary: what the primary stores from now on reaches no
+      // replica (what was sent before waits in the frozen replica's socket and still arrives).
+      ASSERT_TRUE(process->kill(replica, SIGSTOP));
+      const auto cut = process->admin(primary, {"CLIENT", "KILL", "TYPE", "replica"}, why);
+      ASSERT_TRUE(cut && !cut->isError()) << why;
+    }
     a.db->reference(match + "/moves/" + std::to_string(round)).setValue(int64_t(round), [&, round](bool stored) {
-      if (stored) confirmed[round] = SteadyClock::now();
+      if (stored) outcome.confirmed[round] = SteadyClock::now();
     });
     a.db->reference(match + "/move").setValue(std::to_string(round));
     // Both devices' queues run as their frames would, until A hears the answer.
@@ -62,11 +88,17 @@ TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBe
       heard = testing::drainUntil(a.queue, [&] { return answered == round; }, std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(heard) << "round " << round << " never got its answer";
-    if (round == kKillAt) {
-      const uint16_t primary = process->primaryOf(match, why);
+    if (round == plan.killAt) {
+      if (!primary) primary = process->primaryOf(match, why);
       ASSERT_NE(primary, 0) << why;
       ASSERT_TRUE(process->kill(primary));
-      killedAt = SteadyClock::now();
+      outcome.killedAt = SteadyClock::now();
+      if (replica) {
+        ASSERT_TRUE(process->kill(replica, SIGCONT));
+      }
+    }
+    if (round == plan.restartAt) {
+      ASSERT_TRUE(process->restart(primary));
     }
   }
   ASSERT_TRUE(a.settle() && b.settle());
@@ -80,17 +112,40 @@ TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBe
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->child("move").text(), std::to_string(kRounds));
   EXPECT_EQ(stored->child("answer").text(), std::to_string(kRounds));
-  int lost = 0;
-  for (const auto& [round, at] : confirmed) {
-    if (stored->child("moves").child(std::to_string(round)).exists()) continue;
-    ++lost;
-    // Only a write confirmed just before the kill may miss its replica.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(killedAt - at).count(), 1000)
-        << "move " << round << " was confirmed long before the kill and is gone";
-    EXPECT_LE(at, killedAt) << "move " << round << " was confirmed by the new primary and is gone";
+  for (const auto& [round, at] : outcome.confirmed) {
+    if (!stored->child("moves").child(std::to_string(round)).exists()) outcome.lost.push_back(round);
   }
-  EXPECT_EQ(confirmed.size(), size_t(kRounds));
-  std::printf("failover: %zu moves confirmed, %d of them lost\n", confirmed.size(), lost);
+  EXPECT_EQ(outcome.confirmed.size(), size_t(kRounds));
+  std::printf("failover (waitReplicas %d): %zu moves confirmed, %zu of them lost\n", plan.waitReplicas,
+              outcome.confirmed.size(), outcome.lost.size());
+}
+
+// Of the moves the cluster confirmed, none may be lost but those confirmed in the instant before
+// the kill (asynchronous replication, docs/redis.md).
+TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBeforeTheKill) {
+  FailoverOutcome outcome;
+  playThroughFailover(FailoverMatch{}, outcome);
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (int round : outcome.lost) {
+    const SteadyClock::time_point at = outcome.confirmed[round];
+    // Only a write confirmed just before the kill may miss its replica.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.killedAt - at).count(), 1000)
+        << "move " << round << " was confirmed long before the kill and is gone";
+    EXPECT_LE(at, outcome.killedAt) << "move " << round << " was confirmed by the new primary and is gone";
+  }
+}
+
+// Without waiting for a replica, the moves of the rounds played while the replica was frozen were
+// confirmed by the primary alone and die with it. Waiting for one replica, they stay unconfirmed
+// until the new primary has them (sent again after the failover) and a replica of it does (the
+// killed node, started again as the deployment's supervisor would): not one confirmed move is lost.
+TEST(RedisClusterFailover, WaitingForAReplicaLosesNoConfirmedMoveWhenTheReplicaLagged) {
+  FailoverOutcome outcome;
+  playThroughFailover(FailoverMatch{.waitReplicas = 1, .freezeAt = 18, .killAt = 21, .restartAt = 22}, outcome);
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_TRUE(outcome.lost.empty()) << "first lost move: " << outcome.lost.front();
+  // The frozen rounds were confirmed only after the kill, by the replica that took over.
+  for (int round = 18; round <= 21; ++round) EXPECT_GT(outcome.confirmed[round], outcome.killedAt) << round;
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // What the command connection owes us, in order.
   struct InFlight {
-    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead } kind;
+    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead, kWait } kind;
     uint64_t seq = 0;
     std::string path;
     size_t keys = 0;  // kRead, kUpdateRead, kUpdateWrite: the path's
@@ -107,6 +107,13 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     uint64_t generation = 0;
     SteadyClock::time_point sentAt;
     std::shared_ptr<PlainRead> plain = {};  // kPlainRead
+    uint64_t write = 0;  // kWrite, kUpdateWrite: its number among the connection's writes; kWait: the last it covers
+  };
+
+  // A write the server stored that waits for its replicas (RedisTreeOptions::waitReplicas).
+  struct Unreplicated {
+    bool update = false;
+    uint64_t seq = 0;
   };
 
   // What the subscription connection owes us, in order.
@@ -245,6 +252,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     cmd_ = std::move(cmd);
     sub_ = std::move(sub);
     refreshShard_ = false;
+    waitRefused_ = false;
     lastHeard_ = SteadyClock::now();
     cameOnline(where_);
   }
@@ -269,6 +277,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     std::deque<SubExpect> expected;
     expected.swap(subExpect_);
     plainReadsOpen_ = 0;
+    // Stored but not known to be on the replicas: they go out again with the rest.
+    unreplicated_.clear();
+    writesSent_ = waitCovers_ = 0;
     // The writes go out again: the server may have applied one, its second send says so, and the
     // server applies it only if it did not (redis_tree_functions.lua, qv_put).
     // FIXME(the second send conditional on the node as this device last knew it): a write the
@@ -317,8 +328,6 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // ---- what RemoteTreeClient sends -----------------------------------------------------------
 
-  // FIXME(WAIT 1 after each write on a cluster, its answer before `done`: no confirmed write lost
-  // when a primary dies) — a failover can lose the writes confirmed just before it (docs/redis.md).
   // Another writer's write (the online service's, for a game) goes on that writer's record by its
   // own number, and always as a second send: the server applies it only past the writer's last
   // write there, so it lands once whichever of the service's clients sends it first.
@@ -328,6 +337,47 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     else
       cmd_->append(redisPutCommand(op.path, device_, op.seq, op.again, op.value));
     inFlight_.push_back(InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), 0, 0, 0, SteadyClock::now()});
+    inFlight_.back().write = ++writesSent_;
+  }
+
+  bool waitsForReplicas() const { return options_.waitReplicas > 0 && !waitRefused_; }
+
+  // One WAIT after the writes sent since the last: its answer confirms them all at once, so a
+  // burst of writes costs one wait for the replicas, not one each.
+  void sendWait() {
+    const auto timeout = std::min(options_.waitTimeout, options_.commandTimeout / 2);
+    cmd_->append({"WAIT", std::to_string(options_.waitReplicas), std::to_string(timeout.count())});
+    inFlight_.push_back(InFlight{InFlight::Kind::kWait, 0, {}, 0, 0, 0, SteadyClock::now()});
+    inFlight_.back().write = writesSent_;
+    waitCovers_ = writesSent_;
+  }
+
+  void onWaitReply(const InFlight& f, const RedisReply& reply) {
+    if (reply.isError()) {
+      // A user set up before WAIT was granted: the primary holds the writes, which is all the
+      // game can be told until scripts/redis-setup.sh runs again.
+      waitRefused_ = true;
+      if (!std::exchange(reportedWaitRefused_, true))
+        log_.error("tree database: the server refused WAIT (" + printableServerText(reply.text) +
+                   "); writes count as stored once the primary holds them, not its replicas, until the game's "
+                   "user is set up again with scripts/redis-setup.sh");
+    } else if (reply.type != RedisReply::Type::kInteger || reply.integer < options_.waitReplicas) {
+      // Not yet on enough replicas: they stay unconfirmed and the next flush asks again.
+      if (!std::exchange(reportedShortWait_, true))
+        log_.warning("tree database: " + std::to_string(unreplicated_.size()) + " writes to " + where_ +
+                     " are not on " + std::to_string(options_.waitReplicas) +
+                     " replicas yet; the game counts them as stored once they are");
+      waitCovers_ = std::min(waitCovers_, f.write - 1);
+      return;
+    }
+    reportedShortWait_ = false;
+    // Every write answered before this reply was sent before the WAIT.
+    std::deque<Unreplicated> confirmed;
+    confirmed.swap(unreplicated_);
+    for (const Unreplicated& w : confirmed) {
+      if (w.update) updateStored(w.seq);
+      else writeAnswered(w.seq, true, {});
+    }
   }
 
   void sendRead(const Op& op) override {
@@ -409,6 +459,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
                                     u.value));
     inFlight_.push_back(
         InFlight{InFlight::Kind::kUpdateWrite, u.seq, joinPath(u.path), u.path.size(), 0, 0, SteadyClock::now()});
+    inFlight_.back().write = ++writesSent_;
   }
 
   // One PING on the subscription connection: once it is answered, the changes of every write
@@ -467,6 +518,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   void flushAll() {
     if (!isOnline()) return;
+    if (waitsForReplicas() && writesSent_ > waitCovers_) sendWait();
     std::string error;
     if (!cmd_->flush(error) || !sub_->flush(error)) disconnect(error);
   }
@@ -508,8 +560,11 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   void onCommandReply(InFlight& f, RedisReply& reply) {
     switch (f.kind) {
       case InFlight::Kind::kWrite:
+        if (!reply.isError() && waitsForReplicas()) return unreplicated_.push_back({false, f.seq});
         writeAnswered(f.seq, !reply.isError(), reply.isError() ? printableServerText(reply.text) : std::string());
         return;
+      case InFlight::Kind::kWait:
+        return onWaitReply(f, reply);
       case InFlight::Kind::kRead: {
         auto result = reply.isError() ? std::nullopt : parseRedisRead(reply, f.keys);
         if (!result) return readFailed(f.seq, why(reply));
@@ -558,7 +613,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       noteSkipped(changed->skipped, f.path);
       return updateRead(f.seq, changed->node);
     }
-    updateStored(f.seq);  // stored now, or when it was sent before
+    // Stored now, or when it was sent before.
+    if (waitsForReplicas()) return unreplicated_.push_back({true, f.seq});
+    updateStored(f.seq);
   }
 
   void synced(uint64_t key, Listener& listener, uint64_t revision, const NodePtr& node) {
@@ -714,6 +771,12 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   std::deque<SubExpect> subExpect_;
   size_t plainReadsOpen_ = 0;  // plain reads whose last step is not sent yet
   bool reportedPlainRefused_ = false;
+  std::deque<Unreplicated> unreplicated_;  // stored, waiting for a WAIT's answer
+  uint64_t writesSent_ = 0;                // on this connection
+  uint64_t waitCovers_ = 0;                // the writes the last WAIT sent comes after
+  bool waitRefused_ = false;
+  bool reportedWaitRefused_ = false;
+  bool reportedShortWait_ = false;
 };
 
 RedisTreeDatabase::RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock)

@@ -49,6 +49,13 @@ struct RedisTreeOptions {
   size_t maxWaitingBytes = 32u << 20;
   // RedisClusterTreeDatabase: more nodes of the cluster to ask for its slots, besides `endpoint`.
   std::vector<RedisEndpoint> clusterSeeds;
+  // A write counts as stored (`done`, settle()) only once this many replicas of its primary hold
+  // it (Redis's WAIT after the writes sent together); 0: once the primary holds it. With 1 on a
+  // cluster of one replica per primary, a failover loses no confirmed write. A WAIT that sees
+  // fewer within waitTimeout is sent again: the writes stay unconfirmed (and are sent again after
+  // a lost connection) until the replicas have them.
+  int waitReplicas = 0;
+  std::chrono::milliseconds waitTimeout{1000};  // below commandTimeout
 };
 
 class RedisTreeDatabase final : public RemoteTreeDatabase {

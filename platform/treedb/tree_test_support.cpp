@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <algorithm>
 #include <random>
 #include <set>
 #include <sstream>
@@ -141,8 +142,17 @@ RedisTreeOptions redisClusterTestOptions(const RedisTestCluster& cluster, const 
 std::unique_ptr<RedisClusterProcess> RedisClusterProcess::launch(std::string& why) {
   std::unique_ptr<RedisClusterProcess> cluster(new RedisClusterProcess());
   cluster->folder_ = std::filesystem::temp_directory_path() / ("quorvalle-cluster-" + randomLetters(12));
-  const uint16_t port = freeLoopbackPort();
-  if (port == 0) {
+  // On a busy machine a port of the ephemeral range may be taken by a client socket between the
+  // script's check and the node's bind: a machine's own range (QUORVALLE_LOCAL_CLUSTER_PORT, below
+  // the ephemeral ones) is used when given, at an offset of its own for each cluster.
+  uint32_t port = 0;
+  if (const std::string base = env("QUORVALLE_LOCAL_CLUSTER_PORT"); !base.empty()) {
+    std::random_device random;
+    port = uint32_t(std::strtoul(base.c_str(), nullptr, 10)) + 20 * (1 + random() % 20);
+  } else {
+    port = freeLoopbackPort();
+  }
+  if (port == 0 || port > 65000) {
     why = "no port for a private Redis Cluster";
     return nullptr;
   }
@@ -189,20 +199,47 @@ uint16_t RedisClusterProcess::primaryOf(const std::string& top, std::string& why
   return 0;
 }
 
-bool RedisClusterProcess::kill(uint16_t port) {
+std::optional<RedisReply> RedisClusterProcess::admin(uint16_t port, const std::vector<std::string>& command,
+                                                     std::string& why) {
+  RedisEndpoint node = cluster_.nodes.front();
+  node.port = port;
+  auto connection = RedisConnection::open(node, cluster_.admin, std::chrono::seconds(1), std::chrono::seconds(2), why);
+  if (!connection) return std::nullopt;
+  return connection->command(command, why);
+}
+
+uint16_t RedisClusterProcess::replicaOf(uint16_t primary, std::string& why) {
+  // ROLE on a primary: "master", its offset, then [host, port, offset] for each replica.
+  const auto reply = admin(primary, {"ROLE"}, why);
+  if (!reply || reply->elements.size() < 3 || reply->elements[2].elements.empty()) return 0;
+  const auto& replica = reply->elements[2].elements.front();
+  if (replica.elements.size() < 2) return 0;
+  return uint16_t(std::stoi(replica.elements[1].text));
+}
+
+std::filesystem::path RedisClusterProcess::nodeFolder(uint16_t port) const {
   for (int i = 1; i <= 6; ++i) {
     const std::filesystem::path node = folder_ / ("node" + std::to_string(i));
     std::ifstream config(node / "redis.conf");
     std::string line;
-    bool ours = false;
-    while (std::getline(config, line)) ours = ours || line == "port " + std::to_string(port);
-    if (!ours) continue;
-    std::ifstream pidFile(node / "redis.pid");
-    pid_t pid = 0;
-    if (!(pidFile >> pid) || pid <= 0) return false;
-    return ::kill(pid, SIGKILL) == 0;
+    while (std::getline(config, line))
+      if (line == "port " + std::to_string(port)) return node;
   }
-  return false;
+  return {};
+}
+
+bool RedisClusterProcess::kill(uint16_t port, int signal) {
+  const std::filesystem::path node = nodeFolder(port);
+  if (node.empty()) return false;
+  std::ifstream pidFile(node / "redis.pid");
+  pid_t pid = 0;
+  if (!(pidFile >> pid) || pid <= 0) return false;
+  return ::kill(pid, signal) == 0;
+}
+
+bool RedisClusterProcess::restart(uint16_t port) {
+  const std::filesystem::path node = nodeFolder(port);
+  return !node.empty() && runProgram({"redis-server", (node / "redis.conf").string()}, {}) == 0;
 }
 
 RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials) {
@@ -217,8 +254,15 @@ int runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The extra variables replace the process's own of the same names.
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                     [&](const std::string& extra) { return extra.starts_with(name); }))
+      envStrings.emplace_back(entry);
+  }
   for (const auto& e : extraEnvironment) envStrings.push_back(e);
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -131,11 +132,21 @@ class RedisClusterProcess {
   const RedisTestCluster& cluster() const { return cluster_; }
   // The port of the primary serving `top`'s slot now; 0 when no node tells.
   uint16_t primaryOf(const std::string& top, std::string& why);
-  // Kills the node on `port` without warning (SIGKILL); false when it is not one of this cluster's.
-  bool kill(uint16_t port);
+  // One command to the node on `port` as the admin; empty with `why` when it can't be sent.
+  std::optional<RedisReply> admin(uint16_t port, const std::vector<std::string>& command, std::string& why);
+  // The port of the replica of the primary on `primary`; 0 when it has none.
+  uint16_t replicaOf(uint16_t primary, std::string& why);
+  // Sends the node on `port` `signal` (SIGKILL: dead without warning; SIGSTOP and SIGCONT: frozen
+  // and thawed); false when it is not one of this cluster's.
+  bool kill(uint16_t port, int signal = SIGKILL);
+  // Starts the killed node on `port` again, with its configuration: it rejoins the cluster (as a
+  // replica of whoever took over its slots) with an empty copy it fills from its primary.
+  bool restart(uint16_t port);
 
  private:
   RedisClusterProcess() = default;
+  // The folder of the node on `port`; empty when it is not one of this cluster's.
+  std::filesystem::path nodeFolder(uint16_t port) const;
   std::filesystem::path folder_;
   RedisTestCluster cluster_;
 };
