@@ -50,6 +50,8 @@ constexpr size_t kMaxListeners = 1024;
 // (and so are the games of an identity past its own allowance, or of the one holding the most
 // when all of them wait for more than the server's: quotas.h).
 constexpr size_t kMaxQueuedBytes = 256u << 20;
+// Past this many changed subtrees a listener's event carries its whole node instead.
+constexpr size_t kMaxEventChanges = 64;
 // How long a barrier waits for the Redis client before it is answered anyway.
 constexpr std::chrono::seconds kBarrierPatience{30};
 
@@ -726,7 +728,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // The game derives its three kinds of events from the node's values, so every listener here
-  // hears the node's value: once when attached, then after every write that changes it.
+  // hears the node's value once when attached, then what each write that changes it changed:
+  // the subtrees that differ from the value it was sent last (or the whole node again when
+  // that says it in less).
   void onListen(uint64_t id, const ServiceJson& message) {
     std::string problem;
     auto path = messagePath(message, problem);
@@ -737,11 +741,18 @@ class Session : public std::enable_shared_from_this<Session> {
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", "too many listeners"}});
     if (!quotas_.admitListener(device_))
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", "the device keeps all the listeners it may"}});
-    // FIXME(send the change instead of the whole node once the server relays Redis's change
-    // messages itself): a large node travels whole after each write.
-    listeners_[id] = db_.reference(joinPath(*path)).onValueChanged([weak = weak_from_this(), id](const TreeSnapshot& now) {
+    auto sent = std::make_shared<std::optional<NodePtr>>();  // what the game holds of the node
+    listeners_[id] = db_.reference(joinPath(*path)).onValueChanged([weak = weak_from_this(), id, sent](const TreeSnapshot& now) {
       auto self = weak.lock();
-      if (self) self->sendJson({{"op", "event"}, {"id", id}, {"value", nodeToJson(now.node())}});
+      if (!self) return;
+      const NodePtr node = now.node();
+      const auto changes = *sent ? nodeChanges(**sent, node, kMaxEventChanges) : std::nullopt;
+      *sent = node;
+      if (changes && changes->empty()) return;
+      if (changes)
+        self->sendJson({{"op", "event"}, {"id", id}, {"changes", changesToJson(*changes)}});
+      else
+        self->sendJson({{"op", "event"}, {"id", id}, {"value", nodeToJson(node)}});
     });
     sendJson({{"op", "listening"}, {"id", id}});
   }

@@ -350,6 +350,40 @@ TEST_F(ServiceFault, AWriteSentAgainThatTheServiceAnsweredIsNotAppliedAgain) {
   }
 }
 
+// Every write to one entry of a listened board sent the whole board again, to every listener.
+TEST_F(ServiceFault, AListenerOfABigNodeIsSentWhatAWriteChangedNotTheWholeNode) {
+  const std::string board = top_ + "/board";
+  TestDevice other;
+  other.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(redis_->endpoint, redis_->game), other.queue,
+                                                 other.log, other.clock);
+  TreeValue entries;
+  for (int i = 0; i < 500; ++i) entries.with("Player" + std::to_string(i) + "GB", TreeValue::text("00010 "));
+  other.db->reference(board).setValue(entries);
+  ASSERT_TRUE(other.settle());
+
+  HandSpokenGame game(service_->port());
+  game.send({{"op", "hello"}, {"version", kServiceProtocolVersion}, {"device", testing::testAdministrator().id},
+             {"secret", testing::testAdministrator().secret}});
+  ASSERT_EQ(messageOp(game.next()), "welcome");
+  game.send({{"op", "listen"}, {"id", 1}, {"path", board}});
+  auto nextEvent = [&] {
+    for (int i = 0; i < 4; ++i) {
+      ServiceJson message = game.next();
+      if (message.is_null() || messageOp(message) == "event") return message;
+    }
+    return ServiceJson();
+  };
+  const ServiceJson first = nextEvent();
+  ASSERT_TRUE(first.contains("value")) << first.dump().substr(0, 200);
+  EXPECT_EQ(first["value"].size(), 500u);
+
+  other.db->reference(board + "/Player7GB").setValue("00011 ");
+  other.db->reference(board + "/Player9GB").removeValue();
+  ASSERT_TRUE(other.settle());
+  EXPECT_EQ(nextEvent().dump().substr(0, 200), R"({"changes":[["Player7GB","00011 "]],"id":1,"op":"event"})");
+  EXPECT_EQ(nextEvent().dump().substr(0, 200), R"({"changes":[["Player9GB",null]],"id":1,"op":"event"})");
+}
+
 // A client that speaks the protocol wrongly: each bad message ends its own connection with the
 // reason, and other games play on.
 TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) {
@@ -365,12 +399,13 @@ TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) 
     std::vector<std::string> messages;  // "" waits for the server's next message
     std::string reply;  // a fragment of the last message the server sends
   };
-  const std::string hello = R"({"op":"hello","version":1})";
+  const std::string version = std::to_string(kServiceProtocolVersion);
+  const std::string hello = R"({"op":"hello","version":)" + version + "}";
   const std::vector<Case> cases = {
       {"not JSON", {"{nope"}, "not a JSON object"},
        {"no hello first", {R"({"op":"read","id":1,"path":"a"})"}, "hello"},
        {"another version", {R"({"op":"hello","version":99})"}, "protocol version"},
-       {"a malformed identity", {R"({"op":"hello","version":1,"device":"../x","secret":"00"})"}, "malformed device identity"},
+       {"a malformed identity", {R"({"op":"hello","version":)" + version + R"(,"device":"../x","secret":"00"})"}, "malformed device identity"},
        {"a reserved node", {hello, "", R"({"op":"read","id":1,"path":"serviceIdentities"})"}, "the service's own"},
        {"the connections' marks", {hello, "", R"({"op":"listen","id":1,"path":"serviceConnections/x"})"}, "the service's own"},
        {"no id", {hello, "", R"({"op":"read","path":"a"})"}, "valid id"},

@@ -616,9 +616,19 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   void onEvent(uint64_t id, const ServiceJson& message) {
     auto it = listeners().find(id);
     if (it == listeners().end()) return;  // detached meanwhile
+    Listener& listener = it->second;
+    const TreePath& path = listener.registration->path;
     auto value = message.find("value");
-    if (value == message.end()) return lost("the service sent an event without a value");
-    deliver(it->second, nodeOf(*value, it->second.registration->path));  // also what changed while offline
+    if (value != message.end()) return deliver(listener, nodeOf(*value, path));  // also what changed while offline
+    // What changed since the value this listener was sent last.
+    auto changes = message.find("changes");
+    if (changes == message.end()) return lost("the service sent an event without a value");
+    if (!listener.known) return lost("the service sent a change before the node it changes");
+    size_t skipped = 0;
+    auto node = applyJsonChanges(listener.tree, *changes, path.size(), skipped);
+    if (!node) return lost("the service sent changes this game can't read");
+    noteSkipped(skipped, joinPath(path));
+    deliver(listener, std::move(*node));
   }
 
   // ---- the device identity ------------------------------------------------------------------

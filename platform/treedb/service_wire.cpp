@@ -123,6 +123,62 @@ NodePtr nodeFromJson(const ServiceJson& value, size_t pathKeys, size_t& skipped)
 
 namespace {
 
+// Walks the parts of `before` and `after` that differ; false once more than `limit` changes.
+bool collectChanges(const NodePtr& before, const NodePtr& after, TreePath& at, std::vector<NodeChange>& out,
+                    size_t limit) {
+  if (before == after) return true;
+  const bool branches = before && after && before->kind == TreeNode::Kind::kBranch &&
+                        after->kind == TreeNode::Kind::kBranch;
+  if (branches) {
+    bool within = true;
+    TreeChildren::forEachDifference(before->children, after->children,
+                                    [&](const std::string& key, const NodePtr* was, const NodePtr* now) {
+                                      if (!within) return;
+                                      at.push_back(key);
+                                      within = collectChanges(was ? *was : nullptr, now ? *now : nullptr, at, out, limit);
+                                      at.pop_back();
+                                    });
+    return within;
+  }
+  if (sameTree(before, after)) return true;
+  if (out.size() >= limit) return false;
+  out.push_back(NodeChange{at, after});
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<NodeChange>> nodeChanges(const NodePtr& before, const NodePtr& after, size_t limit) {
+  std::vector<NodeChange> changes;
+  TreePath at;
+  if (!collectChanges(before, after, at, changes, limit)) return std::nullopt;
+  return changes;
+}
+
+ServiceJson changesToJson(const std::vector<NodeChange>& changes) {
+  ServiceJson out = ServiceJson::array();
+  for (const auto& change : changes) out.push_back(ServiceJson::array({joinPath(change.path), nodeToJson(change.value)}));
+  return out;
+}
+
+std::optional<NodePtr> applyJsonChanges(const NodePtr& before, const ServiceJson& changes, size_t pathKeys,
+                                        size_t& skipped) {
+  if (!changes.is_array()) return std::nullopt;
+  NodePtr node = before;
+  for (const auto& change : changes) {
+    if (!change.is_array() || change.size() != 2 || !change[0].is_string()) return std::nullopt;
+    const auto& text = change[0].get_ref<const std::string&>();
+    if (text.size() > kMaxDepth * (kMaxKeyBytes + 1)) return std::nullopt;
+    auto path = parsePath(text);
+    if (!path || pathKeys + path->size() > kMaxDepth) return std::nullopt;
+    NodePtr value = nodeFromJson(change[1], pathKeys + path->size(), skipped);
+    node = path->empty() ? std::move(value) : withSubtree(node, *path, value);
+  }
+  return node;
+}
+
+namespace {
+
 bool isHexText(std::string_view text, size_t digits) {
   return text.size() == digits &&
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,7 @@ namespace quorvalle {
 using ServiceJson = nlohmann::json;
 
 // The protocol version both sides speak; the hello carries it.
-inline constexpr int kServiceProtocolVersion = 1;
+inline constexpr int kServiceProtocolVersion = 2;
 
 // The largest message the server reads from a game: one write at the limits of tree_keys.h, its
 // texts escaped, with room to spare. Longer messages end the connection.
@@ -46,6 +47,26 @@ std::optional<NodePtr> writeFromJson(const ServiceJson& value, size_t pathKeys, 
 // key or form, a text over the limit, deeper than the tree goes) is left out and counted in
 // `skipped`, so odd data never stops a read, as for the Redis backend's reads.
 NodePtr nodeFromJson(const ServiceJson& value, size_t pathKeys, size_t& skipped);
+
+// A listener's node changed: the node at `path` below it (empty: the node itself) is now `value`
+// (nullptr: gone). After its first event, which carries the whole node, a listener is sent only
+// these, so a change of one entry of a big node costs that entry.
+struct NodeChange {
+  TreePath path;
+  NodePtr value;
+};
+// What changed from `before` to `after`, as few subtrees as tell it: applied in order to
+// `before` with withSubtree they give `after`. Shared parts of the two are not visited, so two
+// nodes one write apart cost by the write. Empty when more than `limit` (then the whole node
+// says it in less).
+std::optional<std::vector<NodeChange>> nodeChanges(const NodePtr& before, const NodePtr& after, size_t limit);
+// The changes as they travel: [[relative path, value], ...].
+ServiceJson changesToJson(const std::vector<NodeChange>& changes);
+// `before` with the changes the server sent applied, for a listener at a path of `pathKeys`
+// keys; values this game can't read are left out and counted in `skipped`, as in nodeFromJson.
+// Empty when the changes are no list of [path, value] pairs with valid paths.
+std::optional<NodePtr> applyJsonChanges(const NodePtr& before, const ServiceJson& changes, size_t pathKeys,
+                                        size_t& skipped);
 
 // The service keeps each device identity's hash under this top-level node; games can't name it.
 inline constexpr std::string_view kServiceIdentitiesKey = "serviceIdentities";

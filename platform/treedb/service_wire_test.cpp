@@ -83,6 +83,62 @@ TEST(ServiceWire, AValueTravelsBothWaysUnchanged) {
   EXPECT_EQ(nodeToJson(makeIntegerNode(17)), ServiceJson(17));
 }
 
+// A listener is sent what changed, not its whole node: the changes, as they travel, must turn
+// the node the game holds into the node the server holds, and a change of one entry of a wide
+// node must be that entry alone.
+TEST(ServiceWire, AListenersChangesTravelAsTheSubtreesThatChanged) {
+  const auto node = [](std::string_view json) {
+    size_t skipped = 0;
+    return nodeFromJson(parsed(json), 1, skipped);
+  };
+  struct Case {
+    const char* name;
+    NodePtr before, after;
+    std::vector<std::string> paths;  // where the changes are, in order
+  };
+  const NodePtr board = node(R"({"a":"1","b":{"x":"2","y":"3"},"c":4})");
+  const std::vector<Case> cases = {
+      {"nothing changed", board, board, {}},
+      {"one entry replaced", board, node(R"({"a":"1","b":{"x":"2","y":"9"},"c":4})"), {"b/y"}},
+      {"one entry added, one removed", board, node(R"({"a":"1","b":{"x":"2","y":"3"},"d":"new"})"), {"c", "d"}},
+      {"a branch becomes a text", board, node(R"({"a":"1","b":"flat","c":4})"), {"b"}},
+      {"a text becomes a branch", board, node(R"({"a":{"deep":"1"},"b":{"x":"2","y":"3"},"c":4})"), {"a"}},
+      {"a branch's last child goes", node(R"({"a":"1","b":{"x":"2"}})"), node(R"({"a":"1"})"), {"b"}},
+      {"the node comes", nullptr, board, {""}},
+      {"the node goes", board, nullptr, {""}},
+      {"the node is a text now", board, makeTextNode("plain"), {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto changes = nodeChanges(c.before, c.after, 16);
+    ASSERT_TRUE(changes);
+    std::vector<std::string> paths;
+    for (const auto& change : *changes) paths.push_back(joinPath(change.path));
+    EXPECT_EQ(paths, c.paths);
+    size_t skipped = 0;
+    const auto applied = applyJsonChanges(c.before, parsed(dumpServiceMessage(changesToJson(*changes))), 1, skipped);
+    ASSERT_TRUE(applied);
+    EXPECT_TRUE(sameTree(*applied, c.after)) << nodeToJson(*applied).dump();
+  }
+
+  // A write to one entry of a board of 5,000: one change, found without comparing the rest.
+  TreeChildren many;
+  for (int i = 0; i < 5000; ++i) many.set("player" + std::to_string(i), makeTextNode("00010 "));
+  const NodePtr wide = makeBranchNode(many);
+  const std::vector<std::string> entry = {"player42"};
+  const auto one = nodeChanges(wide, withSubtree(wide, entry, makeTextNode("00011 ")), 16);
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->size(), 1u);
+  EXPECT_EQ(joinPath((*one)[0].path), "player42");
+  // Past the limit the whole node says it better.
+  EXPECT_FALSE(nodeChanges(board, node(R"({"e":"1","f":"2","g":"3"})"), 2));
+
+  // What no server of ours sends is refused whole.
+  size_t skipped = 0;
+  for (const char* odd : {R"({"b":"x"})", R"([["b"]])", R"([[1,"x"]])", R"([["a..b","x"]])", R"([["/b","x"]])"})
+    EXPECT_FALSE(applyJsonChanges(board, parsed(odd), 1, skipped)) << odd;
+}
+
 TEST(ServiceWire, OddDataFromTheServerIsLeftOutOfANodeNotTrusted) {
   size_t skipped = 0;
   const NodePtr node = nodeFromJson(
