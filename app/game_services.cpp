@@ -93,7 +93,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
     device.provide<Region>(std::make_unique<FixedRegion>(*o.region));
   else
     device.provide<Region>(std::make_unique<LocaleRegion>(
-        locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or(std::string(kDebianFlagFolder)), log));
+        locale, config.culture.fallbackRegion, config.culture.flagFolder.value_or((device.assetsDir() / kFlagFolder).string()), log));
 
   // The tree database: embedded unless the service or a Redis server is named.
   std::string db = o.db.empty() ? (config.database.backend == DatabaseBackend::kRedis

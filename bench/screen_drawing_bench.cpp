@@ -44,7 +44,7 @@ void drawScreen(benchmark::State& state, const char* scene) {
     if (!renderer) std::abort();
     {
       frontend::SceneRenderer scenes(renderer, device->log(),
-                                     frontend::PictureFolders{device->assetsDir() / "pictures"},
+                                     frontend::PictureFolders{device->assetsDir() / "pictures", {}},
                                      std::filesystem::path(frontend::kDefaultFont), target->format->format);
       const frontend::CanvasTransform transform;
       auto frame = [&] {

@@ -38,7 +38,7 @@ struct FrontEndOptions {
   int height = 960;
   std::string title = "Quorvalle";
   std::filesystem::path font{kDefaultFont};
-  std::filesystem::path flags{kSystemFlagsDir};
+  std::filesystem::path flags;  // empty: the game's own, <assets>/pictures/flags
 };
 
 class DesktopFrontEnd {

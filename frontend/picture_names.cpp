@@ -26,7 +26,7 @@ PictureSource resolvePicture(std::string_view name, const PictureFolders& folder
     if (!letters) return {PictureSource::Kind::kNoFlag, {}};
     std::string lower(code);
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    auto path = folders.flags / (lower + ".png");
+    auto path = (folders.flags.empty() ? folders.pictures / "flags" : folders.flags) / (lower + ".png");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return {PictureSource::Kind::kNoFlag, {}};
     return {PictureSource::Kind::kFile, std::move(path)};

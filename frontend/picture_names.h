@@ -1,5 +1,5 @@
 // Where a picture named in a scene or by a script comes from. "flag:XX" is the flag of region code
-// XX from the system's flag collection (famfamfam-flag-png); any other name is
+// XX from the game's flags (<assets>/pictures/flags, drawn by tools/make_flags.sh); any other name is
 // <assets>/pictures/NAME.png. Names come from scene files and from game data (a player's region),
 // so only plain names resolve: nothing here can reach outside those two folders. Pure functions.
 #pragma once
@@ -9,12 +9,9 @@
 
 namespace quorvalle::frontend {
 
-// Where the flag collection's pictures are on Debian.
-inline constexpr std::string_view kSystemFlagsDir = "/usr/share/flags/countries/16x11";
-
 struct PictureFolders {
   std::filesystem::path pictures;  // <assets>/pictures
-  std::filesystem::path flags = kSystemFlagsDir;
+  std::filesystem::path flags;     // empty: <assets>/pictures/flags
 };
 
 struct PictureSource {

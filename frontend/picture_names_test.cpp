@@ -2,26 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/engine_fixture.h"
+
 namespace quorvalle::frontend {
 namespace {
 
 using Kind = PictureSource::Kind;
 
-TEST(PictureNames, FlagsComeFromTheCollectionAndOtherNamesFromTheAssets) {
-  const PictureFolders folders{"/game/assets/pictures"};
+TEST(PictureNames, FlagsComeFromTheGamesFlagsAndOtherNamesFromTheAssets) {
+  const auto pictures = engine::testing::testAssetsDir() / "pictures";  // its flags: au only
+  const PictureFolders folders{pictures, {}};
   struct Case {
     const char* name;
     Kind kind;
     const char* path;
   } cases[] = {
-      {"flag:AU", Kind::kFile, "/usr/share/flags/countries/16x11/au.png"},
-      {"flag:gb", Kind::kFile, "/usr/share/flags/countries/16x11/gb.png"},
-      {"flag:ZZ", Kind::kNoFlag, ""},    // a code the collection has no picture for
+      {"flag:AU", Kind::kFile, "flags/au.png"},
+      {"flag:au", Kind::kFile, "flags/au.png"},
+      {"flag:GB", Kind::kNoFlag, ""},    // a code the folder has no flag for
+      {"flag:ZZ", Kind::kNoFlag, ""},
       {"flag:", Kind::kNoFlag, ""},      // no code at all
       {"flag:AUS", Kind::kNoFlag, ""},   // not a two-letter code
       {"flag:../x", Kind::kNoFlag, ""},  // never a path
-      {"bluePlace", Kind::kFile, "/game/assets/pictures/bluePlace.png"},
-      {"coin_2-x", Kind::kFile, "/game/assets/pictures/coin_2-x.png"},
+      {"bluePlace", Kind::kFile, "bluePlace.png"},
+      {"coin_2-x", Kind::kFile, "coin_2-x.png"},
       {"../secret", Kind::kBadName, ""},
       {"a/b", Kind::kBadName, ""},
       {"", Kind::kBadName, ""},
@@ -30,7 +34,7 @@ TEST(PictureNames, FlagsComeFromTheCollectionAndOtherNamesFromTheAssets) {
     SCOPED_TRACE(c.name);
     const auto got = resolvePicture(c.name, folders);
     EXPECT_EQ(got.kind, c.kind);
-    EXPECT_EQ(got.path.string(), c.path);
+    EXPECT_EQ(got.path, *c.path ? pictures / c.path : std::filesystem::path());
   }
 }
 

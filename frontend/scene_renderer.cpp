@@ -551,10 +551,15 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   }
   SDL_SetTextureColorMod(p.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(p.texture, times(c.a, x.alpha));
-  const SDL_FRect dst = x.apply(r);
-  // A tiny picture (a flag is 16x11) blown up keeps crisp pixels rather than a blur.
+  SDL_FRect dst = x.apply(r);
   int tw = 0, th = 0;
   SDL_QueryTexture(p.texture, nullptr, nullptr, &tw, &th);
+  if (img.picture.starts_with("flag:") && tw > 0 && th > 0) {
+    // A flag keeps its own shape, as large as its box allows, in the box's middle.
+    const float k = std::min(dst.w / float(tw), dst.h / float(th));
+    dst = {dst.x + (dst.w - float(tw) * k) / 2, dst.y + (dst.h - float(th) * k) / 2, float(tw) * k, float(th) * k};
+  }
+  // A tiny picture blown up keeps crisp pixels rather than a blur.
   const bool blownUp = dst.w > 3.f * float(tw) && dst.h > 3.f * float(th);
   SDL_SetTextureScaleMode(p.texture, blownUp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   copy(p.texture, dst);

@@ -31,8 +31,9 @@ class Region {
   virtual std::filesystem::path flagPicture(std::string_view code) const = 0;
 };
 
-// Where Debian's famfamfam-flag-png puts its pictures; the flag folder when culture.flagFolder is unset.
-inline constexpr std::string_view kDebianFlagFolder = "/usr/share/flags/countries/16x11";
+// The game's own flag pictures, under its assets folder: the flag folder when culture.flagFolder
+// is unset.
+inline constexpr std::string_view kFlagFolder = "pictures/flags";
 
 // Region "ZZ" ("unknown region"), which has no flag, stands in when neither the locale nor the
 // fallback gives a code.

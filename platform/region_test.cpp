@@ -38,13 +38,14 @@ TEST(LocaleRegion, FindsFlagsByLowerCaseCode) {
   for (const char* none : {"gb", "US", "EN", "G", "", "../gb"}) EXPECT_EQ(region.flagPicture(none), "") << none;
 }
 
-TEST(LocaleRegion, UsesDebiansFlagPictures) {
-  const std::filesystem::path debianFlags = kDebianFlagFolder;
-  ASSERT_TRUE(std::filesystem::exists(debianFlags)) << "famfamfam-flag-png missing: run scripts/install-deps.sh";
+TEST(LocaleRegion, UsesTheGamesOwnFlagPictures) {
+  const std::filesystem::path flags = std::filesystem::path(QUORVALLE_SOURCE_DIR) / "assets" / kFlagFolder;
   RecordingLog log;
-  LocaleRegion region("en_AU", std::nullopt, debianFlags, log);
-  EXPECT_EQ(region.flagPicture(region.regionCode()), debianFlags / "au.png");
-  EXPECT_EQ(region.flagPicture("ZZ"), "");
+  LocaleRegion region("en_AU", std::nullopt, flags, log);
+  EXPECT_EQ(region.flagPicture(region.regionCode()), flags / "au.png");
+  EXPECT_EQ(region.flagPicture("GB"), flags / "gb.png");
+  EXPECT_EQ(region.flagPicture("ZZ"), "");  // the unknown region shows none
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The committed pictures against their sources and their users: every picture a scene or a round
 // script names is there, every PNG is readable, has see-through corners and the size its SVG
-// gives, and (when rsvg-convert is installed) the PNGs are what tools/make_pictures.sh draws now.
+// gives, and (when rsvg-convert is installed) the PNGs are what tools/make_pictures.sh draws now;
+// the flags are every region of their source, at the size they are drawn.
 #include <SDL_image.h>
 
 #include <gtest/gtest.h>
@@ -92,8 +93,8 @@ TEST(Pictures, EveryPictureTheGameNamesIsThere) {
     named.emplace(name, "the round scripts");
   for (const auto& [name, where] : named) {
     SCOPED_TRACE(name + " (" + where + ")");
-    if (name.rfind("flag:", 0) == 0) continue;  // flags come from the system's flag collection
-    const auto source = frontend::resolvePicture(name, {kPictures});
+    if (name.rfind("flag:", 0) == 0) continue;  // flags are the region's, under flags/ (below)
+    const auto source = frontend::resolvePicture(name, {kPictures, {}});
     ASSERT_EQ(source.kind, frontend::PictureSource::Kind::kFile);
     EXPECT_TRUE(fs::is_regular_file(source.path)) << source.path;
   }
@@ -124,6 +125,30 @@ TEST(Pictures, EachPngIsReadableHasClearCornersAndItsSourcesSize) {
   }
 }
 
+// A picture drawn again from its source against the committed one: a newer librsvg may smooth an
+// edge differently; a changed drawing differs by much more.
+void expectSameDrawing(const fs::path& drawnFile, const fs::path& committedFile) {
+  const Surface drawn = loadRgba(drawnFile);
+  const Surface committed = loadRgba(committedFile);
+  ASSERT_TRUE(drawn && committed);
+  ASSERT_EQ(drawn->w, committed->w);
+  ASSERT_EQ(drawn->h, committed->h);
+  long total = 0;
+  int worst = 0;
+  for (int y = 0; y < drawn->h; ++y) {
+    const auto* a = static_cast<const uint8_t*>(drawn->pixels) + y * drawn->pitch;
+    const auto* b = static_cast<const uint8_t*>(committed->pixels) + y * committed->pitch;
+    for (int i = 0; i < drawn->w * 4; ++i) {
+      const int d = std::abs(int(a[i]) - int(b[i]));
+      total += d;
+      worst = std::max(worst, d);
+    }
+  }
+  const double mean = double(total) / (double(drawn->w) * drawn->h * 4);
+  EXPECT_LT(mean, 0.5);
+  EXPECT_LE(worst, 64);
+}
+
 TEST(Pictures, CommittedPngsAreWhatTheSourcesDraw) {
   if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
@@ -133,26 +158,45 @@ TEST(Pictures, CommittedPngsAreWhatTheSourcesDraw) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   for (const auto& name : sourceNames()) {
     SCOPED_TRACE(name + ": edited without running tools/make_pictures.sh?");
-    const Surface drawn = loadRgba(out / (name + ".png"));
-    const Surface committed = loadRgba(kPictures / (name + ".png"));
-    ASSERT_TRUE(drawn && committed);
-    ASSERT_EQ(drawn->w, committed->w);
-    ASSERT_EQ(drawn->h, committed->h);
-    // A newer librsvg may smooth an edge differently; a changed drawing differs by much more.
-    long total = 0;
-    int worst = 0;
-    for (int y = 0; y < drawn->h; ++y) {
-      const auto* a = static_cast<const uint8_t*>(drawn->pixels) + y * drawn->pitch;
-      const auto* b = static_cast<const uint8_t*>(committed->pixels) + y * committed->pitch;
-      for (int i = 0; i < drawn->w * 4; ++i) {
-        const int d = std::abs(int(a[i]) - int(b[i]));
-        total += d;
-        worst = std::max(worst, d);
-      }
-    }
-    const double mean = double(total) / (double(drawn->w) * drawn->h * 4);
-    EXPECT_LT(mean, 0.5);
-    EXPECT_LE(worst, 64);
+    expectSameDrawing(out / (name + ".png"), kPictures / (name + ".png"));
+  }
+  fs::remove_all(out);
+}
+
+const fs::path kFlagSources = "/usr/share/iso-flags-svg/country-4x3";
+
+TEST(Pictures, TheFlagsAreEveryRegionOfTheirSourcesAtTheSizeTheyAreDrawn) {
+  std::set<std::string> codes;
+  for (const auto& e : fs::directory_iterator(kPictures / "flags")) {
+    const std::string code = e.path().stem().string();
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(e.path().extension(), ".png");
+    EXPECT_TRUE(std::regex_match(code, std::regex("[a-z][a-z]")));
+    const Surface s = loadRgba(e.path());
+    ASSERT_TRUE(s) << IMG_GetError();
+    // The largest a flag is drawn (the share offer's, 160x110 on the canvas), in its own shape.
+    EXPECT_EQ(s->w, 160);
+    EXPECT_EQ(s->h, 120);
+    codes.insert(code);
+  }
+  EXPECT_TRUE(codes.count("gb") && codes.count("au"));
+  EXPECT_FALSE(codes.count("zz")) << "the unknown region shows no flag";
+  if (!fs::is_directory(kFlagSources)) GTEST_SKIP() << "iso-flags-svg is not installed";
+  std::set<std::string> sources;
+  for (const auto& e : fs::directory_iterator(kFlagSources)) {
+    const std::string code = e.path().stem().string();
+    if (e.path().extension() == ".svg" && std::regex_match(code, std::regex("[a-z][a-z]")) && code != "zz")
+      sources.insert(code);
+  }
+  EXPECT_EQ(codes, sources);
+  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+  const fs::path out = fs::temp_directory_path() / ("quorvalle-flags-" + std::to_string(::getpid()));
+  const std::string cmd = "'" + (kRoot / "tools/make_flags.sh").string() + "' --out '" + out.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const auto& code : codes) {
+    SCOPED_TRACE(code + ": drawn without tools/make_flags.sh?");
+    expectSameDrawing(out / (code + ".png"), kPictures / "flags" / (code + ".png"));
   }
   fs::remove_all(out);
 }
