@@ -38,7 +38,9 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace quorvalle::frontend {
 
-inline constexpr std::string_view kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The game's face, Inter (Debian's fonts-inter): a sans-serif made for screens, with figures that
+// read at a glance; its bold (Inter-Bold.otf, beside it) for tiles, scores and titles.
+inline constexpr std::string_view kDefaultFont = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 
 class SceneRenderer {
  public:
