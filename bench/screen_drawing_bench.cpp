@@ -36,7 +36,14 @@ void drawScreen(benchmark::State& state, const char* scene) {
     o.assetsDir = app::defaultAssetsDir();
     o.time = *parseUtcTime("2026-04-08T12:00:00Z");
     o.region = "GB";
-    auto device = app::gameDeviceFactory()(o).device;
+    // The data folder is locked as a game's: it must be there first.
+    std::filesystem::create_directories(folder);
+    auto made = app::gameDeviceFactory()(o);
+    if (!made.device) {
+      std::cerr << "no device: " << made.error << "\n";
+      std::abort();
+    }
+    auto& device = made.device;
     if (!device->boot(scene)) std::abort();
     device->frame(1.0 / 60);
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
