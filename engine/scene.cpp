@@ -23,6 +23,37 @@ SceneObject* Scene::find(std::string_view name) const {
   return nullptr;
 }
 
+const std::string& Scene::phase() const {
+  static const std::string kNone;
+  for (size_t i = 0; i < phases_.size(); ++i)
+    if (phaseBit_ == (1u << i)) return phases_[i];
+  return kNone;
+}
+
+uint32_t Scene::phaseBitOf(std::string_view name) const {
+  for (size_t i = 0; i < phases_.size(); ++i)
+    if (phases_[i] == name) return 1u << i;
+  return 0;
+}
+
+bool Scene::setPhase(std::string_view name) {
+  const uint32_t bit = phaseBitOf(name);
+  assert(bit && "Scene::setPhase: the scene line names no such phase");
+  if (!bit) return false;
+  if (bit == phaseBit_) return true;
+  const uint32_t old = phaseBit_;
+  phaseBit_ = bit;
+  // Only objects that name phases change; each that comes into view is stamped as shown now.
+  for (auto& r : roots_)
+    forEachObject(*r, [&](SceneObject& o) {
+      if (o.phaseMask_ && o.active_ && !(o.phaseMask_ & old) && (o.phaseMask_ & bit))
+        o.shown_ = device_->nextShowStamp();
+    });
+  InputField* f = device_->focusedField();
+  if (f && &f->object().scene() == this && !f->object().activeInHierarchy()) device_->setFocus(nullptr);
+  return true;
+}
+
 std::vector<Script*> Scene::scripts() const {
   std::vector<Script*> out;
   for (auto& s : scripts_) out.push_back(s.get());
@@ -263,6 +294,7 @@ class Builder {
       o->setActive(active);
       a.text("tag", o->tag);
       a.flag("dialog", o->dialog);
+      if (auto* v = a.raw("phases")) phases(l, *v, *o);
 
       auto textAttrs = [&](Text& t, const char* textKey) {
         a.text(textKey, t.string);
@@ -344,7 +376,10 @@ class Builder {
           error(child, "a row template belongs directly under a list");
           continue;
         }
-        if (auto row = object(child, true)) {
+        ++inTemplate_;
+        auto row = object(child, true);
+        --inTemplate_;
+        if (row) {
           row->setActive(false);
           o->get<ListContainer>()->templates.push_back(std::move(row));
         }
@@ -353,6 +388,28 @@ class Builder {
       }
     }
     return o;
+  }
+
+  // `phases=a,b`: the scene's phases the object shows in.
+  void phases(const SceneLine& l, const std::string& value, SceneObject& o) {
+    if (inTemplate_) {
+      error(l, "a row template shows with its list; give the list its phases");
+      return;
+    }
+    if (scene_.phases().empty()) {
+      error(l, "phases= on an object of a scene whose scene line names no phases");
+      return;
+    }
+    uint32_t mask = 0;
+    std::stringstream ss(value);
+    std::string item;
+    while (std::getline(ss, item, ',')) {
+      const uint32_t bit = scene_.phaseBitOf(item);
+      if (!bit) error(l, "phase '" + item + "' is not one the scene line names");
+      mask |= bit;
+    }
+    if (value.empty()) error(l, "phases= names no phase");
+    o.setPhaseMask(mask);
   }
 
   void animator(const SceneLine& l, SceneObject& target) {
@@ -423,6 +480,7 @@ class Builder {
   const SceneFile& file_;
   const StyleSheet& styles_;
   std::set<std::string> seen_;
+  int inTemplate_ = 0;  // building a row template: its objects name no phases
 };
 
 }  // namespace
@@ -434,6 +492,15 @@ std::unique_ptr<Scene> buildScene(Device& device, const SceneFile& file) {
   {
     Builder::Attrs a(b, file.header);
     a.names("scripts", classNames);
+    // The scene's phases, one bit each; it starts in the first.
+    std::vector<std::string> phases;
+    a.names("phases", phases);
+    for (auto& p : phases) {
+      if (scene->phaseBitOf(p)) b.error(file.header, "phase '" + p + "' is named twice");
+      else if (scene->phases_.size() == 32) b.error(file.header, "a scene has at most 32 phases");
+      else scene->phases_.push_back(p);
+    }
+    if (!scene->phases_.empty()) scene->phaseBit_ = 1;
   }
   for (auto& line : file.header.children) {
     if (line.kind == "animator" || line.kind == "audio" || line.kind == "state" || line.kind == "row") {

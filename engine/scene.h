@@ -42,6 +42,23 @@ class Scene {
     return o ? o->get<T>() : nullptr;
   }
 
+  // The scene's phases, as its scene line names them (`phases=`), in order; the scene starts in
+  // the first. An object that names phases (`phases=` on its line, or on the include line of the
+  // fragment it heads) shows only while the scene is in one of them; inside them its own active
+  // state decides (SceneObject::activeSelf). Empty: the scene has no phases, every object shows
+  // by its own state. What the phases are called is the scene file's and its scripts' business.
+  const std::vector<std::string>& phases() const { return phases_; }
+  // The current phase's name; empty in a scene without phases.
+  const std::string& phase() const;
+  // Moves the scene to the phase `name`: the objects of the old phase go, those of the new one
+  // come, each stamped as shown now (as setActive(true) would); a focused field that goes loses
+  // the focus. Requires: `name` is one of phases() (asserts; false and nothing changed otherwise).
+  bool setPhase(std::string_view name);
+  // The current phase as a bit of SceneObject::phaseMask(); 0 in a scene without phases.
+  uint32_t phaseBit() const { return phaseBit_; }
+  // The bit of the phase `name`; 0 when the scene has no such phase.
+  uint32_t phaseBitOf(std::string_view name) const;
+
   // The first script of that class in this scene, or null.
   template <class T> T* script() const {
     for (auto& s : scripts_)
@@ -93,6 +110,8 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> retired_;
   bool shutDown_ = false;
   uint64_t shown_ = 0;
+  std::vector<std::string> phases_;
+  uint32_t phaseBit_ = 0;
 };
 
 // Builds a scene: objects from the file, scripts from the device's registry, then binds them.

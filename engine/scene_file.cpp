@@ -69,6 +69,8 @@ struct SourceLine {
   std::string file;    // for splitWords' messages
   std::string place;   // empty for the scene file's own lines
   size_t extraIndent = 0;  // the include line's indentation, for a fragment's lines
+  // A top line of a fragment: the phases its include line gives it (`phases=`), else null.
+  const std::string* includePhases = nullptr;
 };
 
 bool validFragmentName(std::string_view name) {
@@ -98,6 +100,7 @@ SceneFile parseSceneFile(std::string_view text, std::string path, const Fragment
   file.path = path;
   // The fragments' texts stay alive while their lines are parsed.
   std::vector<std::unique_ptr<SceneFragment>> included;
+  std::vector<std::unique_ptr<std::string>> includePhases;
   std::vector<SourceLine> source;
   int lineNo = 0;
   for (std::string_view raw : splitLines(text)) {
@@ -109,13 +112,21 @@ SceneFile parseSceneFile(std::string_view text, std::string path, const Fragment
       source.push_back({raw, lineNo, path, {}, 0});
       continue;
     }
-    // `include common/NAME`: the fragment's lines stand here, indented as this line is.
-    std::string_view target = rest.substr(std::min<size_t>(rest.size(), 8));
-    while (!target.empty() && target.back() == ' ') target.remove_suffix(1);
-    if (!target.starts_with("common/") || !validFragmentName(target.substr(7)))
+    // `include common/NAME [phases=a,b]`: the fragment's lines stand here, indented as this line
+    // is; its top objects show in the phases named.
+    const std::vector<std::string> words = splitWords(rest, path, lineNo);
+    const std::string target = words.size() > 1 ? words[1] : std::string();
+    if (!target.starts_with("common/") || !validFragmentName(std::string_view(target).substr(7)))
       fail(path, lineNo, "include names a shared fragment as common/NAME (lower-case letters, digits, _), not '" +
-                             std::string(target) + "'");
-    const std::string name(target.substr(7));
+                             target + "'");
+    const std::string* phases = nullptr;
+    for (size_t w = 2; w < words.size(); ++w) {
+      if (!words[w].starts_with("phases=") || phases)
+        fail(path, lineNo, "an include line takes one phases=NAME,NAME and nothing else, not '" + words[w] + "'");
+      includePhases.push_back(std::make_unique<std::string>(words[w].substr(7)));
+      phases = includePhases.back().get();
+    }
+    const std::string name = target.substr(7);
     std::optional<SceneFragment> fragment = fragments ? fragments(name) : std::nullopt;
     if (!fragment) fail(path, lineNo, "there is no shared fragment named '" + name + "'");
     included.push_back(std::make_unique<SceneFragment>(std::move(*fragment)));
@@ -130,7 +141,8 @@ SceneFile parseSceneFile(std::string_view text, std::string path, const Fragment
         failAt(f.path + ":" + std::to_string(fragmentLine) + at, "a fragment includes no other fragment");
       if (fraw.substr(findent).starts_with("scene ") && findent == 0)
         failAt(f.path + ":" + std::to_string(fragmentLine) + at, "a fragment has no 'scene' line");
-      source.push_back({fraw, fragmentLine, f.path, f.path + ":" + std::to_string(fragmentLine) + at, indent});
+      source.push_back({fraw, fragmentLine, f.path, f.path + ":" + std::to_string(fragmentLine) + at, indent,
+                        findent == 0 ? phases : nullptr});
     }
   }
 
@@ -174,6 +186,11 @@ SceneFile parseSceneFile(std::string_view text, std::string path, const Fragment
       auto key = tokens[t].substr(0, eq);
       if (entry.attributes.count(key)) failHere("attribute '" + key + "' given twice");
       entry.attributes[key] = tokens[t].substr(eq + 1);
+    }
+    if (src.includePhases && entry.kind != "animator" && entry.kind != "audio" && entry.kind != "state") {
+      if (entry.attributes.count("phases"))
+        failHere("this fragment's top object names its own phases; its include line gives them");
+      entry.attributes["phases"] = *src.includePhases;
     }
     const int level = int(indent / 2);
     if (!haveHeader) {

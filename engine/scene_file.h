@@ -16,7 +16,8 @@
 // without a `scene` line, assets/scenes/common/NAME.fragment) where it stands, indented as the
 // include line is; a fragment includes no other. NAME is lower-case letters, digits and _, so an
 // include never names a path of its own. Messages about a fragment's line give its place and the
-// include line's.
+// include line's. `include common/NAME phases=a,b` gives the fragment's top objects those phases
+// (see Scene::phases), as if each of their lines said `phases=a,b`.
 // Values are bare words or "quoted text" with \" \\ \n escapes. This file only parses; what the
 // attributes mean is checked when the scene is built (scene.cpp), with the line number.
 #pragma once

@@ -56,6 +56,7 @@ std::optional<SceneFragment> testFragment(std::string_view name) {
   if (name == "broken") return SceneFragment{"panel b\n  text t loose\n", "common/broken.fragment"};
   if (name == "nested") return SceneFragment{"panel n\ninclude common/notice\n", "common/nested.fragment"};
   if (name == "opened") return SceneFragment{"panel o text=\"open\n", "common/opened.fragment"};
+  if (name == "phased") return SceneFragment{"panel p phases=a\n", "common/phased.fragment"};
   return std::nullopt;
 }
 
@@ -80,6 +81,20 @@ TEST(SceneFile, AnIncludedFragmentStandsWhereItIsIncludedAtItsIndentation) {
   EXPECT_EQ(f.header.children[1].name, "notice");
 }
 
+TEST(SceneFile, AnIncludeLinesPhasesGoToTheFragmentsTopObjectsOnly) {
+  const auto f = parseSceneFile(
+      "scene s phases=a,b\n"
+      "panel root\n"
+      "  include common/notice phases=b\n"
+      "include common/notice\n",
+      "s.scene", testFragment);
+  const auto& notice = f.header.children[0].children.at(0);
+  EXPECT_EQ(notice.attributes.at("phases"), "b");
+  EXPECT_FALSE(notice.children.at(0).attributes.count("phases"));  // its child shows with it
+  EXPECT_FALSE(f.header.children[0].attributes.count("phases"));   // the line above is not the fragment's
+  EXPECT_FALSE(f.header.children.at(1).attributes.count("phases"));  // the next include gives none
+}
+
 TEST(SceneFile, IncludesNameOnlySharedFragmentsAndTheirMistakesNameBothFiles) {
   struct Case {
     const char* line;
@@ -96,6 +111,9 @@ TEST(SceneFile, IncludesNameOnlySharedFragmentsAndTheirMistakesNameBothFiles) {
       {"include common/nested", "common/nested.fragment:2 (included at s.scene:2): a fragment includes no other fragment"},
       {"include common/opened", "common/opened.fragment:1: a quoted value is not closed (included at s.scene:2)"},
       {"  include common/notice", "common/notice.fragment:2 (included at s.scene:2): indented more than one step"},
+      {"include common/notice active=false", "s.scene:2: an include line takes one phases=NAME,NAME and nothing else"},
+      {"include common/notice phases=a phases=b", "s.scene:2: an include line takes one phases="},
+      {"include common/phased phases=b", "common/phased.fragment:1 (included at s.scene:2): this fragment's top object names its own phases"},
   };
   for (const auto& c : cases) {
     try {

@@ -268,14 +268,17 @@ SceneObject::~SceneObject() {
   if (audio_) scene_->device().audio().forget(*audio_);
 }
 
+bool SceneObject::inPhase() const { return phaseMask_ == 0 || (phaseMask_ & scene_->phaseBit()) != 0; }
+
 bool SceneObject::activeInHierarchy() const {
   for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
+    if (!o->activeSelf()) return false;
   return true;
 }
 
 void SceneObject::setActive(bool on) {
-  if (on && !active_) shown_ = scene_->device().nextShowStamp();
+  // Shown outside its phase, it is stamped when its phase comes (Scene::setPhase).
+  if (on && !active_ && inPhase()) shown_ = scene_->device().nextShowStamp();
   if (on != active_ && parent_ && parent_->list_) parent_->list_->relayout();  // a row shown or hidden
   active_ = on;
   if (!on) {
@@ -322,6 +325,7 @@ std::unique_ptr<SceneObject> SceneObject::clone() const {
   copy->style = style;
   copy->dialog = dialog;
   copy->active_ = active_;
+  copy->phaseMask_ = phaseMask_;
   auto copyComponent = [&]<class T>(const std::unique_ptr<T>& from, auto&& assign) {
     if (from) assign(*from, copy->add<T>());
   };

@@ -8,6 +8,7 @@
 // carries Button + Image (its picture) + Text (its label).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -255,9 +256,20 @@ class SceneObject {
   // setActive(true) shows an object that was hidden (0: active since it was built).
   uint64_t shownStamp() const { return shown_; }
 
-  bool activeSelf() const { return active_; }
+  // Shown as far as the object itself decides: its own active state, and its scene's phase when
+  // the object names the phases it shows in. An object outside the current phase is hidden
+  // whatever its own state; inside it, its own state decides, so a script may still show or hide
+  // it there, and that state is kept for the next time the phase comes round.
+  bool activeSelf() const { return active_ && inPhase(); }
   bool activeInHierarchy() const;
+  // Its own state only (the scene file's `active`, then setActive), whatever the phase.
+  bool ownActive() const { return active_; }
   void setActive(bool on);
+  // The phases of its scene the object shows in: one bit per phase, in the order the scene line
+  // lists them (Scene::phases()); 0 shows it in every phase.
+  uint32_t phaseMask() const { return phaseMask_; }
+  void setPhaseMask(uint32_t mask) { phaseMask_ = mask; }
+  bool inPhase() const;
   // Shows the object and stamps it as shown now, also when it was shown already: a dialog asked
   // for again comes above every other dialog on screen.
   void bringToFront();
@@ -279,10 +291,12 @@ class SceneObject {
 
  private:
   friend class ListContainer;
+  friend class Scene;
   Scene* scene_;
   ObjectKind kind_;
   std::string name_;
   bool active_ = true;
+  uint32_t phaseMask_ = 0;
   uint64_t shown_ = 0;
   SceneObject* parent_ = nullptr;
   size_t indexInParent_ = 0;  // set by the parent list's layout

@@ -183,6 +183,93 @@ TEST(InputField, LimitCountsCharactersBackspaceRemovesWholeCharactersAndSubmitRu
   EXPECT_EQ(p.device->focusedField(), nullptr);
 }
 
+// A scene in phases: `board` in running only, `result` in results (hidden by its own state at
+// first), `both` in both, `always` in every phase.
+constexpr const char* kPhasedScene =
+    "scene phased phases=choosing,running,results\n"
+    "panel board rect=0,0,100,100 phases=running\n"
+    "  input field rect=0,0,50,50\n"
+    "  image clock rect=0,50,50,50\n"
+    "    animator default=spin\n"
+    "      state spin length=10\n"
+    "panel result rect=0,0,100,100 dialog=true active=false phases=results\n"
+    "text both rect=0,0,10,10 phases=running,results\n"
+    "text always rect=0,0,10,10\n";
+
+TEST(ScenePhases, AnObjectShowsInItsPhasesWhereItsOwnStateDecides) {
+  ProbeDevice p;
+  auto scene = buildScene(*p.device, parseSceneFile(kPhasedScene, "phased.scene"));
+  EXPECT_THAT(scene->phases(), ::testing::ElementsAre("choosing", "running", "results"));
+  auto shown = [&](const char* name) { return scene->find(name)->activeInHierarchy(); };
+  struct Case {
+    const char* phase;
+    bool board, field, result, both, always;
+  } cases[] = {
+      {"choosing", false, false, false, false, true},  // the scene starts in its first phase
+      {"running", true, true, false, true, true},
+      {"results", false, false, false, true, true},  // result is in its phase, but hidden by its own state
+      {"choosing", false, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(scene->setPhase(c.phase));
+    EXPECT_EQ(scene->phase(), c.phase);
+    EXPECT_EQ(shown("board"), c.board) << c.phase;
+    EXPECT_EQ(shown("field"), c.field) << c.phase;  // a child shows with its phased parent
+    EXPECT_EQ(shown("result"), c.result) << c.phase;
+    EXPECT_EQ(shown("both"), c.both) << c.phase;
+    EXPECT_EQ(shown("always"), c.always) << c.phase;
+  }
+
+  // Shown by a script outside its phase, the result waits for it; inside it, a script hides it.
+  SceneObject& result = *scene->find("result");
+  result.setActive(true);
+  EXPECT_FALSE(result.activeSelf());
+  EXPECT_TRUE(result.ownActive());
+  const uint64_t before = result.shownStamp();
+  scene->setPhase("results");
+  EXPECT_TRUE(result.activeSelf());
+  EXPECT_GT(result.shownStamp(), before);  // a dialog coming with its phase lies on top
+  result.setActive(false);
+  EXPECT_FALSE(result.activeSelf());
+  scene->setPhase("running");
+  scene->setPhase("results");
+  EXPECT_FALSE(result.activeSelf());  // its own state is kept from one time of its phase to the next
+
+  // Out of its phase the clock stands still, and a focused field loses its focus.
+  scene->setPhase("running");
+  auto* clock = scene->find("clock")->get<Animator>();
+  clock->advance(1);
+  scene->find("field")->get<InputField>()->focus();
+  ASSERT_NE(p.device->focusedField(), nullptr);
+  scene->setPhase("choosing");
+  EXPECT_EQ(p.device->focusedField(), nullptr);
+  clock->advance(1);
+  EXPECT_FLOAT_EQ(clock->stateTime(), 1);
+}
+
+TEST(ScenePhases, PhaseNamesAreCheckedWhenTheSceneLoads) {
+  ProbeDevice p;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"scene s\ntext t rect=0,0,1,1 phases=running\n", "s.scene:2: phases= on an object of a scene whose scene line names no phases"},
+      {"scene s phases=a,b\ntext t rect=0,0,1,1 phases=a,c\n", "s.scene:2: phase 'c' is not one the scene line names"},
+      {"scene s phases=a,b\ntext t rect=0,0,1,1 phases=\n", "s.scene:2: phases= names no phase"},
+      {"scene s phases=a,a\n", "s.scene:1: phase 'a' is named twice"},
+      {"scene s phases=a\nlist l rect=0,0,1,1\n  row r rect=0,0,1,1\n    text t rect=0,0,1,1 phases=a\n",
+       "s.scene:4: a row template shows with its list"},
+  };
+  for (const auto& c : cases) {
+    try {
+      buildScene(*p.device, parseSceneFile(c.text, "s.scene"));
+      ADD_FAILURE() << "built: " << c.text;
+    } catch (const SceneError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message)) << c.text;
+    }
+  }
+}
+
 TEST(AudioSource, CommandsReachTheDeviceSink) {
   ProbeDevice p;
   p.driver->frames(1);

@@ -105,7 +105,7 @@ engine::Task ResultShare::takeScreenshot() {
   // The notices would cover the result in the picture; they come back as they were.
   engine::SceneObject* badge = notices_->badgeNotice();
   engine::SceneObject* level = &levels_->panel();
-  const bool badgeShown = badge->activeSelf(), levelShown = level->activeSelf();
+  const bool badgeShown = badge->ownActive(), levelShown = level->ownActive();
   badge->setActive(false);
   level->setActive(false);
   co_await engine::WaitSeconds{kCaptureDelaySeconds};

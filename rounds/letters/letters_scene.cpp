@@ -14,6 +14,7 @@
 #include "rounds/common/round_rules.h"
 #include "rounds/letters/daily_letters.h"
 #include "rounds/common/round_board.h"
+#include "rounds/common/round_phases.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
@@ -67,7 +68,6 @@ void LettersScene::bind(engine::Binder& b) {
   scores_.bind(b, "playerWord", "deviceWord", "percentagePanel");
   level_ = &b.text("level");
   showLetters_ = &b.object("showLetters");
-  hideLetters_ = &b.object("hideLetters");
   bestWordObject_ = &b.text("bestWordObject");
   coinsAlert_ = &b.object("coinsAlert");
   returningCoins_ = &b.object("returningCoins");
@@ -275,6 +275,7 @@ void LettersScene::prepareBoard() {
   board_.prepare();
   show(&scores_.yourAnswer().object(), false);
   scores_.stopPulse();
+  scene().setPhase(rounds::phase::kRevealing);
 }
 
 void LettersScene::putLetters(std::string letters) {
@@ -321,7 +322,8 @@ void LettersScene::startGame() {
   auto& s = state();
   if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("letterspicked");
   if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), mode())) show(entryPanel_.hint(), true);
-  entryPanel_.showRoundButtons(true);
+  scene().setPhase(rounds::phase::kRunning);
+  entryPanel_.showLogButton(true);
   rewards_.showBalance();
   board_.goLive();
   gameStarted_ = clock_.start(s);
@@ -427,25 +429,21 @@ void LettersScene::exitDefinition() {
 }
 
 void LettersScene::showTheLetters() {
+  scene().setPhase(rounds::phase::kReviewing);
   show(showLetters_, false);
-  show(hideLetters_, true);
-  definitions_.showBest(true);
   postButton_.hide();
   show(notices_.badgeNotice(), false);
   definitions_.close();
   board_.showLetters();
   bestWord_ = bestWordAfterRound(searchResult_, result_.deviceWord());
   bestWordObject_->string = bestWordLabel(bestWord_);
-  show(&bestWordObject_->object(), true);
   results_.hideForReview(state().comboMatch);
 }
 
 void LettersScene::hideTheLetters() {
+  scene().setPhase(rounds::phase::kResults);
   show(showLetters_, true);
-  show(hideLetters_, false);
-  definitions_.showBest(false);
   if (postButtonOffered(mode(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
-  show(&bestWordObject_->object(), false);
   board_.showPlace(false);
   rewards_.showBalance();
   results_.showAfterReview(state().comboMatch);
@@ -458,7 +456,7 @@ void LettersScene::submitClicked() {
   const bool timeIsUp = gameStarted_ && !clockRunning(process().timeCounter);
   clock_.timer().string = s.timerText.value_or("30");
   clock_.stop();
-  entryPanel_.showRoundButtons(false);
+  entryPanel_.showLogButton(false);
   gameStarted_ = false;
   show(&clock_.timer().object(), false);
   // The clock at 0 ends the search at its next test; the search is joined before its results are
@@ -472,9 +470,11 @@ void LettersScene::submitClicked() {
   if (entryPanel_.count() > 0 && !board_.chosen()) {
     // Words were logged: the player picks one of them, the word still typed included.
     logword();
+    scene().setPhase(rounds::phase::kPicking);
     entryPanel_.offerChoice(timeIsUp);
     return;
   }
+  scene().setPhase(rounds::phase::kResults);
   board_.tiles().showAnswers(false);
   if (!s.playingMultiplayer()) {
     show(results_.playAgain, true);
@@ -508,7 +508,6 @@ void LettersScene::playAgainClicked() {
   hintHasBeenClicked_ = false;
   show(notices_.badgeNotice(), false);
   definitions_.close();
-  show(&bestWordObject_->object(), false);
   hintedWord_.clear();
   selectedLetters_.clear();
   searchResult_ = {};
@@ -520,8 +519,8 @@ void LettersScene::playAgainClicked() {
   show(&level_->object(), true);
   process().pools = LetterPools(PoolOrder::mixed);
   process().timeCounter = double(s.timeLimit);
+  scene().setPhase(rounds::phase::kChoosing);
   show(showLetters_, false);
-  show(hideLetters_, false);
   results_.showDuringChoice(s.comboMatch);
   choice_.showChoice(!s.playingMultiplayer());
   scores_.show(false);

@@ -162,7 +162,6 @@ class LettersScene final : public engine::Script {
   // ---- Scene objects ----
   engine::Text* level_ = nullptr;
   engine::SceneObject* showLetters_ = nullptr;
-  engine::SceneObject* hideLetters_ = nullptr;
   engine::Text* bestWordObject_ = nullptr;
   engine::SceneObject* coinsAlert_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;

@@ -6,7 +6,6 @@
 namespace quorvalle::letters {
 
 void WordDefinitions::bind(engine::Binder& b) {
-  best_ = &b.object("bestDefinition");
   device_ = &b.object("deviceDefinition");
   yours_ = &b.object("yourDefinition");
   alert_ = &b.object("definitionAlert");
@@ -29,10 +28,9 @@ void WordDefinitions::showNotice(std::string text) {
 void WordDefinitions::close() { alert_->setActive(false); }
 void WordDefinitions::showYours(bool on) { yours_->setActive(on); }
 void WordDefinitions::showDevices(bool on) { device_->setActive(on); }
-void WordDefinitions::showBest(bool on) { best_->setActive(on); }
 
 void WordDefinitions::hideAll() {
-  for (auto* o : {yours_, device_, best_, alert_}) o->setActive(false);
+  for (auto* o : {yours_, device_, alert_}) o->setActive(false);
 }
 
 }  // namespace quorvalle::letters

@@ -1,6 +1,7 @@
-// WordDefinitions: after a letters round, the definition buttons beside your word, the device's
-// and the best word (`yourDefinition`, `deviceDefinition`, `bestDefinition`), and the alert that
-// shows a definition (`definitionAlert` with `definitionText`). Owned by the letters scene, bound
+// WordDefinitions: after a letters round, the definition buttons beside your word and the
+// device's (`yourDefinition`, `deviceDefinition`; the best word's, `bestDefinition`, shows with
+// the review of the tiles), and the alert that shows a definition (`definitionAlert` with
+// `definitionText`). Owned by the letters scene, bound
 // from its bind(); main thread only.
 #pragma once
 
@@ -23,12 +24,10 @@ class WordDefinitions {
   void showNotice(std::string text);
   void showYours(bool on);
   void showDevices(bool on);
-  void showBest(bool on);
   // The buttons and the alert hidden, for the next round.
   void hideAll();
 
  private:
-  engine::SceneObject* best_ = nullptr;
   engine::SceneObject* device_ = nullptr;
   engine::SceneObject* yours_ = nullptr;
   engine::SceneObject* alert_ = nullptr;

@@ -23,7 +23,6 @@ void WordEntryPanel::bind(engine::Binder& b) {
   logWordButton_ = &b.object("logWordButton");
   pleaseSelectWord_ = &b.text("pleaseSelectWord");
   hint_ = &b.object("hint");
-  shuffle_ = &b.object("shuffleButton");
 }
 
 bool WordEntryPanel::log(const std::string& word) {
@@ -38,7 +37,6 @@ bool WordEntryPanel::log(const std::string& word) {
 std::optional<std::string> WordEntryPanel::select(engine::Button& pressed) {
   const auto i = tagIndex(pressed.object(), logged_.count());
   if (!i) return std::nullopt;
-  show(pleaseSelectWord_, false);
   std::string word = logged_.word(*i);
   show(loggedWords_, false);
   for (auto* b : buttons_) {
@@ -52,7 +50,6 @@ std::optional<std::string> WordEntryPanel::select(engine::Button& pressed) {
 void WordEntryPanel::offerChoice(bool timeIsUp) {
   show(loggedWords_, true);
   pleaseSelectWord_->string = timeIsUp ? kTimeIsUpPick : kPick;
-  show(pleaseSelectWord_, true);
   for (int i = 0; i < logged_.count(); ++i) setPressable(buttons_[size_t(i)], true);
 }
 
@@ -62,13 +59,9 @@ void WordEntryPanel::reset() {
     setLabel(b, "");
   }
   show(loggedWords_, false);
-  show(pleaseSelectWord_, false);
   logged_.clear();
 }
 
-void WordEntryPanel::showRoundButtons(bool on) {
-  show(shuffle_, on);
-  show(logWordButton_, on);
-}
+void WordEntryPanel::showLogButton(bool on) { show(logWordButton_, on); }
 
 }  // namespace quorvalle::letters

@@ -1,7 +1,7 @@
 // WordEntryPanel: the letters round's buttons beside the tiles while a word is built — the words
-// logged so far (`loggedWordN` under `loggedWords`, with `logWordButton` and, at the end of a
-// round with logged words, `pleaseSelectWord`), and the `hint` and `shuffleButton` the round
-// offers. The log's rules are LoggedWords (word_entry.h); paying for a hint or a shuffle stays
+// logged so far (`loggedWordN` under `loggedWords`, with `logWordButton`; at the end of a round
+// with logged words the scene's picking phase shows `pleaseSelectWord`), and the `hint` the round
+// offers (its `shuffleButton` shows while the round runs). The log's rules are LoggedWords (word_entry.h); paying for a hint or a shuffle stays
 // with the scene. Owned by the letters scene, bound from its bind(); main thread only.
 #pragma once
 
@@ -32,8 +32,8 @@ class WordEntryPanel {
   void forget() { logged_.clear(); }
   // The log, its buttons and its prompt back to their empty, hidden start.
   void reset();
-  // The shuffle and log buttons of a running round.
-  void showRoundButtons(bool on);
+  // The log button of a running round.
+  void showLogButton(bool on);
 
   engine::SceneObject* hint() const { return hint_; }
 
@@ -44,7 +44,6 @@ class WordEntryPanel {
   engine::SceneObject* logWordButton_ = nullptr;
   engine::Text* pleaseSelectWord_ = nullptr;
   engine::SceneObject* hint_ = nullptr;
-  engine::SceneObject* shuffle_ = nullptr;
 };
 
 }  // namespace quorvalle::letters
