@@ -6,7 +6,7 @@
 
 namespace quorvalle::rounds {
 
-void ChoicePanel::bind(engine::Binder& b, std::initializer_list<std::string_view> presets, std::string_view pickA,
+void ChoicePanel::bind(engine::Binder& b, const std::vector<std::string_view>& presets, std::string_view pickA,
                        std::string_view pickB) {
   for (std::string_view name : presets) presets_.push_back(&b.object(name));
   pickMyOwn_ = &b.object("pickMyOwnButton");

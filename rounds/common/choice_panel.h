@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +22,7 @@ class ChoicePanel {
  public:
   // `presets`: the preset buttons' names; `pickA`, `pickB`: the two pick buttons (vowel and
   // consonant, large and small).
-  void bind(engine::Binder& b, std::initializer_list<std::string_view> presets, std::string_view pickA,
+  void bind(engine::Binder& b, const std::vector<std::string_view>& presets, std::string_view pickA,
             std::string_view pickB);
 
   // The choice at a round's start: the presets, and pick my own where it is offered (`ownOffered`:

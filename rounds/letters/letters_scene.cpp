@@ -1,13 +1,11 @@
 #include "rounds/letters/letters_scene.h"
 
 #include "core/coins.h"
-#include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
 #include "words/word_lists.h"
 #include "engine/device.h"
 #include "engine/scene.h"
-#include "platform/analytics.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/randomize_text.h"
@@ -40,79 +38,54 @@ using namespace rounds::board;
 
 }  // namespace
 
-LettersScene::LettersScene() = default;
+LettersScene::LettersScene()
+    : ChoiceRoundScene({.game = Game::letters,
+                        .scene = "letters",
+                        .presets = {"threesix", "fourfive", "fivefour"},
+                        .pickA = "vowelButton",
+                        .pickB = "consonantButton",
+                        .yourAnswer = "playerWord",
+                        .deviceAnswer = "deviceWord",
+                        .percentagePanel = "percentagePanel",
+                        .instructionPages = {},
+                        .rewards = {.needSentence = kNeedSentence, .checkLevels = {}},
+                        .links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
+                                  {"goToTips", &Config::Pages::playingTips}},
+                        .exchange = {.game = Game::letters,
+                                     .answer = rounds::ReceivedAnswer::word,
+                                     .opponentAnswer = "deviceWord",
+                                     .awaitedAnswer = "waiting...",
+                                     .playerTwoWaits = "Waiting for Player 1 to pick letter selection...",
+                                     .playerOneNotice = "player 2 is waiting......",
+                                     .lobbyAfterNextRound = true},
+                        .reviewButton = "showLetters",
+                        .reviewHandler = "showTheLetters",
+                        .pickedEvent = "letterspicked"}) {}
 
 // The search thread is joined before the scene's fields go (WordSearch's destructor stops it).
 LettersScene::~LettersScene() = default;
-
-core::SharedState& LettersScene::state() const { return device().get<core::SharedState>(); }
 
 LettersProcessState& LettersScene::process() {
   if (auto* p = device().find<LettersProcessState>()) return *p;
   return device().provide(std::make_unique<LettersProcessState>());
 }
 
-core::PlayMode LettersScene::mode() const { return state().forRound(Game::letters); }
-
 bool LettersScene::dailyMode() const { return mode().dailyChallenge().has_value(); }
-bool LettersScene::postedOrDaily() const { return mode().postedGameOrDailyChallenge(); }
 
 // ---- Binding ----
 
 void LettersScene::bind(engine::Binder& b) {
   board_.bind(b);
-  clock_.bind(b);
-  choice_.bind(b, {"threesix", "fourfive", "fivefour"}, "vowelButton", "consonantButton");
   entryPanel_.bind(b);
   definitions_.bind(b);
-  scores_.bind(b, "playerWord", "deviceWord", "percentagePanel");
-  level_ = &b.text("level");
-  showLetters_ = &b.object("showLetters");
   bestWordObject_ = &b.text("bestWordObject");
-  coinsAlert_ = &b.object("coinsAlert");
-  returningCoins_ = &b.object("returningCoins");
-  instructions_.bind(b);
-  sounds_ = &b.audio("sounds");
-
-  posts_ = b.service<community::RoundPosts>("the round posts");
-  if (!posts_) return;  // the load fails naming the missing service; nothing below may use it
-  notices_.bind(b);
-  rewards_.bind(*this, b, {.needSentence = kNeedSentence, .checkLevels = [this] { result_.checkLevels(); }});
-  results_.bind(*this, b, {.game = Game::letters, .scene = "letters", .playAgain = [this] { playAgainClicked(); }});
-  levels_.bind(*this, b, rounds::levelTable(Game::letters), notices_, scores_.yourScore(), scores_.deviceScore(),
-               scores_.percentageText(),
-               [this](const char* clip) { playSound(clip); });
-  postButton_.bind(*this, b, *posts_, rounds::postButtonSettings(Game::letters));
-  controls_.bind(*this, b, notices_, clock_,
-                 {.links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
-                            {"goToTips", &Config::Pages::playingTips}}});
-  notices_.offerRatingFirst([this] { return controls_.offerRating(); });
-  share_.bind(
-      *this, b, notices_, levels_, results_,
-      rounds::resultShareSettings(
-          Game::letters, [this] { showTheLetters(); }, [this] { hideTheLetters(); }));
+  if (!bindShared(b)) return;  // the load fails naming the missing service; nothing below may use it
   challenge_.bind(*this, b, *posts_, {rewards_, scores_, definitions_});
   result_.bind(*this, *posts_,
-               {scores_, levels_, notices_, rewards_, results_, definitions_, *showLetters_, share_,
+               {scores_, levels_, notices_, rewards_, results_, definitions_, *reviewButton_, share_,
                 challenge_, exchange_});
-  exchange_.bind(*this, b, results_, notices_,
-                 {.game = Game::letters,
-                  .answer = rounds::ReceivedAnswer::word,
-                  .opponentAnswer = "deviceWord",
-                  .awaitedAnswer = "waiting...",
-                  .playerTwoWaits = "Waiting for Player 1 to pick letter selection...",
-                  .playerOneNotice = "player 2 is waiting......",
-                  .lobbyAfterNextRound = true},
-                 {.startFrom = [this](const rounds::LiveSelection& sel) { return startFrom(sel); },
-                  .playAgain = [this] { playAgainClicked(); },
-                  .nextRound = [this] { results_.nextRoundClicked(); },
-                  .menu = [this] { results_.menuClicked(); },
-                  .answerShown = {},
-                  .roundLetters = [this] { return selectedLetters_; },
-                  .playSound = [this](const char* clip) { playSound(clip); }});
 
   b.handler("letterSelectionClicked", [this](engine::Button& p) { letterSelectionClicked(p); });
-  b.handler("pickMyOwn", [this] { pickMyOwn(); });
   b.handler("vowelSelected", [this] { vowelSelected(); });
   b.handler("consonantSelected", [this] { consonantSelected(); });
   rounds::bindRoundHandlers(b, *this);
@@ -122,8 +95,6 @@ void LettersScene::bind(engine::Binder& b) {
   b.handler("hintClicked", [this] { hintClicked(); });
   b.handler("getDefinition", [this](engine::Button& p) { getDefinition(p); });
   b.handler("exitDefinition", [this] { exitDefinition(); });
-  b.handler("showTheLetters", [this] { showTheLetters(); });
-  b.handler("hideTheLetters", [this] { hideTheLetters(); });
 }
 
 // ---- Lifecycle ----
@@ -142,20 +113,12 @@ void LettersScene::awake() {
 
 void LettersScene::start() {
   auto& s = state();
-  namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer()) rounds::openLiveRound(choice_, results_, exchange_);
-  clock_.timer().string = s.timerText.value_or("30");
-  rewards_.welcomeBack(*returningCoins_);
-  levels_.repairHallOfFame();
-  controls_.showSwitches();
-  device().screen().multiTouchEnabled = false;
+  arrive();
   board_.refresh();
   instructions_.setText(s.comboMatch && s.comboRound == 0 ? kComboInstructions : kInstructions);
-  level_->string = "Level " + std::to_string(s.letterLevel);
   if (s.comboMatch) {
     show(results_.menu, false);
     show(results_.exitCombo, true);
-    level_->string = "Round " + std::to_string(s.comboRound + 1);
     if (s.comboRound > 0) instructions_.fold();
   }
   rewards_.showBalance();
@@ -172,22 +135,12 @@ void LettersScene::start() {
 
 void LettersScene::update(float dt) {
   auto& s = state();
-  // Both coin count-ups (a reward's, and the scene's own: the returning player's or a streak's),
-  // then the balance.
-  rewards_.update();
-  rewards_.showBalance();
-  exchange_.update();
-  if (!gameStarted_) return;
+  if (!updateShared()) return;
   if (hintOfferedDuringRound(int(search_->results().bestWordSoFar().size()), mode(), hintHasBeenClicked_))
     show(entryPanel_.hint(), true);
   auto& timeCounter = process().timeCounter;
   timeCounter = clock_.tick(s, timeCounter, dt);
   if (!clockRunning(timeCounter)) submitClicked();
-}
-
-void LettersScene::onApplicationQuit() {
-  // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
 void LettersScene::onDisable() {
@@ -243,9 +196,7 @@ void LettersScene::letterSelectionClicked(engine::Button& pressed) {
 
 void LettersScene::pickMyOwn() {
   pick_.emplace();
-  choice_.startPicking();
-  instructions_.fold();
-  instructions_.showImage(false);
+  startPicking();
   board_.showPlace(true);
   board_.tiles().blankTiles();
 }
@@ -268,14 +219,10 @@ void LettersScene::pickLetter(bool vowel) {
 }
 
 void LettersScene::prepareBoard() {
-  choice_.hide();
-  instructions_.hide();
   for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo}) show(o, false);
-  instructions_.showImage(true);
   board_.prepare();
   show(&scores_.yourAnswer().object(), false);
-  scores_.stopPulse();
-  scene().setPhase(rounds::phase::kRevealing);
+  putChoiceAway();
 }
 
 void LettersScene::putLetters(std::string letters) {
@@ -319,15 +266,11 @@ void LettersScene::startReveal() {
 }
 
 void LettersScene::startGame() {
-  auto& s = state();
-  if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent("letterspicked");
   if (hintOfferedAtRoundStart(int(search_->results().bestWordSoFar().size()), mode())) show(entryPanel_.hint(), true);
-  scene().setPhase(rounds::phase::kRunning);
   entryPanel_.showLogButton(true);
   rewards_.showBalance();
   board_.goLive();
-  gameStarted_ = clock_.start(s);
-  exchange_.roundRunning();
+  runRound();
 }
 
 void LettersScene::playPostedGame() {
@@ -339,8 +282,6 @@ void LettersScene::playPostedGame() {
   }
   auto& p = process();
   clock_.flyIn();
-  choice_.hide();
-  instructions_.hide();
   for (auto* o : {results_.playAgain, results_.menu, results_.boards, static_cast<engine::SceneObject*>(&level_->object()),
                   entryPanel_.hint()})
     show(o, false);
@@ -428,25 +369,16 @@ void LettersScene::exitDefinition() {
   if (!state().freePlay() && !gameStarted_) show(&levels_.panel(), true);
 }
 
-void LettersScene::showTheLetters() {
-  scene().setPhase(rounds::phase::kReviewing);
-  show(showLetters_, false);
-  postButton_.hide();
-  show(notices_.badgeNotice(), false);
+void LettersScene::reviewShown() {
   definitions_.close();
   board_.showLetters();
   bestWord_ = bestWordAfterRound(searchResult_, result_.deviceWord());
   bestWordObject_->string = bestWordLabel(bestWord_);
-  results_.hideForReview(state().comboMatch);
 }
 
-void LettersScene::hideTheLetters() {
-  scene().setPhase(rounds::phase::kResults);
-  show(showLetters_, true);
+void LettersScene::reviewHidden() {
   if (postButtonOffered(mode(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   board_.showPlace(false);
-  rewards_.showBalance();
-  results_.showAfterReview(state().comboMatch);
 }
 
 // ---- Round flow ----
@@ -454,11 +386,8 @@ void LettersScene::hideTheLetters() {
 void LettersScene::submitClicked() {
   auto& s = state();
   const bool timeIsUp = gameStarted_ && !clockRunning(process().timeCounter);
-  clock_.timer().string = s.timerText.value_or("30");
-  clock_.stop();
+  stopClock();
   entryPanel_.showLogButton(false);
-  gameStarted_ = false;
-  show(&clock_.timer().object(), false);
   // The clock at 0 ends the search at its next test; the search is joined before its results are
   // read, so they are final.
   process().timeCounter = 0.0;
@@ -470,11 +399,11 @@ void LettersScene::submitClicked() {
   if (entryPanel_.count() > 0 && !board_.chosen()) {
     // Words were logged: the player picks one of them, the word still typed included.
     logword();
-    scene().setPhase(rounds::phase::kPicking);
+    setPhase(rounds::phase::kPicking);
     entryPanel_.offerChoice(timeIsUp);
     return;
   }
-  scene().setPhase(rounds::phase::kResults);
+  setPhase(rounds::phase::kResults);
   board_.tiles().showAnswers(false);
   if (!s.playingMultiplayer()) {
     show(results_.playAgain, true);
@@ -483,7 +412,7 @@ void LettersScene::submitClicked() {
   }
   show(&scores_.percentagePanel(), true);
   definitions_.showYours(true);
-  show(showLetters_, true);
+  show(reviewButton_, true);
   result_.score(board_.word(), searchResult_, tiles());
   // Offered once the round is scored: the post carries this round's answer.
   if (postButtonOffered(mode(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
@@ -496,17 +425,11 @@ void LettersScene::submitClicked() {
 }
 
 void LettersScene::playAgainClicked() {
-  auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_->stop();
   entryPanel_.reset();
-  postButton_.newRound();
   challenge_.newRound();
-  show(coinsAlert_, false);
-  show(&levels_.panel(), false);
-  scores_.resetPulse();
   hintHasBeenClicked_ = false;
-  show(notices_.badgeNotice(), false);
   definitions_.close();
   hintedWord_.clear();
   selectedLetters_.clear();
@@ -515,22 +438,11 @@ void LettersScene::playAgainClicked() {
   board_.reset();
   pick_.reset();
   result_.reset();
-  gameStarted_ = false;
-  show(&level_->object(), true);
+  clearLastRound();
   process().pools = LetterPools(PoolOrder::mixed);
-  process().timeCounter = double(s.timeLimit);
-  scene().setPhase(rounds::phase::kChoosing);
-  show(showLetters_, false);
-  results_.showDuringChoice(s.comboMatch);
-  choice_.showChoice(!s.playingMultiplayer());
-  scores_.show(false);
+  process().timeCounter = double(state().timeLimit);
   definitions_.hideAll();
-  instructions_.fold();
-  level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
-                                : "level " + std::to_string(s.letterLevel);
-  exchange_.newRound();
-  if (s.playingMultiplayer()) device().get<rounds::LiveLink>().signal(Game::letters, rounds::LiveSignal::playAgain);
-  if (dailyMode()) pressDailyPreset();
+  offerChoice();
 }
 
 // ---- What the round hands on ----
@@ -544,7 +456,5 @@ std::vector<std::string> LettersScene::tiles() const {
 void LettersScene::offerPostButton() {
   postButton_.offer({.game = Game::letters, .tiles = tiles(), .answer = result_.roundAnswer()});
 }
-
-void LettersScene::playSound(const char* clip) { rewards_.playSound(clip); }
 
 }  // namespace quorvalle::letters

@@ -2,13 +2,14 @@
 // and draws, the device's word search, word entry, scoring) and the shared coin handlers to the
 // scene's objects; the rules themselves live in that logic. Main thread only, except the device's
 // search, which runs on its own thread (WordSearch) reading LettersProcessState::timeCounter.
+// The scene's phases (letters.scene's `phases=`), and what moves it from one to the next:
 //
 //   choosing --letterSelectionClicked / pickMyOwn..ninth letter--> revealing (addTiles, 0.5 s)
 //   revealing --ninth tile: startGame--> running (clock counts while its animator runs;
 //                                        practice rounds run without a clock)
-//   running --submitClicked (button, or the clock at 1 s)--> choosing a logged word (words logged)
-//                                                        --> results
-//   choosing a logged word --selectWord--> results
+//   running --submitClicked (button, or the clock at 1 s)--> picking (words logged) or results
+//   picking --selectWord--> results
+//   results --showTheLetters / hideTheLetters--> reviewing and back
 //   results --playAgainClicked / nextRoundClicked (letters again)--> choosing
 //   results --nextRoundClicked (numbers next) / menuClicked / exitComboClicked--> another scene
 //
@@ -23,18 +24,7 @@
 #include <vector>
 
 #include "engine/background_work.h"
-#include "engine/script.h"
-#include "rounds/common/match_exchange.h"
-#include "rounds/common/choice_panel.h"
-#include "rounds/common/post_button.h"
-#include "rounds/common/round_controls.h"
-#include "rounds/common/result_share.h"
-#include "community/round_posts.h"
-#include "rounds/common/round_instructions.h"
-#include "rounds/common/round_notices.h"
-#include "rounds/common/round_rewards.h"
-#include "rounds/common/round_score_panel.h"
-#include "rounds/common/round_skeleton.h"
+#include "rounds/common/choice_round_scene.h"
 #include "rounds/letters/dictionary_challenge.h"
 #include "rounds/letters/letter_pools.h"
 #include "rounds/letters/letters_result.h"
@@ -44,11 +34,6 @@
 #include "rounds/letters/word_entry.h"
 #include "rounds/letters/word_entry_panel.h"
 #include "rounds/letters/word_search.h"
-
-namespace quorvalle::core {
-struct SharedState;
-class NamePrompt;
-}  // namespace quorvalle::core
 
 namespace quorvalle::letters {
 
@@ -62,7 +47,7 @@ struct LettersProcessState {
   std::atomic<double> timeCounter{30.0};
 };
 
-class LettersScene final : public engine::Script {
+class LettersScene final : public rounds::ChoiceRoundScene {
  public:
   LettersScene();
   ~LettersScene() override;
@@ -71,15 +56,12 @@ class LettersScene final : public engine::Script {
   void awake() override;
   void start() override;
   void update(float dt) override;
-  void onApplicationQuit() override;
   void onDisable() override;
   void onDestroy() override;
-  // Escape leaves an untimed free-play round (ResultButtons::leaveUntimedRound).
-  bool keyPressed(std::string_view name) override { return name == "Escape" && results_.leaveUntimedRound(); }
 
   // ---- Letter choice ----
   void letterSelectionClicked(engine::Button& pressed);
-  void pickMyOwn();
+  void pickMyOwn() override;
   void vowelSelected();
   void consonantSelected();
   // ---- Word entry ----
@@ -93,60 +75,43 @@ class LettersScene final : public engine::Script {
   // ---- After the round ----
   void getDefinition(engine::Button& pressed);
   void exitDefinition();
-  void showTheLetters();
-  void hideTheLetters();
   // ---- Round flow ----
-  void submitClicked();
-  void playAgainClicked();
+  void submitClicked() override;
+  void playAgainClicked() override;
 
-  // For tests: the round's letters in tile order, and whether a round is running.
+  // For tests: the round's letters in tile order.
   const std::string& selectedLetters() const { return selectedLetters_; }
-  bool gameStarted() const { return gameStarted_; }
 
  private:
-  core::SharedState& state() const;
   LettersProcessState& process();
-  core::PlayMode mode() const;  // the letters round's
   bool dailyMode() const;
-  bool postedOrDaily() const;
 
-  // The board for a round whose letters are fixed (tiles, slots, submit, backspace, clear).
+  // ---- The round's own steps in the shared ones ----
+  void checkLevels() override { result_.checkLevels(); }
+  bool startFrom(const rounds::LiveSelection& selection) override;
+  std::string roundLetters() const override { return selectedLetters_; }
+  void reviewShown() override;
+  void reviewHidden() override;
+  void pressDailyPreset() override;
+
   // One pick-my-own draw of a vowel or a consonant onto the next tile.
   void pickLetter(bool vowel);
   void prepareBoard();
   void putLetters(std::string letters);
-  bool startFrom(const rounds::LiveSelection& selection);
   void startSearch();
   void startReveal();
   void startGame();
   void playPostedGame();
-  void pressDailyPreset();
 
   // What the round hands on (the device's community::RoundPosts).
   std::vector<std::string> tiles() const;
   void offerPostButton();
 
-  void playSound(const char* clip);
-
-  rounds::RoundRewards rewards_;
-  rounds::RoundNotices notices_;
-  rounds::RoundControls controls_;  // rating prompt, switches, boards button, links
-  rounds::ClockView clock_;
   WordBoard board_;  // the tiles, the answer slots and the word being built
-  rounds::ResultButtons results_;
-  rounds::PostButton postButton_;
-  rounds::LevelPanel levels_;
-  rounds::ChoicePanel choice_;  // the presets, pick my own, vowel and consonant
-  rounds::RoundScorePanel scores_;
-  rounds::RoundInstructions instructions_;
   WordEntryPanel entryPanel_;
   WordDefinitions definitions_;
-  rounds::ResultShare share_;
   DictionaryChallenge challenge_;
   LettersResult result_;  // scoring and what follows it
-  community::RoundPosts* posts_ = nullptr;
-  rounds::MatchExchange exchange_;
-  core::NamePrompt* namePrompt_ = nullptr;
   std::unique_ptr<WordSearch> search_;
   engine::BackgroundWork::Handle searchWork_;  // after search_: released before it goes
 
@@ -156,16 +121,10 @@ class LettersScene final : public engine::Script {
   LettersSearchResult searchResult_;  // final once the search was stopped at submit
   std::string hintedWord_;
   std::string bestWord_;
-  bool gameStarted_ = false;
   bool hintHasBeenClicked_ = false;
 
   // ---- Scene objects ----
-  engine::Text* level_ = nullptr;
-  engine::SceneObject* showLetters_ = nullptr;
   engine::Text* bestWordObject_ = nullptr;
-  engine::SceneObject* coinsAlert_ = nullptr;
-  engine::SceneObject* returningCoins_ = nullptr;
-  engine::AudioSource* sounds_ = nullptr;
 };
 
 }  // namespace quorvalle::letters

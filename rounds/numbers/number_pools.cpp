@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <functional>
 
 namespace quorvalle::numbers {
@@ -148,6 +149,25 @@ std::vector<int> swapOffer(int tileNumber, const NumberDraw& draw) {
   if (tileNumber > 10) return draw.bigNumbersToSwap;
   const auto& small = draw.smallNumbersToSwap;
   return {small.begin(), small.begin() + std::min<std::ptrdiff_t>(kMostSmallSwapOffers, std::ssize(small))};
+}
+
+std::optional<std::pair<NumberDraw, int>> givenNumbers(const std::vector<std::string>& texts) {
+  const auto number = [](const std::string& text, int most) -> std::optional<int> {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 1 || v > most) return std::nullopt;
+    return v;
+  };
+  if (texts.size() < size_t(kRoundNumbers) + 1) return std::nullopt;
+  NumberDraw given;
+  for (int i = 0; i < kRoundNumbers; ++i) {
+    const auto n = number(texts[size_t(i)], 1000);
+    if (!n) return std::nullopt;
+    given.pickedNumbers[size_t(i)] = *n;
+  }
+  const auto target = number(texts[size_t(kRoundNumbers)], 9999);
+  if (!target) return std::nullopt;
+  return std::pair{given, *target};
 }
 
 }  // namespace quorvalle::numbers

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rounds/common/range_draw.h"
@@ -106,5 +108,10 @@ class PickMyOwnNumbers {
 // tile's text: the device keeps searching the numbers as drawn.
 std::vector<int> swapOffer(int tileNumber, const NumberDraw& draw);
 inline constexpr int kMostSmallSwapOffers = 6;
+
+// Six given numbers (tile texts) and a target, as a posted game and player one's selection carry
+// them (another device wrote them): nullopt unless each is a whole number in its range, the
+// numbers 1 to 1000 and the target 1 to 9999; texts after the target are not read.
+std::optional<std::pair<NumberDraw, int>> givenNumbers(const std::vector<std::string>& texts);
 
 }  // namespace quorvalle::numbers

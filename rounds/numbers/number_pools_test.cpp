@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/random.h"
@@ -97,6 +98,23 @@ TEST(NumberPools, PickMyOwnLimits) {
   EXPECT_FALSE(pick.smallAvailable());
   EXPECT_EQ(pick.draw().pickedNumbers, (PickedNumbers{25, 50, 75, 100, 10, 5}));
   EXPECT_TRUE(pick.draw().bigNumbersToSwap.empty());
+}
+
+// What a posted game or player one's selection carries is another device's text: only six whole
+// numbers in range and a target in range make a round.
+TEST(NumberPools, GivenNumbersAreSixWholeNumbersAndATargetInRange) {
+  using Texts = std::vector<std::string>;
+  const auto given = givenNumbers({"100", "1", "2", "3", "4", "1000", "9999", "ignored"});
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->first.pickedNumbers, (PickedNumbers{100, 1, 2, 3, 4, 1000}));
+  EXPECT_EQ(given->second, 9999);
+  for (const Texts& refused : {Texts{"1", "2", "3", "4", "5", "6"}, Texts{"0", "2", "3", "4", "5", "6", "100"},
+                               Texts{"1", "2", "3", "4", "5", "1001", "100"}, Texts{"1", "2", "3", "4", "5", "6", "10000"},
+                               Texts{"1", "2", "3", "4", "5", "6", "0"}, Texts{"1", "2", "3", "4", "5", " 6", "100"},
+                               Texts{"1", "2", "3", "4", "5", "6a", "100"}, Texts{"1", "2", "3", "4", "5", "", "100"},
+                               Texts{"1", "2", "3", "4", "5", "-6", "100"}, Texts{"1", "2", "3", "4", "5", "6", "99999999999"}}) {
+    EXPECT_FALSE(givenNumbers(refused)) << refused[5] << " " << refused.back();
+  }
 }
 
 TEST(NumberPools, SwapOffers) {

@@ -3,16 +3,15 @@
 #include <utility>
 
 #include "core/coins.h"
-#include "core/name_prompt.h"
 #include "core/profile.h"
 #include "core/shared_state.h"
 #include "engine/device.h"
 #include "engine/scene.h"
-#include "platform/analytics.h"
 #include "platform/clock.h"
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_board.h"
+#include "rounds/common/round_phases.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_skeleton.h"
@@ -34,19 +33,41 @@ using namespace rounds::board;
 
 }  // namespace
 
-NumbersScene::NumbersScene() = default;
+NumbersScene::NumbersScene()
+    : ChoiceRoundScene({.game = Game::numbers,
+                        .scene = "numbers",
+                        .presets = {"zerosix", "onefive", "twofour", "threethree", "fourtwo"},
+                        .pickA = "bigNumberButton",
+                        .pickB = "smallNumberButton",
+                        .yourAnswer = "yourcalculation",
+                        .deviceAnswer = "devicecalculation",
+                        .percentagePanel = "percentage",
+                        // The instructions panel's two pages: the changes in number selection, the
+                        // order of operations.
+                        .instructionPages = {"ChangesButton", "BodmasButton"},
+                        .rewards = {.needSentence = kNeedSentence,
+                                    .checkLevels = {},
+                                    .claimStoresBalance = false,
+                                    .okShowsCoinCounter = true},
+                        .links = {{"goToTips", &Config::Pages::playingTips},
+                                  {"goToAlgebraGame", &Config::Pages::algebraGameStore},
+                                  {"goToOmbrestar", &Config::Pages::hexagonPuzzleStore},
+                                  {"changesClicked", &Config::Pages::numberSelectionChanges},
+                                  {"bomdasClicked", &Config::Pages::orderOfOperations}},
+                        .exchange = {.game = Game::numbers,
+                                     .answer = rounds::ReceivedAnswer::calculation,
+                                     .opponentAnswer = "devicecalculation",
+                                     .awaitedAnswer = "waiting for opponent...",
+                                     .playerTwoWaits = "waiting for Player 1 to pick number selection...",
+                                     .playerOneNotice = "player 2 is waiting...",
+                                     .lobbyAfterNextRound = true},
+                        .reviewButton = "showNumbers",
+                        .reviewHandler = "showTheNumbers",
+                        .pickedEvent = "numberspicked"}) {}
 
 // The search thread is joined before the scene's fields go (CalculationSearch's destructor stops
 // it).
 NumbersScene::~NumbersScene() = default;
-
-core::SharedState& NumbersScene::state() const {
-  return device().get<core::SharedState>();
-}
-
-core::PlayMode NumbersScene::mode() const { return state().forRound(Game::numbers); }
-
-bool NumbersScene::postedOrDaily() const { return mode().postedGameOrDailyChallenge(); }
 
 // The swap is offered outside the daily challenges and posted games, once per round, and never in a
 // live match: both players must play the same six numbers to be scored against each other.
@@ -64,67 +85,14 @@ bool NumbersScene::postButtonOffered() const {
 void NumbersScene::bind(engine::Binder& b) {
   board_.bind(b);
   swap_.bind(b);
-  choice_.bind(b, {"zerosix", "onefive", "twofour", "threethree", "fourtwo"}, "bigNumberButton",
-               "smallNumberButton");
-  scores_.bind(b, "yourcalculation", "devicecalculation", "percentage");
   targetText_ = &b.text("targetText");
-  level_ = &b.text("level");
   bestCalculation_ = &b.text("bestCalculation");
-  showNumbers_ = &b.object("showNumbers");
-  hideNumbers_ = &b.object("hideNumbers");
-  coinsAlert_ = &b.object("coinsAlert");
-  returningCoins_ = &b.object("returningCoins");
-  // The instructions panel's two pages: the changes in number selection, the order of operations.
-  instructions_.bind(b, {"ChangesButton", "BodmasButton"});
-
-  posts_ = b.service<community::RoundPosts>("the round posts");
-  if (!posts_) return;  // the load fails naming the missing service; nothing below may use it
-  notices_.bind(b);
-  rewards_.bind(*this, b,
-                {.needSentence = kNeedSentence,
-                 .checkLevels = [this] { result_.checkLevels(); },
-                 .claimStoresBalance = false,
-                 .okShowsCoinCounter = true});
-  clock_.bind(b);
-  results_.bind(*this, b,
-                {.game = Game::numbers, .scene = "numbers", .playAgain = [this] {
-                   playAgainClicked();
-                 }});
-  levels_.bind(*this, b, rounds::levelTable(Game::numbers), notices_,
-               scores_.yourScore(), scores_.deviceScore(), scores_.percentageText(),
-               [this](const char* clip) { playSound(clip); });
-  postButton_.bind(*this, b, *posts_, rounds::postButtonSettings(Game::numbers));
-  controls_.bind(*this, b, notices_, clock_,
-                 {.links = {{"goToTips", &Config::Pages::playingTips},
-                            {"goToAlgebraGame", &Config::Pages::algebraGameStore},
-                            {"goToOmbrestar", &Config::Pages::hexagonPuzzleStore},
-                            {"changesClicked", &Config::Pages::numberSelectionChanges},
-                            {"bomdasClicked", &Config::Pages::orderOfOperations}}});
-  notices_.offerRatingFirst([this] { return controls_.offerRating(); });
-  share_.bind(
-      *this, b, notices_, levels_, results_,
-      rounds::resultShareSettings(
-          Game::numbers, [this] { showTheNumbers(); }, [this] { hideTheLetters(); }));
+  if (!bindShared(b)) return;  // the load fails naming the missing service; nothing below may use it
   result_.bind(*this, *posts_,
-               {board_, scores_, levels_, notices_, rewards_, results_, *showNumbers_, postButton_,
+               {board_, scores_, levels_, notices_, rewards_, results_, *reviewButton_, postButton_,
                 share_, [this] { return tiles(); }, exchange_});
-  exchange_.bind(*this, b, results_, notices_,
-                 {.game = Game::numbers,
-                  .answer = rounds::ReceivedAnswer::calculation,
-                  .opponentAnswer = "devicecalculation",
-                  .awaitedAnswer = "waiting for opponent...",
-                  .playerTwoWaits = "waiting for Player 1 to pick number selection...",
-                  .playerOneNotice = "player 2 is waiting...",
-                  .lobbyAfterNextRound = true},
-                 {.startFrom = [this](const rounds::LiveSelection& sel) { return startFrom(sel); },
-                  .playAgain = [this] { playAgainClicked(); },
-                  .nextRound = [this] { results_.nextRoundClicked(); },
-                  .menu = [this] { results_.menuClicked(); },
-                  .answerShown = {},
-                  .playSound = [this](const char* clip) { playSound(clip); }});
 
   b.handler("numberSelectionClicked", [this](engine::Button& p) { numberSelectionClicked(p); });
-  b.handler("pickMyOwn", [this] { pickMyOwn(); });
   b.handler("bigNumberSelected", [this] { bigNumberSelected(); });
   b.handler("smallNumberSelected", [this] { smallNumberSelected(); });
   rounds::bindRoundHandlers(b, *this);
@@ -134,8 +102,6 @@ void NumbersScene::bind(engine::Binder& b) {
   b.handler("swapClicked", [this] { swapClicked(); });
   b.handler("swapANumber", [this](engine::Button& p) { swapANumber(p); });
   b.handler("exitSwapClicked", [this] { exitSwapClicked(); });
-  b.handler("showTheNumbers", [this] { showTheNumbers(); });
-  b.handler("hideTheLetters", [this] { hideTheLetters(); });
 }
 
 // ---- Lifecycle ----
@@ -150,24 +116,14 @@ void NumbersScene::awake() {
 
 void NumbersScene::start() {
   auto& s = state();
-  namePrompt_ = scene().script<core::NamePrompt>();
-  if (s.playingMultiplayer()) rounds::openLiveRound(choice_, results_, exchange_);
+  arrive();
   // Player two waits for player one's numbers: there is nothing to read about choosing them.
   if (s.playingMultiplayer() && !s.playerOne) instructions_.hide();
   awayFromTarget_ = kNothingSaved;
-  clock_.timer().string = s.timerText.value_or("30");
-  rewards_.welcomeBack(*returningCoins_);
-  levels_.repairHallOfFame();
-  controls_.showSwitches();
   refreshBoard();
   timeCounter_ = double(s.timeLimit);
   instructions_.setText(kInstructions);
-  level_->string = "Level " + std::to_string(s.numberLevel);
-  if (s.comboMatch) {
-    level_->string = "Round " + std::to_string(s.comboRound + 1);
-    instructions_.fold();
-  }
-  device().screen().multiTouchEnabled = false;
+  if (s.comboMatch) instructions_.fold();
   rewards_.showBalance();
   if (s.postedGamePlayed() == Game::numbers) playPostedGame();
   if (s.comboMatch) {
@@ -179,12 +135,7 @@ void NumbersScene::start() {
 
 void NumbersScene::update(float dt) {
   auto& s = state();
-  // Both coin count-ups (a reward's, and the scene's own: the returning player's or a streak's),
-  // then the balance.
-  rewards_.update();
-  rewards_.showBalance();
-  exchange_.update();
-  if (!gameStarted_) return;
+  if (!updateShared()) return;
   if (!searchReported_ && search_.results().finished) {
     searchReported_ = true;
     device().log().info("the device's calculation search has finished: " +
@@ -192,11 +143,6 @@ void NumbersScene::update(float dt) {
   }
   timeCounter_ = clock_.tick(s, timeCounter_, dt);
   if (!numbersClockRunning(timeCounter_)) submitClicked();
-}
-
-void NumbersScene::onApplicationQuit() {
-  // Coins still counting are paid and stored, so quitting mid count-up loses none.
-  core::settleCountUp(state(), device().get<PreferenceStore>());
 }
 
 void NumbersScene::onDisable() {
@@ -249,26 +195,24 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
     }
     return;
   }
+  startSearch();
+}
+
+void NumbersScene::startSearch() {
   searchReported_ = false;
   search_.start(draw_.pickedNumbers, target_);
 }
 
 void NumbersScene::pickMyOwn() {
   pick_.emplace();
-  choice_.startPicking();
-  instructions_.fold();
-  instructions_.showImage(false);
+  startPicking();
   board_.showPlace(true);
   board_.tiles().blankTiles();
   board_.showSigns(false);
 }
 
-void NumbersScene::bigNumberSelected() {
-  pick(/*large=*/true);
-}
-void NumbersScene::smallNumberSelected() {
-  pick(/*large=*/false);
-}
+void NumbersScene::bigNumberSelected() { pick(/*large=*/true); }
+void NumbersScene::smallNumberSelected() { pick(/*large=*/false); }
 
 void NumbersScene::pick(bool large) {
   if (!pick_) return;
@@ -285,18 +229,14 @@ void NumbersScene::pick(bool large) {
 }
 
 void NumbersScene::prepareBoard() {
-  choice_.hide();
-  instructions_.hide();
-  for (auto* o : {results_.playAgain, results_.boards, results_.menu, results_.exitCombo})
-    show(o, false);
-  instructions_.showImage(true);
+  for (auto* o : {results_.playAgain, results_.boards, results_.menu, results_.exitCombo}) show(o, false);
   show(swap_.button(), swapAllowed());
   setEnabled(swap_.button(), true);
   setPressable(swap_.button(), false);  // pressable once the sixth tile is revealed
   scores_.show(false);
-  scores_.stopPulse();
   board_.prepare(draw_, target_);
   refreshBoard();
+  putChoiceAway();
 }
 
 void NumbersScene::startReveal() {
@@ -314,14 +254,10 @@ void NumbersScene::startReveal() {
 }
 
 void NumbersScene::startGame() {
-  auto& s = state();
   setPressable(swap_.button(), true);
   board_.goLive();
-  if (core::isOn(s.onlineServicesReady))
-    device().get<Analytics>().logSelectContent("numberspicked");
   refreshBoard();
-  gameStarted_ = clock_.start(s);
-  exchange_.roundRunning();
+  runRound();
 }
 
 // A posted game replays the six numbers and the target stored with it, in their order; a record
@@ -335,30 +271,7 @@ void NumbersScene::playPostedGame() {
     return;
   }
   startFromNumbers(posted->first, posted->second);
-  searchReported_ = false;
-  search_.start(draw_.pickedNumbers, target_);
-}
-
-// Six given numbers (tile texts) and a target, as a posted game and player one's selection carry
-// them: nullopt unless each is a whole number in its range.
-std::optional<std::pair<NumberDraw, int>> NumbersScene::givenNumbers(const std::vector<std::string>& texts) {
-  const auto number = [](const std::string& text, int most) -> std::optional<int> {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < 1 || v > most)
-      return std::nullopt;
-    return v;
-  };
-  if (texts.size() < size_t(kRoundNumbers) + 1) return std::nullopt;
-  NumberDraw given;
-  for (int i = 0; i < kRoundNumbers; ++i) {
-    const auto n = number(texts[size_t(i)], 1000);
-    if (!n) return std::nullopt;
-    given.pickedNumbers[size_t(i)] = *n;
-  }
-  const auto target = number(texts[size_t(kRoundNumbers)], 9999);
-  if (!target) return std::nullopt;
-  return std::pair{given, *target};
+  startSearch();
 }
 
 // A round from given numbers and target, in their order: the board, the reveal and the clock.
@@ -478,8 +391,7 @@ void NumbersScene::exitSwapClicked() {
 
 // ---- After the round ----
 
-void NumbersScene::showTheNumbers() {
-  show(&bestCalculation_->object(), true);
+void NumbersScene::reviewShown() {
   board_.showNumbers();
   // The tiles come back where your calculation is written: for the review it takes the place of
   // the device's answer, which the device's best below says again.
@@ -488,25 +400,16 @@ void NumbersScene::showTheNumbers() {
   yourAnswerRect_ = yours.rect;
   yours.rect = devices.rect;
   show(&devices, false);
-  show(showNumbers_, false);
-  postButton_.hide();
-  show(hideNumbers_, true);
-  for (auto* o : {notices_.badgeNotice(), &levels_.panel()}) show(o, false);
-  results_.hideForReview(state().comboMatch);
+  show(&levels_.panel(), false);
 }
 
-void NumbersScene::hideTheLetters() {
-  show(&bestCalculation_->object(), false);
+void NumbersScene::reviewHidden() {
   board_.showPlace(false);
   if (yourAnswerRect_)
     scores_.yourAnswer().object().rect = *std::exchange(yourAnswerRect_, std::nullopt);
   show(&scores_.deviceAnswer().object(), true);
-  show(showNumbers_, true);
-  show(hideNumbers_, false);
-  rewards_.showBalance();
   if (!state().freePlay()) show(&levels_.panel(), true);
-  results_.showAfterReview(state().comboMatch);
-  if (!postedOrDaily() && device().get<Reachability>().isReachable()) offerPostButton();
+  if (!postedOrDaily() && device().get<Reachability>().isReachable()) result_.offerPostButton();
 }
 
 // ---- Round flow ----
@@ -519,16 +422,14 @@ void NumbersScene::submitClicked() {
   searchResult_ = search_.results();
   bestCalculation_->string = bestCalculationText(searchResult_, target_);
   rewards_.showBalance();
-  clock_.stop();
-  clock_.timer().string = s.timerText.value_or("30");
-  gameStarted_ = false;
-  show(&clock_.timer().object(), false);
+  stopClock();
   board_.stop();
+  setPhase(rounds::phase::kResults);
   for (auto* o : {instructions_.image(), swap_.button()}) {
     show(o, false);
     setPressable(o, false);
   }
-  show(showNumbers_, true);
+  show(reviewButton_, true);
   instructions_.hide();
   scores_.show(true);
   result_.score({.target = target_,
@@ -536,7 +437,7 @@ void NumbersScene::submitClicked() {
                  .search = searchResult_,
                  .swapped = swapHasBeenClicked_});
   // Offered once the round is scored: the post carries this round's answer.
-  if (postButtonOffered()) offerPostButton();
+  if (postButtonOffered()) result_.offerPostButton();
   timeCounter_ = double(s.timeLimit);
   board_.clear();
   refreshBoard();
@@ -545,13 +446,9 @@ void NumbersScene::submitClicked() {
 }
 
 void NumbersScene::playAgainClicked() {
-  auto& s = state();
   // The search of the last round is over before anything it might read is reset.
   search_.stop();
   awayFromTarget_ = kNothingSaved;
-  postButton_.newRound();
-  for (auto* o : {&levels_.panel(), notices_.badgeNotice(), coinsAlert_}) show(o, false);
-  scores_.resetPulse();
   board_.reset();
   pick_.reset();
   draw_ = {};
@@ -560,26 +457,14 @@ void NumbersScene::playAgainClicked() {
   searchResult_ = {};
   result_.reset();
   swapHasBeenClicked_ = false;
-  gameStarted_ = false;
-  timeCounter_ = double(s.timeLimit);
+  timeCounter_ = double(state().timeLimit);
+  clearLastRound();
   refreshBoard();
-  show(&level_->object(), true);
-  level_->string = s.comboMatch ? "Round " + std::to_string(s.comboRound + 1)
-                                : "level " + std::to_string(s.numberLevel);
-  for (auto* o :
-       {showNumbers_, hideNumbers_, swap_.button(), &clock_.clock(), swap_.panel(),
-        static_cast<engine::SceneObject*>(&clock_.timer().object()), &bestCalculation_->object()})
+  for (auto* o : {swap_.button(), &clock_.clock(), swap_.panel(), static_cast<engine::SceneObject*>(&clock_.timer().object())})
     show(o, false);
-  scores_.show(false);
   scores_.yourAnswer().string = "";
   scores_.deviceAnswer().string = "";
-  instructions_.fold();
-  choice_.showChoice(!s.playingMultiplayer());
-  results_.showDuringChoice(s.comboMatch);
-  exchange_.newRound();
-  if (s.playingMultiplayer())
-    device().get<rounds::LiveLink>().signal(Game::numbers, rounds::LiveSignal::playAgain);
-  if (mode().dailyChallenge()) pressDailyPreset();
+  offerChoice();
 }
 
 // ---- What the round hands on ----
@@ -588,14 +473,6 @@ std::vector<std::string> NumbersScene::tiles() const {
   std::vector<std::string> t = board_.numbers();
   t.push_back(std::to_string(target_));
   return t;
-}
-
-void NumbersScene::offerPostButton() {
-  result_.offerPostButton();
-}
-
-void NumbersScene::playSound(const char* clip) {
-  rewards_.playSound(clip);
 }
 
 }  // namespace quorvalle::numbers
