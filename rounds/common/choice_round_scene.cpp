@@ -106,13 +106,11 @@ void ChoiceRoundScene::showTitle(const char* word) {
 void ChoiceRoundScene::startPicking() {
   choice_.startPicking();
   instructions_.fold();
-  instructions_.showImage(false);
 }
 
 void ChoiceRoundScene::putChoiceAway() {
   choice_.hide();
   instructions_.hide();
-  instructions_.showImage(true);
   scores_.stopPulse();
   setPhase(phase::kRevealing);
 }

@@ -9,7 +9,6 @@ void RoundInstructions::bind(engine::Binder& b, const std::vector<std::string_vi
   panel_ = &b.object("instructionsPanel");
   text_ = &b.text("instructionsText");
   button_ = &b.object("showInstructionsButton");
-  image_ = &b.object("instructionsImage");
   b.handler("showInstructions", [this] { open(); });
 }
 
@@ -34,7 +33,5 @@ void RoundInstructions::hide() {
   showPanel(false);
   button_->setActive(false);
 }
-
-void RoundInstructions::showImage(bool on) { image_->setActive(on); }
 
 }  // namespace quorvalle::rounds

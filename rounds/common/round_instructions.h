@@ -1,8 +1,8 @@
 // RoundInstructions: a round's instructions — the panel (`instructionsPanel` with
 // `instructionsText`) that opens with the round's choice, the button that opens it again
-// (`showInstructionsButton`, handler showInstructions) and the picture shown beside the board
-// while the round runs (`instructionsImage`); in the numbers round also the panel's page buttons,
-// shown while the panel is open. Used by the letters and numbers rounds. Owned by the scene, bound
+// (`showInstructionsButton`, handler showInstructions); in the numbers round also the panel's page
+// buttons, shown while the panel is open. (The hint beside the board while the tiles come and the
+// round runs, `instructionsImage`, shows with those phases.) Used by the letters and numbers rounds. Owned by the scene, bound
 // from its bind(); main thread only.
 #pragma once
 
@@ -26,17 +26,14 @@ class RoundInstructions {
   void fold();
   // Panel and button go (the round is drawn).
   void hide();
-  void showImage(bool on);
 
   engine::SceneObject* panel() const { return panel_; }
   engine::SceneObject* button() const { return button_; }
-  engine::SceneObject* image() const { return image_; }
 
  private:
   engine::SceneObject* panel_ = nullptr;
   engine::Text* text_ = nullptr;
   engine::SceneObject* button_ = nullptr;
-  engine::SceneObject* image_ = nullptr;
   std::vector<engine::SceneObject*> pageButtons_;
 
   void showPanel(bool on);

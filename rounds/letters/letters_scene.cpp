@@ -394,7 +394,6 @@ void LettersScene::submitClicked() {
   search_->stop();
   searchResult_ = search_->results();
   show(entryPanel_.hint(), false);
-  instructions_.showImage(false);
   board_.stop();
   if (entryPanel_.count() > 0 && !board_.chosen()) {
     // Words were logged: the player picks one of them, the word still typed included.

@@ -21,7 +21,6 @@ void WordBoard::prepare() {
   for (auto* t : tiles_.tiles()) show(t, true);
   for (auto* a : tiles_.slots()) show(a, true);
   for (auto* o : {submit_, backspace_, clear_}) {
-    show(o, true);
     setEnabled(o, true);
     setPressable(o, false);  // pressable once the ninth tile is revealed
   }
@@ -67,7 +66,6 @@ void WordBoard::stop() {
   for (auto* o : {submit_, backspace_, clear_}) {
     setEnabled(o, false);
     setPressable(o, false);
-    show(o, false);
   }
   show(place_, false);
   refresh();

@@ -43,12 +43,9 @@ void CalculationBoard::prepare(const NumberDraw& draw, int target) {
   tiles_.showTiles(true);
   signs_.showTiles(true);
   for (auto* o : {submit_, backspace_, clear_}) {
-    show(o, true);
     setEnabled(o, true);
     setPressable(o, false);  // pressable once the sixth tile is revealed
   }
-  show(&calculations_->object(), true);
-  show(&answer_->object(), true);
   std::array<std::string, kRoundNumbers> numbers;
   for (int i = 0; i < kRoundNumbers; ++i) numbers[size_t(i)] = std::to_string(draw.pickedNumbers[size_t(i)]);
   for (int i = 0; i < kRoundNumbers; ++i) setLabel(&tiles_.tile(i), numbers[size_t(i)]);
@@ -70,11 +67,8 @@ void CalculationBoard::stop() {
   tiles_.stopReveal();
   live_ = false;
   fractions_->string = "";
-  for (auto* o : {partCalculate_, applyBrackets_, logCalculate_, &calculations_->object(), &answer_->object(),
-                  submit_, backspace_, clear_}) {
-    show(o, false);
-    setPressable(o, false);
-  }
+  for (auto* o : {partCalculate_, applyBrackets_, logCalculate_}) show(o, false);
+  for (auto* o : {partCalculate_, applyBrackets_, logCalculate_, submit_, backspace_, clear_}) setPressable(o, false);
   show(place_, false);
 }
 
@@ -100,7 +94,7 @@ void CalculationBoard::reset() {
     setLabel(t, "");
     show(t, false);
   }
-  for (auto* o : {place_, submit_, backspace_, clear_, &calculations_->object(), &answer_->object()}) show(o, false);
+  show(place_, false);
 }
 
 int CalculationBoard::tileIndex(const engine::SceneObject& o) const { return indexOf(tiles_.tiles(), &o); }

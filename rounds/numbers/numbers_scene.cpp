@@ -425,10 +425,8 @@ void NumbersScene::submitClicked() {
   stopClock();
   board_.stop();
   setPhase(rounds::phase::kResults);
-  for (auto* o : {instructions_.image(), swap_.button()}) {
-    show(o, false);
-    setPressable(o, false);
-  }
+  show(swap_.button(), false);
+  setPressable(swap_.button(), false);
   show(reviewButton_, true);
   instructions_.hide();
   scores_.show(true);
