@@ -10,6 +10,7 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_board.h"
+#include "rounds/common/round_phases.h"
 #include "rounds/common/round_clock.h"
 #include "rounds/common/round_steps.h"
 
@@ -35,7 +36,6 @@ void AnagramRoundScene::bindShared(engine::Binder& b) {
   coinsAnimator_ = &b.animator("coins");
   returningCoins_ = &b.object("returningCoins");
   instructions_ = &b.object("instructions");
-  instructionsImage_ = &b.object("instructionsImage");
   submit_ = &b.object("submit");
   backspace_ = &b.object("backspace");
   clear_ = &b.object("clear");
@@ -143,9 +143,9 @@ int AnagramRoundScene::randomWord(DrawMoment moment) {
 void AnagramRoundScene::putWord(int index) {
   word_ = wordAt(index);
   board_.put(scrambleWord(word_, [this](int a, int b) { return device().random().range(a, b); }));
+  setPhase(rounds::phase::kRevealing);
   show(place_, true);
   show(instructions_, true);
-  show(instructionsImage_, true);
   wordPut();
 }
 
@@ -155,6 +155,7 @@ void AnagramRoundScene::startReveal() {
 
 void AnagramRoundScene::startGame() {
   auto& s = state();
+  setPhase(rounds::phase::kRunning);
   show(returningCoins_, false);
   if (settings_.stopCoinsAnimator) coinsAnimator_->setEnabled(false);
   if (core::isOn(s.onlineServicesReady)) device().get<Analytics>().logSelectContent(settings_.pickedEvent);
@@ -222,6 +223,7 @@ void AnagramRoundScene::paidHint(const std::optional<PaidHint>& paid, HintEffect
 
 void AnagramRoundScene::stopRound() {
   const auto& s = state();
+  setPhase(rounds::phase::kResults);
   gameStarted_ = false;
   fastestTime_ = timeCounter_;
   timeCounter_ = double(s.timeLimit);
@@ -234,8 +236,6 @@ void AnagramRoundScene::stopRound() {
   show(coins_, true);
   clock_.stop();
   board_.stopReveal();
-  show(instructionsImage_, false);
-  show(place_, false);
   show(&result_.answers(), false);
   board_.showSlots(false);
 }
@@ -267,6 +267,7 @@ void AnagramRoundScene::playAgainClicked() {
   exchange_.newRound();
   if (s.playingMultiplayer()) device().get<rounds::LiveLink>().signal(settings_.game, rounds::LiveSignal::playAgain);
   // Player two waits for player one's new word (startFrom).
+  setPhase(rounds::phase::kWaiting);
   if (waitsForWord()) return;
   const int index = randomWord(DrawMoment::playAgain);
   sendSelection(index);
@@ -285,5 +286,7 @@ void AnagramRoundScene::displayGreatJob() {
 }
 
 void AnagramRoundScene::playSound(const char* clip) { rewards_.playSound(clip); }
+
+void AnagramRoundScene::setPhase(const char* phase) { scene().setPhase(phase); }
 
 }  // namespace quorvalle::anagrams

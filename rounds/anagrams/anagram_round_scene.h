@@ -1,11 +1,14 @@
 // AnagramRoundScene: what the conundrum and word mix scene scripts share — the objects both scene
 // files name (the tiles, `place`, the `level` title, `coins` and its animator, `returningCoins`,
-// `instructions`, `instructionsImage`, the `submit`/`backspace`/`clear`/`hint` buttons,
-// `exitMultiplayerButton`, `coinsAlert`), the round's word and clock, and the steps that run the
+// `instructions`, the `submit`/`backspace`/`clear`/`hint` buttons, `exitMultiplayerButton`,
+// `coinsAlert`), the round's word and clock, and the steps that run the
 // same in both: binding those, the word put on the tiles and its reveal, answer entry with the
 // paid hint, the clock's tick, closing the board after submit and clearing it for play again. Each
 // round derives from it and keeps only what is its own (its word list, scoring, levels and combo
-// steps), told apart by the settings it passes in. Main thread only.
+// steps), told apart by the settings it passes in. It moves the scene through the round's phases
+// (round_phases.h): waiting for player one's word (player two of a live match), revealing the
+// word's tiles, running, results; `place` and `instructionsImage` show with the tiles' phases.
+// Main thread only.
 #pragma once
 
 #include <optional>
@@ -133,6 +136,7 @@ class AnagramRoundScene : public engine::Script {
   virtual void liveResultShown() {}
   void displayGreatJob();
   void playSound(const char* clip);
+  void setPhase(const char* phase);
 
   rounds::RoundRewards rewards_;
   rounds::RoundNotices notices_;
@@ -158,7 +162,6 @@ class AnagramRoundScene : public engine::Script {
   engine::Animator* coinsAnimator_ = nullptr;
   engine::SceneObject* returningCoins_ = nullptr;
   engine::SceneObject* instructions_ = nullptr;
-  engine::SceneObject* instructionsImage_ = nullptr;
   engine::SceneObject* submit_ = nullptr;
   engine::SceneObject* backspace_ = nullptr;
   engine::SceneObject* clear_ = nullptr;

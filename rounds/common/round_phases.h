@@ -7,6 +7,7 @@
 
 namespace quorvalle::rounds::phase {
 
+inline constexpr const char* kWaiting = "waiting";      // player two waits for player one's word
 inline constexpr const char* kChoosing = "choosing";    // the letters or numbers are chosen
 inline constexpr const char* kRevealing = "revealing";  // the tiles come one by one
 inline constexpr const char* kRunning = "running";      // the round is played
