@@ -3,6 +3,8 @@
 // scene from phase to phase (Scene::setPhase); the objects of a phase come and go with it, and
 // only what changes inside a phase (a tile used, a hint bought) is still shown or hidden by hand.
 // Each round's scene file names the phases it has, in its own order, the first its start.
+// FIXME(give the choice, the clock, the score and result panels and the live match's controls
+// phases= where they show with a phase alone, and drop their show/hide calls)
 #pragma once
 
 namespace quorvalle::rounds::phase {
