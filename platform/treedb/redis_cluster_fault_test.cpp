@@ -148,5 +148,117 @@ TEST(RedisClusterFailover, WaitingForAReplicaLosesNoConfirmedMoveWhenTheReplicaL
   for (int round = 18; round <= 21; ++round) EXPECT_GT(outcome.confirmed[round], outcome.killedAt) << round;
 }
 
+// A slot moved to another primary while a live match plays on a top-level node in it, as an
+// administrator reshards: IMPORTING and MIGRATING, its keys MIGRATEd, then the slot given to its
+// new primary. While the keys are on the new primary and the slot is still the old one's, every
+// operation is answered ASK: the match must go on through it (B hears A's moves and answers, A
+// counts the rounds with an atomic update, a third device reads the match) without waiting for
+// the move to end, and once it has ended (MOVED), on the new primary. A device whose first write
+// to the node comes while it is being moved (TRYAGAIN: the node's keys are there, its write
+// record is not) lands it once the move is over.
+TEST(RedisClusterResharding, ALiveMatchFollowsItsNodeToAnotherPrimaryWhileItsSlotMoves) {
+  std::string why;
+  auto process = testing::RedisClusterProcess::launch(why);
+  if (!process) GTEST_SKIP() << why;
+  const testing::RedisTestCluster& cluster = process->cluster();
+  auto connect = [&](testing::TestDevice& device) {
+    device.db = std::make_unique<RedisClusterTreeDatabase>(testing::redisClusterTestOptions(cluster, cluster.game),
+                                                           device.queue, device.log, device.clock);
+  };
+  testing::TestDevice a, b, reader, late;
+  connect(a);
+  connect(b);
+  connect(reader);
+  connect(late);
+  const std::string match = testing::uniqueKey("moving");
+  int answered = 0;
+  ListenerHandle answers = a.db->reference(match + "/answer").onValueChanged([&](const TreeSnapshot& s) {
+    if (s.exists()) answered = std::stoi(s.text());
+  });
+  ListenerHandle moves = b.db->reference(match + "/move").onValueChanged([&](const TreeSnapshot& s) {
+    if (s.exists()) b.db->reference(match + "/answer").setValue(s.text());
+  });
+  ASSERT_TRUE(a.settle() && b.settle());
+
+  int counted = 0;  // rounds A's updates stored
+  auto play = [&](int round) {
+    a.db->reference(match + "/moves/" + std::to_string(round)).setValue(int64_t(round));
+    a.db->reference(match + "/count")
+        .update([](const TreeSnapshot& now) -> std::optional<TreeValue> {
+                  return TreeValue::integer(now.exists() ? std::stoll(now.text()) + 1 : 1);
+                },
+                [&](const UpdateResult& r) { counted += r.stored ? 1 : 0; });
+    a.db->reference(match + "/move").setValue(std::to_string(round));
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+    bool heard = false;
+    while (!heard && SteadyClock::now() < deadline) {
+      b.queue.drain();
+      heard = testing::drainUntil(a.queue, [&] { return answered == round; }, std::chrono::milliseconds(20));
+    }
+    if (!heard)
+      for (auto* device : {&a, &b})
+        for (const auto& line : device->log.lines()) std::printf("%s: %s\n", device == &a ? "a" : "b", line.text.c_str());
+    ASSERT_TRUE(heard) << "round " << round << " never got its answer";
+    // A one-time read sees the move it was issued after.
+    ReadResult read;
+    reader.db->reference(match + "/move").read([&](const ReadResult& r) { read = r; });
+    ASSERT_TRUE(reader.settle());
+    ASSERT_TRUE(read) << "round " << round;
+    EXPECT_EQ(read->text(), std::to_string(round));
+  };
+  for (int round = 1; round <= 5; ++round) ASSERT_NO_FATAL_FAILURE(play(round));
+
+  // The slot leaves its primary for another.
+  const uint16_t slot = redisSlotOf(match);
+  const uint16_t from = process->primaryOf(match, why);
+  ASSERT_NE(from, 0) << why;
+  uint16_t to = 0;
+  for (size_t i = 0; i < 3 && !to; ++i)
+    if (cluster.nodes[i].port != from) to = cluster.nodes[i].port;
+  auto admin = [&](uint16_t port, const std::vector<std::string>& command) {
+    auto reply = process->admin(port, command, why);
+    EXPECT_TRUE(reply && !reply->isError()) << command[0] << " " << command[1] << " on " << port << ": "
+                                            << (reply ? reply->text : why);
+    return reply ? *reply : RedisReply{};
+  };
+  const std::string fromId = admin(from, {"CLUSTER", "MYID"}).text;
+  const std::string toId = admin(to, {"CLUSTER", "MYID"}).text;
+  admin(to, {"CLUSTER", "SETSLOT", std::to_string(slot), "IMPORTING", fromId});
+  admin(from, {"CLUSTER", "SETSLOT", std::to_string(slot), "MIGRATING", toId});
+  for (int round = 6; round <= 8; ++round) ASSERT_NO_FATAL_FAILURE(play(round));
+  const RedisReply keys = admin(from, {"CLUSTER", "GETKEYSINSLOT", std::to_string(slot), "1000"});
+  ASSERT_FALSE(keys.elements.empty());
+  std::vector<std::string> migrate = {"MIGRATE", "127.0.0.1", std::to_string(to), "", "0", "5000",
+                                      "AUTH", cluster.admin.password, "KEYS"};
+  for (const auto& key : keys.elements) migrate.push_back(key.text);
+  ASSERT_EQ(admin(from, migrate).text, "OK");
+
+  // Every key is on the new primary; the slot is still the old one's.
+  bool lateStored = false;
+  late.db->reference(match + "/late").setValue("joined", [&](bool stored) { lateStored = stored; });
+  for (int round = 9; round <= 20; ++round) ASSERT_NO_FATAL_FAILURE(play(round));
+
+  for (uint16_t port : {to, from})
+    admin(port, {"CLUSTER", "SETSLOT", std::to_string(slot), "NODE", toId});
+  for (const auto& node : cluster.nodes)
+    if (node.port != to && node.port != from) process->admin(node.port, {"CLUSTER", "SETSLOT", std::to_string(slot), "NODE", toId}, why);
+  for (int round = 21; round <= 30; ++round) ASSERT_NO_FATAL_FAILURE(play(round));
+  ASSERT_TRUE(a.settle() && b.settle() && late.settle());
+  EXPECT_TRUE(lateStored);
+  EXPECT_EQ(counted, 30);
+
+  testing::TestDevice after;
+  connect(after);
+  ReadResult stored;
+  after.db->reference(match).read([&](const ReadResult& r) { stored = r; });
+  ASSERT_TRUE(after.settle());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->child("answer").text(), "30");
+  EXPECT_EQ(stored->child("count").text(), "30");
+  EXPECT_EQ(stored->child("late").text(), "joined");
+  EXPECT_EQ(stored->child("moves").childCount(), 30u);
+  EXPECT_EQ(process->primaryOf(match, why), to);
+}
+
 }  // namespace
 }  // namespace quorvalle

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -21,6 +22,10 @@ namespace quorvalle {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// A cluster node answers TRYAGAIN while a top-level node's keys are between two nodes: the
+// command goes again this much later.
+constexpr auto kTryAgainDelay = std::chrono::milliseconds(20);
 
 RemoteTreeClient::Settings remoteSettings(const RedisTreeOptions& options) {
   RemoteTreeClient::Settings settings;
@@ -39,8 +44,9 @@ RemoteTreeClient::Settings remoteSettings(const RedisTreeOptions& options) {
 // the slots moved). Empty when no primary is known.
 using ShardEndpoint = std::function<std::optional<RedisEndpoint>(bool refresh)>;
 
-// The transport: two connections (commands, subscriptions) on one poll loop. The waiting writes,
-// the update at work, settles and the listeners' values are RemoteTreeClient's.
+// The transport: two connections (commands, subscriptions) on one poll loop, and on a cluster
+// those the nodes a moving slot's ASK and MOVED name (Peer). The waiting writes, the update at
+// work, settles and the listeners' values are RemoteTreeClient's.
 class RedisTreeDatabase::Link final : public RemoteTreeClient {
  public:
   Link(RedisTreeOptions options, MainThreadQueue& queue, Log& log, ShardEndpoint shard = {})
@@ -85,6 +91,12 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     size_t listeners = 0;
     bool subscribed = false;
     bool inFlight = false;  // a SSUBSCRIBE or SUNSUBSCRIBE awaits its reply
+    // On a cluster, while its slot is being moved or once it was: the connection of its own that
+    // listens to it on the node its writes now run on (a key of others_), and whether the
+    // primary stopped serving it.
+    std::string other;
+    bool otherSubscribed = false;
+    bool offMain = false;
   };
 
   // A one-time read in plain commands (redisPlainReadCommands): several replies make one read.
@@ -92,14 +104,15 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     uint64_t seq = 0;
     TreePath path;
     bool open = true;  // its last step is still to be sent (counted in plainReadsOpen_)
-    std::vector<RedisReply> replies;
+    std::vector<RedisReply> replies;  // by the step's commands, in order
     size_t expected = 0;
+    size_t received = 0;
     std::optional<RedisPlainReadStep> first;  // after the first step, when values are still to come
   };
 
   // What the command connection owes us, in order.
   struct InFlight {
-    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead, kWait } kind;
+    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead, kWait, kAsking, kProbe } kind;
     uint64_t seq = 0;
     std::string path;
     size_t keys = 0;  // kRead, kUpdateRead, kUpdateWrite: the path's
@@ -108,6 +121,11 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     SteadyClock::time_point sentAt;
     std::shared_ptr<PlainRead> plain = {};  // kPlainRead
     uint64_t write = 0;  // kWrite, kUpdateWrite: its number among the connection's writes; kWait: the last it covers
+    size_t part = 0;     // kPlainRead: which of its step's commands
+    // On a cluster: the slot of the command's node, and the command, to send it where the
+    // cluster redirects it.
+    int slot = -1;
+    std::vector<std::string> args = {};
   };
 
   // A write the server stored that waits for its replicas (RedisTreeOptions::waitReplicas).
@@ -118,13 +136,36 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // What the subscription connection owes us, in order.
   struct SubExpect {
-    enum class Kind { kSubscribe, kUnsubscribe, kPing } kind;
+    enum class Kind { kSubscribe, kUnsubscribe, kPing, kAsking } kind;
     std::string top;
     std::shared_ptr<SettleWaiter> waiter;
     bool ok = true;  // what the waiter is told
     SteadyClock::time_point sentAt;
     uint64_t listener = 0;  // a fence: its answer means `listener` has had every change older than its read
     uint64_t generation = 0;
+  };
+
+  // A node's connections and what each owes us: the server's (on a cluster the shard's primary),
+  // and on a cluster the nodes ASK and MOVED name, for commands, and one per channel listened to
+  // on such a node (ASKING may only precede a connection's first subscription). Made when first
+  // needed; all go when the link to the primary is lost.
+  struct Peer {
+    RedisEndpoint endpoint;
+    std::string where;
+    std::unique_ptr<RedisConnection> cmd;
+    std::unique_ptr<RedisConnection> sub;
+    std::deque<InFlight> inFlight;
+    std::deque<SubExpect> subExpect;
+    std::deque<Unreplicated> unreplicated;  // stored, waiting for a WAIT's answer
+    uint64_t writesSent = 0;
+    uint64_t waitCovers = 0;  // the writes the last WAIT sent comes after
+  };
+
+  // A slot MOVED names another node for: its commands go there once the primary owes nothing
+  // more of it (`onMain`), so they keep their order.
+  struct Moved {
+    std::string peer;
+    size_t onMain = 0;
   };
 
   void handOver(Op op) override {
@@ -158,6 +199,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       if (!isOnline() && !stopping && SteadyClock::now() >= nextAttempt_) tryConnect();
       for (Op& op : takeInbox(stopping)) accept(std::move(op));
       pump();
+      retryHeld();
       keepAlive();
       flushAll();
       if (stopping) break;
@@ -167,11 +209,15 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     finishOnQuit();
   }
 
-  // The oldest reply either connection still owes; time_point::max() when none.
+  // The oldest reply any connection still owes; time_point::max() when none.
   SteadyClock::time_point oldestOwed() const {
     auto oldest = SteadyClock::time_point::max();
-    if (!inFlight_.empty()) oldest = std::min(oldest, inFlight_.front().sentAt);
-    if (!subExpect_.empty()) oldest = std::min(oldest, subExpect_.front().sentAt);
+    auto owedBy = [&](const Peer& peer) {
+      if (!peer.inFlight.empty()) oldest = std::min(oldest, peer.inFlight.front().sentAt);
+      if (!peer.subExpect.empty()) oldest = std::min(oldest, peer.subExpect.front().sentAt);
+    };
+    owedBy(main_);
+    for (const auto& [where, peer] : others_) owedBy(peer);
     return oldest;
   }
 
@@ -187,33 +233,88 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   // An idle client pings now and then, so a server that went silent is noticed before the game
   // next needs it, and its listeners read their nodes anew once it answers.
   void keepAlive() {
-    if (!isOnline() || !subExpect_.empty() || SteadyClock::now() - lastHeard_ < options_.commandTimeout) return;
-    sub_->append({"PING"});
-    subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), 0, 0});
+    probeMoves();
+    if (!isOnline() || !main_.subExpect.empty() || SteadyClock::now() - lastHeard_ < options_.commandTimeout) return;
+    main_.sub->append({"PING"});
+    main_.subExpect.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), 0, 0});
     lastHeard_ = SteadyClock::now();
   }
 
+  // On a cluster a device that only listens would not learn that its node's slot is being moved
+  // (the writes then run on the new node and publish there): now and then one small read per
+  // listened slot goes to the primary, and its ASK or MOVED makes the listeners follow.
+  void probeMoves() {
+    if (!shard_ || !isOnline() || SteadyClock::now() - probedAt_ < options_.moveProbeInterval) return;
+    probedAt_ = SteadyClock::now();
+    std::set<uint16_t> probed;
+    for (const auto& [top, channel] : channels_) {
+      if (channel.listeners == 0 || !channel.other.empty() || !channel.subscribed) continue;
+      if (!probed.insert(redisSlotOf(top)).second) continue;
+      sendCommand(top, {"HGET", redisNamesFor(top).values, "#rev"}, InFlight{InFlight::Kind::kProbe, 0, {}, 0, 0, 0, {}});
+    }
+  }
+
   void waitForWork() {
-    pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
     auto until = SteadyClock::time_point::max();
     if (isOnline()) {
-      fds[1].fd = cmd_->fd();
-      fds[2].fd = sub_->fd();
       const auto oldest = oldestOwed();
       until = oldest == SteadyClock::time_point::max() ? lastHeard_ + options_.commandTimeout
                                                         : oldest + options_.commandTimeout;
+      if (!held_.empty()) until = std::min(until, retryAt_);
+      if (shard_ && !channels_.empty()) until = std::min(until, probedAt_ + options_.moveProbeInterval);
     } else {
       until = nextAttempt_;
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
-    const int timeout = int(std::clamp<int64_t>(wait.count() + 1, 0, 60'000));
-    if (poll(fds, 3, timeout) < 0) return;
-    if (fds[0].revents) {
-      uint64_t count = 0;
-      [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    pollConnections(int(std::clamp<int64_t>(wait.count() + 1, 0, 60'000)), true);
+  }
+
+  // Waits up to `timeout` ms for the wake-up (when `wakeable`) or a reply on any connection, and
+  // reads what came. A connection is found again by its key after each read: a lost link takes
+  // every node's connections with it.
+  void pollConnections(int timeout, bool wakeable) {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<const std::string*, bool>> owners;  // the peer (nullptr: the primary), its sub
+    if (wakeable) {
+      fds.push_back({wakeFd_, POLLIN, 0});
+      owners.emplace_back(nullptr, false);
     }
-    if (isOnline() && fds[1].revents) readCommands();
-    if (isOnline() && fds[2].revents) readSubscriptions();
+    auto watch = [&](const std::string* key, const Peer& peer) {
+      if (peer.cmd) {
+        fds.push_back({peer.cmd->fd(), POLLIN, 0});
+        owners.emplace_back(key, false);
+      }
+      if (peer.sub) {
+        fds.push_back({peer.sub->fd(), POLLIN, 0});
+        owners.emplace_back(key, true);
+      }
+    };
+    if (isOnline()) {
+      watch(nullptr, main_);
+      for (const auto& [key, peer] : others_) watch(&key, peer);
+    }
+    if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0) return;
+    std::vector<std::pair<std::string, bool>> ready;  // copied: the map's keys may go meanwhile
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      if (wakeable && i == 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        continue;
+      }
+      ready.emplace_back(owners[i].first ? *owners[i].first : std::string(), owners[i].second);
+    }
+    for (const auto& [key, sub] : ready) {
+      if (!isOnline()) return;
+      Peer* peer = &main_;
+      if (!key.empty()) {
+        auto found = others_.find(key);
+        if (found == others_.end()) continue;
+        peer = &found->second;
+      }
+      if (sub && peer->sub) readSubscriptions(*peer);
+      else if (!sub && peer->cmd) readCommands(*peer);
+    }
   }
 
   void tryConnect() {
@@ -249,8 +350,10 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       nextAttempt_ = SteadyClock::now() + options_.reconnectDelay;
       return;
     }
-    cmd_ = std::move(cmd);
-    sub_ = std::move(sub);
+    main_.cmd = std::move(cmd);
+    main_.sub = std::move(sub);
+    main_.endpoint = endpoint_;
+    main_.where = where_;
     refreshShard_ = false;
     waitRefused_ = false;
     lastHeard_ = SteadyClock::now();
@@ -270,16 +373,16 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   void disconnect(const std::string& reason) {
     if (!isOnline()) return;
-    cmd_.reset();
-    sub_.reset();
-    std::deque<InFlight> owed;
-    owed.swap(inFlight_);
-    std::deque<SubExpect> expected;
-    expected.swap(subExpect_);
-    plainReadsOpen_ = 0;
     // Stored but not known to be on the replicas: they go out again with the rest.
-    unreplicated_.clear();
-    writesSent_ = waitCovers_ = 0;
+    std::deque<SubExpect> expected;
+    expected.swap(main_.subExpect);
+    for (auto& [key, peer] : others_)
+      for (auto& e : peer.subExpect) expected.push_back(std::move(e));
+    main_ = Peer{};
+    others_.clear();
+    moved_.clear();
+    held_.clear();
+    plainReadsOpen_ = 0;
     // The writes go out again: the server may have applied one, its second send says so, and the
     // server applies it only if it did not (redis_tree_functions.lua, qv_put).
     // FIXME(the second send conditional on the node as this device last knew it): a write the
@@ -296,7 +399,15 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     for (auto it = channels_.begin(); it != channels_.end();) {
       it->second.subscribed = false;
       it->second.inFlight = false;
-      it = it->second.listeners ? std::next(it) : channels_.erase(it);
+      it->second.other.clear();
+      it->second.otherSubscribed = false;
+      it->second.offMain = false;
+      if (it->second.listeners) {
+        ++it;
+      } else {
+        channelTops_.erase(it->second.name);
+        it = channels_.erase(it);
+      }
     }
     for (auto& [key, sync] : syncs_) {
       sync.state = Sync::State::kWaiting;
@@ -309,21 +420,22 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     // Writes still waiting are the quit step's last words: give them a moment to land.
     const auto deadline = SteadyClock::now() + options_.quitGrace;
     while (isOnline() && unsentWrites() > 0 && SteadyClock::now() < deadline) {
-      pollfd fds[2] = {{cmd_->fd(), POLLIN, 0}, {sub_->fd(), POLLIN, 0}};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-      if (poll(fds, 2, int(std::max<int64_t>(1, left.count()))) <= 0) break;
-      if (isOnline() && fds[0].revents) readCommands();
-      if (isOnline() && fds[1].revents) readSubscriptions();
+      pollConnections(int(std::clamp<int64_t>(left.count(), 1, 60'000)), false);
       pump();
+      retryHeld();
       flushAll();
     }
     reportUnconfirmed();
-    for (auto& e : subExpect_)
+    for (auto& e : main_.subExpect)
       if (e.waiter) e.waiter->signal(false);
+    for (auto& [key, peer] : others_)
+      for (auto& e : peer.subExpect)
+        if (e.waiter) e.waiter->signal(false);
     failWaiters();
     forgetOperations();
-    cmd_.reset();
-    sub_.reset();
+    main_ = Peer{};
+    others_.clear();
   }
 
   // ---- what RemoteTreeClient sends -----------------------------------------------------------
@@ -332,27 +444,55 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   // own number, and always as a second send: the server applies it only past the writer's last
   // write there, so it lands once whichever of the service's clients sends it first.
   void sendWrite(const Op& op) override {
-    if (!op.origin.writer.empty())
-      cmd_->append(redisPutCommand(op.path, op.origin.writer, op.origin.number, true, op.value));
-    else
-      cmd_->append(redisPutCommand(op.path, device_, op.seq, op.again, op.value));
-    inFlight_.push_back(InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), 0, 0, 0, SteadyClock::now()});
-    inFlight_.back().write = ++writesSent_;
+    sendCommand(op.path.front(),
+                op.origin.writer.empty() ? redisPutCommand(op.path, device_, op.seq, op.again, op.value)
+                                         : redisPutCommand(op.path, op.origin.writer, op.origin.number, true, op.value),
+                InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), 0, 0, 0, {}});
+  }
+
+  // Sends a command of top-level node `top` where its slot is served: the server, or on a
+  // cluster the node MOVED named once the primary owes nothing more of the slot.
+  void sendCommand(const std::string& top, std::vector<std::string> args, InFlight f) {
+    if (!shard_) return appendTo(main_, std::move(args), std::move(f), false);
+    f.slot = redisSlotOf(top);
+    sendToSlot(std::move(args), std::move(f));
+  }
+
+  void sendToSlot(std::vector<std::string> args, InFlight f) {
+    auto moved = moved_.find(uint16_t(f.slot));
+    if (moved != moved_.end() && moved->second.onMain == 0)
+      return appendTo(others_.at(moved->second.peer), std::move(args), std::move(f), false);
+    if (moved != moved_.end()) ++moved->second.onMain;
+    appendTo(main_, std::move(args), std::move(f), false);
+  }
+
+  // `asking`: the node is importing the slot and serves this one command of it after ASKING.
+  void appendTo(Peer& peer, std::vector<std::string> args, InFlight f, bool asking) {
+    const auto now = SteadyClock::now();
+    if (asking) {
+      peer.cmd->append({"ASKING"});
+      peer.inFlight.push_back(InFlight{InFlight::Kind::kAsking, 0, {}, 0, 0, 0, now});
+    }
+    peer.cmd->append(args);
+    f.sentAt = now;
+    if (f.kind == InFlight::Kind::kWrite || f.kind == InFlight::Kind::kUpdateWrite) f.write = ++peer.writesSent;
+    if (shard_) f.args = std::move(args);
+    peer.inFlight.push_back(std::move(f));
   }
 
   bool waitsForReplicas() const { return options_.waitReplicas > 0 && !waitRefused_; }
 
   // One WAIT after the writes sent since the last: its answer confirms them all at once, so a
   // burst of writes costs one wait for the replicas, not one each.
-  void sendWait() {
+  void sendWait(Peer& peer) {
     const auto timeout = std::min(options_.waitTimeout, options_.commandTimeout / 2);
-    cmd_->append({"WAIT", std::to_string(options_.waitReplicas), std::to_string(timeout.count())});
-    inFlight_.push_back(InFlight{InFlight::Kind::kWait, 0, {}, 0, 0, 0, SteadyClock::now()});
-    inFlight_.back().write = writesSent_;
-    waitCovers_ = writesSent_;
+    peer.cmd->append({"WAIT", std::to_string(options_.waitReplicas), std::to_string(timeout.count())});
+    peer.inFlight.push_back(InFlight{InFlight::Kind::kWait, 0, {}, 0, 0, 0, SteadyClock::now()});
+    peer.inFlight.back().write = peer.writesSent;
+    peer.waitCovers = peer.writesSent;
   }
 
-  void onWaitReply(const InFlight& f, const RedisReply& reply) {
+  void onWaitReply(Peer& peer, const InFlight& f, const RedisReply& reply) {
     if (reply.isError()) {
       // A user set up before WAIT was granted: the primary holds the writes, which is all the
       // game can be told until scripts/redis-setup.sh runs again.
@@ -364,16 +504,16 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     } else if (reply.type != RedisReply::Type::kInteger || reply.integer < options_.waitReplicas) {
       // Not yet on enough replicas: they stay unconfirmed and the next flush asks again.
       if (!std::exchange(reportedShortWait_, true))
-        log_.warning("tree database: " + std::to_string(unreplicated_.size()) + " writes to " + where_ +
+        log_.warning("tree database: " + std::to_string(peer.unreplicated.size()) + " writes to " + peer.where +
                      " are not on " + std::to_string(options_.waitReplicas) +
                      " replicas yet; the game counts them as stored once they are");
-      waitCovers_ = std::min(waitCovers_, f.write - 1);
+      peer.waitCovers = std::min(peer.waitCovers, f.write - 1);
       return;
     }
     reportedShortWait_ = false;
     // Every write answered before this reply was sent before the WAIT.
     std::deque<Unreplicated> confirmed;
-    confirmed.swap(unreplicated_);
+    confirmed.swap(peer.unreplicated);
     for (const Unreplicated& w : confirmed) {
       if (w.update) updateStored(w.seq);
       else writeAnswered(w.seq, true, {});
@@ -391,19 +531,22 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   bool holdsWrites() const override { return plainReadsOpen_ > 0; }
 
   void sendPlainStep(const std::shared_ptr<PlainRead>& plain, const std::vector<std::vector<std::string>>& commands) {
-    plain->replies.clear();
+    plain->replies.assign(commands.size(), RedisReply{});
     plain->expected = commands.size();
-    for (const auto& command : commands) {
-      cmd_->append(command);
-      InFlight f{InFlight::Kind::kPlainRead, plain->seq, {}, 0, 0, 0, SteadyClock::now()};
+    plain->received = 0;
+    for (size_t part = 0; part < commands.size(); ++part) {
+      InFlight f{InFlight::Kind::kPlainRead, plain->seq, {}, 0, 0, 0, {}};
       f.plain = plain;
-      inFlight_.push_back(std::move(f));
+      f.part = part;
+      sendCommand(plain->path.front(), commands[part], std::move(f));
     }
   }
 
-  void onPlainReadReply(const std::shared_ptr<PlainRead>& plain, RedisReply& reply) {
-    plain->replies.push_back(std::move(reply));
-    if (plain->replies.size() < plain->expected) return;
+  // A step's replies may come in another order than its commands went when the cluster sends
+  // one of them to another node.
+  void onPlainReadReply(const std::shared_ptr<PlainRead>& plain, size_t part, RedisReply& reply) {
+    if (part < plain->replies.size()) plain->replies[part] = std::move(reply);
+    if (++plain->received < plain->expected) return;
     const auto refusal = std::find_if(plain->replies.begin(), plain->replies.end(),
                                       [](const RedisReply& r) { return r.isError(); });
     const std::string refused = refusal == plain->replies.end() ? "" : printableServerText(refusal->text);
@@ -425,12 +568,12 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
                      "user is set up again with scripts/redis-setup.sh");
       }
       // Written between the steps, or a reply that is no answer: one qv_read, atomic, instead.
-      cmd_->append(redisReadCommand(plain->path));
-      inFlight_.push_back(InFlight{InFlight::Kind::kRead, plain->seq, path, plain->path.size(), 0, 0, SteadyClock::now()});
+      sendCommand(plain->path.front(), redisReadCommand(plain->path),
+                  InFlight{InFlight::Kind::kRead, plain->seq, path, plain->path.size(), 0, 0, {}});
       return;
     }
     InFlight f{InFlight::Kind::kRead, plain->seq, path, plain->path.size(), 0, 0, SteadyClock::now()};
-    onCommandReply(f, step.reply);
+    onCommandReply(main_, f, step.reply);
   }
 
   void closePlainRead(PlainRead& plain) {
@@ -441,32 +584,31 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   // A listener's read waits at the head of the queue until its channel is subscribed, so it sees
   // every write this device issued before the attach and none after.
   bool sendListen(uint64_t key, Listener& listener) override {
-    if (!channels_[listener.registration->path.front()].subscribed) return false;
+    const Channel& channel = channels_[listener.registration->path.front()];
+    if (!channel.subscribed && !channel.otherSubscribed) return false;
     sendSync(key, listener);
     return true;
   }
 
   void sendUpdateRead(const Op& u) override {
-    cmd_->append(redisReadCommand(u.path));
-    inFlight_.push_back(
-        InFlight{InFlight::Kind::kUpdateRead, u.seq, joinPath(u.path), u.path.size(), 0, 0, SteadyClock::now()});
+    sendCommand(u.path.front(), redisReadCommand(u.path),
+                InFlight{InFlight::Kind::kUpdateRead, u.seq, joinPath(u.path), u.path.size(), 0, 0, {}});
   }
 
   // Sent again as it was after a lost connection: the server knows it by its device and number.
   void sendUpdateWrite(const Op& u) override {
     const bool own = u.origin.writer.empty();
-    cmd_->append(redisUpdateCommand(u.path, own ? device_ : u.origin.writer, own ? u.seq : u.origin.number, u.expected,
-                                    u.value));
-    inFlight_.push_back(
-        InFlight{InFlight::Kind::kUpdateWrite, u.seq, joinPath(u.path), u.path.size(), 0, 0, SteadyClock::now()});
-    inFlight_.back().write = ++writesSent_;
+    sendCommand(u.path.front(),
+                redisUpdateCommand(u.path, own ? device_ : u.origin.writer, own ? u.seq : u.origin.number, u.expected,
+                                   u.value),
+                InFlight{InFlight::Kind::kUpdateWrite, u.seq, joinPath(u.path), u.path.size(), 0, 0, {}});
   }
 
   // One PING on the subscription connection: once it is answered, the changes of every write
   // answered before have arrived too.
   void sendBarrier(std::shared_ptr<SettleWaiter> waiter, bool ok) override {
-    sub_->append({"PING"});
-    subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now(), 0, 0});
+    main_.sub->append({"PING"});
+    main_.subExpect.push_back(SubExpect{SubExpect::Kind::kPing, {}, std::move(waiter), ok, SteadyClock::now(), 0, 0});
   }
 
   void listenerAdded(uint64_t key, Listener& listener) override {
@@ -478,6 +620,16 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       channelTops_[channel.name] = top;
     }
     ++channel.listeners;
+    // A slot this client was told has moved: listened to on its node, not the primary.
+    if (shard_) {
+      const uint16_t slot = redisSlotOf(top);
+      if (auto moved = moved_.find(slot); moved != moved_.end() && isOnline()) {
+        channel.offMain = true;
+        Peer& to = others_.at(moved->second.peer);
+        followChannels(slot, to.endpoint, false);
+        if (!isOnline()) return;
+      }
+    }
     reconcile(top);
   }
 
@@ -492,18 +644,25 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     auto it = channels_.find(top);
     if (it == channels_.end()) return;
     Channel& channel = it->second;
-    const bool wanted = channel.listeners > 0;
+    const bool wanted = channel.listeners > 0 && !channel.offMain;
     if (!isOnline() || channel.inFlight) return;
+    // Nobody listens any more: the connection of its own on another node goes (closing it ends
+    // the subscription).
+    if (channel.listeners == 0 && !channel.other.empty()) {
+      others_.erase(channel.other);
+      channel.other.clear();
+      channel.otherSubscribed = false;
+    }
     if (wanted == channel.subscribed) {
-      if (!wanted) {
+      if (!wanted && channel.listeners == 0) {
         channelTops_.erase(channel.name);
         channels_.erase(it);
       }
       return;
     }
-    sub_->append({wanted ? "SSUBSCRIBE" : "SUNSUBSCRIBE", channel.name});
+    main_.sub->append({wanted ? "SSUBSCRIBE" : "SUNSUBSCRIBE", channel.name});
     channel.inFlight = true;
-    subExpect_.push_back(SubExpect{wanted ? SubExpect::Kind::kSubscribe : SubExpect::Kind::kUnsubscribe, top,
+    main_.subExpect.push_back(SubExpect{wanted ? SubExpect::Kind::kSubscribe : SubExpect::Kind::kUnsubscribe, top,
                                    nullptr, true, SteadyClock::now(), 0, 0});
   }
 
@@ -512,43 +671,158 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     sync.state = Sync::State::kSyncing;
     sync.buffered.clear();
     ++sync.generation;
-    cmd_->append(redisReadCommand(listener.registration->path));
-    inFlight_.push_back(InFlight{InFlight::Kind::kSync, 0, {}, 0, key, sync.generation, SteadyClock::now()});
+    sendCommand(listener.registration->path.front(), redisReadCommand(listener.registration->path),
+                InFlight{InFlight::Kind::kSync, 0, {}, 0, key, sync.generation, {}});
+  }
+
+  // The listened nodes of `slot` are listened to on the node at `at` as well, each on a
+  // connection of its own (after ASKING while the slot is being moved there: a write that runs
+  // there publishes there only), and read anew once they are.
+  void followChannels(uint16_t slot, const RedisEndpoint& at, bool asking) {
+    const std::string where = at.host + ":" + std::to_string(at.port);
+    for (auto& [top, channel] : channels_) {
+      if (channel.listeners == 0 || redisSlotOf(top) != slot) continue;
+      const std::string key = where + " " + channel.name;
+      if (channel.other == key) continue;
+      if (!channel.other.empty()) others_.erase(channel.other);
+      channel.other = key;
+      channel.otherSubscribed = false;
+      Peer& peer = others_[key];
+      peer.endpoint = at;
+      peer.where = where;
+      std::string error;
+      peer.sub = RedisConnection::open(at, options_.credentials, options_.connectTimeout, options_.commandTimeout, error);
+      if (!peer.sub) return disconnect("can't reach " + where + ", which the cluster named (" + error + ")");
+      const auto now = SteadyClock::now();
+      if (asking) {
+        peer.sub->append({"ASKING"});
+        peer.subExpect.push_back(SubExpect{SubExpect::Kind::kAsking, top, nullptr, true, now, 0, 0});
+      }
+      peer.sub->append({"SSUBSCRIBE", channel.name});
+      peer.subExpect.push_back(SubExpect{SubExpect::Kind::kSubscribe, top, nullptr, true, now, 0, 0});
+    }
+  }
+
+  // The node at `at`, connected for commands; nullptr when it can't be reached (the link then
+  // starts over).
+  Peer* commandPeer(const RedisRedirect& at) {
+    const std::string where = at.host + ":" + std::to_string(at.port);
+    if (where == main_.where) return &main_;
+    Peer& peer = others_[where];
+    if (!peer.cmd) {
+      peer.endpoint = options_.endpoint;  // TLS and its CA as given
+      peer.endpoint.host = at.host;
+      peer.endpoint.port = at.port;
+      peer.where = where;
+      std::string error;
+      peer.cmd = RedisConnection::open(peer.endpoint, options_.credentials, options_.connectTimeout,
+                                       options_.commandTimeout, error);
+      if (!peer.cmd) {
+        disconnect("can't reach " + where + ", which the cluster named (" + error + ")");
+        return nullptr;
+      }
+    }
+    return &peer;
+  }
+
+  // A node that does not serve the command's slot (now):
+  // - ASK: the slot is being moved and this command's keys have gone: it goes to the node named,
+  //   after ASKING, this once. The slot's next commands still go to the primary first, so they
+  //   reach the new node in their order.
+  // - MOVED: the slot is the named node's now: this command and the slot's next go there (once
+  //   the primary owes no more of them), and the cluster's map is learnt anew for the slots this
+  //   client has not used yet.
+  // - TRYAGAIN: the keys are between the two nodes (or a device's first write meets the move):
+  //   the command, and every later one of the slot that is redirected, waits a moment and goes to
+  //   the primary again, in their order.
+  // Anything else (CLUSTERDOWN, ASK or MOVED from a node we were sent to): the link starts over,
+  // asking the cluster where its shard is; the unanswered writes go again as second sends.
+  void redirected(Peer& from, InFlight f, const RedisRedirect& redirect, const std::string& text) {
+    const bool holding =
+        std::any_of(held_.begin(), held_.end(), [&](const InFlight& h) { return h.slot == f.slot; });
+    const bool fromMain = &from == &main_;
+    if (f.slot >= 0 && (redirect.kind == RedisRedirect::Kind::kTryAgain ||
+                        (holding && redirect.kind != RedisRedirect::Kind::kClusterDown))) {
+      if (held_.empty()) retryAt_ = SteadyClock::now() + kTryAgainDelay;
+      held_.push_back(std::move(f));
+      return;
+    }
+    if (f.slot < 0 || !fromMain || redirect.kind == RedisRedirect::Kind::kClusterDown) {
+      refreshShard_ = true;
+      return disconnect("the cluster answered " + printableServerText(text));
+    }
+    const uint16_t slot = uint16_t(f.slot);
+    Peer* to = commandPeer(redirect);
+    if (!to) return;
+    if (to == &main_) {
+      refreshShard_ = true;
+      return disconnect("the cluster answered " + printableServerText(text));
+    }
+    const bool ask = redirect.kind == RedisRedirect::Kind::kAsk;
+    if (!ask) slotMoved(slot, *to);
+    std::vector<std::string> args = std::move(f.args);
+    appendTo(*to, std::move(args), std::move(f), ask);
+    followChannels(slot, to->endpoint, ask);
+    if (!ask && isOnline() && SteadyClock::now() - refreshedAt_ >= options_.reconnectDelay) {
+      refreshedAt_ = SteadyClock::now();
+      shard_(true);
+    }
+  }
+
+  // The commands TRYAGAIN held go to the primary again, in their order.
+  void retryHeld() {
+    if (held_.empty() || !isOnline() || SteadyClock::now() < retryAt_) return;
+    std::deque<InFlight> held;
+    held.swap(held_);
+    for (auto& f : held) {
+      if (!isOnline()) return;
+      std::vector<std::string> args = std::move(f.args);
+      sendToSlot(std::move(args), std::move(f));
+    }
   }
 
   void flushAll() {
     if (!isOnline()) return;
-    if (waitsForReplicas() && writesSent_ > waitCovers_) sendWait();
     std::string error;
-    if (!cmd_->flush(error) || !sub_->flush(error)) disconnect(error);
+    auto flush = [&](Peer& peer) {
+      if (peer.cmd && waitsForReplicas() && peer.writesSent > peer.waitCovers) sendWait(peer);
+      return (!peer.cmd || peer.cmd->flush(error)) && (!peer.sub || peer.sub->flush(error));
+    };
+    bool ok = flush(main_);
+    for (auto& [key, peer] : others_) ok = ok && flush(peer);
+    if (!ok) disconnect(error);
   }
 
   // ---- replies -------------------------------------------------------------------------------
 
-  void readCommands() {
+  // A lost link takes `peer` with it: nothing touches it once the client is offline.
+  void readCommands(Peer& peer) {
     std::vector<RedisReply> replies;
     std::string error;
-    const bool ok = cmd_->receive(replies, error);
+    const bool ok = peer.cmd->receive(replies, error);
     for (auto& reply : replies) {
       if (!isOnline()) break;
-      if (inFlight_.empty()) {
+      if (peer.inFlight.empty()) {
         disconnect("the server sent a reply nobody asked for");
         break;
       }
-      if (shard_ && reply.isError() && parseRedisRedirect(reply.text)) {
-        // This node does not serve the slot (now): a failover, or the cluster changing hands.
-        // The command stays unanswered, so it is sent again (a write as sent before) to the
-        // primary the cluster names next.
-        // FIXME(ASK and slots resharded to another shard: send the command to the node named, with
-        // ASKING, or hand the top-level node's operations to that shard's client) — until then
-        // such commands wait here, tried again every reconnectDelay, until the slot is back.
-        refreshShard_ = true;
-        disconnect("the cluster answered " + printableServerText(reply.text));
-        break;
+      InFlight f = std::move(peer.inFlight.front());
+      peer.inFlight.pop_front();
+      if (&peer == &main_ && f.slot >= 0) {
+        auto moved = moved_.find(uint16_t(f.slot));
+        if (moved != moved_.end() && moved->second.onMain > 0) --moved->second.onMain;
       }
-      InFlight f = std::move(inFlight_.front());
-      inFlight_.pop_front();
-      onCommandReply(f, reply);
+      if (f.kind == InFlight::Kind::kAsking) {
+        if (reply.isError()) disconnect("the cluster refused ASKING (" + printableServerText(reply.text) + ")");
+        continue;
+      }
+      if (shard_ && reply.isError()) {
+        if (auto redirect = parseRedisRedirect(reply.text)) {
+          redirected(peer, std::move(f), *redirect, reply.text);
+          continue;
+        }
+      }
+      onCommandReply(peer, f, reply);
     }
     if (!ok) disconnect(error);
   }
@@ -557,14 +831,17 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     return reply.isError() ? printableServerText(reply.text) : std::string("unreadable reply");
   }
 
-  void onCommandReply(InFlight& f, RedisReply& reply) {
+  void onCommandReply(Peer& peer, InFlight& f, RedisReply& reply) {
     switch (f.kind) {
+      case InFlight::Kind::kAsking:
+      case InFlight::Kind::kProbe:
+        return;
       case InFlight::Kind::kWrite:
-        if (!reply.isError() && waitsForReplicas()) return unreplicated_.push_back({false, f.seq});
+        if (!reply.isError() && waitsForReplicas()) return peer.unreplicated.push_back({false, f.seq});
         writeAnswered(f.seq, !reply.isError(), reply.isError() ? printableServerText(reply.text) : std::string());
         return;
       case InFlight::Kind::kWait:
-        return onWaitReply(f, reply);
+        return onWaitReply(peer, f, reply);
       case InFlight::Kind::kRead: {
         auto result = reply.isError() ? std::nullopt : parseRedisRead(reply, f.keys);
         if (!result) return readFailed(f.seq, why(reply));
@@ -573,9 +850,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       }
       case InFlight::Kind::kUpdateRead:
       case InFlight::Kind::kUpdateWrite:
-        return onUpdateReply(f, reply);
+        return onUpdateReply(peer, f, reply);
       case InFlight::Kind::kPlainRead:
-        return onPlainReadReply(f.plain, reply);
+        return onPlainReadReply(f.plain, f.part, reply);
       case InFlight::Kind::kSync: {
         auto it = listeners().find(f.listener);
         if (it == listeners().end() || syncs_[f.listener].generation != f.generation) return;
@@ -598,7 +875,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     }
   }
 
-  void onUpdateReply(InFlight& f, const RedisReply& reply) {
+  void onUpdateReply(Peer& peer, InFlight& f, const RedisReply& reply) {
     if (reply.isError()) return updateRefused(f.seq, printableServerText(reply.text));
     const size_t keys = f.keys;
     if (f.kind == InFlight::Kind::kUpdateRead) {
@@ -614,7 +891,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       return updateRead(f.seq, changed->node);
     }
     // Stored now, or when it was sent before.
-    if (waitsForReplicas()) return unreplicated_.push_back({true, f.seq});
+    if (waitsForReplicas()) return peer.unreplicated.push_back({true, f.seq});
     updateStored(f.seq);
   }
 
@@ -627,8 +904,8 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     sync.state = Sync::State::kSynced;
     // Changes published before the read may still be on their way on the subscription
     // connection; once this ping is answered they have all arrived.
-    sub_->append({"PING"});
-    subExpect_.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), key, sync.generation});
+    main_.sub->append({"PING"});
+    main_.subExpect.push_back(SubExpect{SubExpect::Kind::kPing, {}, nullptr, true, SteadyClock::now(), key, sync.generation});
     std::vector<TreeChange> buffered;
     buffered.swap(sync.buffered);
     for (const auto& change : buffered) {
@@ -638,19 +915,27 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     listenerAttached(listener);
   }
 
-  void readSubscriptions() {
+  void readSubscriptions(Peer& peer) {
     std::vector<RedisReply> replies;
     std::string error;
-    const bool ok = sub_->receive(replies, error);
-    if (!replies.empty()) lastHeard_ = SteadyClock::now();
+    const bool ok = peer.sub->receive(replies, error);
+    if (&peer == &main_ && !replies.empty()) lastHeard_ = SteadyClock::now();
     for (auto& reply : replies) {
       if (!isOnline()) break;
-      onSubscriptionReply(reply);
+      onSubscriptionReply(peer, reply);
     }
     if (!ok) disconnect(error);
   }
 
-  void onSubscriptionReply(const RedisReply& reply) {
+  // The slot MOVED names another node for: its commands go there from now on, in their order.
+  void slotMoved(uint16_t slot, const Peer& to) {
+    Moved& moved = moved_[slot];
+    moved.peer = to.where;
+    moved.onMain = size_t(std::count_if(main_.inFlight.begin(), main_.inFlight.end(),
+                                        [&](const InFlight& g) { return g.slot == int(slot); }));
+  }
+
+  void onSubscriptionReply(Peer& peer, const RedisReply& reply) {
     const bool isArray = reply.type == RedisReply::Type::kArray && !reply.elements.empty();
     const std::string& kind = isArray ? reply.elements[0].text : reply.text;
     if (isArray && kind == "smessage") {
@@ -659,17 +944,51 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         onMessage(reply.elements[1].text, reply.elements[2].text);
       return;
     }
+    const bool isMain = &peer == &main_;
     // A cluster node that stops serving a channel's slot ends its subscription unasked.
     const bool unasked = isArray && kind == "sunsubscribe" &&
-                         (subExpect_.empty() || subExpect_.front().kind != SubExpect::Kind::kUnsubscribe);
-    if (reply.isError() || subExpect_.empty() || unasked) {
+                         (peer.subExpect.empty() || peer.subExpect.front().kind != SubExpect::Kind::kUnsubscribe);
+    if (unasked && isMain && shard_ && reply.elements.size() >= 2) {
+      // The slot's move is over: a channel listened to on the node it went to goes on there.
+      auto top = channelTops_.find(reply.elements[1].text);
+      auto channel = top == channelTops_.end() ? channels_.end() : channels_.find(top->second);
+      if (channel != channels_.end() && !channel->second.other.empty()) {
+        channel->second.subscribed = false;
+        channel->second.offMain = true;
+        return;
+      }
+    }
+    if (isMain && shard_ && reply.isError() && !peer.subExpect.empty() &&
+        peer.subExpect.front().kind == SubExpect::Kind::kSubscribe) {
+      // A channel of a slot that moved for good (known after a lost connection): listened to,
+      // and its commands sent, where the slot is now.
+      const auto redirect = parseRedisRedirect(reply.text);
+      if (redirect && redirect->kind == RedisRedirect::Kind::kMoved) {
+        const SubExpect expected = std::move(peer.subExpect.front());
+        peer.subExpect.pop_front();
+        auto channel = channels_.find(expected.top);
+        if (channel == channels_.end()) return;
+        channel->second.inFlight = false;
+        channel->second.offMain = true;
+        Peer* to = commandPeer(*redirect);
+        if (!to) return;
+        if (to == &main_) return disconnect("the cluster answered " + printableServerText(reply.text));
+        slotMoved(redirect->slot, *to);
+        followChannels(redirect->slot, to->endpoint, false);
+        if (isOnline()) reconcile(expected.top);
+        return;
+      }
+    }
+    if (reply.isError() || peer.subExpect.empty() || unasked) {
       if (shard_) refreshShard_ = true;
       disconnect("the subscription connection answered " + printableServerText(reply.isError() ? reply.text : kind));
       return;
     }
-    SubExpect expected = std::move(subExpect_.front());
-    subExpect_.pop_front();
+    SubExpect expected = std::move(peer.subExpect.front());
+    peer.subExpect.pop_front();
     switch (expected.kind) {
+      case SubExpect::Kind::kAsking:
+        return;
       case SubExpect::Kind::kPing:
         if (expected.waiter) expected.waiter->signal(expected.ok);
         if (expected.listener) {
@@ -681,6 +1000,14 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       case SubExpect::Kind::kUnsubscribe: {
         auto it = channels_.find(expected.top);
         if (it == channels_.end()) return;
+        if (!isMain) {
+          // Listened to where the node's writes now run: what was written there before is read.
+          it->second.otherSubscribed = true;
+          for (auto& [key, listener] : listeners())
+            if (listener.registration->path.front() == expected.top) resync(key, listener);
+          pump();
+          return;
+        }
         it->second.subscribed = expected.kind == SubExpect::Kind::kSubscribe;
         it->second.inFlight = false;
         reconcile(expected.top);
@@ -760,20 +1087,20 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   bool stopping_ = false;
 
   // Everything below belongs to the I/O thread.
-  std::unique_ptr<RedisConnection> cmd_;
-  std::unique_ptr<RedisConnection> sub_;
+  Peer main_;
+  std::map<std::string, Peer> others_;  // on a cluster, by where (and the channel, for a channel's)
+  std::map<uint16_t, Moved> moved_;
+  std::deque<InFlight> held_;  // TRYAGAIN: sent to the primary again at retryAt_, in their order
+  SteadyClock::time_point retryAt_;
+  SteadyClock::time_point refreshedAt_;  // the cluster's map was last learnt anew after a MOVED
+  SteadyClock::time_point probedAt_;     // the listened slots were last checked for a move
   SteadyClock::time_point nextAttempt_;
   SteadyClock::time_point lastHeard_;  // the subscription connection last said something
   std::map<uint64_t, Sync> syncs_;     // by listener
   std::map<std::string, Channel> channels_;  // by top-level key
   std::map<std::string, std::string> channelTops_;
-  std::deque<InFlight> inFlight_;
-  std::deque<SubExpect> subExpect_;
   size_t plainReadsOpen_ = 0;  // plain reads whose last step is not sent yet
   bool reportedPlainRefused_ = false;
-  std::deque<Unreplicated> unreplicated_;  // stored, waiting for a WAIT's answer
-  uint64_t writesSent_ = 0;                // on this connection
-  uint64_t waitCovers_ = 0;                // the writes the last WAIT sent comes after
   bool waitRefused_ = false;
   bool reportedWaitRefused_ = false;
   bool reportedShortWait_ = false;
@@ -798,6 +1125,7 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
     known_.push_back(options_.endpoint);
     for (const auto& seed : options_.clusterSeeds) known_.push_back(seed);
     shardOfSlot_.fill(-1);
+    linkOfSlot_.fill(-1);
   }
 
   void start() {
@@ -919,7 +1247,11 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   // The Link of `top`'s shard, made when it is the first; nullptr while no primary is known to
   // serve its slot. Under mutex_.
   std::shared_ptr<Link> linkFor(const std::string& top) {
-    const int shard = shardOfSlot_[redisSlotOf(top)];
+    // A slot stays with the client that first used it, which follows the slot when it moves to
+    // another shard: one node's operations never pass each other between two clients.
+    const uint16_t slot = redisSlotOf(top);
+    if (linkOfSlot_[slot] < 0) linkOfSlot_[slot] = shardOfSlot_[slot];
+    const int shard = linkOfSlot_[slot];
     if (shard < 0) return nullptr;
     auto& link = links_[shard];
     if (!link) {
@@ -1062,6 +1394,7 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   bool failedOnce_ = false;  // the last attempt to learn the slots failed: reads fail, as offline
   std::vector<RedisEndpoint> known_;  // nodes to ask for the slots: the given ones and every primary seen
   std::array<int, kRedisClusterSlots> shardOfSlot_;
+  std::array<int, kRedisClusterSlots> linkOfSlot_;  // the shard whose client a used slot stays with
   std::map<int, RedisEndpoint> primaries_;      // by shard
   std::map<int, std::shared_ptr<Link>> links_;  // by shard
   std::map<const ListenerRegistration*, std::weak_ptr<Link>> attachedTo_;

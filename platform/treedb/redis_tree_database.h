@@ -56,6 +56,10 @@ struct RedisTreeOptions {
   // a lost connection) until the replicas have them.
   int waitReplicas = 0;
   std::chrono::milliseconds waitTimeout{1000};  // below commandTimeout
+  // On a cluster: how often a listened node's slot is checked for a move to another primary
+  // (one HGET per listened slot), so a device that only listens hears the writes made on the new
+  // primary while the slot moves.
+  std::chrono::milliseconds moveProbeInterval{1000};
 };
 
 class RedisTreeDatabase final : public RemoteTreeDatabase {
@@ -77,9 +81,11 @@ class RedisTreeDatabase final : public RemoteTreeDatabase {
 // device's writes to top-level nodes of different shards may land in another order than it
 // issued them. When a primary dies its shard's client reconnects to the replica that takes over
 // (it asks the cluster for its slots anew after every failed attempt and whenever a node answers
-// MOVED, ASK, CLUSTERDOWN or TRYAGAIN), sends its waiting writes again and reads its listened
-// nodes anew. Operations issued before the slots are known wait for them; reads fail while no
-// node answers, as offline.
+// CLUSTERDOWN), sends its waiting writes again and reads its listened nodes anew. A slot moved to
+// another primary is followed as it moves: ASK sends the command to the new node after ASKING,
+// TRYAGAIN sends it again a moment later, MOVED sends the slot's commands to the new node from
+// then on; a slot stays with the shard client that first used it. Operations issued before the
+// slots are known wait for them; reads fail while no node answers, as offline.
 class RedisClusterTreeDatabase final : public TreeDatabase {
  public:
   RedisClusterTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
