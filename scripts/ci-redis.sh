@@ -12,26 +12,19 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dir="${QUORVALLE_CI_REDIS_DIR:-${TMPDIR:-/tmp}/quorvalle-ci-redis}"
-
-random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# shellcheck source=scripts/lib-servers.sh
+. "$here/lib-servers.sh"
 
 stop() {
-  [ -f "$dir/redis.pid" ] || { rm -rf "$dir"; return 0; }
   local pid
-  pid="$(cat "$dir/redis.pid")"
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
+  if pid="$(live_pid "$dir/redis.pid" '^redis-server ')"; then end_processes "$pid"; fi
   rm -rf "$dir"
 }
 
 start() {
-  command -v redis-server >/dev/null || { echo "$0: redis-server is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  need_redis_server
   stop
-  mkdir -p "$dir"
-  chmod 700 "$dir"
+  private_dir "$dir"
   local port="${QUORVALLE_CI_REDIS_PORT:-}"
   if [ -z "$port" ]; then
     port=16379
@@ -40,18 +33,7 @@ start() {
   local admin_password game_password
   admin_password="$(random_password)"
   game_password="$(random_password)"
-  umask 077
-  cat > "$dir/redis.conf" <<CONF
-port $port
-bind 127.0.0.1
-daemonize yes
-pidfile $dir/redis.pid
-logfile $dir/redis.log
-dir $dir
-save ""
-appendonly no
-requirepass $admin_password
-CONF
+  redis_conf "$port" "$dir" "$admin_password" > "$dir/redis.conf"
   redis-server "$dir/redis.conf"
   for _ in $(seq 100); do
     REDISCLI_AUTH="$admin_password" redis-cli -p "$port" --no-auth-warning ping 2>/dev/null | grep -q PONG && break

@@ -24,42 +24,26 @@ if [ $# -ne 2 ] || { [ "$1" != start ] && [ "$1" != stop ]; }; then
 fi
 dir="$(realpath -m "$2")"  # the servers are given absolute paths
 nodes=6
+# shellcheck source=scripts/lib-servers.sh
+. "$here/lib-servers.sh"
 
-random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-# The pid of node $1, when it still is a redis-server (a pid can be reused once its server is gone).
-node_pid() {
-  local file="$dir/node$1/redis.pid" pid
-  [ -f "$file" ] || return 1
-  pid="$(cat "$file")"
-  case "$pid" in ''|*[!0-9]*) return 1 ;; esac
-  tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline" | grep -q '^redis-server ' || return 1
-  echo "$pid"
-}
+node_pid() { live_pid "$dir/node$1/redis.pid" '^redis-server '; }
 
 stop() {
   local i pid pids=()
   for i in $(seq "$nodes"); do
-    if pid="$(node_pid "$i")"; then
-      kill "$pid"
-      pids+=("$pid")
-    fi
+    if pid="$(node_pid "$i")"; then pids+=("$pid"); fi
   done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  done
+  [ ${#pids[@]} -eq 0 ] || end_processes "${pids[@]}"
   rm -rf "$dir"
 }
 
 cli() { REDISCLI_AUTH="$admin_password" redis-cli -h 127.0.0.1 -p "$1" --no-auth-warning "${@:2}"; }
 
 start() {
-  command -v redis-server >/dev/null || { echo "$0: redis-server is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  need_redis_server
   stop
-  mkdir -p "$dir"
-  chmod 700 "$dir"
-  umask 077
+  private_dir "$dir"
   admin_password="$(random_password)"
   local game_password next ports=() i
   game_password="$(random_password)"
@@ -72,22 +56,16 @@ start() {
     ports+=("$port")
     mkdir -p "$dir/node$i"
     # The replicas log in to their primaries as the admin (masterauth).
-    cat > "$dir/node$i/redis.conf" <<CONF
-port $port
+    {
+      redis_conf "$port" "$dir/node$i" "$admin_password"
+      cat <<CONF
 cluster-port $bus
-bind 127.0.0.1
-daemonize yes
-pidfile $dir/node$i/redis.pid
-logfile $dir/node$i/redis.log
-dir $dir/node$i
-save ""
-appendonly no
 cluster-enabled yes
 cluster-config-file nodes.conf
 cluster-node-timeout 2000
-requirepass $admin_password
 masterauth $admin_password
 CONF
+    } > "$dir/node$i/redis.conf"
     redis-server "$dir/node$i/redis.conf" >/dev/null
   done
   for i in $(seq "$nodes"); do

@@ -16,26 +16,14 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dir="${2:-${TMPDIR:-/tmp}/quorvalle-local-redis}"
+# shellcheck source=scripts/lib-servers.sh
+. "$here/lib-servers.sh"
 
-random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-# The pid in DIR, when it still is a redis-server (a pid can be reused once its server is gone).
-server_pid() {
-  [ -f "$dir/redis.pid" ] || return 1
-  local pid
-  pid="$(cat "$dir/redis.pid")"
-  case "$pid" in ''|*[!0-9]*) return 1 ;; esac
-  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q '^redis-server ' || return 1
-  echo "$pid"
-}
+server_pid() { live_pid "$dir/redis.pid" '^redis-server '; }
 
 stop() {
   local pid
-  if pid="$(server_pid)"; then
-    kill "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
+  if pid="$(server_pid)"; then end_processes "$pid"; fi
   rm -rf "$dir"
 }
 
@@ -43,17 +31,7 @@ stop() {
 try_port() {
   local port="$1" admin_password="$2"
   rm -f "$dir/redis.pid" "$dir/redis.log"
-  cat > "$dir/redis.conf" <<CONF
-port $port
-bind 127.0.0.1
-daemonize yes
-pidfile $dir/redis.pid
-logfile $dir/redis.log
-dir $dir
-save ""
-appendonly no
-requirepass $admin_password
-CONF
+  redis_conf "$port" "$dir" "$admin_password" > "$dir/redis.conf"
   redis-server "$dir/redis.conf" >/dev/null || return 1
   for _ in $(seq 50); do
     if REDISCLI_AUTH="$admin_password" redis-cli -p "$port" --no-auth-warning ping 2>/dev/null | grep -q PONG; then
@@ -68,11 +46,9 @@ CONF
 }
 
 start() {
-  command -v redis-server >/dev/null || { echo "$0: redis-server is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  need_redis_server
   stop
-  mkdir -p "$dir"
-  chmod 700 "$dir"
-  umask 077
+  private_dir "$dir"
   local admin_password game_password port
   admin_password="$(random_password)"
   game_password="$(random_password)"

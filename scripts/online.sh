@@ -16,27 +16,17 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 dir="${2:-${TMPDIR:-/tmp}/quorvalle-online}"
 processes=2
+# shellcheck source=scripts/lib-servers.sh
+. "$here/lib-servers.sh"
 
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-# The pid in FILE, when it still is a quorvalle-server (a pid can be reused once its process is gone).
-service_pid() {
-  [ -f "$1" ] || return 1
-  local pid
-  pid="$(cat "$1")"
-  case "$pid" in ''|*[!0-9]*) return 1 ;; esac
-  tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q 'quorvalle-server ' || return 1
-  echo "$pid"
-}
+# The pid in FILE, when it still is a quorvalle-server.
+service_pid() { live_pid "$1" 'quorvalle-server '; }
 
 stop() {
   local pid file
   for file in "$dir"/service-*.pid; do
     [ -e "$file" ] || continue
-    if pid="$(service_pid "$file")"; then
-      kill "$pid"
-      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    fi
+    if pid="$(service_pid "$file")"; then end_processes "$pid"; fi
   done
   [ -d "$dir/redis" ] && "$here/local-redis.sh" stop "$dir/redis" >/dev/null
   rm -rf "$dir"

@@ -1,0 +1,56 @@
+# shellcheck shell=bash
+# What the scripts that start servers on this machine share (ci-redis.sh, local-redis.sh,
+# local-cluster.sh, online.sh): sourced by them, never run.
+
+random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# The pid in file $1, when its process still is the one started (its command line matches the
+# grep pattern $2: a pid can be reused once its process is gone); false, saying nothing, when the
+# file, the pid or the process is not there.
+live_pid() {
+  [ -f "$1" ] || return 1
+  local pid
+  pid="$(cat "$1")"
+  case "$pid" in ''|*[!0-9]*) return 1 ;; esac
+  # The error redirect before the input: a gone process's /proc file is reported nowhere.
+  tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline" | grep -q "$2" || return 1
+  echo "$pid"
+}
+
+# Ends the processes $@, then waits up to ten seconds for each to go.
+end_processes() {
+  local pid
+  for pid in "$@"; do kill "$pid"; done
+  for pid in "$@"; do
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+}
+
+need_redis_server() {
+  command -v redis-server >/dev/null || { echo "$0: redis-server is missing (scripts/install-deps.sh)" >&2; exit 1; }
+}
+
+# Makes folder $1 for a server's configuration and passwords: only the user may read it, and
+# what is made from now on.
+private_dir() {
+  mkdir -p "$1"
+  chmod 700 "$1"
+  umask 077
+}
+
+# The lines every Redis server started here is configured with: port $1 on loopback, daemonized,
+# its pid, log and files in folder $2, nothing kept on disk, the admin's password $3.
+redis_conf() {
+  cat <<CONF
+port $1
+bind 127.0.0.1
+daemonize yes
+pidfile $2/redis.pid
+logfile $2/redis.log
+dir $2
+save ""
+appendonly no
+requirepass $3
+CONF
+}
