@@ -23,16 +23,24 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// Each part of `text` between two `separator`s, the first and the last (empty or not) too, with
+// whether it is the last.
+template <class Part> void forEachPart(std::string_view text, char separator, Part part) {
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(separator, start);
+    const bool last = end == text.npos;
+    part(text.substr(start, last ? text.npos : end - start), last);
+    if (last) return;
+    start = end + 1;
+  }
+}
+
 // The entries of a word mix file: split at every carriage return, each trimmed.
 std::vector<std::string> splitAtCarriageReturns(std::string_view text) {
   std::vector<std::string> entries;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find('\r', start);
-    entries.emplace_back(trimmed(text.substr(start, end == text.npos ? text.npos : end - start)));
-    if (end == text.npos) break;
-    start = end + 1;
-  }
+  forEachPart(text, '\r',
+              [&](std::string_view entry, bool) { entries.emplace_back(trimmed(entry)); });
   return entries;
 }
 
@@ -40,11 +48,7 @@ std::vector<std::string> splitAtCarriageReturns(std::string_view text) {
 std::string withoutBrackets(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t newline = text.find('\n', start);
-    const size_t end = newline == text.npos ? text.size() : newline;
-    const std::string_view line = text.substr(start, end - start);
+  forEachPart(text, '\n', [&](std::string_view line, bool last) {
     const size_t open = line.find('[');
     const size_t close = line.rfind(']');
     if (open != line.npos && close != line.npos && close > open) {
@@ -53,10 +57,8 @@ std::string withoutBrackets(std::string_view text) {
     } else {
       out.append(line);
     }
-    if (newline == text.npos) break;
-    out.push_back('\n');
-    start = newline + 1;
-  }
+    if (!last) out.push_back('\n');
+  });
   return out;
 }
 

@@ -42,4 +42,17 @@ TotalsShown addFreePlayRound(int& freePlayYourTotal, int& freePlayDeviceTotal, i
   return shown;
 }
 
+TotalsShown addLevelRound(int& yourTotal, int& deviceTotal, int yourScore, int deviceScore,
+                          int yourPoints, int devicePoints, std::string_view shownName) {
+  yourTotal += yourScore;
+  deviceTotal += deviceScore;
+  TotalsShown shown;
+  shown.percentage = anagramPercentage(yourPoints, devicePoints);
+  shown.percentageLabel = anagramPercentageLabel(shown.percentage);
+  const std::string total = std::string(shownName) + " \n Total ";
+  shown.yourTotalLabel = "Your " + total + std::to_string(yourPoints);
+  shown.deviceTotalLabel = "Device " + total + std::to_string(devicePoints);
+  return shown;
+}
+
 }  // namespace quorvalle::anagrams

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvalle::anagrams {
 
@@ -31,6 +32,22 @@ struct TotalsShown {
 // free-play percentage and labels.
 TotalsShown addFreePlayRound(int& freePlayYourTotal, int& freePlayDeviceTotal, int yourScore,
                              int deviceScore);
+
+// A round outside free play: adds it to the running totals and gives the percentage of the
+// game's level points (`yourPoints`, `devicePoints`) and their labels under the game's shown name
+// ("Your Conundrum \n Total 12").
+TotalsShown addLevelRound(int& yourTotal, int& deviceTotal, int yourScore, int deviceScore,
+                          int yourPoints, int devicePoints, std::string_view shownName);
+
+// What the labels show goes to the round's outcome, the percentage to its progress (the level
+// check reads it); the two games' records name them alike.
+template <class Progress, class Outcome>
+void showTotals(TotalsShown shown, Progress& progress, Outcome& out) {
+  progress.dpercentage = shown.percentage;
+  out.percentageLabel = std::move(shown.percentageLabel);
+  out.yourTotalLabel = std::move(shown.yourTotalLabel);
+  out.deviceTotalLabel = std::move(shown.deviceTotalLabel);
+}
 
 // The fastest-solve record (`conundrumFastestTime`/`conundrumFastestWord`, `wordmixFastestTime`/
 // `wordmixFastestWord`): whole seconds left at the submit. A solved round with more whole seconds

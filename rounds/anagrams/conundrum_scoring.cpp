@@ -106,22 +106,16 @@ class ConundrumScoring {
  private:
   void freePlayTotals() {
     ConundrumProgress& p = out_.progress;
-    TotalsShown shown = addFreePlayRound(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore,
-                                         out_.yourScore, out_.deviceScore);
-    p.dpercentage = shown.percentage;
-    out_.percentageLabel = std::move(shown.percentageLabel);
-    out_.yourTotalLabel = std::move(shown.yourTotalLabel);
-    out_.deviceTotalLabel = std::move(shown.deviceTotalLabel);
+    showTotals(addFreePlayRound(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore,
+                                out_.yourScore, out_.deviceScore),
+               p, out_);
   }
 
   void recordTotals() {
     ConundrumProgress& p = out_.progress;
-    p.yourTotalScore += out_.yourScore;
-    p.deviceTotalScore += out_.deviceScore;
-    p.dpercentage = anagramPercentage(p.yourConundrumScore, p.deviceConundrumScore);
-    out_.percentageLabel = anagramPercentageLabel(p.dpercentage);
-    out_.yourTotalLabel = "Your Conundrum \n Total " + std::to_string(p.yourConundrumScore);
-    out_.deviceTotalLabel = "Device Conundrum \n Total " + std::to_string(p.deviceConundrumScore);
+    showTotals(addLevelRound(p.yourTotalScore, p.deviceTotalScore, out_.yourScore, out_.deviceScore,
+                             p.yourConundrumScore, p.deviceConundrumScore, "Conundrum"),
+               p, out_);
     out_.newFastestRecord = takeFastestRecord(p.conundrumFastestTime, p.conundrumFastestWord,
                                               in_.secondsLeft, in_.word, out_.counted);
     if (in_.mode.dailyChallenge() == Challenge::combo) p.lastPlayedComboChallenge = in_.dayOfYear;

@@ -51,22 +51,16 @@ WordMixRoundOutcome scoreWordMixRound(const WordMixRoundInputs& in) {
   }
 
   if (freePlay) {
-    TotalsShown shown = addFreePlayRound(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore,
-                                         out.yourScore, out.deviceScore);
-    p.dpercentage = shown.percentage;
-    out.percentageLabel = std::move(shown.percentageLabel);
-    out.yourTotalLabel = std::move(shown.yourTotalLabel);
-    out.deviceTotalLabel = std::move(shown.deviceTotalLabel);
+    showTotals(addFreePlayRound(p.freePlayYourTotalScore, p.freePlayDeviceTotalScore,
+                                out.yourScore, out.deviceScore),
+               p, out);
     return out;
   }
 
   if (out.result != RoundResult::win) p.streak = 0;
-  p.yourTotalScore += out.yourScore;
-  p.deviceTotalScore += out.deviceScore;
-  p.dpercentage = anagramPercentage(p.yourWordmixScore, p.deviceWordmixScore);
-  out.percentageLabel = anagramPercentageLabel(p.dpercentage);
-  out.yourTotalLabel = "Your Wordmix \n Total " + std::to_string(p.yourWordmixScore);
-  out.deviceTotalLabel = "Device Wordmix \n Total " + std::to_string(p.deviceWordmixScore);
+  showTotals(addLevelRound(p.yourTotalScore, p.deviceTotalScore, out.yourScore, out.deviceScore,
+                           p.yourWordmixScore, p.deviceWordmixScore, "Wordmix"),
+             p, out);
   out.postsPercentage = true;
   out.newFastestRecord = takeFastestRecord(p.wordmixFastestTime, p.wordmixFastestWord,
                                            in.secondsLeft, in.word, out.solved);
