@@ -19,6 +19,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "platform/treedb/service_test_fixtures.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/service_wire.h"
 #include "platform/treedb/tree_test_support.h"
@@ -28,19 +29,9 @@ namespace {
 
 using testing::TestDevice;
 
-class HostileClient : public ::testing::Test {
+// A store of this test's own: the player keys it claims are new each run.
+class HostileClient : public testing::OwnStoreServiceTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!testing::redisTestServer(why)) GTEST_SKIP() << why;
-    // A store of this test's own: the player keys it claims are new each run.
-    redis_ = testing::RedisServerProcess::launch(why);
-    ASSERT_TRUE(redis_) << why;
-    const auto user = redis_->setUpGameUser("quorvalle", why);
-    ASSERT_TRUE(user) << why;
-    service_ = testing::ServiceProcess::launch(redis_->endpoint(), *user, why);
-    ASSERT_TRUE(service_) << why;
-  }
 
   // A game with a device identity of its own; `administrator`: the tests' administrator, who
   // stands for the server and for what other players left.
@@ -71,9 +62,6 @@ class HostileClient : public ::testing::Test {
     d.settle();
     return node;
   }
-
-  std::unique_ptr<testing::RedisServerProcess> redis_;
-  std::unique_ptr<testing::ServiceProcess> service_;
 };
 
 TreeValue text(const std::string& t) { return TreeValue::text(t); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/treedb/service_test_fixtures.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
@@ -19,19 +20,14 @@ constexpr const char* kGrace = "0.4";
 // Long enough for the grace period to have ended, with room for a slow (sanitizer) build.
 constexpr std::chrono::milliseconds kWellAfterGrace{2500};
 
-class WaitingPlaceAfterDisconnect : public ::testing::Test {
+class WaitingPlaceAfterDisconnect : public testing::OwnStoreServiceTest {
  protected:
+  WaitingPlaceAfterDisconnect() : OwnStoreServiceTest({"--waiting-grace", kGrace}) {}
+
   void SetUp() override {
-    std::string why;
-    if (!testing::redisTestServer(why)) GTEST_SKIP() << why;
-    redis_ = testing::RedisServerProcess::launch(why);
-    ASSERT_TRUE(redis_) << why;
-    auto user = redis_->setUpGameUser("quorvalle", why);
-    ASSERT_TRUE(user) << why;
-    service_ = testing::ServiceProcess::launch(redis_->endpoint(), *user, why, {"--waiting-grace", kGrace});
-    ASSERT_TRUE(service_) << why;
-    folder_ = fs::temp_directory_path() / testing::uniqueKey("quorvalle-waiting");
-    fs::create_directories(folder_);
+    OwnStoreServiceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    folder_ = fs::temp_directory_path() / testing::uniqueKey("quorvalle-waiting");    fs::create_directories(folder_);
   }
   void TearDown() override {
     std::error_code ec;
@@ -57,8 +53,6 @@ class WaitingPlaceAfterDisconnect : public ::testing::Test {
     return read ? read->text() : "(unread)";
   }
 
-  std::unique_ptr<testing::RedisServerProcess> redis_;
-  std::unique_ptr<testing::ServiceProcess> service_;
   fs::path folder_;
 };
 

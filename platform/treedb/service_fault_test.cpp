@@ -14,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/service_test_fixtures.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/service_wire.h"
 #include "platform/treedb/tree_test_support.h"
@@ -23,14 +24,10 @@ namespace {
 
 using testing::TestDevice;
 
-class ServiceFault : public ::testing::Test {
+class ServiceFault : public testing::OwnServiceTest {
  protected:
   void SetUp() override {
-    std::string why;
-    redis_ = testing::redisTestServer(why);
-    if (!redis_) GTEST_SKIP() << why;
-    service_ = testing::ServiceProcess::launch(redis_->endpoint, redis_->game, why);
-    ASSERT_TRUE(service_) << why;
+    OwnServiceTest::SetUp();
     top_ = testing::uniqueKey("servicefault");
   }
 
@@ -41,8 +38,6 @@ class ServiceFault : public ::testing::Test {
     return d;
   }
 
-  std::optional<testing::RedisTestServer> redis_;
-  std::unique_ptr<testing::ServiceProcess> service_;
   std::string top_;
 };
 

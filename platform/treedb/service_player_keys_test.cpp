@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/treedb/embedded_tree_database.h"
+#include "platform/treedb/service_test_fixtures.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
@@ -36,19 +37,7 @@ std::optional<KeyClaim> claim(TestDevice& d, const std::string& key) {
 // A name of 12 characters no earlier run used, with a region code.
 std::string freshPlayerKey(const char* region = "GB") { return testing::uniqueKey("Q") + region; }
 
-class ServicePlayerKeys : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    redis_ = testing::redisTestServer(why);
-    if (!redis_) GTEST_SKIP() << why;
-    service_ = testing::ServiceProcess::launch(redis_->endpoint, redis_->game, why);
-    ASSERT_TRUE(service_) << why;
-  }
-
-  std::optional<testing::RedisTestServer> redis_;
-  std::unique_ptr<testing::ServiceProcess> service_;
-};
+using ServicePlayerKeys = testing::OwnServiceTest;
 
 TEST_F(ServicePlayerKeys, TheFirstIdentityToClaimAKeyOwnsItAndANameChangeClaimsTheNewKey) {
   auto first = deviceOn(service_->endpoint());
