@@ -160,39 +160,17 @@ WordSearch::WordSearch(std::shared_ptr<const WordSearchIndex> index) : index_(st
 WordSearch::~WordSearch() { stop(); }
 
 void WordSearch::start(std::string selectedLetters, const std::atomic<double>& timeCounter) {
-  stop();
-  {
-    std::lock_guard lock(mutex_);
-    published_ = LettersSearchResult{};
-  }
+  thread_.stop();
   running_.store(true, std::memory_order_release);
-  thread_ = std::jthread([this, letters = std::move(selectedLetters),
-                          &timeCounter](std::stop_token stopToken) {
+  thread_.start([this, letters = std::move(selectedLetters), &timeCounter](
+                    std::stop_token stopToken, const auto& publish) {
     const SearchGuard keepGoing = [&] {
       return !stopToken.stop_requested() &&
              clockRunning(timeCounter.load(std::memory_order_relaxed));
     };
-    findWords(*index_, letters, keepGoing, [this](const LettersSearchResult& found) {
-      std::lock_guard lock(mutex_);
-      published_ = found;
-    });
+    findWords(*index_, letters, keepGoing, publish);
     running_.store(false, std::memory_order_release);
   });
-}
-
-void WordSearch::stop() {
-  if (!thread_.joinable()) return;
-  thread_.request_stop();
-  thread_.join();
-}
-
-void WordSearch::join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-LettersSearchResult WordSearch::results() const {
-  std::lock_guard lock(mutex_);
-  return published_;
 }
 
 }  // namespace quorvalle::letters

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "rounds/common/search_thread.h"
 
 namespace quorvalle::letters {
 
@@ -115,24 +115,22 @@ class WordSearch {
 
   // Asks the search to end and waits until it has (it ends at its next clock test). Afterwards
   // results() is final until the next start(). Harmless when no search runs.
-  void stop();
+  void stop() { thread_.stop(); }
 
   // Waits until the search ends by itself (its last length, or the clock). Harmless when none runs.
-  void join();
+  void join() { thread_.join(); }
 
   // The results as last published: a complete value, safe to read at any time (the hint offer and
   // the hint itself read `bestWordSoFar` while the search runs).
-  LettersSearchResult results() const;
+  LettersSearchResult results() const { return thread_.results(); }
 
   // The search thread has not finished yet (`_threadRunning`).
   bool running() const { return running_.load(std::memory_order_acquire); }
 
  private:
   std::shared_ptr<const WordSearchIndex> index_;
-  mutable std::mutex mutex_;
-  LettersSearchResult published_;  // guarded by mutex_
   std::atomic<bool> running_{false};
-  std::jthread thread_;  // last, so it is joined before the fields it uses go away
+  rounds::SearchThread<LettersSearchResult> thread_;  // last, so it ends before what it uses goes
 };
 
 }  // namespace quorvalle::letters

@@ -176,35 +176,9 @@ CalculationSearchResult findCalculations(
 CalculationSearch::~CalculationSearch() { stop(); }
 
 void CalculationSearch::start(const PickedNumbers& pickedNumbers, int target) {
-  stop();
-  {
-    std::lock_guard lock(mutex_);
-    published_ = CalculationSearchResult{};
-  }
-  thread_ = std::jthread([this, pickedNumbers, target](std::stop_token stopToken) {
-    const CalculationSearchResult last = findCalculations(
-        pickedNumbers, target, stopToken, [this](const CalculationSearchResult& found) {
-          std::lock_guard lock(mutex_);
-          published_ = found;
-        });
-    std::lock_guard lock(mutex_);
-    published_ = last;
+  thread_.start([pickedNumbers, target](std::stop_token stopToken, const auto& publish) {
+    publish(findCalculations(pickedNumbers, target, stopToken, publish));
   });
-}
-
-void CalculationSearch::stop() {
-  if (!thread_.joinable()) return;
-  thread_.request_stop();
-  thread_.join();
-}
-
-void CalculationSearch::join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-CalculationSearchResult CalculationSearch::results() const {
-  std::lock_guard lock(mutex_);
-  return published_;
 }
 
 }  // namespace quorvalle::numbers

@@ -8,11 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <stop_token>
-#include <thread>
 
+#include "rounds/common/search_thread.h"
 #include "rounds/numbers/number_pools.h"
 
 namespace quorvalle::numbers {
@@ -79,18 +78,16 @@ class CalculationSearch {
   // The submission: asks the search to end and waits until it has (within the candidate in hand,
   // or the rest of length 2). Afterwards results() is final until the next start(). Harmless when
   // no search runs.
-  void stop();
+  void stop() { thread_.stop(); }
 
   // Waits until the search ends by itself. Harmless when none runs.
-  void join();
+  void join() { thread_.join(); }
 
   // The results as last published: a whole value, safe to read at any time.
-  CalculationSearchResult results() const;
+  CalculationSearchResult results() const { return thread_.results(); }
 
  private:
-  mutable std::mutex mutex_;
-  CalculationSearchResult published_;  // guarded by mutex_
-  std::jthread thread_;                // last, so it is joined before the fields it uses go away
+  rounds::SearchThread<CalculationSearchResult> thread_;
 };
 
 }  // namespace quorvalle::numbers
