@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # What the scripts that start servers on this machine share (ci-redis.sh, local-redis.sh,
-# local-cluster.sh, online.sh): sourced by them, never run.
+# local-cluster.sh, online.sh, the scenario-on-*.sh players): sourced by them, never run.
+lib_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 random_password() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -37,6 +38,25 @@ private_dir() {
   mkdir -p "$1"
   chmod 700 "$1"
   umask 077
+}
+
+# Like every Redis test, a script that plays on Redis runs only with the Redis test environment:
+# without it, it says why and exits 77 (CTest: skipped).
+need_test_redis() {
+  [ -n "${QUORVALLE_TEST_REDIS:-}" ] && return 0
+  echo "skipped: QUORVALLE_TEST_REDIS is not set: run \`eval \"\$(scripts/ci-redis.sh start)\"\` to test against Redis"
+  exit 77
+}
+
+# A Redis server of the caller's own in folder $1 (local-redis.sh), on a port most likely free so
+# parallel runs rarely meet on one: QUORVALLE_DB and QUORVALLE_DATABASE_PASSWORD are exported.
+# The caller stops it (local-redis.sh stop $1).
+start_own_redis() {
+  export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 6000))}"
+  local exports
+  exports="$("$lib_dir/local-redis.sh" start "$1" 2>"$1.setup.log")" || { cat "$1.setup.log" >&2; exit 1; }
+  eval "$exports"
+  rm -f "$1.setup.log"
 }
 
 # The lines every Redis server started here is configured with: port $1 on loopback, daemonized,

@@ -14,13 +14,9 @@ fi
 headless="$1"
 dir="$2"
 shift 2
-if [ -z "${QUORVALLE_TEST_REDIS:-}" ]; then
-  echo "skipped: QUORVALLE_TEST_REDIS is not set: run \`eval \"\$(scripts/ci-redis.sh start)\"\` to test against Redis"
-  exit 77
-fi
-# A port of its own, most likely free, so parallel runs rarely meet on one.
-export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 6000))}"
+# shellcheck source=scripts/lib-servers.sh
+. "$here/lib-servers.sh"
+need_test_redis
 trap '"$here/local-redis.sh" stop "$dir" >/dev/null 2>&1 || true' EXIT
-eval "$("$here/local-redis.sh" start "$dir" 2>"$dir.setup.log")" || { cat "$dir.setup.log" >&2; exit 1; }
-rm -f "$dir.setup.log"
+start_own_redis "$dir"
 "$headless" --db "$QUORVALLE_DB" "$@"

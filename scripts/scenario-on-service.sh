@@ -15,20 +15,16 @@ headless="$1"
 server="$2"
 dir="$3"
 shift 3
-if [ -z "${QUORVALLE_TEST_REDIS:-}" ]; then
-  echo "skipped: QUORVALLE_TEST_REDIS is not set: run \`eval \"\$(scripts/ci-redis.sh start)\"\` to test against Redis"
-  exit 77
-fi
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-export QUORVALLE_LOCAL_REDIS_PORT="${QUORVALLE_LOCAL_REDIS_PORT:-$((20000 + RANDOM % 6000))}"
+# shellcheck source=scripts/lib-servers.sh
+. "$here/lib-servers.sh"
+need_test_redis
 service_pid=""
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
   "$here/local-redis.sh" stop "$dir" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
-eval "$("$here/local-redis.sh" start "$dir" 2>"$dir.setup.log")" || { cat "$dir.setup.log" >&2; exit 1; }
-rm -f "$dir.setup.log"
+start_own_redis "$dir"
 # The runner's set-db steps stand for other players and the server: they write as the service's
 # administrator, an identity made here and named to the service by its secret's hash.
 admin_id="$(openssl rand -hex 16)"

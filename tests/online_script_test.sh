@@ -11,10 +11,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 headless="$1"
 dir="$3"
 scenario="$4"
-if [ -z "${QUORVALLE_TEST_REDIS:-}" ]; then
-  echo "skipped: QUORVALLE_TEST_REDIS is not set: run \`eval \"\$(scripts/ci-redis.sh start)\"\` to test against Redis"
-  exit 77
-fi
+# shellcheck source=scripts/lib-servers.sh
+. "$root/scripts/lib-servers.sh"
+need_test_redis
 export QUORVALLE_SERVER="$2"
 # Ports below the kernel's range for outgoing connections; the script skips ports in use.
 export QUORVALLE_LOCAL_REDIS_PORT=$((20000 + RANDOM % 6000))
