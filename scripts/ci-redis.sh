@@ -39,9 +39,7 @@ start() {
     REDISCLI_AUTH="$admin_password" redis-cli -p "$port" --no-auth-warning ping 2>/dev/null | grep -q PONG && break
     sleep 0.1
   done
-  REDIS_ADMIN_USER=default REDIS_ADMIN_PASSWORD="$admin_password" \
-    QUORVALLE_REDIS_USER=quorvalle QUORVALLE_REDIS_PASSWORD="$game_password" \
-    "$here/redis-setup.sh" 127.0.0.1 "$port"
+  set_up_for_game "$port" "$admin_password" "$game_password"
   cat > "$dir/env" <<ENV
 export QUORVALLE_TEST_REDIS=127.0.0.1:$port
 export QUORVALLE_TEST_REDIS_USER=quorvalle

@@ -59,6 +59,14 @@ start_own_redis() {
   rm -f "$1.setup.log"
 }
 
+# Sets up the server on loopback port $1 for the game (scripts/redis-setup.sh): the tree functions
+# and the game's user, quorvalle, with password $3, as the admin (password $2).
+set_up_for_game() {
+  REDIS_ADMIN_USER=default REDIS_ADMIN_PASSWORD="$2" \
+    QUORVALLE_REDIS_USER=quorvalle QUORVALLE_REDIS_PASSWORD="$3" \
+    "$lib_dir/redis-setup.sh" 127.0.0.1 "$1"
+}
+
 # The lines every Redis server started here is configured with: port $1 on loopback, daemonized,
 # its pid, log and files in folder $2, nothing kept on disk, the admin's password $3.
 redis_conf() {

@@ -104,9 +104,7 @@ CONF
   done
   [ -n "$ready" ] || { echo "$0: the cluster did not come up; see $dir/node*/redis.log" >&2; stop; exit 1; }
   for port in "${ports[@]}"; do
-    REDIS_ADMIN_USER=default REDIS_ADMIN_PASSWORD="$admin_password" \
-      QUORVALLE_REDIS_USER=quorvalle QUORVALLE_REDIS_PASSWORD="$game_password" \
-      "$here/redis-setup.sh" 127.0.0.1 "$port" 2>>"$dir/setup.log" ||
+    set_up_for_game "$port" "$admin_password" "$game_password" 2>>"$dir/setup.log" ||
       { echo "$0: the setup of 127.0.0.1:$port failed; see $dir/setup.log" >&2; stop; exit 1; }
   done
   # The replicas have the functions once their primaries' load has reached them.

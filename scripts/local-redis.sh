@@ -59,9 +59,7 @@ start() {
     port=$((port + 1))
   done
   server_pid >/dev/null || { echo "$0: no Redis server could be started; see $dir/redis.log" >&2; exit 1; }
-  REDIS_ADMIN_USER=default REDIS_ADMIN_PASSWORD="$admin_password" \
-    QUORVALLE_REDIS_USER=quorvalle QUORVALLE_REDIS_PASSWORD="$game_password" \
-    "$here/redis-setup.sh" 127.0.0.1 "$port" >&2
+  set_up_for_game "$port" "$admin_password" "$game_password" >&2
   echo "Redis for the game at 127.0.0.1:$port; stop it with: $0 stop $dir" >&2
   cat > "$dir/env" <<ENV
 export QUORVALLE_DB=redis://127.0.0.1:$port
