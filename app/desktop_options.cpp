@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
+#include "platform/option_number.h"
 #include "platform/treedb/service_tree_database.h"
 
 namespace quorvalle::app {
@@ -15,13 +15,6 @@ bool sceneName(std::string_view s) {
   return !s.empty() && s.size() <= 64 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '-';
   });
-}
-
-std::optional<int> number(std::string_view s, int lo, int hi) {
-  int v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
-  return v;
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ std::optional<DatabaseChoice> parseDatabase(std::string_view text) {
   const auto colon = rest.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto host = rest.substr(0, colon);
-  const auto port = number(rest.substr(colon + 1), 1, 65535);
+  const auto port = optionNumber(rest.substr(colon + 1), 1, 65535);
   const bool hostOk = !host.empty() && host.size() <= 253 &&
                       std::all_of(host.begin(), host.end(), [](unsigned char c) {
                         return std::isalnum(c) || c == '.' || c == '-';
@@ -96,7 +89,7 @@ std::variant<DesktopOptions, std::string> parseDesktopOptions(
     } else if (a == "--open-link") {
       o.openLink = v;  // checked by the deep-link service when it takes the link
     } else if (a == "--frames") {
-      auto n = number(v, 1, 100000);
+      auto n = optionNumber(v, 1, 100000);
       if (!n) return "--frames wants a whole number from 1 to 100000, not " + v;
       o.frames = *n;
       framesGiven = true;

@@ -1,22 +1,12 @@
 #include "server/server_options.h"
 
+#include "platform/option_number.h"
 #include "platform/treedb/service_wire.h"
 
 #include <charconv>
 #include <optional>
 
 namespace quorvalle::server {
-
-namespace {
-
-std::optional<int> number(std::string_view s, int lo, int hi) {
-  int v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-}  // namespace
 
 std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<std::string>& args, const GetEnv& env) {
   ServerOptions o;
@@ -39,7 +29,7 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
     }
     if (a == "--listen") {
       const auto colon = v.rfind(':');
-      const auto port = colon == std::string::npos ? std::nullopt : number(std::string_view(v).substr(colon + 1), 0, 65535);
+      const auto port = colon == std::string::npos ? std::nullopt : optionNumber(std::string_view(v).substr(colon + 1), 0, 65535);
       if (!port || colon == 0) return "--listen wants HOST:PORT, not " + v;
       o.listenHost = v.substr(0, colon);
       if (o.listenHost.size() > 2 && o.listenHost.front() == '[' && o.listenHost.back() == ']')
@@ -54,7 +44,7 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
     } else if (a == "--redis-ca") {
       redisCa = v;
     } else if (a == "--redis-clients") {
-      auto n = number(v, 1, 64);
+      auto n = optionNumber(v, 1, 64);
       if (!n) return "--redis-clients wants a whole number from 1 to 64, not " + v;
       o.redisClients = *n;
     } else if (a == "--waiting-grace") {
