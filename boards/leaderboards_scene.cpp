@@ -62,6 +62,8 @@ void LeaderboardsScene::start() {
   for (Champion c : kChampions) setupChampion(c);
 }
 
+// FIXME(the community raises a device event when a read's values are in the caches, and the
+// hub takes it, instead of looking for placeholders every frame)
 void LeaderboardsScene::update(float) {
   for (Champion c : kChampionRefreshOrder)
     if (labels_[championIndex(c)].text->string == championPlaceholder(c)) setupChampion(c);

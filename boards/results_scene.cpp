@@ -173,6 +173,8 @@ bool ResultsScene::ownEntryArrived() const {
   return false;
 }
 
+// FIXME(the community raises a device event when a read's values are in the caches, and the
+// scene takes it, instead of looking for the player's own entry every frame)
 void ResultsScene::update(float) {
   if (playerAdded || !ownEntryArrived()) return;
   populate();

@@ -122,6 +122,8 @@ void MatchExchange::end() {
 
 // ---- The answer display ----
 
+// FIXME(the partner's answer raises a device event that the round takes once its own answer is
+// in, instead of the scene looking at answerReceived_ every frame)
 void MatchExchange::update() {
   if (!live() || !answerReceived_) return;
   const auto& s = state();
