@@ -289,6 +289,26 @@ class Runner {
   }
   bool layoutOn() const { return layout_ || options_.checkLayout; }
 
+  std::filesystem::path temporaryFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw Failure{"cannot make a temporary data folder"};
+    temporaryFolders_.emplace_back(tmpl);
+    return tmpl;
+  }
+
+  // `data=NAME` lets the devices of one run share a data folder (the game quit and started
+  // again). A relative name is a folder of this run's own, so a run never starts from what an
+  // earlier run of the same scenario left behind, wherever it is run from; an absolute path is
+  // taken as it stands.
+  std::filesystem::path ownDataFolder(const std::string& name) {
+    const std::filesystem::path path(name);
+    if (path.is_absolute()) return path;
+    for (const auto& part : path)
+      if (part == "..") throw Failure{"data= names a folder of this run's own: no .. in it"};
+    if (sharedFolders_.empty()) sharedFolders_ = temporaryFolder();
+    return sharedFolders_ / path;
+  }
+
   const ScenarioDeviceFactory& factory_;
   std::filesystem::path assets_;
   std::vector<std::filesystem::path>& temporaryFolders_;  // removed once the devices are gone
@@ -297,6 +317,7 @@ class Runner {
   Running* current_ = nullptr;
   bool layout_ = false;
   std::set<std::string> reported_;
+  std::filesystem::path sharedFolders_;  // where this run's relative data= folders lie
 };
 
 void Runner::checkLayout(const std::string& where) {
@@ -472,7 +493,7 @@ void Runner::device(const Words& w, const Options& opts) {
   o.assetsDir = assets_;
   o.time = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
   o.db = options_.db;
-  if (auto* v = opt("data")) o.dataDir = *v;
+  if (auto* v = opt("data")) o.dataDir = ownDataFolder(*v);
   if (auto* v = opt("assets")) o.assetsDir = *v;
   if (auto* v = opt("db")) o.db = *v;
   if (auto* v = opt("region")) o.region = *v;
@@ -486,12 +507,7 @@ void Runner::device(const Words& w, const Options& opts) {
     if (!n) throw Failure{"seed must be a whole number from 0 to 18446744073709551615"};
     o.seed = *n;
   }
-  if (o.dataDir.empty()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quorvalle-scenario-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw Failure{"cannot make a temporary data folder"};
-    o.dataDir = tmpl;
-    temporaryFolders_.push_back(o.dataDir);
-  }
+  if (o.dataDir.empty()) o.dataDir = temporaryFolder();
   if (auto problem = ensureFolder(o.dataDir); !problem.empty()) throw Failure{problem};
   Running r;
   r.device = factory_(o);
@@ -624,8 +640,8 @@ void Runner::expect(const Words& w, const Options&) {
 const std::vector<StepRow>& stepRows() {
   static const std::vector<StepRow> rows = {
       {{{"device NAME [data=DIR] [time=2026-04-10T12:00:00Z] [seed=N] [assets=DIR] [db=...] [region=XX]"},
-        "make a device (a fresh temp data folder unless `data=`; `region=` its two-letter region, else its "
-        "locale's) and make it current"},
+        "make a device (a fresh temp data folder unless `data=`, whose relative DIR is a folder of this run's "
+        "own; `region=` its two-letter region, else its locale's) and make it current"},
        &Runner::device},
       {{{"use NAME"}, "make another device current"}, &Runner::use},
       {{{"set-pref KEY int|text VALUE"}, "store a preference before or during play"}, &Runner::setPref},

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/testing/engine_fixture.h"
 
@@ -170,6 +172,34 @@ TEST_F(IncludedScripts, NameTheFailingLineInsideThem) {
 
 // A step or condition given too few or too many words, or an option it does not take, is refused
 // with its forms.
+// A relative data= folder lay where the runner was started, so a second run of a scenario began
+// from the profile the first had left there (the sound switches came up already off).
+TEST(Scenario, ARelativeDataFolderIsTheRunsOwnAndSharedByItsDevices) {
+  std::vector<std::filesystem::path> seen;
+  const ScenarioDeviceFactory plain = plainDeviceFactory(testing::probeRegistry());
+  const ScenarioDeviceFactory recording = [&](const ScenarioDeviceOptions& o) {
+    seen.push_back(o.dataDir);
+    return plain(o);
+  };
+  const std::string script = "device ann data=shared-data\ndevice annAgain data=shared-data\n";
+  for (int run = 0; run < 2; ++run) {
+    const ScenarioResult r = runScenario(script, "probe.scenario", recording, testing::testAssetsDir());
+    ASSERT_TRUE(r.passed) << r.message;
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], seen[1]) << "the devices of one run share the folder";
+  EXPECT_EQ(seen[2], seen[3]);
+  EXPECT_NE(seen[0], seen[2]) << "each run has its own";
+  EXPECT_TRUE(seen[0].is_absolute());
+  EXPECT_FALSE(std::filesystem::exists(seen[0])) << "removed with the run's other folders";
+  EXPECT_FALSE(std::filesystem::exists("shared-data"));
+
+  const ScenarioResult out = runScenario("device ann data=../elsewhere\n", "probe.scenario", recording,
+                                         testing::testAssetsDir());
+  EXPECT_FALSE(out.passed);
+  EXPECT_NE(out.message.find("no .. in it"), std::string::npos) << out.message;
+}
+
 TEST(Scenario, WrongWordsAreRefusedWithTheForms) {
   struct Case {
     const char* script;
