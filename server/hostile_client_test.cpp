@@ -228,7 +228,8 @@ constexpr int kBurst = 40;
 constexpr int kListeners = 16;
 constexpr int kBytesPerDay = 1 << 20;
 const std::vector<std::string> kLimits = {
-    "--writes-per-second", "10", "--write-burst", std::to_string(kBurst), "--bytes-per-day", std::to_string(kBytesPerDay),
+    "--writes-per-second", "10", "--write-burst", std::to_string(kBurst), "--reads-per-second", "10", "--read-burst",
+    std::to_string(kBurst), "--bytes-per-day", std::to_string(kBytesPerDay),
     "--listeners-per-device", std::to_string(kListeners), "--connections-per-device", "2", "--connections-per-address",
     "6", "--new-devices-per-address-hour", "3"};
 // What waits for games: the kernel's buffers hold some megabytes of it too (up to 6 MB measured
@@ -442,6 +443,19 @@ TEST_F(QuotaHostile, EachAttemptIsLimitedAndTheOtherPlayersPlayOn) {
          }
          EXPECT_GE(300 - limited, kBurst);
          EXPECT_LT(300 - limited, kBurst + 30) << "a few refilled while the writes came";
+       }},
+      {"reads faster than the rate", [](QuotaHostile& t, const std::string& from, const std::string&) {
+         RawGame game(t.port(0), from);
+         ASSERT_FALSE(game.hello().first.empty()) << game.reason;
+         for (int i = 0; i < 300; ++i) game.send({{"op", "read"}, {"id", i + 1}, {"path", t.top_ + "/board"}});
+         int limited = 0;
+         for (int i = 0; i < 300; ++i) {
+           const auto a = game.read();
+           ASSERT_TRUE(a);
+           if (a->value("reason", "").find("faster than 10 reads a second") != std::string::npos) ++limited;
+         }
+         EXPECT_GE(300 - limited, kBurst);
+         EXPECT_LT(300 - limited, kBurst + 30) << "a few refilled while the reads came";
        }},
       {"the game's own client past the rate: the refusals reach the game",
        [](QuotaHostile& t, const std::string&, const std::string&) {

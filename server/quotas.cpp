@@ -46,7 +46,8 @@ std::optional<uint32_t> count(std::string_view s) {
 }  // namespace
 
 bool isQuotaFlag(std::string_view flag) {
-  for (const char* f : {"--writes-per-second", "--write-burst", "--bytes-per-day", "--listeners-per-device",
+  for (const char* f : {"--writes-per-second", "--write-burst", "--reads-per-second", "--read-burst",
+                        "--bytes-per-day", "--listeners-per-device",
                         "--connections-per-device", "--connections-per-address", "--new-devices-per-address-hour",
                         "--waiting-output-per-device", "--waiting-output-total"})
     if (flag == f) return true;
@@ -67,6 +68,8 @@ std::optional<std::string> parseQuotaOption(std::string_view flag, std::string_v
   if (!v) return refused;
   if (flag == "--writes-per-second") o.writesPerSecond = *v;
   else if (flag == "--write-burst") o.writeBurst = *v;
+  else if (flag == "--reads-per-second") o.readsPerSecond = *v;
+  else if (flag == "--read-burst") o.readBurst = *v;
   else if (flag == "--listeners-per-device") o.listenersPerDevice = *v;
   else if (flag == "--connections-per-device") o.connectionsPerDevice = *v;
   else if (flag == "--connections-per-address") o.connectionsPerAddress = *v;
@@ -319,6 +322,15 @@ std::optional<std::string> Quotas::admitWrite(const std::string& id, uint64_t by
   return std::nullopt;
 }
 
+std::optional<std::string> Quotas::admitRead(const std::string& id) {
+  Device& d = device(id);
+  const SteadyTime now = now_();
+  if (!d.readBucket) d.readBucket.emplace(options_.readsPerSecond, double(options_.readBurst), now);
+  if (!d.readBucket->take(now))
+    return "the device reads faster than " + std::to_string(int64_t(options_.readsPerSecond)) + " reads a second";
+  return std::nullopt;
+}
+
 void Quotas::report(const std::string& id, Device& d) {
   d.reporting = true;
   d.refusedForBytes = false;
@@ -379,7 +391,8 @@ void Quotas::tick() {
     // leave the window.
     if ((d.unreported > 0 || d.refusedForBytes) && !d.reporting) report(it->first, d);
     const bool idle = d.connections == 0 && d.listeners == 0 && d.waitingOutput == 0 && d.unreported == 0 &&
-                      !d.reporting && (!d.bucket || d.bucket->full(now));
+                      !d.reporting && (!d.bucket || d.bucket->full(now)) &&
+                      (!d.readBucket || d.readBucket->full(now));
     it = idle ? devices_.erase(it) : std::next(it);
   }
   for (auto it = localNewDevices_.begin(); it != localNewDevices_.end();) {

@@ -40,6 +40,9 @@ struct QuotaOptions {
   // game's results 24 writes at once; a game keeps 7 listeners at most.
   double writesPerSecond = 20;
   uint32_t writeBurst = 200;
+  // Reads and listens: every one makes the server read the node whole from Redis.
+  double readsPerSecond = 20;
+  uint32_t readBurst = 200;
   uint64_t bytesPerDay = 2u << 20;
   uint32_t listenersPerDevice = 64;
   uint32_t connectionsPerDevice = 4;
@@ -55,6 +58,7 @@ std::optional<std::string> parseQuotaOption(std::string_view flag, std::string_v
 inline constexpr const char* kQuotaUsage =
     "Limits (docs/service.md):\n"
     "                        [--writes-per-second N] [--write-burst N] [--bytes-per-day N]\n"
+    "                        [--reads-per-second N] [--read-burst N]\n"
     "                        [--listeners-per-device N] [--connections-per-device N] [--connections-per-address N]\n"
     "                        [--new-devices-per-address-hour N] [--waiting-output-per-device N] [--waiting-output-total N]\n"
     "(sizes take k, m or g: 16m)\n";
@@ -121,6 +125,8 @@ class Quotas {
 
   // Why a write of `bytes` by `device` is refused, or nothing: it is counted.
   std::optional<std::string> admitWrite(const std::string& device, uint64_t bytes);
+  // Why a read (or a listen, which reads the node first) by `device` is refused, or nothing.
+  std::optional<std::string> admitRead(const std::string& device);
 
   bool admitListener(const std::string& device);
   void releaseListeners(const std::string& device, size_t count);
@@ -146,6 +152,7 @@ class Quotas {
     uint32_t listeners = 0;
     uint64_t waitingOutput = 0;
     std::optional<TokenBucket> bucket;
+    std::optional<TokenBucket> readBucket;
     uint64_t unreported = 0;  // written since the last count was sent
     uint64_t inFlight = 0;    // sent, not yet answered
     uint64_t dayBytes = 0;    // the shared total when last heard

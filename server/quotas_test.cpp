@@ -83,6 +83,28 @@ TEST(Quotas, WritesPastTheBurstAreRefusedUntilTheBucketRefills) {
   EXPECT_TRUE(q.admitWrite(kDevice, 10));
 }
 
+// A game could read a big node, or listen to it and leave, without end: each makes the server
+// read the node whole, and nothing limited them.
+TEST(Quotas, ReadsPastTheirBurstAreRefusedApartFromWrites) {
+  QuotaOptions o;
+  o.readsPerSecond = 5;
+  o.readBurst = 10;
+  Fixture f(o);
+  Quotas q = f.make();
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(q.admitRead(kDevice)) << "read " << i;
+  const auto refused = q.admitRead(kDevice);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("faster than 5 reads a second"), std::string::npos) << *refused;
+  EXPECT_FALSE(q.admitWrite(kDevice, 10)) << "the writes have a bucket of their own";
+  EXPECT_FALSE(q.admitRead(kOther)) << "another identity has a bucket of its own";
+  f.now += 200ms;  // one token
+  EXPECT_FALSE(q.admitRead(kDevice));
+  EXPECT_TRUE(q.admitRead(kDevice));
+  // Not forgotten while it refills.
+  q.tick();
+  EXPECT_TRUE(q.admitRead(kDevice));
+}
+
 // Two processes in front of one Redis: what one identity wrote through the first counts on the
 // second too, once reported, and a day's budget is not filled again by going elsewhere.
 TEST(Quotas, TheBytesADayAreCountedAcrossProcesses) {

@@ -416,6 +416,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto path = messagePath(message, problem);
     if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
     if (!path) return sendJson({{"op", "failed"}, {"id", id}, {"reason", problem}});
+    if (auto refused = admitRead()) return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
     begin();
     db_.reference(joinPath(*path))
         .read(whenAnswered(std::function<void(Session&, const ReadResult&)>([id](Session& s, const ReadResult& r) {
@@ -444,6 +445,13 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!writer_.administrator)
       if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *value))) return refuseWrite(id, *refused);
     write(id, std::move(*path), *value, *expected);
+  }
+
+  // A read or a listen: each makes this server read the node whole. The administrators have no
+  // read quota, as they have no write quota.
+  std::optional<std::string> admitRead() {
+    if (writer_.administrator) return std::nullopt;
+    return quotas_.admitRead(device_);
   }
 
   // ---- the rules -------------------------------------------------------------------------------
@@ -741,6 +749,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", "too many listeners"}});
     if (!quotas_.admitListener(device_))
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", "the device keeps all the listeners it may"}});
+    if (auto refused = admitRead()) {
+      quotas_.releaseListeners(device_, 1);
+      return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
+    }
     auto sent = std::make_shared<std::optional<NodePtr>>();  // what the game holds of the node
     listeners_[id] = db_.reference(joinPath(*path)).onValueChanged([weak = weak_from_this(), id, sent](const TreeSnapshot& now) {
       auto self = weak.lock();
