@@ -18,13 +18,14 @@
 //                  (HMGET, HSET, SPUBLISH) and checks nothing: floor_vs_set is what one function
 //                  per write can reach at best on this server and machine
 //
-//   FleetSignals   4,000 devices in 2,000 matches at 2,000 writes a second in all, through two
+//   FleetSignals   5,000 devices in 2,500 matches at 2,000 writes a second in all, through two
 //                  quorvalle-server processes in front of one Redis (each match's two players on
-//                  different processes), then the same devices straight on that Redis: the goal
+//                  different processes, paired as players through the waiting place, so the rules
+//                  judge every signal), then the same devices straight on that Redis: the goal
 //                  through the service is p99 < 5 ms and a p50 less than 1 ms above Redis's.
 //                  Needs redis-server and the server built beside the benchmark (a Redis and two
-//                  processes of its own); docs/service.md keeps the figures, and why 4,000 and
-//                  not 5,000 (file descriptors: run it with `ulimit -n 20000`)
+//                  processes of its own); the devices run in two benchmark processes, each within
+//                  20,000 file descriptors (`ulimit -n 20000`); docs/service.md keeps the figures
 //
 // The other Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they
 // are skipped with a message.
@@ -38,6 +39,8 @@
 #include <map>
 #include <sstream>
 #include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 #include "platform/treedb/embedded_tree_database.h"
@@ -77,35 +80,36 @@ struct BenchDevice {
 
 using Connect = std::function<std::unique_ptr<TreeDatabase>(BenchDevice&)>;
 
-void runExchange(benchmark::State& state, const Connect& connect, bool pingPong, int writesPerSecond, int pairs) {
-  std::vector<std::unique_ptr<BenchDevice>> devices;
-  const std::string run = testing::uniqueKey("bench");
-  for (int pair = 0; pair < pairs; ++pair) {
-    for (int role = 0; role < 2; ++role) {
-      auto d = std::make_unique<BenchDevice>();
-      d->db = connect(*d);
-      const std::string match = run + "_" + std::to_string(pair);
-      d->mySignal = d->db->reference(match + "/signal" + std::to_string(role));
-      d->answer = pingPong;
-      BenchDevice* self = d.get();
-      d->partnerSignal = d->db->reference(match + "/signal" + std::to_string(1 - role))
-                             .onValueChanged([self](const TreeSnapshot& s) {
-                               if (!self->measuring) return;
-                               const std::string text = s.text();
-                               int64_t sent = 0;
-                               if (std::from_chars(text.data(), text.data() + text.size(), sent).ec != std::errc()) return;
-                               self->latenciesNs.push_back(nowNs() - sent);
-                               if (self->answer) self->mySignal.setValue(std::to_string(nowNs()));
-                             });
-      devices.push_back(std::move(d));
-    }
-  }
-  for (auto& d : devices) d->db->settle(testing::kPatience);
+// Latencies from the writer's set to the partner's listener, as one process measured them.
+struct Figures {
+  std::vector<int64_t> latenciesNs;
+  int64_t issued = 0;
+  int64_t problems = 0;
+  double seconds = 0;
+};
+
+// `d` writes `mine` and hears the partner at `partners`: each signal's latency goes to its list.
+void watchPartner(BenchDevice& d, DatabaseReference mine, const DatabaseReference& partners) {
+  d.mySignal = std::move(mine);
+  BenchDevice* self = &d;
+  d.partnerSignal = partners.onValueChanged([self](const TreeSnapshot& s) {
+    if (!self->measuring) return;
+    const std::string text = s.text();
+    int64_t sent = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), sent).ec != std::errc()) return;
+    self->latenciesNs.push_back(nowNs() - sent);
+    if (self->answer) self->mySignal.setValue(std::to_string(nowNs()));
+  });
+}
+
+// The devices play from `start`: ping-pong, or writes paced at `writesPerSecond` for kRunFor;
+// a few frame threads drain their queues meanwhile. Then everything settles and is gathered.
+Figures play(std::vector<std::unique_ptr<BenchDevice>>& devices, bool pingPong, int writesPerSecond,
+             SteadyClock::time_point start) {
   for (auto& d : devices) {
     d->queue.drain();
     d->measuring = true;
   }
-
   std::atomic<bool> framesRun{true};
   std::vector<std::thread> frames;
   for (int t = 0; t < kFrameThreads; ++t) {
@@ -117,26 +121,23 @@ void runExchange(benchmark::State& state, const Connect& connect, bool pingPong,
       }
     });
   }
-
-  int64_t issued = 0;
-  const auto start = SteadyClock::now();
-  for (auto _ : state) {
-    if (pingPong) {
-      // Player one of every pair opens; from then on each signal is answered by the partner.
-      for (size_t i = 0; i < devices.size(); i += 2) devices[i]->mySignal.setValue(std::to_string(nowNs()));
-      std::this_thread::sleep_for(kRunFor);  // the pairs play on their own meanwhile
-      for (auto& d : devices) d->answer = false;
-    } else {
-      const auto interval = std::chrono::nanoseconds(1'000'000'000LL / writesPerSecond);
-      const int64_t total = writesPerSecond * int64_t(kRunFor.count());
-      for (int64_t i = 0; i < total; ++i) {
-        std::this_thread::sleep_until(start + i * interval);
-        devices[size_t(i) % devices.size()]->mySignal.setValue(std::to_string(nowNs()));
-        ++issued;
-      }
+  Figures figures;
+  std::this_thread::sleep_until(start);
+  if (pingPong) {
+    // Player one of every pair opens; from then on each signal is answered by the partner.
+    for (size_t i = 0; i < devices.size(); i += 2) devices[i]->mySignal.setValue(std::to_string(nowNs()));
+    std::this_thread::sleep_for(kRunFor);  // the pairs play on their own meanwhile
+    for (auto& d : devices) d->answer = false;
+  } else {
+    const auto interval = std::chrono::nanoseconds(1'000'000'000LL / writesPerSecond);
+    const int64_t total = writesPerSecond * int64_t(kRunFor.count());
+    for (int64_t i = 0; i < total; ++i) {
+      std::this_thread::sleep_until(start + i * interval);
+      devices[size_t(i) % devices.size()]->mySignal.setValue(std::to_string(nowNs()));
+      ++figures.issued;
     }
   }
-  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  figures.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   framesRun = false;
   for (auto& f : frames) f.join();
   for (auto& d : devices) {
@@ -144,23 +145,55 @@ void runExchange(benchmark::State& state, const Connect& connect, bool pingPong,
     d->db->settle(testing::kPatience);
   }
   for (auto& d : devices) d->queue.drain();
-
-  std::vector<int64_t> all;
-  int problems = 0;
   for (auto& d : devices) {
-    all.insert(all.end(), d->latenciesNs.begin(), d->latenciesNs.end());
-    problems += d->log.problems.load();
+    figures.latenciesNs.insert(figures.latenciesNs.end(), d->latenciesNs.begin(), d->latenciesNs.end());
+    figures.problems += d->log.problems.load();
   }
+  return figures;
+}
+
+// The machine's load average over the last minute, as the kernel counts it.
+double loadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
+}
+
+void report(benchmark::State& state, Figures& figures, bool pingPong) {
+  auto& all = figures.latenciesNs;
   std::sort(all.begin(), all.end());
   auto pct = [&](double p) { return all.empty() ? 0.0 : double(all[size_t(p * double(all.size() - 1))]) / 1e6; };
   const double delivered = double(all.size());
-  state.counters["writes_per_s"] = (pingPong ? delivered : double(issued)) / seconds;
+  state.counters["writes_per_s"] = (pingPong ? delivered : double(figures.issued)) / figures.seconds;
   state.counters["delivered"] = delivered;
-  state.counters["lost"] = pingPong ? 0.0 : double(issued) - delivered;
+  state.counters["lost"] = pingPong ? 0.0 : double(figures.issued) - delivered;
   state.counters["p50_ms"] = pct(0.50);
   state.counters["p99_ms"] = pct(0.99);
   state.counters["max_ms"] = pct(1.0);
-  state.counters["log_problems"] = problems;
+  state.counters["log_problems"] = double(figures.problems);
+}
+
+void runExchange(benchmark::State& state, const Connect& connect, bool pingPong, int writesPerSecond, int pairs) {
+  std::vector<std::unique_ptr<BenchDevice>> devices;
+  const std::string run = testing::uniqueKey("bench");
+  for (int pair = 0; pair < pairs; ++pair) {
+    for (int role = 0; role < 2; ++role) {
+      auto d = std::make_unique<BenchDevice>();
+      d->db = connect(*d);
+      const std::string match = run + "_" + std::to_string(pair);
+      d->answer = pingPong;
+      watchPartner(*d, d->db->reference(match + "/signal" + std::to_string(role)),
+                   d->db->reference(match + "/signal" + std::to_string(1 - role)));
+      devices.push_back(std::move(d));
+    }
+  }
+  for (auto& d : devices) d->db->settle(testing::kPatience);
+  Figures figures;
+  for (auto _ : state) figures = play(devices, pingPong, writesPerSecond, SteadyClock::now());
+  report(state, figures, pingPong);
   for (auto& d : devices) d->partnerSignal.detach();
   devices.clear();
 }
@@ -197,7 +230,7 @@ void BM_EmbeddedSignals(benchmark::State& state, bool pingPong) {
   std::filesystem::remove_all(folder, ec);
 }
 
-// One Redis of the benchmark's own, with room for 10,000 connections (each Redis backend client
+// One Redis of the benchmark's own, with room for 20,000 connections (each Redis backend client
 // keeps two), and two quorvalle-server processes in front of it; made on first use, kept for the
 // program's run, so the service and the direct Redis figures come from one run on one server.
 struct Fleet {
@@ -217,11 +250,10 @@ Fleet* fleet(std::string& why) {
     if (!game) return nullptr;
     f->game = *game;
     for (auto& s : f->services) {
-      // The devices share the administrator's identity (BM_FleetSignals): its connections and
-      // listeners are not limited here.
+      // Every device is a player of its own identity, all of them from this machine's address.
       s = testing::ServiceProcess::launch(f->redis->endpoint(), f->game, failure,
-                                          {"--redis-clients", "4", "--connections-per-device", "100000",
-                                           "--listeners-per-device", "100000"});
+                                          {"--redis-clients", "4", "--connections-per-address", "100000",
+                                           "--new-devices-per-address-hour", "100000"});
       if (!s) return nullptr;
     }
     return f;
@@ -230,8 +262,96 @@ Fleet* fleet(std::string& why) {
   return made.get();
 }
 
-// 2,000 matches: through the two service processes (the two players of a match on different
-// ones, as a fleet behind a load balancer plays), or each device straight on Redis.
+// Whole messages over a pipe between the benchmark's two processes: `call` (a read or a write
+// from `done` bytes on) again until all `size` bytes went through.
+template <typename Call>
+bool whole(size_t size, Call call) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = call(done);
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+bool writeAll(int fd, const void* data, size_t size) {
+  return whole(size, [&](size_t done) { return ::write(fd, static_cast<const char*>(data) + done, size - done); });
+}
+bool readAll(int fd, void* data, size_t size) {
+  return whole(size, [&](size_t done) { return ::read(fd, static_cast<char*>(data) + done, size - done); });
+}
+
+// One benchmark process's half of the fleet: its devices, made and (through the service)
+// paired as players, each match's two players on different service processes.
+class FleetHalf {
+ public:
+  FleetHalf(Fleet& f, bool throughService, int process, int pairs, const std::string& tag)
+      : throughService_(throughService) {
+    for (int pair = 0; pair < pairs; ++pair) {
+      for (int role = 0; role < 2; ++role) {
+        auto d = std::make_unique<BenchDevice>();
+        if (throughService) {
+          ServiceTreeOptions options = testing::serviceTestOptions(f.services[size_t(role)]->endpoint());
+          options.identityFile.clear();  // a new identity of its own
+          d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
+        } else {
+          d->db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(f.redis->endpoint(), f.game), d->queue,
+                                                      d->log, d->clock);
+        }
+        devices_.push_back(std::move(d));
+        // A display name of 11 characters and a region: a key new in every run.
+        keys_.push_back("Q" + tag + std::to_string(process) + "n" + std::to_string(pair * 2 + role) + "GB");
+      }
+    }
+    for (auto& d : devices_) d->db->settle(testing::kPatience);
+  }
+
+  // Through the service each pair meets in the waiting place, as two games do: the first waits,
+  // the second finds it, writes the pair and takes the entry out. Then each watches the other's
+  // word on their match node. False when the service refused any of it.
+  bool pair() {
+    bool ok = true;
+    for (size_t i = 0; i < devices_.size(); i += 2) {
+      BenchDevice& one = *devices_[i];
+      BenchDevice& two = *devices_[i + 1];
+      if (throughService_) {
+        one.db->reference("waitingPlayers/player1").setValue(keys_[i]);
+        ok = one.db->settle(testing::kPatience) && ok;
+        two.db->reference("matchedGame/player1").setValue(keys_[i]);
+        two.db->reference("matchedGame/player2").setValue(keys_[i + 1]);
+        two.db->reference("waitingPlayers/player1").removeValue();
+        ok = two.db->settle(testing::kPatience) && ok;
+      }
+      const std::string match = keys_[i] + keys_[i + 1];
+      const DatabaseReference words[2] = {one.db->reference(match + "/wordSubmitted/playerOneWord"),
+                                          two.db->reference(match + "/wordSubmitted/playerTwoWord")};
+      watchPartner(one, words[0], one.db->reference(match + "/wordSubmitted/playerTwoWord"));
+      watchPartner(two, words[1], two.db->reference(match + "/wordSubmitted/playerOneWord"));
+    }
+    for (auto& d : devices_) ok = d->db->settle(testing::kPatience) && ok;
+    return ok;
+  }
+
+  Figures play(int writesPerSecond, SteadyClock::time_point start) {
+    return quorvalle::play(devices_, false, writesPerSecond, start);
+  }
+
+  ~FleetHalf() {
+    for (auto& d : devices_) d->partnerSignal.detach();
+  }
+
+ private:
+  const bool throughService_;
+  std::vector<std::unique_ptr<BenchDevice>> devices_;
+  std::vector<std::string> keys_;
+};
+
+// The devices' matches: through the two service processes (the two players of a match on
+// different ones, as a fleet behind a load balancer plays), or each device straight on Redis.
+// A process holds at most 20,000 file descriptors, fewer than 5,000 devices need, so a second
+// benchmark process (forked before any device is made) plays half the matches: it pairs its
+// devices once this one has paired its own (both pair in the one waiting place), both play from
+// one start at half the rate each, and it hands its latencies back through a pipe.
 void BM_FleetSignals(benchmark::State& state, bool throughService) {
   std::string why;
   Fleet* f = fleet(why);
@@ -241,18 +361,70 @@ void BM_FleetSignals(benchmark::State& state, bool throughService) {
     }
     return;
   }
-  size_t made = 0;
-  runExchange(state, [&](BenchDevice& d) -> std::unique_ptr<TreeDatabase> {
-    // As the tests' administrator: the write rules hold a match node to the pairing the service
-    // saw, which 2,000 matches would have to make one by one through the waiting place.
-    // FIXME(pair the devices through the waiting place before measuring, so the rules' check of
-    // each signal is timed too)
-    if (throughService)
-      return std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(f->services[made++ % 2]->endpoint()),
-                                                   d.queue, d.log, d.clock);
-    return std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(f->redis->endpoint(), f->game), d.queue, d.log,
-                                               d.clock);
-  }, false, int(state.range(0)), int(state.range(1)) / 2);
+  const int writesPerSecond = int(state.range(0));
+  const int pairs = int(state.range(1)) / 2;
+  const std::string tag = testing::uniqueKey("").substr(1, 4);
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+    state.SkipWithError("no pipe to the second benchmark process");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    char go = 0;
+    int64_t startNs = 0;
+    {
+      FleetHalf half(*f, throughService, 1, pairs - pairs / 2, tag);
+      const char paired = readAll(toChild[0], &go, 1) && half.pair() ? 'R' : 'F';
+      writeAll(fromChild[1], &paired, 1);
+      if (readAll(toChild[0], &startNs, sizeof startNs)) {
+        Figures figures = half.play(writesPerSecond / 2, SteadyClock::time_point(std::chrono::nanoseconds(startNs)));
+        const int64_t head[3] = {figures.issued, figures.problems, int64_t(figures.latenciesNs.size())};
+        writeAll(fromChild[1], head, sizeof head);
+        writeAll(fromChild[1], figures.latenciesNs.data(), figures.latenciesNs.size() * sizeof(int64_t));
+      }
+    }
+    _exit(0);  // the fleet's servers are the first process's
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  Figures figures;
+  bool ok = child > 0;
+  {
+    FleetHalf half(*f, throughService, 0, pairs / 2, tag);
+    ok = ok && half.pair();
+    char paired = 0;
+    const char turn = 'P';
+    ok = ok && writeAll(toChild[1], &turn, 1) && readAll(fromChild[0], &paired, 1) && paired == 'R';
+    const auto start = SteadyClock::now() + std::chrono::milliseconds(200);
+    const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    ok = ok && writeAll(toChild[1], &startNs, sizeof startNs);
+    state.counters["load_avg_1m"] = loadAverage();
+    for (auto _ : state) {
+      if (ok) figures = half.play(writesPerSecond - writesPerSecond / 2, start);
+    }
+    int64_t head[3] = {0, 0, 0};
+    if (ok && readAll(fromChild[0], head, sizeof head) && head[2] >= 0) {
+      std::vector<int64_t> theirs(static_cast<size_t>(head[2]));
+      if (readAll(fromChild[0], theirs.data(), theirs.size() * sizeof(int64_t))) {
+        figures.issued += head[0];
+        figures.problems += head[1];
+        figures.latenciesNs.insert(figures.latenciesNs.end(), theirs.begin(), theirs.end());
+      }
+    } else {
+      ok = false;
+    }
+  }
+  close(toChild[1]);
+  close(fromChild[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  if (!ok) return state.SkipWithError("the second benchmark process, or a pairing through the service, failed");
+  report(state, figures, false);
 }
 
 // One closed loop per connection: every connection has one command in flight; each thread
@@ -443,10 +615,8 @@ void BM_RedisWriteCost(benchmark::State& state) {
   }
 }
 
-// FIXME(run the devices in two benchmark processes to reach 5,000): one process holds 4,000 at
-// most within 20,000 file descriptors.
-BENCHMARK_CAPTURE(BM_FleetSignals, service, true)->Args({2000, 4000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FleetSignals, redis, false)->Args({2000, 4000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, service, true)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, redis, false)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RedisSignals, paced, false)->Args({2000, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RedisSignals, pingpong, true)->Args({0, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedisWriteCost)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
