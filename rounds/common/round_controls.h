@@ -3,7 +3,7 @@
 // button and the round's buttons to the maker's pages. Owned by the scene, bound from its bind();
 // main thread only.
 //
-// Scene objects (fragments common/sound_switches and common/rating_prompt): `muteSoundsButtonImage`
+// Scene objects (fragments common/round_header and common/rating_prompt): `muteSoundsButtonImage`
 // and `muteclockButtonImage` (their pictures muteSoundsImage / unmuteSoundsImage and
 // muteMusicImage / unmuteMusicImage), `rateAlert` where the round offers the prompt, and the
 // round clock's audio source (`videoPlay`). Handlers it declares: muteSounds, muteClock,
