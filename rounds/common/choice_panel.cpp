@@ -31,12 +31,6 @@ void ChoicePanel::showPicks(bool a, bool b) {
   pickB_->setActive(b);
 }
 
-void ChoicePanel::hide() {
-  for (auto* o : presets_) o->setActive(false);
-  pickMyOwn_->setActive(false);
-  showPicks(false, false);
-}
-
 void ChoicePanel::pressPreset(const std::function<bool(const std::string& tag)>& matches) {
   for (auto* o : presets_)
     if (matches(o->tag)) o->get<engine::Button>()->click();

@@ -2,7 +2,8 @@
 // vowels, how many large numbers), `pickMyOwnButton`, and the two pick buttons that draw one tile
 // of either kind while picking one's own. Used by the letters and numbers rounds; each round gives
 // its preset and pick button names, and keeps what the picks draw. Owned by the scene, bound from
-// its bind(); main thread only.
+// its bind(); main thread only. The panel shows in the scene's choosing phase alone; inside it, it
+// still shows and hides which of its buttons are offered.
 #pragma once
 
 #include <functional>
@@ -31,8 +32,6 @@ class ChoicePanel {
   // Pick my own was pressed: the pick buttons replace the presets and pick my own.
   void startPicking();
   void showPicks(bool a, bool b);
-  // The choice is made: presets, pick my own and the pick buttons go.
-  void hide();
   // Presses each preset whose tag `matches` (the daily challenge's preset).
   void pressPreset(const std::function<bool(const std::string& tag)>& matches);
 

@@ -109,7 +109,6 @@ void ChoiceRoundScene::startPicking() {
 }
 
 void ChoiceRoundScene::putChoiceAway() {
-  choice_.hide();
   instructions_.hide();
   scores_.stopPulse();
   setPhase(phase::kRevealing);
