@@ -87,6 +87,16 @@ int main(int argc, char** argv) {
               << "Without a display, draw a screenshot instead: quorvalle --screenshot shot.png\n";
     return 1;
   }
+  // The window comes first and shows a plain frame at once; the game loads behind it (the
+  // player's data, the word lists, the first scene) and draws over it when ready.
+  frontend::FrontEndOptions view;
+  view.offscreen = offscreen;
+  auto window = frontend::DesktopWindow::open(view, error);
+  if (!window) {
+    std::cerr << "quorvalle: " << error << "\n";
+    return 1;
+  }
+  window->showLoading();
   auto device = app::makeDesktopDevice(options, /*sound=*/!offscreen, error);
   if (!device) {
     std::cerr << "quorvalle: " << error << "\n";
@@ -107,13 +117,7 @@ int main(int argc, char** argv) {
               << "or another assets folder with --assets DIR\n";
     return 1;
   }
-  frontend::FrontEndOptions view;
-  view.offscreen = offscreen;
-  auto frontEnd = frontend::DesktopFrontEnd::open(*device, view, error);
-  if (!frontEnd) {
-    std::cerr << "quorvalle: " << error << "\n";
-    return 1;
-  }
+  auto frontEnd = frontend::DesktopFrontEnd::open(*device, std::move(window), view);
   if (offscreen) {
     for (int i = 0; i < options.frames; ++i) frontEnd->frame(1.0 / 60);
     if (!frontEnd->saveScreenshot(*options.screenshot, error)) {

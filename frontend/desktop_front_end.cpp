@@ -55,42 +55,75 @@ const engine::SceneObject* buttonAt(const engine::SceneManager& scenes, engine::
 
 }  // namespace
 
-DesktopFrontEnd::DesktopFrontEnd(engine::Device& device, FrontEndOptions options)
-    : device_(device), options_(std::move(options)), keyboard_(device) {}
-
-std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
-                                                       FrontEndOptions options,
-                                                       std::string& error) {
-  std::unique_ptr<DesktopFrontEnd> fe(new DesktopFrontEnd(device, std::move(options)));
-  const auto& o = fe->options_;
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const FrontEndOptions& o, std::string& error) {
+  std::unique_ptr<DesktopWindow> w(new DesktopWindow);
   if (o.offscreen) {
-    fe->target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(o.width, 1), std::max(o.height, 1), 32,
-                                                 SDL_PIXELFORMAT_ARGB8888);
-    if (fe->target_) fe->renderer_ = SDL_CreateSoftwareRenderer(fe->target_);
+    w->target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(o.width, 1), std::max(o.height, 1), 32,
+                                                SDL_PIXELFORMAT_ARGB8888);
+    if (w->target_) w->renderer_ = SDL_CreateSoftwareRenderer(w->target_);
   } else {
-    int w = o.width, h = o.height;
+    int width = o.width, height = o.height;
     // A phone-shaped window that fits the screen it opens on.
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && h > usable.h * 9 / 10 && usable.h > 0) {
-      const double shrink = usable.h * 0.9 / h;
-      w = int(w * shrink);
-      h = int(h * shrink);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && height > usable.h * 9 / 10 && usable.h > 0) {
+      const double shrink = usable.h * 0.9 / height;
+      width = int(width * shrink);
+      height = int(height * shrink);
     }
-    fe->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (fe->window_) {
-      SDL_SetWindowMinimumSize(fe->window_, 180, 320);
-      fe->renderer_ =
-          SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-      if (!fe->renderer_)
-        fe->renderer_ = SDL_CreateRenderer(fe->window_, -1, SDL_RENDERER_SOFTWARE);
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (w->window_) {
+      SDL_SetWindowMinimumSize(w->window_, 180, 320);
+      w->renderer_ =
+          SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!w->renderer_)
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     }
   }
-  if (!fe->renderer_) {
+  if (!w->renderer_) {
     error = std::string(o.offscreen ? "cannot draw offscreen: " : "cannot open the window: ") +
             SDL_GetError();
     return nullptr;
   }
+  return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (target_) SDL_FreeSurface(target_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+void DesktopWindow::showLoading() {
+  SDL_SetRenderDrawColor(renderer_, kLoadingColour.r, kLoadingColour.g, kLoadingColour.b, 255);
+  SDL_RenderClear(renderer_);
+  if (window_) SDL_RenderPresent(renderer_);
+}
+
+DesktopFrontEnd::DesktopFrontEnd(engine::Device& device, std::unique_ptr<DesktopWindow> window,
+                                 FrontEndOptions options)
+    : device_(device),
+      options_(std::move(options)),
+      surface_(std::move(window)),
+      window_(surface_->window()),
+      target_(surface_->target()),
+      renderer_(surface_->renderer()),
+      keyboard_(device) {}
+
+std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
+                                                       FrontEndOptions options,
+                                                       std::string& error) {
+  auto window = DesktopWindow::open(options, error);
+  if (!window) return nullptr;
+  return open(device, std::move(window), std::move(options));
+}
+
+std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
+                                                       std::unique_ptr<DesktopWindow> window,
+                                                       FrontEndOptions options) {
+  std::unique_ptr<DesktopFrontEnd> fe(
+      new DesktopFrontEnd(device, std::move(window), std::move(options)));
+  const auto& o = fe->options_;
   fe->scenes_ = std::make_unique<SceneRenderer>(
       fe->renderer_, device.log(), PictureFolders{device.assetsDir() / "pictures", o.flags},
       o.font, fe->target_ ? fe->target_->format->format : 0);
@@ -107,9 +140,7 @@ DesktopFrontEnd::~DesktopFrontEnd() {
   device_.screen().setCaptureBackend(nullptr);
   if (textInput_) SDL_StopTextInput();
   scenes_.reset();
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (target_) SDL_FreeSurface(target_);
-  if (window_) SDL_DestroyWindow(window_);
+  surface_.reset();
 }
 
 // ---- frames ----

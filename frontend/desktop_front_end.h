@@ -41,11 +41,43 @@ struct FrontEndOptions {
   std::filesystem::path flags;  // empty: the game's own, <assets>/pictures/flags
 };
 
+// The game's colour behind everything, shown alone while the game starts.
+inline constexpr engine::Colour kLoadingColour{0x1b, 0x2a, 0x49, 255};
+
+// The window (or offscreen surface) and its renderer, made before the game itself: it can show a
+// plain loading frame at once, while the device loads the player's profile and the word lists, and
+// a DesktopFrontEnd then takes it over. Needs only SDL's video (an SdlSystem).
+class DesktopWindow {
+ public:
+  // Empty with `error` set when no window (or offscreen surface) and renderer can be made.
+  static std::unique_ptr<DesktopWindow> open(const FrontEndOptions& options, std::string& error);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // A frame of the loading colour, presented now (drawn only, offscreen).
+  void showLoading();
+
+  SDL_Window* window() const { return window_; }
+  SDL_Surface* target() const { return target_; }  // offscreen only
+  SDL_Renderer* renderer() const { return renderer_; }
+
+ private:
+  DesktopWindow() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* target_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
 class DesktopFrontEnd {
  public:
   // Empty with `error` set when no window (or offscreen surface) and renderer can be made.
   static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device, FrontEndOptions options,
                                                std::string& error);
+  // The same on a window opened already (showing its loading frame, say).
+  static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device,
+                                               std::unique_ptr<DesktopWindow> window,
+                                               FrontEndOptions options);
   ~DesktopFrontEnd();
   DesktopFrontEnd(const DesktopFrontEnd&) = delete;
   DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
@@ -68,7 +100,8 @@ class DesktopFrontEnd {
   bool saveScreenshot(const std::filesystem::path& file, std::string& error);
 
  private:
-  DesktopFrontEnd(engine::Device& device, FrontEndOptions options);
+  DesktopFrontEnd(engine::Device& device, std::unique_ptr<DesktopWindow> window,
+                  FrontEndOptions options);
   void draw();
   void windowSize(int& w, int& h) const;
   void pointerDown(engine::Point window);
@@ -82,7 +115,8 @@ class DesktopFrontEnd {
 
   engine::Device& device_;
   FrontEndOptions options_;
-  SDL_Window* window_ = nullptr;
+  std::unique_ptr<DesktopWindow> surface_;
+  SDL_Window* window_ = nullptr;   // surface_'s
   SDL_Surface* target_ = nullptr;  // offscreen only
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SceneRenderer> scenes_;

@@ -187,6 +187,31 @@ TEST_F(FrontEndTest, ProbeSceneRendersOffscreenToAPngThatShowsEveryObject) {
       10);
 }
 
+TEST_F(FrontEndTest, AWindowOpenedFirstShowsTheLoadingFrameThenTheFrontEndDrawsOnIt) {
+  FrontEndOptions o;
+  o.offscreen = true;
+  std::string error;
+  auto window = DesktopWindow::open(o, error);
+  ASSERT_TRUE(window) << error;
+  window->showLoading();
+  SDL_Surface* target = window->target();
+  const auto pixel = [target](int x, int y) {
+    Uint8 r, g, b;
+    SDL_GetRGB(static_cast<Uint32*>(target->pixels)[y * target->pitch / 4 + x], target->format, &r,
+               &g, &b);
+    return Colour{r, g, b, 255};
+  };
+  EXPECT_THAT(pixel(270, 480), Near(kLoadingColour));
+  EXPECT_THAT(pixel(0, 0), Near(kLoadingColour));
+
+  // The game started behind it takes the same window over and draws its first scene there.
+  ProbeDevice p;
+  auto fe = DesktopFrontEnd::open(*p.device, std::move(window), o);
+  ASSERT_TRUE(fe->frame(1.0 / 60));
+  EXPECT_THAT(pixel(10, 950), Near(kBackground));
+  EXPECT_THAT(decode(fe->capturePng()).at(20, 1900), Near(kBackground));
+}
+
 TEST_F(FrontEndTest, GalleryDrawsPicturesTintsAnimationsAndClipsRowsToTheirList) {
   ProbeDevice p(1, "gallery");
   auto fe = open(p);

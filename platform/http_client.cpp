@@ -1,10 +1,12 @@
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace quorvalle {
 
@@ -42,11 +44,52 @@ bool headerIsSafe(std::string_view text) {
   return true;
 }
 
-}  // namespace
+// libcurl, loaded when the first request is made rather than when the game starts: most screens
+// make none, and the libraries libcurl brings (TLS, Kerberos, LDAP, ...) would cost every start
+// several milliseconds before its first frame. Loaded once for the process (a thread-safe static)
+// with libcurl's process-wide set-up made then, and kept to the end.
+struct Curl {
+  CURL* (*easyInit)() = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  CURLcode (*setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*perform)(CURL*) = nullptr;
+  CURLcode (*getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*strerror)(CURLcode) = nullptr;
+  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+  void (*slistFreeAll)(curl_slist*) = nullptr;
+  std::string error;  // why it cannot be used; empty when it can
 
-// Reference-counted by libcurl, and thread-safe in the libcurl the game builds with (7.84 on).
-CurlHttpClient::CurlLibrary::CurlLibrary() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-CurlHttpClient::CurlLibrary::~CurlLibrary() { curl_global_cleanup(); }
+  Curl() {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      error = std::string("cannot load libcurl: ") + (why ? why : "not found");
+      return;
+    }
+    auto find = [&](auto& to, const char* name) {
+      to = reinterpret_cast<std::remove_reference_t<decltype(to)>>(dlsym(lib, name));
+      if (!to && error.empty()) error = std::string("libcurl has no ") + name;
+    };
+    CURLcode (*globalInit)(long) = nullptr;
+    find(globalInit, "curl_global_init");
+    find(easyInit, "curl_easy_init");
+    find(easyCleanup, "curl_easy_cleanup");
+    find(setopt, "curl_easy_setopt");
+    find(perform, "curl_easy_perform");
+    find(getinfo, "curl_easy_getinfo");
+    find(strerror, "curl_easy_strerror");
+    find(slistAppend, "curl_slist_append");
+    find(slistFreeAll, "curl_slist_free_all");
+    if (error.empty() && globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) error = "cannot start libcurl";
+  }
+};
+
+const Curl& curl() {
+  static const Curl loaded;
+  return loaded;
+}
+
+}  // namespace
 
 CurlHttpClient::CurlHttpClient(MainThreadQueue& queue, Log& log) : queue_(queue), log_(log) {}
 
@@ -54,45 +97,50 @@ CurlHttpClient::~CurlHttpClient() = default;
 
 HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
   if (request.method != "GET" && request.method != "PUT") return {0, "", "unsupported method " + request.method};
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return {0, "", "cannot start a request"};
+  const Curl& lib = curl();
+  if (!lib.error.empty()) {
+    log_.debug("http: " + lib.error);
+    return {0, "", lib.error};
+  }
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(lib.easyInit(), lib.easyCleanup);
+  if (!handle) return {0, "", "cannot start a request"};
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
     if (name.empty() || !headerIsSafe(name) || !headerIsSafe(value) || name.find(':') != std::string::npos)
       return {0, "", "invalid header " + name};
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    headers = lib.slistAppend(headers, (name + ": " + value).c_str());
   }
   // No "Expect: 100-continue" round trip before an upload's body.
-  if (request.method == "PUT") headers = curl_slist_append(headers, "Expect:");
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
+  if (request.method == "PUT") headers = lib.slistAppend(headers, "Expect:");
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, lib.slistFreeAll);
 
   Exchange x;
   char errorText[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");  // never file:, ftp: and the like
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);                 // threads and timeouts without signals
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &x);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Quorvalle");
+  CURL* c = handle.get();
+  lib.setopt(c, CURLOPT_URL, request.url.c_str());
+  lib.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");  // never file:, ftp: and the like
+  lib.setopt(c, CURLOPT_NOSIGNAL, 1L);                 // threads and timeouts without signals
+  lib.setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  lib.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  lib.setopt(c, CURLOPT_HTTPHEADER, headerList.get());
+  lib.setopt(c, CURLOPT_WRITEFUNCTION, receive);
+  lib.setopt(c, CURLOPT_WRITEDATA, &x);
+  lib.setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  lib.setopt(c, CURLOPT_USERAGENT, "Quorvalle");
   if (request.method == "PUT") {
     x.upload = request.body;
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, send);
-    curl_easy_setopt(c, CURLOPT_READDATA, &x);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    lib.setopt(c, CURLOPT_UPLOAD, 1L);
+    lib.setopt(c, CURLOPT_READFUNCTION, send);
+    lib.setopt(c, CURLOPT_READDATA, &x);
+    lib.setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = lib.perform(c);
   std::string error;
   if (x.tooLarge)
     error = "reply larger than " + std::to_string(kMaxReplyBytes) + " bytes";
   else if (rc != CURLE_OK)
-    error = errorText[0] ? errorText : curl_easy_strerror(rc);
+    error = errorText[0] ? errorText : lib.strerror(rc);
   if (!error.empty()) {
     // Without the query, which may carry a player's text.
     log_.debug("http: " + request.method + " " + request.url.substr(0, request.url.find('?')) +
@@ -100,7 +148,7 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     return {0, "", error};
   }
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  lib.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   return {static_cast<int>(status), std::move(x.body), ""};
 }
 

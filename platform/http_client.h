@@ -2,7 +2,8 @@
 // request has a timeout and ends with a status and body, or a transport error. The blocking form
 // may be called from any thread; the asynchronous form runs the request on the client's worker
 // thread and delivers the response on the main thread through the MainThreadQueue.
-// CurlHttpClient is the game's (libcurl, http and https only).
+// CurlHttpClient is the game's (libcurl, http and https only; libcurl is loaded by its first
+// request).
 #pragma once
 
 #include <chrono>
@@ -63,16 +64,9 @@ class CurlHttpClient final : public HttpClient {
   void performAsync(HttpRequest request, std::function<void(HttpResponse)> done) override;
 
  private:
-  // libcurl's process-wide set-up, held for as long as this client may run requests.
-  struct CurlLibrary {
-    CurlLibrary();
-    ~CurlLibrary();
-  };
-
   MainThreadQueue& queue_;
   Log& log_;
-  CurlLibrary library_;
-  Worker worker_;  // last: joined first, before the library is released
+  Worker worker_;  // last: joined first
 };
 
 }  // namespace quorvalle
