@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   // player's data, the word lists, the first scene) and draws over it when ready.
   frontend::FrontEndOptions view;
   view.offscreen = offscreen;
+  view.motion = !offscreen;
   auto window = frontend::DesktopWindow::open(view, error);
   if (!window) {
     std::cerr << "quorvalle: " << error << "\n";

@@ -9,7 +9,7 @@
 // With --cpu SECONDS it measures instead what the open window costs the processor (user and
 // system time of the game's process over SECONDS, as a share of one core): idle on the menu
 // (2 s after its first frame), then in a letters round (`--scene letters`, "3 vowels" pressed by
-// the keyboard, measured from 1 s later while the tiles come and the clock runs).
+// the keyboard): while the nine tiles come (4 s), then while the clock runs (at most 20 s).
 //
 // --game PATH, given more than once, measures each of those games in the same run (a build before
 // a change beside one after it), each with a data folder of its own.
@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -108,7 +109,9 @@ struct Display_ {
       return false;
     }
     char number[32] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    ssize_t n = -1;
+    do n = read(fds[0], number, sizeof number - 1);
+    while (n < 0 && errno == EINTR);
     close(fds[0]);
     if (n <= 0) return false;
     name = ":" + std::string(number, size_t(n));
@@ -251,10 +254,17 @@ int measureCpu(const Display_& d, const Options& o, const std::vector<std::strin
       if (!focusGame(d.x)) std::cerr << "the game's window was not found to give it the keyboard\n";
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       pressKey(d.x, XK_3);
+      // The nine tiles come one every half second, then the clock runs for 30 s.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::printf("%-30s %5.2f %% of a core over 4 s\n", "letters round, tiles coming", shareOfCore(pid, 4));
       std::this_thread::sleep_for(std::chrono::seconds(1));
+      const int seconds = std::min(o.cpuSeconds, 20);
+      std::printf("%-30s %5.2f %% of a core over %d s\n", "letters round, clock running",
+                  shareOfCore(pid, seconds), seconds);
+    } else {
+      std::printf("%-30s %5.2f %% of a core over %d s\n", c.what, shareOfCore(pid, o.cpuSeconds),
+                  o.cpuSeconds);
     }
-    const double share = shareOfCore(pid, o.cpuSeconds);
-    std::printf("%-14s %5.2f %% of a core over %d s\n", c.what, share, o.cpuSeconds);
     stop(pid);
   }
   return 0;

@@ -37,6 +37,8 @@ class SceneManager {
   // Applies what load()/unload() asked for. The device calls it at the end of every frame; the
   // device's boot calls it once before the first frame.
   void applyPending();
+  // Whether a load or unload waits for the frame's end.
+  bool hasPending() const { return !pending_.empty(); }
   void unloadAll();
 
   bool isLoaded(std::string_view name) const { return find(name) != nullptr; }

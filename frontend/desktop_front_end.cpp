@@ -140,6 +140,7 @@ DesktopFrontEnd::~DesktopFrontEnd() {
   device_.screen().setCaptureBackend(nullptr);
   if (textInput_) SDL_StopTextInput();
   scenes_.reset();
+  if (keep_) SDL_DestroyTexture(keep_);
   surface_.reset();
 }
 
@@ -181,7 +182,23 @@ bool DesktopFrontEnd::frame(double dt) {
                         uint64_t(v.w) << 32 | uint64_t(v.h), uint64_t(v.x) << 32 | uint64_t(v.y)})
     look = (look ^ part) * 1099511628211ull;
   const bool changed = mustDraw_ || look != drawnLook_;
-  const bool drawn = shown && changed;
+  bool moving = false;
+  keeping_ = false;
+  if (options_.motion) {
+    motion_.advance(dt, device_.scenes(), pointer_.pressed, look != motionLook_);
+    motionLook_ = look;
+    if (motion_.sceneChanged()) kept_ = keptNext_;
+    keptNext_ = false;
+    // The frame it settles on is drawn too.
+    moving = motion_.moving() || movedLast_;
+    movedLast_ = motion_.moving();
+    // A scene loads at this frame's end: this frame, the old scene's last, is kept to fade out.
+    keeping_ = device_.scenes().hasPending();
+  }
+  // While something eases, every frame is drawn; once it settles the window sleeps again.
+  // FIXME(while only tiles move, redraw just their boxes over a kept frame: on software OpenGL
+  // each drop costs a whole frame per display frame, 8.75 % of a core while the tiles come)
+  const bool drawn = shown && (changed || moving || keeping_);
   if (drawn) {
     draw();
     drawnLook_ = look;
@@ -214,20 +231,65 @@ CanvasTransform DesktopFrontEnd::transform() const {
 }
 
 void DesktopFrontEnd::draw() {
+  overlaid_ = false;
+  if (keeping_ && keptTexture()) {
+    // Drawn onto the texture, then shown from it.
+    SDL_SetRenderTarget(renderer_, keep_);
+    drawScenes();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(keep_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, keep_, nullptr, nullptr);
+    keptNext_ = true;
+    frameOnTarget_ = true;
+    return;
+  }
+  drawScenes();
+  frameOnTarget_ = true;
+  // The old scene's last frame laid over the new one, fading.
+  const float over = kept_ && options_.motion ? motion_.previousFrameAlpha() : 0.f;
+  if (over <= 0) return;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetTextureBlendMode(keep_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(keep_, Uint8(std::lround(over * 255)));
+  SDL_RenderCopy(renderer_, keep_, nullptr, nullptr);
+  overlaid_ = true;
+}
+
+void DesktopFrontEnd::drawScenes() {
   const CanvasTransform t = transform();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the bars beside or above the canvas
   SDL_RenderClear(renderer_);
+  scenes_->setPoses(options_.motion ? &motion_.poses() : nullptr);
   scenes_->draw(device_.scenes(), t, pointer_.pressed, device_.frameTime());
   device_.screen().width = int(t.viewport().w);
   device_.screen().height = int(t.viewport().h);
-  frameOnTarget_ = true;
+}
+
+bool DesktopFrontEnd::keptTexture() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  if (keep_ && w == keepW_ && h == keepH_) return true;
+  // A new size: what the old texture held is of no use.
+  if (keep_) SDL_DestroyTexture(keep_);
+  kept_ = false;
+  keep_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!keep_) return false;  // a renderer without render targets: scene changes show at once
+  keepW_ = w;
+  keepH_ = h;
+  return true;
 }
 
 // ---- capture ----
 
 std::vector<uint8_t> DesktopFrontEnd::readCanvas(int& w, int& h) {
-  if (!frameOnTarget_) draw();
+  // The scenes alone: a capture (a shared result picture) shows no fading scene change.
+  if (!frameOnTarget_ || overlaid_) {
+    drawScenes();
+    frameOnTarget_ = true;
+    overlaid_ = false;
+  }
   const auto v = transform().viewport();
   const SDL_Rect r{int(v.x), int(v.y), int(v.w), int(v.h)};
   w = r.w;

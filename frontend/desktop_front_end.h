@@ -6,7 +6,8 @@
 // further than a small slop is a drag: it scrolls the list it began on and taps nothing), the
 // mouse wheel scrolls the list under the pointer, typed text goes to the focused field (Backspace,
 // Enter submits) or, with no field focused, presses buttons by their keys (engine/keyboard.h),
-// minimising or leaving the window pauses the application, closing it quits.
+// minimising or leaving the window pauses the application, closing it quits. With motion on
+// (the game's window) it eases scene changes, dialogs, presses and tiles (frontend/motion.h).
 //
 // Does not own the device; the device must outlive it, and an SdlSystem must outlive both. It
 // installs the device's screen capture and keeps Screen::width/height at the drawn canvas's
@@ -24,6 +25,7 @@
 #include "engine/device.h"
 #include "engine/keyboard.h"
 #include "frontend/canvas_transform.h"
+#include "frontend/motion.h"
 #include "frontend/picture_names.h"
 #include "frontend/scene_renderer.h"
 
@@ -39,6 +41,9 @@ struct FrontEndOptions {
   std::string title = "Quorvalle";
   std::filesystem::path font{kDefaultFont};
   std::filesystem::path flags;  // empty: the game's own, <assets>/pictures/flags
+  // Eased scene changes, dialogs, presses and tiles (frontend/motion.h), timed by the frames'
+  // time steps: the game's window turns it on; tests and screenshots see each change at once.
+  bool motion = false;
 };
 
 // The game's colour behind everything, shown alone while the game starts.
@@ -103,6 +108,8 @@ class DesktopFrontEnd {
   DesktopFrontEnd(engine::Device& device, std::unique_ptr<DesktopWindow> window,
                   FrontEndOptions options);
   void draw();
+  void drawScenes();
+  bool keptTexture();
   void windowSize(int& w, int& h) const;
   void pointerDown(engine::Point window);
   void pointerMove(engine::Point window);
@@ -137,6 +144,17 @@ class DesktopFrontEnd {
   bool textInput_ = false;
 
   engine::Keyboard keyboard_;
+  Motion motion_;
+  // The frame drawn just before a scene loads is drawn onto `keep_` (and shown from it), then laid
+  // over the new scene, fading. Every other frame goes straight to the window.
+  SDL_Texture* keep_ = nullptr;
+  int keepW_ = 0, keepH_ = 0;
+  bool keeping_ = false;   // this frame is the last before a scene loads
+  bool keptNext_ = false;  // keep_ holds the frame drawn last
+  bool kept_ = false;      // keep_ holds the frame the current fade starts from
+  bool overlaid_ = false;  // the back buffer holds the fade, not the scenes alone
+  bool movedLast_ = false;  // something eased in the last frame
+  uint64_t motionLook_ = 0;
   uint64_t drawnLook_ = 0;
   bool mustDraw_ = true;  // the window lost what it showed (exposed, resized) or nothing is drawn yet
   uint64_t framesDrawn_ = 0;

@@ -622,5 +622,152 @@ TEST(TtfTextMeasure, EachMeasureKeepsTheLibraryForItsOwnFonts) {
   EXPECT_TRUE(second.fit(t, 800, 80).measured);  // and a new size opens a new font
 }
 
+
+// ---- motion ----
+
+// The window's motion, with the front-end's own output read (the surface it draws on), since a
+// capture reads the scenes' frame without the fade laid over it.
+class FrontEndMotion : public FrontEndTest {
+ protected:
+  std::unique_ptr<DesktopFrontEnd> openMoving(ProbeDevice& p) {
+    FrontEndOptions o;
+    o.offscreen = true;
+    o.motion = true;
+    std::string error;
+    auto window = DesktopWindow::open(o, error);
+    EXPECT_TRUE(window) << error;
+    if (!window) return nullptr;
+    target_ = window->target();
+    return DesktopFrontEnd::open(*p.device, std::move(window), o);
+  }
+  // The pixel shown at a canvas point (the window is at half size).
+  Colour shown(float cx, float cy) const {
+    Uint8 r, g, b;
+    const int x = int(cx / 2), y = int(cy / 2);
+    SDL_GetRGB(static_cast<Uint32*>(target_->pixels)[y * target_->pitch / 4 + x], target_->format,
+               &r, &g, &b);
+    return {r, g, b, 255};
+  }
+  // Frames of 1/60 s for `seconds`; how many of them were drawn.
+  // The probe scene's clock fades for half a minute: stopped, nothing moves but the motion.
+  static void still(ProbeDevice& p) { p.driver->find("clock")->get<engine::Animator>()->setEnabled(false); }
+  static int run(DesktopFrontEnd& fe, double seconds) {
+    int drawn = 0;
+    for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) drawn += fe.frame(1.0 / 60);
+    return drawn;
+  }
+  static bool between(Colour c, Colour a, Colour b) { return !near(c, a, 6) && !near(c, b, 6); }
+  SDL_Surface* target_ = nullptr;
+};
+
+const Colour kOtherBackground{0x40, 0x20, 0x20, 255};  // the "other" scene's
+const Colour kOrange{0xff, 0x80, 0x00, 255};         // the count button
+
+TEST_F(FrontEndMotion, ANewSceneFadesInOverTheLastFrameAndTakesTapsAtOnce) {
+  ProbeDevice p;
+  still(p);
+  auto fe = openMoving(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  EXPECT_THAT(shown(20, 1900), Near(kBackground));  // the first scene shows settled
+  click(*fe, 150, 287);                             // "Other": loads at the frame's end
+  fe->frame(1.0 / 60);
+  fe->frame(1.0 / 60);
+  EXPECT_EQ(p.device->scenes().loadedNames(), std::vector<std::string>{"other"});
+  EXPECT_THAT(shown(20, 1900), Near(kBackground));  // the fade starts from the last frame
+  run(*fe, 0.05);
+  EXPECT_TRUE(between(shown(20, 1900), kBackground, kOtherBackground));
+  // A capture (a shared result picture) is of the new scene alone.
+  EXPECT_THAT(decode(fe->capturePng()).at(20, 1900), Near(kOtherBackground));
+  // A tap on the new scene during its fade reaches it: "Back" loads the first scene again.
+  click(*fe, 150, 187);
+  fe->frame(1.0 / 60);
+  EXPECT_EQ(p.device->scenes().loadedNames(), std::vector<std::string>{"probe"});
+  run(*fe, 0.3);
+  EXPECT_THAT(shown(20, 1900), Near(kBackground));
+  still(p);  // the probe scene loaded anew
+  fe->frame(1.0 / 60);
+  EXPECT_EQ(run(*fe, 0.5), 0) << "settled: the window sleeps again";
+}
+
+TEST_F(FrontEndMotion, ADialogArrivesFromNinetyFivePercentFadingInWithItsVeil) {
+  ProbeDevice p(1, "dialogs");
+  auto fe = openMoving(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  const Colour help{0x60, 0x50, 0x40, 255};
+  p.driver->find("help")->setActive(true);  // 240..840 x 700..1400
+  fe->frame(1.0 / 60);
+  // Its first frame: hardly there, and not yet at its full size (its edge shows the page).
+  EXPECT_TRUE(near(shown(540, 1050), kBackground, 40));
+  EXPECT_THAT(shown(250, 1050), Near(kBackground));
+  run(*fe, 0.05);
+  EXPECT_TRUE(between(shown(540, 1050), kBackground, help));
+  // A press on it is not held back: its OK hides it at once.
+  click(*fe, 270, 612);
+  EXPECT_FALSE(p.driver->find("help")->activeSelf());
+  p.driver->find("help")->setActive(true);
+  fe->frame(1.0 / 60);
+  EXPECT_GT(run(*fe, kDialogArrivalSeconds), 0);
+  EXPECT_THAT(shown(540, 1050), Near(help));
+  EXPECT_THAT(shown(250, 1050), Near(help));
+  // The page under it is dimmed in full.
+  EXPECT_THAT(shown(20, 1900), Near(Colour{0x10, 0x18, 0x20, 255}));
+  EXPECT_EQ(run(*fe, 0.5), 0);
+}
+
+TEST_F(FrontEndMotion, AButtonHeldDownSinksAndComesUpWhenLetGoItsTapNotDelayed) {
+  ProbeDevice p;
+  still(p);
+  auto fe = openMoving(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  // The count button: 100..500 x 300..450, its middle (300, 375) at (150, 187) in the window.
+  const auto edge = [&] { return shown(106, 306); };  // just inside its top left corner
+  EXPECT_FALSE(near(edge(), kBackground));
+  mouse(*fe, SDL_MOUSEBUTTONDOWN, 150, 187);
+  EXPECT_GT(run(*fe, kPressSinkSeconds + 0.05), 5);
+  EXPECT_THAT(edge(), Near(kBackground)) << "smaller and lower: its corner shows what lies under it";
+  EXPECT_FALSE(near(shown(300, 448), kBackground)) << "its lower edge has gone down";
+  EXPECT_EQ(run(*fe, 0.2), 0) << "held down, it stays still";
+  mouse(*fe, SDL_MOUSEBUTTONUP, 150, 187);
+  EXPECT_EQ(p.driver->text("counter"), "1");
+  run(*fe, kPressSinkSeconds + 0.05);
+  EXPECT_FALSE(near(edge(), kBackground));
+  EXPECT_EQ(run(*fe, 0.2), 0);
+}
+
+TEST_F(FrontEndMotion, ATileWhoseLabelAppearsDropsIntoPlaceAndOneShownAtTheStartDoesNot) {
+  ProbeDevice p;
+  still(p);
+  // Tiles: buttons on a picture (missing here, so drawn as their colour) with a label.
+  auto* tile = p.driver->find("countButton");
+  tile->get<engine::Image>()->picture = "noSuchPicture";
+  auto* label = &tile->get<engine::Text>()->string;
+  auto fe = openMoving(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  EXPECT_THAT(shown(300, 440), Near(kOrange));
+  EXPECT_EQ(run(*fe, 0.2), 0) << "shown with its label from the start: no motion";
+  *label = "";
+  fe->frame(1.0 / 60);
+  *label = "A";
+  fe->frame(1.0 / 60);
+  // It comes from above, faint: its lower part is not yet where it will be.
+  EXPECT_THAT(shown(300, 440), Near(kBackground));
+  run(*fe, 0.06);
+  EXPECT_TRUE(between(shown(300, 320), kBackground, kOrange));
+  EXPECT_GT(run(*fe, kTileRevealSeconds), 0);
+  EXPECT_THAT(shown(300, 440), Near(kOrange));
+  EXPECT_EQ(run(*fe, 0.3), 0);
+}
+
+TEST(Motion, EasesOutFromZeroToOne) {
+  EXPECT_DOUBLE_EQ(easeOut(0), 0);
+  EXPECT_DOUBLE_EQ(easeOut(1), 1);
+  EXPECT_DOUBLE_EQ(easeOut(2), 1);
+  EXPECT_GT(easeOut(0.5), 0.75) << "most of the way in the first half";
+}
+
 }  // namespace
 }  // namespace quorvalle::frontend

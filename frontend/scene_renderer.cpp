@@ -164,7 +164,10 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
     // dialogs shown too: what is dimmed takes no tap.
     if (d == top_) {
       setClip(clip);
-      fill({0, 0, engine::kCanvasWidth, engine::kCanvasHeight}, kUnderDialogVeil, root);
+      Xform veil = root;
+      if (poses_)
+        if (auto it = poses_->find(d); it != poses_->end()) veil.alpha *= it->second.alpha;
+      fill({0, 0, engine::kCanvasWidth, engine::kCanvasHeight}, kUnderDialogVeil, veil);
     }
     // A dialog moves, scales and fades with its ancestors' animators.
     std::vector<const SceneObject*> chain;
@@ -246,13 +249,27 @@ SceneRenderer::Xform SceneRenderer::posed(const SceneObject& o, const Xform& par
   return x;
 }
 
+SceneRenderer::Xform SceneRenderer::moved(const SceneObject& o, Xform x) const {
+  if (!poses_) return x;
+  const auto it = poses_->find(&o);
+  if (it == poses_->end()) return x;
+  // Like an animator's pose: scaled about the object's centre, then moved, children with it.
+  const MotionPose& m = it->second;
+  const auto c = o.worldRect().centre();
+  x.tx += x.k * (c.x * (1 - m.scale) + m.dx);
+  x.ty += x.k * (c.y * (1 - m.scale) + m.dy);
+  x.k *= m.scale;
+  x.alpha *= std::clamp(m.alpha, 0.f, 1.f);
+  return x;
+}
+
 void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const Clip& clip) {
   if (!o.activeSelf()) return;
   if (o.dialog && &o != drawing_ &&
       std::find(dialogs_.begin(), dialogs_.end(), &o) != dialogs_.end())
     return;  // drawn later, above the rest
   const Rect r = o.worldRect();
-  const Xform x = posed(o, parent);
+  const Xform x = moved(o, posed(o, parent));
   setClip(clip);
   if (auto* field = o.get<engine::InputField>()) {
     drawField(o, *field, x, clip);

@@ -23,6 +23,7 @@
 
 #include "engine/scene_manager.h"
 #include "frontend/canvas_transform.h"
+#include "frontend/motion.h"
 #include "frontend/picture_names.h"
 #include "frontend/style_look.h"
 #include "frontend/text_layout.h"
@@ -58,6 +59,9 @@ class SceneRenderer {
   // `time` (seconds) blinks the caret.
   void draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
             const void* pressed, double time);
+  // Objects drawn moved on top of their own pose (the window's motion), with their children; a
+  // dialog's veil fades with the dialog. Null: none. Must outlive the draws it is used for.
+  void setPoses(const std::unordered_map<const void*, MotionPose>* poses) { poses_ = poses; }
 
  private:
   struct Xform;
@@ -67,6 +71,7 @@ class SceneRenderer {
 
   void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
   static Xform posed(const engine::SceneObject& o, const Xform& parent);
+  Xform moved(const engine::SceneObject& o, Xform x) const;
   FontAt fontAt(bool bold);
   const StyleLook& look(const engine::SceneObject& o);
   void drawImage(const engine::SceneObject& o, const engine::Image& img, const Xform& x);
@@ -113,6 +118,7 @@ class SceneRenderer {
   bool fontMissingLogged_ = false;
   float baseScale_ = 1;  // the viewport's pixels per canvas unit this frame
   const void* pressed_ = nullptr;
+  const std::unordered_map<const void*, MotionPose>* poses_ = nullptr;
   double time_ = 0;
   uint64_t frame_ = 0;
   std::map<std::string, Picture, std::less<>> pictures_;
