@@ -1,6 +1,7 @@
 // OnlineTestDevice: a round test device (rounds/testing/round_test_device.h) with online play: the
-// game's match session as the match lobby, and the lobby overlay every scene carries. Several
-// devices on one store (or one Redis server) are the players of a match. Main thread.
+// game's match session as the match lobby (the rounds' live link stays the recording one), and
+// the lobby overlay every scene carries. Several devices on one store (or one Redis server) are
+// the players of a match. Main thread.
 #pragma once
 
 #include "rounds/testing/round_test_device.h"

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "community/round_posts.h"
 #include "engine/script.h"
 #include "rounds/anagrams/anagram_board.h"
 #include "rounds/anagrams/anagram_entry.h"
@@ -22,7 +23,6 @@
 #include "rounds/anagrams/puzzle_choice.h"
 #include "rounds/common/match_exchange.h"
 #include "rounds/common/round_controls.h"
-#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_skeleton.h"

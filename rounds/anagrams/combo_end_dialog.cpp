@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "community/round_posts.h"
 #include "core/display_name.h"
 #include "core/name_prompt.h"
 #include "core/shared_state.h"
@@ -9,7 +10,6 @@
 #include "engine/scene.h"
 #include "platform/online_services.h"
 #include "rounds/anagrams/combo_end.h"
-#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"

@@ -9,9 +9,9 @@
 // A scene owns it and binds it from its bind(); it lives as long as the scene. Main thread only.
 #pragma once
 
+#include "community/round_posts.h"
 #include "core/shared_state.h"
 #include "engine/script.h"
-#include "community/round_posts.h"
 
 namespace quorvalle::rounds {
 

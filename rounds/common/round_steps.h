@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "community/caches.h"
-#include "core/shared_state.h"
 #include "community/round_posts.h"
+#include "core/shared_state.h"
 #include "engine/scene_object.h"
 
 namespace quorvalle::engine {

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/script.h"
 #include "community/round_posts.h"
+#include "engine/script.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
 #include "rounds/letters/dictionary_lookup.h"

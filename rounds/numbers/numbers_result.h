@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "community/round_posts.h"
 #include "core/shared_state.h"
 #include "engine/script.h"
 #include "rounds/common/post_button.h"
 #include "rounds/common/match_exchange.h"
 #include "rounds/common/result_share.h"
-#include "community/round_posts.h"
 #include "rounds/common/round_notices.h"
 #include "rounds/common/round_rewards.h"
 #include "rounds/common/round_score_panel.h"
