@@ -40,9 +40,12 @@ struct QuotaOptions {
   // game's results 24 writes at once; a game keeps 7 listeners at most.
   double writesPerSecond = 20;
   uint32_t writeBurst = 200;
-  // Reads and listens: every one makes the server read the node whole from Redis.
-  double readsPerSecond = 20;
-  uint32_t readBurst = 200;
+  // Reads and listens: every one makes the server read the node whole from Redis. A player
+  // going through the boards reads far more than it writes: the boards scenario, played faster
+  // than anyone plays, needs 200–300 reads in three seconds (at 200 at once its hall of fame
+  // read was refused and showed nobody), so the bucket holds several such visits.
+  double readsPerSecond = 100;
+  uint32_t readBurst = 2000;
   uint64_t bytesPerDay = 2u << 20;
   uint32_t listenersPerDevice = 64;
   uint32_t connectionsPerDevice = 4;
