@@ -131,7 +131,6 @@ void ChoiceRoundScene::stopClock() {
 
 void ChoiceRoundScene::showReview() {
   setPhase(phase::kReviewing);
-  show(reviewButton_, false);
   postButton_.hide();
   show(notices_.badgeNotice(), false);
   reviewShown();
@@ -140,7 +139,6 @@ void ChoiceRoundScene::showReview() {
 
 void ChoiceRoundScene::hideReview() {
   setPhase(phase::kResults);
-  show(reviewButton_, true);
   reviewHidden();
   rewards_.showBalance();
   results_.showAfterReview(state().comboMatch);
@@ -148,9 +146,8 @@ void ChoiceRoundScene::hideReview() {
 
 void ChoiceRoundScene::clearLastRound() {
   postButton_.newRound();
-  for (auto* o : {coinsAlert_, &levels_.panel(), notices_.badgeNotice(), reviewButton_}) show(o, false);
+  for (auto* o : {coinsAlert_, &levels_.panel(), notices_.badgeNotice()}) show(o, false);
   scores_.resetPulse();
-  scores_.show(false);
   gameStarted_ = false;
 }
 

@@ -49,7 +49,8 @@ struct ChoiceRoundSettings {
   std::vector<core::PageLink> links;
   MatchExchangeSettings exchange;
   // The button that opens the review of the tiles, and its handler ("showLetters",
-  // "showTheLetters"); `hideTheLetters` closes it in both rounds.
+  // "showTheLetters"); `hideTheLetters` closes it in both rounds. It shows in the results phase,
+  // offered again at each round's results, as some results take it away (a posted game's).
   std::string_view reviewButton, reviewHandler;
   const char* pickedEvent = "";  // logged when the round starts
 };

@@ -19,12 +19,6 @@ void RoundScorePanel::bind(engine::Binder& b, std::string_view yourAnswer, std::
   percentageText_ = &b.text("percentageText");
 }
 
-void RoundScorePanel::show(bool on) {
-  for (auto* o : {&yourAnswer_->object(), &deviceAnswer_->object(), &yourScore_->object(), &deviceScore_->object(),
-                  percentagePanel_})
-    o->setActive(on);
-}
-
 void showLiveTotals(engine::Text& yours, engine::Text& opponents, const core::SharedState& s) {
   yours.string = engine::escapeRichText(s.displayname.value_or(core::kNoName)) + "\n Total " +
                  std::to_string(s.yourGameScore);

@@ -1,7 +1,9 @@
 // RoundScorePanel: the result of a round against the device or a live opponent — your answer
 // (with its "pulse" for a great job), the device's answer, both scores with their totals, and
 // today's percentage. Used by the letters and numbers rounds, which name their answer texts.
-// Owned by the scene, bound from its bind(); main thread only.
+// Owned by the scene, bound from its bind(); main thread only. The panel shows with the scene's
+// results and reviewing phases (the device's numbers answer with the results alone, the review
+// writing your answer in its place); the percentage shows inside them only where a round gives one.
 //
 // Objects: `yourscore`, `devicescore`, `percentageText`, and per round the two answer texts
 // (with an animator on yours) and the percentage panel.
@@ -23,8 +25,6 @@ class RoundScorePanel {
   void bind(engine::Binder& b, std::string_view yourAnswer, std::string_view deviceAnswer,
             std::string_view percentagePanel);
 
-  // The answers, the scores and the percentage, shown after a round and hidden for the next.
-  void show(bool on);
   // A live match's totals: each player's name over their game total.
   void showLiveTotals(const core::SharedState& s);
   // Free play keeps its own totals.

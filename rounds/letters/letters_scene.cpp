@@ -221,7 +221,6 @@ void LettersScene::pickLetter(bool vowel) {
 void LettersScene::prepareBoard() {
   for (auto* o : {static_cast<engine::SceneObject*>(&level_->object()), results_.menu, results_.exitCombo}) show(o, false);
   board_.prepare();
-  show(&scores_.yourAnswer().object(), false);
   putChoiceAway();
 }
 
@@ -416,7 +415,6 @@ void LettersScene::submitClicked() {
   // Offered once the round is scored: the post carries this round's answer.
   if (postButtonOffered(mode(), device().get<Reachability>().isReachable(), hintHasBeenClicked_)) offerPostButton();
   clearClicked();
-  scores_.show(true);
   if (s.playingMultiplayer()) show(&scores_.percentagePanel(), false);  // no percentage against a person
   definitions_.showDevices(true);
   if (s.playingMultiplayer()) return;  // the match's next move is the exchange's

@@ -233,7 +233,6 @@ void NumbersScene::prepareBoard() {
   show(swap_.button(), swapAllowed());
   setEnabled(swap_.button(), true);
   setPressable(swap_.button(), false);  // pressable once the sixth tile is revealed
-  scores_.show(false);
   board_.prepare(draw_, target_);
   refreshBoard();
   putChoiceAway();
@@ -399,7 +398,6 @@ void NumbersScene::reviewShown() {
   auto& devices = scores_.deviceAnswer().object();
   yourAnswerRect_ = yours.rect;
   yours.rect = devices.rect;
-  show(&devices, false);
   show(&levels_.panel(), false);
 }
 
@@ -407,7 +405,6 @@ void NumbersScene::reviewHidden() {
   board_.showPlace(false);
   if (yourAnswerRect_)
     scores_.yourAnswer().object().rect = *std::exchange(yourAnswerRect_, std::nullopt);
-  show(&scores_.deviceAnswer().object(), true);
   if (!state().freePlay()) show(&levels_.panel(), true);
   if (!postedOrDaily() && device().get<Reachability>().isReachable()) result_.offerPostButton();
 }
@@ -429,7 +426,7 @@ void NumbersScene::submitClicked() {
   setPressable(swap_.button(), false);
   show(reviewButton_, true);
   instructions_.hide();
-  scores_.show(true);
+  show(&scores_.percentagePanel(), true);  // unless the round's result takes it away
   result_.score({.target = target_,
                  .awayFromTarget = awayFromTarget_,
                  .search = searchResult_,
