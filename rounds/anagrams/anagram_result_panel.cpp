@@ -16,8 +16,8 @@ void AnagramResultPanel::bind(engine::Binder& b) {
   answerWord_ = &b.text("answerWord");
 }
 
-void AnagramResultPanel::show(bool on) {
-  for (auto* t : {you_, device_, yourScore_, deviceScore_, percentage_, answerWord_}) t->object().setActive(on);
+void AnagramResultPanel::show() {
+  for (auto* t : {you_, device_, yourScore_, deviceScore_, percentage_, answerWord_}) t->object().setActive(true);
 }
 
 void AnagramResultPanel::hideAnswers() {

@@ -15,8 +15,10 @@ class AnagramResultPanel {
  public:
   void bind(engine::Binder& b);
 
-  // The answer word, both answers, both totals and the percentage.
-  void show(bool on);
+  // The answer word, both answers, both totals and the percentage, for this round's results: the
+  // panel shows in the results phase alone, and is shown afresh at each as some results take parts
+  // of it away (a live result its percentage, a solved word its answer text).
+  void show();
   // The answer area, its animator off with it (a new round).
   void hideAnswers();
   // The round's word and your answer, shown first.

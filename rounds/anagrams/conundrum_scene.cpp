@@ -185,7 +185,6 @@ void ConundrumScene::clearForPlayAgain() {
   const auto& s = state();
   for (auto* o : {&levels_.panel(), definitionAlert_, devicedefinition_}) show(o, false);
   board_.showSlots(false);
-  result_.show(false);
   outcome_.reset();
   pendingLevel_.reset();
   title_->string = "Conundrum Level " + std::to_string(s.conundrumLevel);
@@ -210,7 +209,7 @@ void ConundrumScene::setScores() {
   outcome_ = scoreConundrumRound(in);
   const ConundrumRoundOutcome& out = *outcome_;
 
-  result_.show(true);
+  result_.show();
   show(devicedefinition_, true);
   if (showScores(out, in.mode)) return;
   dpercentage_ = out.progress.dpercentage;

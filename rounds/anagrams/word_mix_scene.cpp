@@ -107,7 +107,6 @@ void WordMixScene::wordPut() {
   const auto& s = state();
   clue_ = wordMixRoundClue(word_, s.wordLists->wordlist(), s.wordLists->deflist(), clue_);
   clueText_->string = clue_;
-  result_.show(false);
   for (auto* o : {notices_.badgeNotice(), results_.menu, results_.boards, results_.playAgain}) show(o, false);
 }
 
@@ -124,7 +123,7 @@ void WordMixScene::submitClicked() {
     show(results_.nextRound, true);
     show(results_.exitCombo, true);
   }
-  result_.show(true);
+  result_.show();
   setScores();
   closeRound();
   if (s.playingMultiplayer()) show(levelImage_, true);

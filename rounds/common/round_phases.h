@@ -3,8 +3,10 @@
 // scene from phase to phase (Scene::setPhase); the objects of a phase come and go with it, and
 // only what changes inside a phase (a tile used, a hint bought) is still shown or hidden by hand.
 // Each round's scene file names the phases it has, in its own order, the first its start.
-// FIXME(give the choice, the clock, the score and result panels and the live match's controls
-// phases= where they show with a phase alone, and drop their show/hide calls)
+// Still shown and hidden by hand, as no phase alone decides them: the clock (it goes at a round's
+// end and comes back when the next round's tiles are drawn, not when its choice begins), the
+// result buttons (which of them show depends on the match: a combo, a live round, a posted game)
+// and the live match's controls (they follow the match's steps: an answer given, the chat off).
 #pragma once
 
 namespace quorvalle::rounds::phase {
