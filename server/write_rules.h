@@ -29,6 +29,7 @@ namespace quorvalle::server {
 bool isServiceOwnNode(const TreePath& path);
 
 // The pairings the service saw, by match node name: serviceMatches / <name> / player1, player2.
+// Never removed, so capped with the service's other nodes (FIXME at kServiceIdentitiesKey).
 inline constexpr std::string_view kServiceMatchesKey = "serviceMatches";
 
 // What the service knows of the writer on its connection.

@@ -69,6 +69,11 @@ std::optional<NodePtr> applyJsonChanges(const NodePtr& before, const ServiceJson
                                         size_t& skipped);
 
 // The service keeps each device identity's hash under this top-level node; games can't name it.
+// FIXME(split the service's own nodes — identities, connection marks, player keys, pairings —
+// over many top-level nodes by a hash prefix of the id, each its own cluster slot, and expire
+// pairings and connection marks when their match or reconnection window is over): a top-level
+// node holds at most 100,000 values, so the service stops making identities after 100,000 and
+// stops pairing after 50,000 pairings ever.
 inline constexpr std::string_view kServiceIdentitiesKey = "serviceIdentities";
 // ... and a mark of each device's latest connection under this one (server/waiting_place.h).
 inline constexpr std::string_view kServiceConnectionsKey = "serviceConnections";

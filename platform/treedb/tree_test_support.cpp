@@ -142,16 +142,17 @@ RedisTreeOptions redisClusterTestOptions(const RedisTestCluster& cluster, const 
 std::unique_ptr<RedisClusterProcess> RedisClusterProcess::launch(std::string& why) {
   std::unique_ptr<RedisClusterProcess> cluster(new RedisClusterProcess());
   cluster->folder_ = std::filesystem::temp_directory_path() / ("quorvalle-cluster-" + randomLetters(12));
-  // On a busy machine a port of the ephemeral range may be taken by a client socket between the
-  // script's check and the node's bind: a machine's own range (QUORVALLE_LOCAL_CLUSTER_PORT, below
-  // the ephemeral ones) is used when given, at an offset of its own for each cluster.
+  // A port of the ephemeral range may be taken by a client socket between the script's check and
+  // the node's bind — the cluster's own nodes open such sockets to each other while the later
+  // ones start, and one in three private clusters failed so. So the ports lie below that range:
+  // the machine's own (QUORVALLE_LOCAL_CLUSTER_PORT) when given, else 20000–25999, at an offset
+  // of its own for each cluster (the script skips ports in use).
+  std::random_device random;
   uint32_t port = 0;
-  if (const std::string base = env("QUORVALLE_LOCAL_CLUSTER_PORT"); !base.empty()) {
-    std::random_device random;
+  if (const std::string base = env("QUORVALLE_LOCAL_CLUSTER_PORT"); !base.empty())
     port = uint32_t(std::strtoul(base.c_str(), nullptr, 10)) + 20 * (1 + random() % 20);
-  } else {
-    port = freeLoopbackPort();
-  }
+  else
+    port = 20000 + 20 * (random() % 300);
   if (port == 0 || port > 65000) {
     why = "no port for a private Redis Cluster";
     return nullptr;
