@@ -305,15 +305,15 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
   for (auto& child : o.children()) drawObject(*child, x, inner);
 }
 
-void SceneRenderer::fillPixels(int x0, int y0, int x1, int y1, Colour c, uint8_t a) {
-  if (a == 0 || x0 >= x1 || y0 >= y1) return;
-  const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+template <class FillRect>
+void SceneRenderer::fillCovering(int x0, int y0, int x1, int y1, Colour c, uint8_t a, FillRect fillRect) {
   if (pixels_) {
     std::optional<uint32_t> pixel;
     if (a == 255) {
       pixel = SDL_MapRGBA(pixels_, c.r, c.g, c.b, 255);
     } else if (auto under = plainUnder(std::max(x0, clipX0_), std::max(y0, clipY0_),
                                        std::min(x1, clipX1_), std::min(y1, clipY1_))) {
+      // A see-through colour over one plain colour makes one plain colour.
       pixel = blended(*under, c, a);
     }
     if (pixel) {
@@ -321,15 +321,23 @@ void SceneRenderer::fillPixels(int x0, int y0, int x1, int y1, Colour c, uint8_t
       SDL_GetRGBA(*pixel, pixels_, &r, &g, &b, &pa);
       SDL_SetRenderDrawColor(renderer_, r, g, b, pa);
       SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_RenderFillRect(renderer_, &dst);
+      fillRect();
       painted(x0, y0, x1, y1, true, *pixel);
       return;
     }
   }
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
+  // An opaque colour covers what lies under it: written straight, not blended (the same pixels,
+  // at a fraction of the work).
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderFillRect(renderer_, &dst);
+  fillRect();
   painted(x0, y0, x1, y1, false, 0);
+}
+
+void SceneRenderer::fillPixels(int x0, int y0, int x1, int y1, Colour c, uint8_t a) {
+  if (a == 0 || x0 >= x1 || y0 >= y1) return;
+  const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+  fillCovering(x0, y0, x1, y1, c, a, [&] { SDL_RenderFillRect(renderer_, &dst); });
 }
 
 void SceneRenderer::roundedFill(Rect canvasRect, float radius, Colour c, const Xform& x) {
@@ -484,31 +492,7 @@ void SceneRenderer::fill(Rect canvasRect, Colour c, const Xform& x) {
   // The pixels the renderer fills for that rect (it cuts the corner down to whole pixels).
   const int x0 = int(dst.x), y0 = int(dst.y);
   const int x1 = x0 + std::max(int(dst.w), 1), y1 = y0 + std::max(int(dst.h), 1);
-  if (pixels_) {
-    std::optional<uint32_t> pixel;
-    if (a == 255) {
-      pixel = SDL_MapRGBA(pixels_, c.r, c.g, c.b, 255);
-    } else if (auto under = plainUnder(std::max(x0, clipX0_), std::max(y0, clipY0_),
-                                       std::min(x1, clipX1_), std::min(y1, clipY1_))) {
-      // A see-through colour over one plain colour makes one plain colour.
-      pixel = blended(*under, c, a);
-    }
-    if (pixel) {
-      uint8_t r, g, b, pa;
-      SDL_GetRGBA(*pixel, pixels_, &r, &g, &b, &pa);
-      SDL_SetRenderDrawColor(renderer_, r, g, b, pa);
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_RenderFillRectF(renderer_, &dst);
-      painted(x0, y0, x1, y1, true, *pixel);
-      return;
-    }
-  }
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
-  // An opaque colour covers what lies under it: written straight, not blended (the same pixels,
-  // at a fraction of the work).
-  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderFillRectF(renderer_, &dst);
-  painted(x0, y0, x1, y1, false, 0);
+  fillCovering(x0, y0, x1, y1, c, a, [&] { SDL_RenderFillRectF(renderer_, &dst); });
 }
 
 void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, const Xform& x) {

@@ -82,6 +82,10 @@ class SceneRenderer {
   void fill(engine::Rect canvasRect, engine::Colour c, const Xform& x);
   // Pixels [x0,x1) x [y0,y1) in `c` at alpha `a` (the subtree's fade already applied).
   void fillPixels(int x0, int y0, int x1, int y1, engine::Colour c, uint8_t a);
+  // Fills what `fillRect` covers — the pixels [x0,x1) x [y0,y1) — in `c` at alpha `a`: as one
+  // plain colour when the result is known to be one, else blended by the renderer.
+  template <class FillRect>
+  void fillCovering(int x0, int y0, int x1, int y1, engine::Colour c, uint8_t a, FillRect fillRect);
   // A rect with round corners of `radius` canvas units (square below two pixels).
   void roundedFill(engine::Rect canvasRect, float radius, engine::Colour c, const Xform& x);
   void drawShadow(engine::Rect canvasRect, float radius, const Shadow& s, const Xform& x);
