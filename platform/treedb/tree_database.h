@@ -56,7 +56,11 @@ struct UpdateResult {
 };
 using UpdateDone = std::function<void(const UpdateResult&)>;
 
-inline constexpr int kMaxUpdateAttempts = 64;
+// Each lost attempt means a rival's write landed, and a device that is the slowest in every round
+// loses to each of its rivals' updates in turn: at 64, four devices posting 25 updates each to one
+// node left the slowest one giving up one run in six under AddressSanitizer. The bound only stops
+// a loop that never ends.
+inline constexpr int kMaxUpdateAttempts = 256;
 
 // Who owns a player key (a display name followed by the region code), as the online service
 // knows it: the first device identity to claim a key or write under it owns it for good.
