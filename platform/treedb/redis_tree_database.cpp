@@ -1419,12 +1419,7 @@ bool RedisClusterTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) {
 bool RedisClusterTreeDatabase::online() const { return cluster_->online(); }
 
 void RedisClusterTreeDatabase::doWrite(const TreePath& path, NodePtr value, WriteDone done) {
-  RemoteTreeClient::Op op;
-  op.type = RemoteTreeClient::Op::Type::kWrite;
-  op.path = path;
-  op.value = std::move(value);
-  op.writeDone = std::move(done);
-  cluster_->submit(std::move(op));
+  doWriteFor({}, path, std::move(value), std::move(done));  // no writer: this client's own
 }
 
 void RedisClusterTreeDatabase::doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) {
@@ -1457,12 +1452,7 @@ void RedisClusterTreeDatabase::doRead(const TreePath& path, ReadContinuation don
 }
 
 void RedisClusterTreeDatabase::doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) {
-  RemoteTreeClient::Op op;
-  op.type = RemoteTreeClient::Op::Type::kUpdate;
-  op.path = path;
-  op.change = std::move(change);
-  op.updateDone = std::move(done);
-  cluster_->submit(std::move(op));
+  doUpdateFor({}, path, std::move(change), std::move(done));
 }
 
 ListenerHandle RedisClusterTreeDatabase::doListen(std::shared_ptr<ListenerRegistration> registration) {
