@@ -32,7 +32,7 @@ struct RoundRewardSettings {
   // The first sentence of the coin-shortage dialog: what the coins were for (its own line).
   std::string needSentence;
   // The level check of the round; run when a notice closes or when no notice was shown.
-  std::function<void()> checkLevels;
+  std::function<void()> checkLevels = nullptr;
   bool claimStoresBalance = true;  // the letters round stores the balance before counting up
   bool okShowsCoinCounter = false; // numbers, conundrum and word mix show the counter again
   bool hideCounterOnNotice = false;  // the conundrum hides the counter with the third-win notice

@@ -48,7 +48,7 @@ LettersScene::LettersScene()
                         .deviceAnswer = "deviceWord",
                         .percentagePanel = "percentagePanel",
                         .instructionPages = {},
-                        .rewards = {.needSentence = kNeedSentence, .checkLevels = {}},
+                        .rewards = {.needSentence = kNeedSentence},
                         .links = {{"goToVocabularyGame", &Config::Pages::vocabularyAppStore},
                                   {"goToTips", &Config::Pages::playingTips}},
                         .exchange = {.game = Game::letters,

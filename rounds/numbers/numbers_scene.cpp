@@ -11,8 +11,8 @@
 #include "platform/online_services.h"
 #include "platform/preference_store.h"
 #include "rounds/common/round_board.h"
-#include "rounds/common/round_phases.h"
 #include "rounds/common/round_clock.h"
+#include "rounds/common/round_phases.h"
 #include "rounds/common/round_rules.h"
 #include "rounds/common/round_skeleton.h"
 #include "rounds/common/round_steps.h"
@@ -31,39 +31,42 @@ constexpr const char* kInstructions =
     "your device! Choose how many large numbers you would like.";
 using namespace rounds::board;
 
+// The numbers round's objects, handlers and live texts.
+rounds::ChoiceRoundSettings numbersSettings() {
+  return {.game = Game::numbers,
+          .scene = "numbers",
+          .presets = {"zerosix", "onefive", "twofour", "threethree", "fourtwo"},
+          .pickA = "bigNumberButton",
+          .pickB = "smallNumberButton",
+          .yourAnswer = "yourcalculation",
+          .deviceAnswer = "devicecalculation",
+          .percentagePanel = "percentage",
+          // The instructions panel's two pages: the changes in number selection, the
+          // order of operations.
+          .instructionPages = {"ChangesButton", "BodmasButton"},
+          .rewards = {.needSentence = kNeedSentence,
+                      .claimStoresBalance = false,
+                      .okShowsCoinCounter = true},
+          .links = {{"goToTips", &Config::Pages::playingTips},
+                    {"goToAlgebraGame", &Config::Pages::algebraGameStore},
+                    {"goToOmbrestar", &Config::Pages::hexagonPuzzleStore},
+                    {"changesClicked", &Config::Pages::numberSelectionChanges},
+                    {"bomdasClicked", &Config::Pages::orderOfOperations}},
+          .exchange = {.game = Game::numbers,
+                       .answer = rounds::ReceivedAnswer::calculation,
+                       .opponentAnswer = "devicecalculation",
+                       .awaitedAnswer = "waiting for opponent...",
+                       .playerTwoWaits = "waiting for Player 1 to pick number selection...",
+                       .playerOneNotice = "player 2 is waiting...",
+                       .lobbyAfterNextRound = true},
+          .reviewButton = "showNumbers",
+          .reviewHandler = "showTheNumbers",
+          .pickedEvent = "numberspicked"};
+}
+
 }  // namespace
 
-NumbersScene::NumbersScene()
-    : ChoiceRoundScene({.game = Game::numbers,
-                        .scene = "numbers",
-                        .presets = {"zerosix", "onefive", "twofour", "threethree", "fourtwo"},
-                        .pickA = "bigNumberButton",
-                        .pickB = "smallNumberButton",
-                        .yourAnswer = "yourcalculation",
-                        .deviceAnswer = "devicecalculation",
-                        .percentagePanel = "percentage",
-                        // The instructions panel's two pages: the changes in number selection, the
-                        // order of operations.
-                        .instructionPages = {"ChangesButton", "BodmasButton"},
-                        .rewards = {.needSentence = kNeedSentence,
-                                    .checkLevels = {},
-                                    .claimStoresBalance = false,
-                                    .okShowsCoinCounter = true},
-                        .links = {{"goToTips", &Config::Pages::playingTips},
-                                  {"goToAlgebraGame", &Config::Pages::algebraGameStore},
-                                  {"goToOmbrestar", &Config::Pages::hexagonPuzzleStore},
-                                  {"changesClicked", &Config::Pages::numberSelectionChanges},
-                                  {"bomdasClicked", &Config::Pages::orderOfOperations}},
-                        .exchange = {.game = Game::numbers,
-                                     .answer = rounds::ReceivedAnswer::calculation,
-                                     .opponentAnswer = "devicecalculation",
-                                     .awaitedAnswer = "waiting for opponent...",
-                                     .playerTwoWaits = "waiting for Player 1 to pick number selection...",
-                                     .playerOneNotice = "player 2 is waiting...",
-                                     .lobbyAfterNextRound = true},
-                        .reviewButton = "showNumbers",
-                        .reviewHandler = "showTheNumbers",
-                        .pickedEvent = "numberspicked"}) {}
+NumbersScene::NumbersScene() : ChoiceRoundScene(numbersSettings()) {}
 
 // The search thread is joined before the scene's fields go (CalculationSearch's destructor stops
 // it).
@@ -76,8 +79,8 @@ bool NumbersScene::swapAllowed() const {
 }
 
 bool NumbersScene::postButtonOffered() const {
-  return !mode().playingMultiplayer() && !postedOrDaily() && device().get<Reachability>().isReachable() &&
-         !swapHasBeenClicked_;
+  return !mode().playingMultiplayer() && !postedOrDaily() &&
+         device().get<Reachability>().isReachable() && !swapHasBeenClicked_;
 }
 
 // ---- Binding ----
@@ -87,7 +90,8 @@ void NumbersScene::bind(engine::Binder& b) {
   swap_.bind(b);
   targetText_ = &b.text("targetText");
   bestCalculation_ = &b.text("bestCalculation");
-  if (!bindShared(b)) return;  // the load fails naming the missing service; nothing below may use it
+  if (!bindShared(b))
+    return;  // the load fails naming the missing service; nothing below may use it
   result_.bind(*this, *posts_,
                {board_, scores_, levels_, notices_, rewards_, results_, *reviewButton_, postButton_,
                 share_, [this] { return tiles(); }, exchange_});
@@ -110,8 +114,7 @@ void NumbersScene::awake() {
   auto& s = state();
   // A driver on a virtual clock waits for the search before each frame.
   searchWork_ = device().backgroundWork().add([this] { search_.join(); });
-  if (!s.comboChallenge())
-    s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
+  if (!s.comboChallenge()) s.dayOfYear = utcDate(device().clock().now()).dayOfYear;
 }
 
 void NumbersScene::start() {
@@ -170,7 +173,8 @@ void NumbersScene::numberSelectionClicked(engine::Button& pressed) {
   const std::string& tag = pressed.object().tag;
   const std::optional<NumberPreset> preset = presetFromTag(tag);
   if (preset) {
-    draw_ = daily ? drawDailyNumbers(*preset, *daily, s.dayOfYear, s.comboRound) : drawNumbers(*preset, draw);
+    draw_ = daily ? drawDailyNumbers(*preset, *daily, s.dayOfYear, s.comboRound)
+                  : drawNumbers(*preset, draw);
   } else if (pick_) {
     draw_ = pick_->draw();
     pick_.reset();
@@ -211,8 +215,12 @@ void NumbersScene::pickMyOwn() {
   board_.showSigns(false);
 }
 
-void NumbersScene::bigNumberSelected() { pick(/*large=*/true); }
-void NumbersScene::smallNumberSelected() { pick(/*large=*/false); }
+void NumbersScene::bigNumberSelected() {
+  pick(/*large=*/true);
+}
+void NumbersScene::smallNumberSelected() {
+  pick(/*large=*/false);
+}
 
 void NumbersScene::pick(bool large) {
   if (!pick_) return;
@@ -229,7 +237,8 @@ void NumbersScene::pick(bool large) {
 }
 
 void NumbersScene::prepareBoard() {
-  for (auto* o : {results_.playAgain, results_.boards, results_.menu, results_.exitCombo}) show(o, false);
+  for (auto* o : {results_.playAgain, results_.boards, results_.menu, results_.exitCombo})
+    show(o, false);
   show(swap_.button(), swapAllowed());
   setEnabled(swap_.button(), true);
   setPressable(swap_.button(), false);  // pressable once the sixth tile is revealed
@@ -263,7 +272,8 @@ void NumbersScene::startGame() {
 // whose numbers are not all numbers is refused (logged) and the player chooses numbers instead.
 void NumbersScene::playPostedGame() {
   const auto& game = state().postedNumbersGame;
-  const auto posted = game && game->numbersSubmitted ? givenNumbers(*game->numbersSubmitted) : std::nullopt;
+  const auto posted =
+      game && game->numbersSubmitted ? givenNumbers(*game->numbersSubmitted) : std::nullopt;
   if (!posted) {
     device().log().error(
         "the posted numbers game cannot be played: its numbers are not all numbers");
@@ -455,7 +465,8 @@ void NumbersScene::playAgainClicked() {
   timeCounter_ = double(state().timeLimit);
   clearLastRound();
   refreshBoard();
-  for (auto* o : {swap_.button(), &clock_.clock(), swap_.panel(), static_cast<engine::SceneObject*>(&clock_.timer().object())})
+  for (auto* o : {swap_.button(), &clock_.clock(), swap_.panel(),
+                  static_cast<engine::SceneObject*>(&clock_.timer().object())})
     show(o, false);
   scores_.yourAnswer().string = "";
   scores_.deviceAnswer().string = "";
