@@ -20,25 +20,16 @@
 // skipped with a message.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <thread>
 
+#include "bench/community_week.h"
+#include "bench/signal_devices.h"
 #include "community/community.h"
 #include "community/community_test_support.h"
-#include "platform/treedb/redis_connection.h"
 #include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle::community {
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-constexpr int kPlayers = 500;
-constexpr int kGames = 50;
-constexpr int kGamePlayers = 100;
 
 // The Redis test server's CPU time so far (user and system, all its threads), in milliseconds;
 // empty when its admin can't ask.
@@ -46,27 +37,14 @@ std::optional<double> serverCpuMs() {
   std::string why;
   const auto server = quorvalle::testing::redisTestServer(why);
   if (!server) return std::nullopt;
-  auto connection = RedisConnection::open(server->endpoint, server->admin, std::chrono::seconds(2),
-                                          std::chrono::seconds(5), why);
-  if (!connection) return std::nullopt;
-  const auto reply = connection->command({"INFO", "cpu"}, why);
-  if (!reply || reply->type != RedisReply::Type::kString) return std::nullopt;
-  double seconds = 0;
-  int found = 0;
-  for (const char* field : {"used_cpu_sys:", "used_cpu_user:"}) {
-    const size_t at = reply->text.find(field);
-    if (at == std::string::npos) return std::nullopt;
-    seconds += std::strtod(reply->text.c_str() + at + std::strlen(field), nullptr);
-    ++found;
-  }
-  return found == 2 ? std::optional<double>(seconds * 1000) : std::nullopt;
+  return quorvalle::bench::redisCpuMs(server->endpoint, server->admin);
 }
 
 void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool onRedis) {
   const std::string base = quorvalle::testing::uniqueKey("fetchbench");
   Player player{"Annabel", "GB", testing::kTestDay, std::nullopt};
   testing::CommunityDevice seeder(database, base, player);
-  if (!testing::seedFullWeek(seeder, kPlayers, kGames, kGamePlayers)) {
+  if (!bench::seedWeek(seeder)) {
     state.SkipWithError("seeding did not settle");
     return;
   }
@@ -80,23 +58,7 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
   double longestFrameMs = 0;
   const std::optional<double> cpuBefore = onRedis ? serverCpuMs() : std::nullopt;
   for (auto _ : state) {
-    Caches caches;
-    Community community(CommunityServices{device.device.db->reference(base), *culture, device.clock,
-                                          device.device.log, device.device.queue, std::nullopt},
-                        caches, [&] { return player; });
-    community.writePlaceholders();
-    community.startUpFetch();
-    while (community.pendingReads() > 0) {
-      const auto start = SteadyClock::now();
-      device.device.queue.drain();
-      const double ms =
-          std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-      longestFrameMs = std::max(longestFrameMs, ms);
-      if (community.pendingReads() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    benchmark::DoNotOptimize(caches.letterChallengeData);
-    if (caches.letterData->size() != size_t(kGames) ||
-        caches.comboData[6]->size() != size_t(kPlayers)) {
+    if (!bench::fetchWeek(device, *culture, longestFrameMs)) {
       state.SkipWithError("the fetch did not deliver the seeded week");
       return;
     }

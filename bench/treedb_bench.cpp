@@ -25,7 +25,13 @@
 //                  through the service is p99 < 5 ms and a p50 less than 1 ms above Redis's.
 //                  Needs redis-server and the server built beside the benchmark (a Redis and two
 //                  processes of its own); the devices run in two benchmark processes, each within
-//                  20,000 file descriptors (`ulimit -n 20000`); docs/service.md keeps the figures
+//                  20,000 file descriptors (`ulimit -n 20000`); docs/service.md keeps the figures.
+//                  Then the same 5,000 devices on a Redis Cluster of three primaries and a replica
+//                  of each (scripts/local-cluster.sh, the game's cluster client), paced and in
+//                  ping-pong, beside the same on the one Redis in the same run — goal: the
+//                  cluster's ping-pong writes_per_s at least twice the one server's, and paced
+//                  p99 < 5 ms. The cluster takes its ports from QUORVALLE_LOCAL_CLUSTER_PORT up
+//                  (20 to 400 above it, twelve ports); docs/redis.md keeps the figures
 //
 // The other Redis runs need a server: eval "$(scripts/ci-redis.sh start)" first; without it they
 // are skipped with a message.
@@ -34,7 +40,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -43,6 +48,7 @@
 #include <unistd.h>
 #include <thread>
 
+#include "bench/signal_devices.h"
 #include "platform/treedb/embedded_tree_database.h"
 #include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/redis_wire.h"
@@ -52,150 +58,18 @@
 namespace quorvalle {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-constexpr int kFrameThreads = 4;
-constexpr auto kRunFor = std::chrono::seconds(5);
-
-int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); }
-
-class CountingLog final : public Log {
- public:
-  void write(LogLevel level, std::string_view) override {
-    if (level >= LogLevel::kWarning) problems.fetch_add(1);
-  }
-  std::atomic<int> problems{0};
-};
-
-struct BenchDevice {
-  MainThreadQueue queue;
-  CountingLog log;
-  SystemClock clock;
-  std::unique_ptr<TreeDatabase> db;
-  DatabaseReference mySignal;
-  ListenerHandle partnerSignal;
-  std::vector<int64_t> latenciesNs;  // touched only by the frame thread that drains this device
-  std::atomic<bool> answer{false};   // ping-pong: answer each partner signal at once
-  bool measuring = false;
-};
-
-using Connect = std::function<std::unique_ptr<TreeDatabase>(BenchDevice&)>;
-
-// Latencies from the writer's set to the partner's listener, as one process measured them.
-struct Figures {
-  std::vector<int64_t> latenciesNs;
-  int64_t issued = 0;
-  int64_t problems = 0;
-  double seconds = 0;
-};
-
-// `d` writes `mine` and hears the partner at `partners`: each signal's latency goes to its list.
-void watchPartner(BenchDevice& d, DatabaseReference mine, const DatabaseReference& partners) {
-  d.mySignal = std::move(mine);
-  BenchDevice* self = &d;
-  d.partnerSignal = partners.onValueChanged([self](const TreeSnapshot& s) {
-    if (!self->measuring) return;
-    const std::string text = s.text();
-    int64_t sent = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), sent).ec != std::errc()) return;
-    self->latenciesNs.push_back(nowNs() - sent);
-    if (self->answer) self->mySignal.setValue(std::to_string(nowNs()));
-  });
-}
-
-// The devices play from `start`: ping-pong, or writes paced at `writesPerSecond` for kRunFor;
-// a few frame threads drain their queues meanwhile. Then everything settles and is gathered.
-Figures play(std::vector<std::unique_ptr<BenchDevice>>& devices, bool pingPong, int writesPerSecond,
-             SteadyClock::time_point start) {
-  for (auto& d : devices) {
-    d->queue.drain();
-    d->measuring = true;
-  }
-  std::atomic<bool> framesRun{true};
-  std::vector<std::thread> frames;
-  for (int t = 0; t < kFrameThreads; ++t) {
-    frames.emplace_back([&, t] {
-      while (framesRun.load(std::memory_order_relaxed)) {
-        size_t ran = 0;
-        for (size_t i = size_t(t); i < devices.size(); i += kFrameThreads) ran += devices[i]->queue.drain();
-        if (!ran) std::this_thread::yield();
-      }
-    });
-  }
-  Figures figures;
-  std::this_thread::sleep_until(start);
-  if (pingPong) {
-    // Player one of every pair opens; from then on each signal is answered by the partner.
-    for (size_t i = 0; i < devices.size(); i += 2) devices[i]->mySignal.setValue(std::to_string(nowNs()));
-    std::this_thread::sleep_for(kRunFor);  // the pairs play on their own meanwhile
-    for (auto& d : devices) d->answer = false;
-  } else {
-    const auto interval = std::chrono::nanoseconds(1'000'000'000LL / writesPerSecond);
-    const int64_t total = writesPerSecond * int64_t(kRunFor.count());
-    for (int64_t i = 0; i < total; ++i) {
-      std::this_thread::sleep_until(start + i * interval);
-      devices[size_t(i) % devices.size()]->mySignal.setValue(std::to_string(nowNs()));
-      ++figures.issued;
-    }
-  }
-  figures.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  framesRun = false;
-  for (auto& f : frames) f.join();
-  for (auto& d : devices) {
-    d->answer = false;
-    d->db->settle(testing::kPatience);
-  }
-  for (auto& d : devices) d->queue.drain();
-  for (auto& d : devices) {
-    figures.latenciesNs.insert(figures.latenciesNs.end(), d->latenciesNs.begin(), d->latenciesNs.end());
-    figures.problems += d->log.problems.load();
-  }
-  return figures;
-}
-
-// The machine's load average over the last minute, as the kernel counts it.
-double loadAverage() {
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
-  return load;
-}
-
-void report(benchmark::State& state, Figures& figures, bool pingPong) {
-  auto& all = figures.latenciesNs;
-  std::sort(all.begin(), all.end());
-  auto pct = [&](double p) { return all.empty() ? 0.0 : double(all[size_t(p * double(all.size() - 1))]) / 1e6; };
-  const double delivered = double(all.size());
-  state.counters["writes_per_s"] = (pingPong ? delivered : double(figures.issued)) / figures.seconds;
-  state.counters["delivered"] = delivered;
-  state.counters["lost"] = pingPong ? 0.0 : double(figures.issued) - delivered;
-  state.counters["p50_ms"] = pct(0.50);
-  state.counters["p99_ms"] = pct(0.99);
-  state.counters["max_ms"] = pct(1.0);
-  state.counters["log_problems"] = double(figures.problems);
-}
+using bench::BenchDevice;
+using bench::Connect;
+using bench::CountingLog;
+using bench::Figures;
+using bench::SteadyClock;
 
 void runExchange(benchmark::State& state, const Connect& connect, bool pingPong, int writesPerSecond, int pairs) {
-  std::vector<std::unique_ptr<BenchDevice>> devices;
-  const std::string run = testing::uniqueKey("bench");
-  for (int pair = 0; pair < pairs; ++pair) {
-    for (int role = 0; role < 2; ++role) {
-      auto d = std::make_unique<BenchDevice>();
-      d->db = connect(*d);
-      const std::string match = run + "_" + std::to_string(pair);
-      d->answer = pingPong;
-      watchPartner(*d, d->db->reference(match + "/signal" + std::to_string(role)),
-                   d->db->reference(match + "/signal" + std::to_string(1 - role)));
-      devices.push_back(std::move(d));
-    }
-  }
-  for (auto& d : devices) d->db->settle(testing::kPatience);
+  auto devices = bench::makePairs(connect, testing::uniqueKey("bench"), pairs);
   Figures figures;
-  for (auto _ : state) figures = play(devices, pingPong, writesPerSecond, SteadyClock::now());
-  report(state, figures, pingPong);
-  for (auto& d : devices) d->partnerSignal.detach();
-  devices.clear();
+  for (auto _ : state) figures = bench::play(devices, pingPong, writesPerSecond, SteadyClock::now());
+  bench::report(state, figures, pingPong);
+  bench::detachAll(devices);
 }
 
 Connect embedded(EmbeddedTreeStore& store) {
@@ -230,36 +104,59 @@ void BM_EmbeddedSignals(benchmark::State& state, bool pingPong) {
   std::filesystem::remove_all(folder, ec);
 }
 
-// One Redis of the benchmark's own, with room for 20,000 connections (each Redis backend client
-// keeps two), and two quorvalle-server processes in front of it; made on first use, kept for the
-// program's run, so the service and the direct Redis figures come from one run on one server.
+// How a fleet's devices reach the tree: through two quorvalle-server processes in front of one
+// Redis, straight on that Redis, or on a Redis Cluster of three primaries (each with a replica).
+enum class Route { kService, kRedis, kCluster };
+
+// The fleet's servers, of the benchmark's own: one Redis with room for 20,000 connections (each
+// Redis backend client keeps two), the two service processes in front of it, and the cluster.
+// Each is made on the first run that needs it and kept for the program's run, so the figures of
+// the routes come from one run on the same servers. Nothing is kept on disk, as on the test
+// servers: a write synced to disk would be timed too.
 struct Fleet {
   std::unique_ptr<testing::RedisServerProcess> redis;
   RedisCredentials game;
   std::array<std::unique_ptr<testing::ServiceProcess>, 2> services;
+  std::unique_ptr<testing::RedisClusterProcess> cluster;
 };
 
-Fleet* fleet(std::string& why) {
-  static std::string failure;
-  static std::unique_ptr<Fleet> made = [&]() -> std::unique_ptr<Fleet> {
-    auto f = std::make_unique<Fleet>();
-    // Nothing kept on disk, as the test server: a write synced to disk would be timed too.
-    f->redis = testing::RedisServerProcess::launch(failure, "maxclients 20000\nappendonly no\n");
-    if (!f->redis) return nullptr;
-    auto game = f->redis->setUpGameUser("quorvalle", failure);
-    if (!game) return nullptr;
-    f->game = *game;
-    for (auto& s : f->services) {
-      // Every device is a player of its own identity, all of them from this machine's address.
-      s = testing::ServiceProcess::launch(f->redis->endpoint(), f->game, failure,
-                                          {"--redis-clients", "4", "--connections-per-address", "100000",
-                                           "--new-devices-per-address-hour", "100000"});
-      if (!s) return nullptr;
-    }
-    return f;
+// The fleet with what `route` needs running; nullptr with `why` set when that could not start.
+Fleet* fleet(Route route, std::string& why) {
+  static Fleet f;
+  if (route == Route::kCluster) {
+    static const std::string clusterFailure = [] {
+      std::string failure;
+      f.cluster = testing::RedisClusterProcess::launch(failure);
+      return f.cluster ? std::string() : failure;
+    }();
+    why = clusterFailure;
+    return why.empty() ? &f : nullptr;
+  }
+  static const std::string redisFailure = [] {
+    std::string failure;
+    f.redis = testing::RedisServerProcess::launch(failure, "maxclients 20000\nappendonly no\n");
+    if (!f.redis) return failure;
+    auto game = f.redis->setUpGameUser("quorvalle", failure);
+    if (!game) return failure;
+    f.game = *game;
+    return std::string();
   }();
-  why = failure;
-  return made.get();
+  why = redisFailure;
+  if (why.empty() && route == Route::kService) {
+    static const std::string servicesFailure = [] {
+      std::string failure;
+      for (auto& s : f.services) {
+        // Every device is a player of its own identity, all of them from this machine's address.
+        s = testing::ServiceProcess::launch(f.redis->endpoint(), f.game, failure,
+                                            {"--redis-clients", "4", "--connections-per-address", "100000",
+                                             "--new-devices-per-address-hour", "100000"});
+        if (!s) return failure;
+      }
+      return std::string();
+    }();
+    why = servicesFailure;
+  }
+  return why.empty() ? &f : nullptr;
 }
 
 // Whole messages over a pipe between the benchmark's two processes: `call` (a read or a write
@@ -285,15 +182,19 @@ bool readAll(int fd, void* data, size_t size) {
 // paired as players, each match's two players on different service processes.
 class FleetHalf {
  public:
-  FleetHalf(Fleet& f, bool throughService, int process, int pairs, const std::string& tag)
-      : throughService_(throughService) {
+  FleetHalf(Fleet& f, Route route, int process, int pairs, const std::string& tag)
+      : throughService_(route == Route::kService) {
     for (int pair = 0; pair < pairs; ++pair) {
       for (int role = 0; role < 2; ++role) {
         auto d = std::make_unique<BenchDevice>();
-        if (throughService) {
+        if (route == Route::kService) {
           ServiceTreeOptions options = testing::serviceTestOptions(f.services[size_t(role)]->endpoint());
           options.identityFile.clear();  // a new identity of its own
           d->db = std::make_unique<ServiceTreeDatabase>(options, d->queue, d->log, d->clock);
+        } else if (route == Route::kCluster) {
+          const testing::RedisTestCluster& cluster = f.cluster->cluster();
+          d->db = std::make_unique<RedisClusterTreeDatabase>(testing::redisClusterTestOptions(cluster, cluster.game),
+                                                             d->queue, d->log, d->clock);
         } else {
           d->db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(f.redis->endpoint(), f.game), d->queue,
                                                       d->log, d->clock);
@@ -332,13 +233,11 @@ class FleetHalf {
     return ok;
   }
 
-  Figures play(int writesPerSecond, SteadyClock::time_point start) {
-    return quorvalle::play(devices_, false, writesPerSecond, start);
+  Figures play(bool pingPong, int writesPerSecond, SteadyClock::time_point start) {
+    return bench::play(devices_, pingPong, writesPerSecond, start);
   }
 
-  ~FleetHalf() {
-    for (auto& d : devices_) d->partnerSignal.detach();
-  }
+  ~FleetHalf() { bench::detachAll(devices_); }
 
  private:
   const bool throughService_;
@@ -352,9 +251,9 @@ class FleetHalf {
 // benchmark process (forked before any device is made) plays half the matches: it pairs its
 // devices once this one has paired its own (both pair in the one waiting place), both play from
 // one start at half the rate each, and it hands its latencies back through a pipe.
-void BM_FleetSignals(benchmark::State& state, bool throughService) {
+void BM_FleetSignals(benchmark::State& state, Route route, bool pingPong) {
   std::string why;
-  Fleet* f = fleet(why);
+  Fleet* f = fleet(route, why);
   if (!f) {
     state.SkipWithError(why.c_str());
     for (auto _ : state) {
@@ -379,11 +278,11 @@ void BM_FleetSignals(benchmark::State& state, bool throughService) {
     char go = 0;
     int64_t startNs = 0;
     {
-      FleetHalf half(*f, throughService, 1, pairs - pairs / 2, tag);
+      FleetHalf half(*f, route, 1, pairs - pairs / 2, tag);
       const char paired = readAll(toChild[0], &go, 1) && half.pair() ? 'R' : 'F';
       writeAll(fromChild[1], &paired, 1);
       if (readAll(toChild[0], &startNs, sizeof startNs)) {
-        Figures figures = half.play(writesPerSecond / 2, SteadyClock::time_point(std::chrono::nanoseconds(startNs)));
+        Figures figures = half.play(pingPong, writesPerSecond / 2, SteadyClock::time_point(std::chrono::nanoseconds(startNs)));
         const int64_t head[3] = {figures.issued, figures.problems, int64_t(figures.latenciesNs.size())};
         writeAll(fromChild[1], head, sizeof head);
         writeAll(fromChild[1], figures.latenciesNs.data(), figures.latenciesNs.size() * sizeof(int64_t));
@@ -396,7 +295,7 @@ void BM_FleetSignals(benchmark::State& state, bool throughService) {
   Figures figures;
   bool ok = child > 0;
   {
-    FleetHalf half(*f, throughService, 0, pairs / 2, tag);
+    FleetHalf half(*f, route, 0, pairs / 2, tag);
     ok = ok && half.pair();
     char paired = 0;
     const char turn = 'P';
@@ -404,9 +303,9 @@ void BM_FleetSignals(benchmark::State& state, bool throughService) {
     const auto start = SteadyClock::now() + std::chrono::milliseconds(200);
     const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     ok = ok && writeAll(toChild[1], &startNs, sizeof startNs);
-    state.counters["load_avg_1m"] = loadAverage();
+    state.counters["load_avg_1m"] = bench::loadAverage();
     for (auto _ : state) {
-      if (ok) figures = half.play(writesPerSecond - writesPerSecond / 2, start);
+      if (ok) figures = half.play(pingPong, writesPerSecond - writesPerSecond / 2, start);
     }
     int64_t head[3] = {0, 0, 0};
     if (ok && readAll(fromChild[0], head, sizeof head) && head[2] >= 0) {
@@ -424,7 +323,7 @@ void BM_FleetSignals(benchmark::State& state, bool throughService) {
   close(fromChild[0]);
   if (child > 0) waitpid(child, nullptr, 0);
   if (!ok) return state.SkipWithError("the second benchmark process, or a pairing through the service, failed");
-  report(state, figures, false);
+  bench::report(state, figures, pingPong);
 }
 
 // One closed loop per connection: every connection has one command in flight; each thread
@@ -615,8 +514,11 @@ void BM_RedisWriteCost(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_FleetSignals, service, true)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FleetSignals, redis, false)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, service, Route::kService, false)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, redis, Route::kRedis, false)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, cluster, Route::kCluster, false)->Args({2000, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, redis_pingpong, Route::kRedis, true)->Args({0, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FleetSignals, cluster_pingpong, Route::kCluster, true)->Args({0, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RedisSignals, paced, false)->Args({2000, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RedisSignals, pingpong, true)->Args({0, 200})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedisWriteCost)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
