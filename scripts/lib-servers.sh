@@ -59,6 +59,19 @@ start_own_redis() {
   rm -f "$1.setup.log"
 }
 
+# A Redis Cluster of the caller's own in folder $1 (local-cluster.sh), from a port most likely
+# free: QUORVALLE_DB (redis+cluster:// of a primary) and QUORVALLE_DATABASE_PASSWORD are exported.
+# The caller stops it (local-cluster.sh stop $1).
+start_own_cluster() {
+  export QUORVALLE_LOCAL_CLUSTER_PORT="${QUORVALLE_LOCAL_CLUSTER_PORT:-$((10000 + RANDOM % 6000))}"
+  local exports
+  exports="$("$lib_dir/local-cluster.sh" start "$1" 2>"$1.setup.log")" || { cat "$1.setup.log" >&2; exit 1; }
+  eval "$exports"
+  rm -f "$1.setup.log"
+  export QUORVALLE_DB="redis+cluster://${QUORVALLE_CLUSTER_DB#redis://}"
+  export QUORVALLE_DATABASE_PASSWORD="$QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD"
+}
+
 # Sets up the server on loopback port $1 for the game (scripts/redis-setup.sh): the tree functions
 # and the game's user, quorvalle, with password $3, as the admin (password $2).
 set_up_for_game() {

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Plays scenario scripts with every device on the online service: a Redis server of their own
 # (scripts/local-redis.sh in DIR) and quorvalle-server in front of it, so the games hold no database
-# password. Like every Redis test it runs only with the Redis test environment (QUORVALLE_TEST_REDIS,
-# from scripts/ci-redis.sh); without it, it says why and exits 77 (CTest: skipped).
+# password. With --cluster the service serves a Redis Cluster of their own instead
+# (scripts/local-cluster.sh in DIR: three primaries and their replicas). Like every Redis test it
+# runs only with the Redis test environment (QUORVALLE_TEST_REDIS, from scripts/ci-redis.sh);
+# without it, it says why and exits 77 (CTest: skipped).
 #
-#   scripts/scenario-on-service.sh HEADLESS SERVER DIR SCRIPT...
+#   scripts/scenario-on-service.sh [--cluster] HEADLESS SERVER DIR SCRIPT...
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+on_cluster=""
+if [ "${1:-}" = --cluster ]; then
+  on_cluster=yes
+  shift
+fi
 if [ $# -lt 4 ]; then
-  echo "usage: $0 HEADLESS SERVER DIR SCRIPT..." >&2
+  echo "usage: $0 [--cluster] HEADLESS SERVER DIR SCRIPT..." >&2
   exit 2
 fi
 headless="$1"
@@ -21,10 +28,18 @@ need_test_redis
 service_pid=""
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  "$here/local-redis.sh" stop "$dir" >/dev/null 2>&1 || true
+  if [ -n "$on_cluster" ]; then
+    "$here/local-cluster.sh" stop "$dir" >/dev/null 2>&1 || true
+  else
+    "$here/local-redis.sh" stop "$dir" >/dev/null 2>&1 || true
+  fi
 }
 trap cleanup EXIT
-start_own_redis "$dir"
+if [ -n "$on_cluster" ]; then
+  start_own_cluster "$dir"
+else
+  start_own_redis "$dir"
+fi
 # The runner's set-db steps stand for other players and the server: they write as the service's
 # administrator, an identity made here and named to the service by its secret's hash.
 admin_id="$(openssl rand -hex 16)"
@@ -54,7 +69,7 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$started" ] || { cat "$dir.service.log" >&2; exit 1; }
 # The games hold no database password: only the service does.
-unset QUORVALLE_DATABASE_PASSWORD
+unset QUORVALLE_DATABASE_PASSWORD QUORVALLE_TEST_REDIS_CLUSTER_PASSWORD QUORVALLE_TEST_REDIS_CLUSTER_ADMIN_PASSWORD
 (umask 077 && printf 'qvs://127.0.0.1:%s\n%s\n%s\n' "$service_port" "$admin_id" "$admin_secret" >"$dir.admin-identity")
 status=0
 QUORVALLE_SCENARIO_STORE="qvs://127.0.0.1:$service_port" QUORVALLE_SCENARIO_STORE_IDENTITY="$dir.admin-identity" \

@@ -6,10 +6,13 @@
 #include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include <boost/asio/ip/address.hpp>
+
+#include "platform/treedb/redis_cluster_map.h"
 
 namespace quorvalle::server {
 
@@ -131,10 +134,14 @@ std::vector<std::string> quotaCommand(const std::string& key, const Window& w, u
 
 class RedisQuotaStore final : public QuotaStore {
  public:
-  RedisQuotaStore(RedisEndpoint endpoint, RedisCredentials credentials, std::function<void(std::function<void()>)> post,
-                  Log& log)
-      : endpoint_(std::move(endpoint)), credentials_(std::move(credentials)), post_(std::move(post)), log_(log),
-        thread_([this] { run(); }) {}
+  RedisQuotaStore(RedisEndpoint endpoint, bool cluster, RedisCredentials credentials,
+                  std::function<void(std::function<void()>)> post, Log& log)
+      : endpoint_(std::move(endpoint)), credentials_(std::move(credentials)), post_(std::move(post)), log_(log) {
+    if (cluster)
+      map_ = std::make_unique<RedisClusterMap>(std::vector<RedisEndpoint>{endpoint_}, credentials_, kConnectTimeout,
+                                               kCommandTimeout, log_);
+    thread_ = std::thread([this] { run(); });
+  }
   ~RedisQuotaStore() override {
     {
       std::lock_guard lock(mutex_);
@@ -162,66 +169,145 @@ class RedisQuotaStore final : public QuotaStore {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kConnectTimeout{2000};
+  static constexpr std::chrono::milliseconds kCommandTimeout{5000};
+
   using Answer = std::function<void(const std::optional<RedisReply>&)>;
   struct Job {
-    std::vector<std::string> command;
+    std::vector<std::string> command;  // its key is command[3]
     Answer answer;
+    std::optional<RedisReply> reply;
+    // On a cluster, a node that ASK named for the job's slot while the slot moves: the job goes
+    // there once, after ASKING.
+    std::optional<RedisEndpoint> asked;
+  };
+  // The connection to one node, made again at most once a second after it failed or broke.
+  struct Node {
+    std::unique_ptr<RedisConnection> connection;
+    std::chrono::steady_clock::time_point lastAttempt{};
   };
 
   void enqueue(std::vector<std::string> command, Answer answer) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back({std::move(command), std::move(answer)});
+      jobs_.push_back({std::move(command), std::move(answer), std::nullopt, std::nullopt});
     }
     cv_.notify_all();
   }
 
-  // Sends every waiting job at once and reads their replies; on a broken connection the jobs
-  // are answered with nothing and the next batch connects again (at most once a second).
+  static std::string whereOf(const RedisEndpoint& e) { return e.host + ":" + std::to_string(e.port); }
+
+  // Sends every waiting job at once, each to the node that serves its key, and reads their
+  // replies; on a broken connection the jobs are answered with nothing and the next batch
+  // connects again. On a cluster a job that its node redirects (the slot moved, or is moving) is
+  // sent once more where it now belongs.
   void run() {
     blockBrokenPipeSignal();
-    std::unique_ptr<RedisConnection> connection;
-    auto lastAttempt = std::chrono::steady_clock::time_point{};
     while (true) {
-      std::deque<Job> batch;
+      std::vector<Job> batch;
       {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
         if (stopping_) return;
-        batch.swap(jobs_);
+        batch.assign(std::make_move_iterator(jobs_.begin()), std::make_move_iterator(jobs_.end()));
+        jobs_.clear();
       }
-      std::string error;
-      if (!connection && std::chrono::steady_clock::now() - lastAttempt >= std::chrono::seconds(1)) {
-        lastAttempt = std::chrono::steady_clock::now();
-        connection = RedisConnection::open(endpoint_, credentials_, std::chrono::milliseconds(2000),
-                                           std::chrono::milliseconds(5000), error);
-        if (!connection) log_.warning("service: the quota counters in Redis can't be reached: " + error);
-      }
+      std::vector<Job*> round;
+      for (auto& job : batch) round.push_back(&job);
+      for (int attempt = 0; attempt < 2 && !round.empty(); ++attempt) round = send(round, attempt == 0);
+      for (auto& job : batch)
+        post_([answer = std::move(job.answer), reply = std::move(job.reply)] { answer(reply); });
+    }
+  }
+
+  // Sends `jobs`, each to its node; the jobs to send again (redirected, when `mayRedirect`).
+  std::vector<Job*> send(const std::vector<Job*>& jobs, bool mayRedirect) {
+    if (map_ && (!map_->known() || mapStale_) && std::chrono::steady_clock::now() - learnedAt_ >= std::chrono::seconds(1)) {
+      learnedAt_ = std::chrono::steady_clock::now();
+      mapStale_ = !map_->learn();
+    }
+    std::map<std::string, std::pair<RedisEndpoint, std::vector<Job*>>> byNode;
+    for (Job* job : jobs) {
+      std::optional<RedisEndpoint> to = endpoint_;
+      if (job->asked) to = job->asked;
+      else if (map_) to = map_->primaryOfSlot(redisKeySlot(job->command[3]));
+      if (!to) continue;  // no primary known for its slot: unanswered
+      auto& entry = byNode[whereOf(*to)];
+      entry.first = *to;
+      entry.second.push_back(job);
+    }
+    std::vector<Job*> again;
+    for (auto& [where, entry] : byNode) {
+      auto& [endpoint, group] = entry;
       std::vector<RedisReply> replies;
-      if (connection) {
-        for (auto& job : batch) connection->append(job.command);
-        bool ok = connection->flush(error);
-        while (ok && replies.size() < batch.size()) {
-          pollfd fd{connection->fd(), POLLIN, 0};
-          ok = ::poll(&fd, 1, 5000) > 0 && connection->receive(replies, error);
-          if (!ok && error.empty()) error = "no answer";
-        }
-        if (!ok) {
-          log_.warning("service: the connection for the quota counters broke: " + error);
-          connection.reset();
-        }
+      if (!exchange(endpoint, group, replies)) {
+        if (map_) mapStale_ = true;
+        continue;
       }
-      for (size_t i = 0; i < batch.size(); ++i) {
-        std::optional<RedisReply> reply;
-        if (i < replies.size()) {
-          if (replies[i].isError())
-            noteError(replies[i].text);
-          else
-            reply = replies[i];
+      size_t r = 0;
+      for (Job* job : group) {
+        if (job->asked) ++r;  // ASKING's OK
+        const bool asked = job->asked.has_value();
+        job->asked.reset();
+        RedisReply& reply = replies[r++];
+        if (!reply.isError()) {
+          job->reply = std::move(reply);
+          continue;
         }
-        post_([answer = std::move(batch[i].answer), reply = std::move(reply)] { answer(reply); });
+        if (auto redirect = map_ ? parseRedisRedirect(reply.text) : std::nullopt) {
+          mapStale_ = true;
+          if (!mayRedirect || asked) continue;
+          if (redirect->kind == RedisRedirect::Kind::kAsk) {
+            RedisEndpoint named = endpoint_;  // TLS and its CA as given
+            named.host = redirect->host;
+            named.port = redirect->port;
+            job->asked = named;
+          }
+          if (redirect->kind == RedisRedirect::Kind::kMoved) learnedAt_ = {};  // learn the slots again at once
+          if (redirect->kind == RedisRedirect::Kind::kMoved || redirect->kind == RedisRedirect::Kind::kAsk)
+            again.push_back(job);
+          continue;
+        }
+        noteError(reply.text);
       }
     }
+    return again;
+  }
+
+  // Sends `group` on the node's connection (made first when there is none) and reads a reply for
+  // each command; false when the connection can't be made or broke.
+  bool exchange(const RedisEndpoint& endpoint, const std::vector<Job*>& group, std::vector<RedisReply>& replies) {
+    Node& node = nodes_[whereOf(endpoint)];
+    std::string error;
+    if (!node.connection) {
+      if (std::chrono::steady_clock::now() - node.lastAttempt < std::chrono::seconds(1)) return false;
+      node.lastAttempt = std::chrono::steady_clock::now();
+      node.connection = RedisConnection::open(endpoint, credentials_, kConnectTimeout, kCommandTimeout, error);
+      if (!node.connection) {
+        log_.warning("service: the quota counters in Redis can't be reached at " + whereOf(endpoint) + ": " + error);
+        return false;
+      }
+    }
+    size_t expected = 0;
+    for (Job* job : group) {
+      if (job->asked) {
+        node.connection->append({"ASKING"});
+        ++expected;
+      }
+      node.connection->append(job->command);
+      ++expected;
+    }
+    bool ok = node.connection->flush(error);
+    while (ok && replies.size() < expected) {
+      pollfd fd{node.connection->fd(), POLLIN, 0};
+      ok = ::poll(&fd, 1, int(kCommandTimeout.count())) > 0 && node.connection->receive(replies, error);
+      if (!ok && error.empty()) error = "no answer";
+    }
+    if (!ok) {
+      log_.warning("service: the connection for the quota counters broke: " + error);
+      node.connection.reset();
+    }
+    return ok;
   }
 
   // Once per kind of error, not once per call: a server without the functions loaded answers
@@ -241,15 +327,21 @@ class RedisQuotaStore final : public QuotaStore {
   std::condition_variable cv_;
   std::deque<Job> jobs_;
   bool stopping_ = false;
+  // The I/O thread's own.
+  std::unique_ptr<RedisClusterMap> map_;  // on a cluster: where each counter's slot is served
+  bool mapStale_ = false;
+  std::chrono::steady_clock::time_point learnedAt_{};
+  std::map<std::string, Node> nodes_;  // by host:port
   std::string lastError_;
   std::thread thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<QuotaStore> redisQuotaStore(const RedisEndpoint& endpoint, const RedisCredentials& credentials,
+std::unique_ptr<QuotaStore> redisQuotaStore(const RedisEndpoint& endpoint, bool cluster,
+                                            const RedisCredentials& credentials,
                                             std::function<void(std::function<void()>)> post, Log& log) {
-  return std::make_unique<RedisQuotaStore>(endpoint, credentials, std::move(post), log);
+  return std::make_unique<RedisQuotaStore>(endpoint, cluster, credentials, std::move(post), log);
 }
 
 // ---- the limits ------------------------------------------------------------------------------

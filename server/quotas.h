@@ -103,8 +103,10 @@ class QuotaStore {
 };
 
 // The counters in Redis, through the quorvalle_quota functions (server/quota_functions.lua) on a
-// connection and thread of their own; `post` runs an answer on the I/O thread.
-std::unique_ptr<QuotaStore> redisQuotaStore(const RedisEndpoint& endpoint, const RedisCredentials& credentials,
+// connection and thread of their own; `post` runs an answer on the I/O thread. On a Redis Cluster
+// (`cluster`, `endpoint` one of its nodes) each counter goes to the primary serving its key's
+// slot, one connection per primary.
+std::unique_ptr<QuotaStore> redisQuotaStore(const RedisEndpoint& endpoint, bool cluster, const RedisCredentials& credentials,
                                             std::function<void(std::function<void()>)> post, Log& log);
 
 class Quotas {

@@ -1,13 +1,14 @@
 // The service's limits: one device identity's write rate, its bytes a day as every process
 // counts them, its listeners and connections, the output that waits for its games, and the new
 // identities an address may make. The counters shared through Redis are tested against the
-// Redis test server.
+// Redis test server and the Redis test cluster.
 #include "server/quotas.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
+#include "platform/treedb/redis_cluster_map.h"
 #include "platform/treedb/tree_test_support.h"
 #include "server/server_options.h"
 
@@ -309,6 +310,45 @@ TEST(QuotaFunctions, TheWindowCountsItsLastBucketsAndRefusesPastTheLimit) {
   const auto bad = redis->command({"FCALL", "qv_quota_add", "1", key, "x", "3", "1", "-1", "60000"}, why);
   ASSERT_TRUE(bad);
   EXPECT_TRUE(bad->isError());
+}
+
+// The service spoke to one node of a Redis Cluster for its counters: every counter of a slot
+// another primary serves was answered MOVED, and the process counted those identities on its own.
+TEST(QuotaFunctions, OnAClusterEachCounterIsKeptByThePrimaryOfItsSlot) {
+  std::string why;
+  const auto cluster = testing::redisTestCluster(why);
+  if (!cluster) GTEST_SKIP() << why;
+  // One identity and one address whose counters live on each primary.
+  RecordingLog log;
+  RedisClusterMap map(cluster->nodes, cluster->game, 2s, 5s, log);
+  ASSERT_TRUE(map.learn());
+  std::map<int, std::string> deviceOn, addressOn;
+  for (int i = 0; i < 1000 && (deviceOn.size() < 3 || addressOn.size() < 3); ++i) {
+    const std::string device = testing::uniqueKey("device");
+    deviceOn.emplace(map.shardOf(redisKeySlot("qv:quota:bytes:" + device)), device);
+    const std::string address = testing::uniqueKey("address");
+    addressOn.emplace(map.shardOf(redisKeySlot("qv:quota:new:" + address)), address);
+  }
+  ASSERT_EQ(deviceOn.size(), 3u);
+  ASSERT_EQ(addressOn.size(), 3u);
+
+  MainThreadQueue queue;
+  const auto store = redisQuotaStore(cluster->nodes.front(), true, cluster->game,
+                                     [&](std::function<void()> answer) { queue.post(std::move(answer)); }, log);
+  std::vector<std::optional<uint64_t>> totals;
+  std::vector<std::optional<bool>> made;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [shard, device] : deviceOn)
+      store->addWrittenBytes(device, 100, [&](std::optional<uint64_t> total) { totals.push_back(total); });
+    for (const auto& [shard, address] : addressOn)
+      store->takeNewDevice(address, 1, [&](std::optional<bool> may) { made.push_back(may); });
+  }
+  ASSERT_TRUE(testing::drainUntil(queue, [&] { return totals.size() == 6 && made.size() == 6; }));
+  using Totals = std::vector<std::optional<uint64_t>>;
+  using Made = std::vector<std::optional<bool>>;
+  EXPECT_EQ(totals, (Totals{100, 100, 100, 200, 200, 200}));
+  EXPECT_EQ(made, (Made{true, true, true, false, false, false})) << "one new identity an hour from each address";
+  for (const auto& line : log.lines()) EXPECT_NE(line.level, LogLevel::kError) << line.text;
 }
 
 }  // namespace

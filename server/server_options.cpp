@@ -63,11 +63,13 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
     redis = fromEnv ? fromEnv : "";
   }
   if (redis.empty()) return "no Redis server: give --redis or set QUORVALLE_SERVICE_REDIS";
-  // FIXME(a Redis Cluster behind the service: redis+cluster:// here, the tree clients as
-  // RedisClusterTreeDatabase and the quota counters sent to the primary of their slot) — the
-  // service speaks to one Redis server.
-  auto endpoint = parseRedisUrl(redis);
-  if (!endpoint) return "--redis wants redis://HOST:PORT or rediss://HOST:PORT, not " + redis;
+  // A Redis Cluster is named by any one of its nodes; the service learns the rest from it.
+  auto endpoint = parseRedisClusterUrl(redis);
+  o.redisCluster = endpoint.has_value();
+  if (!endpoint) endpoint = parseRedisUrl(redis);
+  if (!endpoint)
+    return "--redis wants redis://HOST:PORT, rediss://HOST:PORT, redis+cluster://HOST:PORT or rediss+cluster://HOST:PORT, "
+           "not " + redis;
   o.redis = *endpoint;
   o.redis.caFile = redisCa;
   const char* user = env("QUORVALLE_SERVICE_REDIS_USER");

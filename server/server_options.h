@@ -3,10 +3,12 @@
 // never on a command line (which every user of the machine can read) and never logged.
 //
 //   quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]
-//                    [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]
+//                    [--redis redis://HOST:PORT|rediss://HOST:PORT|redis+cluster://HOST:PORT|rediss+cluster://HOST:PORT]
+//                    [--redis-ca FILE] [--redis-clients N]
 //                    [the limits of quotas.h: --writes-per-second N …]
 //                    [--waiting-grace SECONDS]
-//   QUORVALLE_SERVICE_REDIS           the Redis server when --redis is not given
+//   QUORVALLE_SERVICE_REDIS           the Redis server (or a node of the Redis Cluster) when --redis
+//                                     is not given
 //   QUORVALLE_SERVICE_REDIS_USER      the game's Redis user (scripts/redis-setup.sh makes it)
 //   QUORVALLE_SERVICE_REDIS_PASSWORD  its password
 //   QUORVALLE_SERVICE_ADMINISTRATORS  the device identities allowed any write, separated by blanks
@@ -36,7 +38,8 @@ struct ServerOptions {
   uint16_t listenPort = 8765;
   std::string tlsCert;  // PEM chain; with tlsKey, games connect through TLS
   std::string tlsKey;
-  RedisEndpoint redis;
+  RedisEndpoint redis;       // the server, or on a cluster the node asked for the others
+  bool redisCluster = false;  // a Redis Cluster: the tree and the counters go to each key's primary
   RedisCredentials credentials;
   // Clients of the Redis backend the games are spread over (each keeps the order of its games'
   // operations; an atomic update holds back only the games on its own client).
@@ -57,6 +60,7 @@ struct ServerOptions {
 inline constexpr const char* kServerUsage =
     "usage: quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]\n"
     "                        [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]\n"
+    "                        (a Redis Cluster: --redis redis+cluster://HOST:PORT or rediss+cluster://HOST:PORT, any node)\n"
     "                        [--waiting-grace SECONDS]\n"
     "The Redis user and password are read from QUORVALLE_SERVICE_REDIS_USER and\n"
     "QUORVALLE_SERVICE_REDIS_PASSWORD; QUORVALLE_SERVICE_REDIS names the server when --redis is not given.\n"

@@ -75,6 +75,37 @@ TEST(ServerOptions, RedisServerAndCredentialsComeFromTheEnvironmentAndTheFlagWin
   EXPECT_NE(std::get<std::string>(none).find("no Redis server"), std::string::npos);
 }
 
+TEST(ServerOptions, TheRedisAddressNamesOneServerOrANodeOfACluster) {
+  struct Case {
+    std::string url;
+    bool accepted;
+    bool cluster = false;
+    bool tls = false;
+    std::string host = {};
+    uint16_t port = 0;
+  };
+  const Case cases[] = {
+      {"redis://10.0.0.5:7000", true, false, false, "10.0.0.5", 7000},
+      {"rediss://redis.internal:6380", true, false, true, "redis.internal", 6380},
+      {"redis+cluster://10.0.0.7:7001", true, true, false, "10.0.0.7", 7001},
+      {"rediss+cluster://node1.internal:7002", true, true, true, "node1.internal", 7002},
+      {"redis+cluster://", false},
+      {"redis+clusters://10.0.0.7:7001", false},
+      {"cluster://10.0.0.7:7001", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto parsed = parseServerOptions({"--redis", c.url}, Env{}.fn());
+    ASSERT_EQ(std::holds_alternative<ServerOptions>(parsed), c.accepted);
+    if (!c.accepted) continue;
+    const auto& o = std::get<ServerOptions>(parsed);
+    EXPECT_EQ(o.redisCluster, c.cluster);
+    EXPECT_EQ(o.redis.tls, c.tls);
+    EXPECT_EQ(o.redis.host, c.host);
+    EXPECT_EQ(o.redis.port, c.port);
+  }
+}
+
 TEST(ServerOptions, AdministratorsComeFromTheEnvironment) {
   const std::string id(32, 'a'), hash(64, 'b');
   struct Case {

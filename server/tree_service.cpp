@@ -951,7 +951,7 @@ class TreeService::Impl {
  public:
   Impl(ServerOptions options, Log& log)
       : options_(std::move(options)), log_(log),
-        quotaStore_(redisQuotaStore(options_.redis, options_.credentials,
+        quotaStore_(redisQuotaStore(options_.redis, options_.redisCluster, options_.credentials,
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
         waiting_(io_, options_.waitingGrace, log_),
@@ -959,8 +959,12 @@ class TreeService::Impl {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
-    for (int i = 0; i < options_.redisClients; ++i)
-      dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
+    for (int i = 0; i < options_.redisClients; ++i) {
+      if (options_.redisCluster)
+        dbs_.push_back(std::make_unique<RedisClusterTreeDatabase>(redis, queue_, log_, clock_));
+      else
+        dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
+    }
     for (auto& db : dbs_) barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
     owners_ = std::make_unique<PlayerKeyOwners>(*dbs_.front());
     pairs_ = std::make_unique<MatchPairs>(*dbs_.front());

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/treedb/redis_cluster_map.h"
 #include "platform/treedb/remote_tree_client.h"
 
 namespace quorvalle {
@@ -1121,10 +1122,8 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   using Op = RemoteTreeClient::Op;
 
   Cluster(RedisTreeOptions options, MainThreadQueue& queue, Log& log, std::function<void()> noteDropped)
-      : options_(std::move(options)), queue_(queue), log_(log), noteDropped_(std::move(noteDropped)) {
-    known_.push_back(options_.endpoint);
-    for (const auto& seed : options_.clusterSeeds) known_.push_back(seed);
-    shardOfSlot_.fill(-1);
+      : options_(std::move(options)), queue_(queue), log_(log), noteDropped_(std::move(noteDropped)),
+        map_(nodesOf(options_), options_.credentials, options_.connectTimeout, options_.commandTimeout, log_) {
     linkOfSlot_.fill(-1);
   }
 
@@ -1212,14 +1211,20 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   }
 
   bool online() {
+    if (!map_.known()) return false;
     std::lock_guard lock(mutex_);
-    if (primaries_.empty()) return false;
     for (auto& [shard, link] : links_)
       if (!link->online()) return false;
     return true;
   }
 
  private:
+  static std::vector<RedisEndpoint> nodesOf(const RedisTreeOptions& options) {
+    std::vector<RedisEndpoint> nodes{options.endpoint};
+    nodes.insert(nodes.end(), options.clusterSeeds.begin(), options.clusterSeeds.end());
+    return nodes;
+  }
+
   // The top-level key an operation is on (a listener's is its registration's).
   static const std::string& topOf(const Op& op) {
     return op.registration ? op.registration->path.front() : op.path.front();
@@ -1250,7 +1255,7 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
     // A slot stays with the client that first used it, which follows the slot when it moves to
     // another shard: one node's operations never pass each other between two clients.
     const uint16_t slot = redisSlotOf(top);
-    if (linkOfSlot_[slot] < 0) linkOfSlot_[slot] = shardOfSlot_[slot];
+    if (linkOfSlot_[slot] < 0) linkOfSlot_[slot] = map_.shardOf(slot);
     const int shard = linkOfSlot_[slot];
     if (shard < 0) return nullptr;
     auto& link = links_[shard];
@@ -1267,67 +1272,8 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   }
 
   std::optional<RedisEndpoint> primaryOf(int shard, bool refresh) {
-    if (refresh) learnSlots();
-    std::lock_guard lock(mutex_);
-    auto found = primaries_.find(shard);
-    if (found == primaries_.end()) return std::nullopt;
-    return found->second;
-  }
-
-  // Asks the known nodes in turn for the cluster's slots; true when one answered. One question at
-  // a time: a Link that asks while another's question is out takes that answer.
-  bool learnSlots() {
-    const auto asked = SteadyClock::now();
-    std::lock_guard turn(learning_);
-    std::vector<RedisEndpoint> nodes;
-    {
-      std::lock_guard lock(mutex_);
-      if (learnedAt_ >= asked) return !primaries_.empty();
-      nodes = known_;
-    }
-    std::string why;
-    for (const RedisEndpoint& node : nodes) {
-      std::string error;
-      auto connection = RedisConnection::open(node, options_.credentials, options_.connectTimeout,
-                                              options_.commandTimeout, error);
-      std::optional<RedisReply> reply;
-      if (connection) reply = connection->command({"CLUSTER", "SLOTS"}, error);
-      std::optional<std::vector<RedisSlotRange>> ranges;
-      if (reply && !reply->isError()) ranges = parseClusterSlots(*reply);
-      if (!ranges) {
-        why = node.host + ":" + std::to_string(node.port) + ": " +
-              (reply && reply->isError() ? printableServerText(reply->text)
-                                         : error.empty() ? std::string("not a cluster's answer") : error);
-        continue;
-      }
-      // A shard by the lowest slot its primary serves.
-      std::map<std::string, int> shardOfPrimary;
-      for (const auto& range : *ranges) {
-        auto [it, fresh] = shardOfPrimary.emplace(range.id, range.first);
-        if (!fresh) it->second = std::min<int>(it->second, range.first);
-      }
-      std::lock_guard lock(mutex_);
-      shardOfSlot_.fill(-1);
-      primaries_.clear();
-      for (const auto& range : *ranges) {
-        const int shard = shardOfPrimary[range.id];
-        for (size_t slot = range.first; slot <= range.last; ++slot) shardOfSlot_[slot] = shard;
-        RedisEndpoint primary = options_.endpoint;  // TLS and its CA as given
-        primary.host = range.host;
-        primary.port = range.port;
-        primaries_[shard] = primary;
-        if (std::none_of(known_.begin(), known_.end(), [&](const RedisEndpoint& e) {
-              return e.host == primary.host && e.port == primary.port;
-            }))
-          known_.push_back(primary);
-      }
-      learnedAt_ = SteadyClock::now();
-      return true;
-    }
-    log_.debug("tree database: no node of the cluster told its slots (" + why + ")");
-    std::lock_guard lock(mutex_);
-    learnedAt_ = SteadyClock::now();
-    return false;
+    if (refresh) map_.learn();
+    return map_.primaryOf(shard);
   }
 
   // While operations wait for the slots: learns them, every reconnectDelay until they are known.
@@ -1340,7 +1286,7 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
         if (stopping_) return;
         refreshWanted_ = false;
       }
-      const bool learned = learnSlots();
+      const bool learned = map_.learn();
       std::vector<std::pair<std::shared_ptr<Link>, Op>> routed;
       std::deque<Op> failed;
       {
@@ -1383,8 +1329,8 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   MainThreadQueue& queue_;
   Log& log_;
   const std::function<void()> noteDropped_;
+  RedisClusterMap map_;
   std::thread thread_;
-  std::mutex learning_;  // one CLUSTER SLOTS question at a time
 
   std::mutex mutex_;  // everything below
   std::condition_variable wanted_;  // the discovery thread: learn the slots, or stop
@@ -1392,15 +1338,11 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
   bool stopping_ = false;
   bool refreshWanted_ = false;
   bool failedOnce_ = false;  // the last attempt to learn the slots failed: reads fail, as offline
-  std::vector<RedisEndpoint> known_;  // nodes to ask for the slots: the given ones and every primary seen
-  std::array<int, kRedisClusterSlots> shardOfSlot_;
   std::array<int, kRedisClusterSlots> linkOfSlot_;  // the shard whose client a used slot stays with
-  std::map<int, RedisEndpoint> primaries_;      // by shard
   std::map<int, std::shared_ptr<Link>> links_;  // by shard
   std::map<const ListenerRegistration*, std::weak_ptr<Link>> attachedTo_;
   std::deque<Op> held_;
   size_t heldWrites_ = 0;
-  SteadyClock::time_point learnedAt_;
 };
 
 RedisClusterTreeDatabase::RedisClusterTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log,

@@ -268,14 +268,29 @@ std::optional<TreeChange> parseTreeChange(std::string_view message) {
   return change;
 }
 
-uint16_t redisSlotOf(std::string_view top) {
-  // CRC-16/XMODEM of the hash tag, as Redis Cluster hashes keys.
+namespace {
+
+// CRC-16/XMODEM, as Redis Cluster hashes keys.
+uint16_t slotOfTag(std::string_view tag) {
   uint16_t crc = 0;
-  for (unsigned char c : tagOf(top)) {
+  for (unsigned char c : tag) {
     crc = uint16_t(crc ^ (uint16_t(c) << 8));
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
   }
   return uint16_t(crc % kRedisClusterSlots);
+}
+
+}  // namespace
+
+uint16_t redisSlotOf(std::string_view top) { return slotOfTag(tagOf(top)); }
+
+uint16_t redisKeySlot(std::string_view key) {
+  const size_t open = key.find('{');
+  if (open != std::string_view::npos) {
+    const size_t close = key.find('}', open + 1);
+    if (close != std::string_view::npos && close > open + 1) return slotOfTag(key.substr(open + 1, close - open - 1));
+  }
+  return slotOfTag(key);
 }
 
 namespace {

@@ -103,6 +103,9 @@ std::optional<TreeChange> parseTreeChange(std::string_view message);
 // the cluster's 16,384 slots and one primary serves all of it.
 inline constexpr size_t kRedisClusterSlots = 16384;
 uint16_t redisSlotOf(std::string_view top);
+// The slot of any key, as the cluster hashes it: the part between its first "{" and the next "}"
+// when that is not empty, else the whole key.
+uint16_t redisKeySlot(std::string_view key);
 
 // One range of slots and the primary that serves it, from CLUSTER SLOTS.
 struct RedisSlotRange {

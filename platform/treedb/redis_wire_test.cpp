@@ -149,6 +149,20 @@ TEST(RedisWire, ATopLevelNodeHashesToTheSlotOfItsTagAndClusterRepliesParse) {
       {"foo", 12182}, {"123456789", 12739}, {"}", 14708}, {"bench_1", 4515}};
   for (const auto& [top, slot] : slots) EXPECT_EQ(redisSlotOf(top), slot) << top;
   EXPECT_NE(redisSlotOf("}"), redisSlotOf("%"));
+  // Any key, by the cluster's own rule for its braces (CLUSTER KEYSLOT): the service's counters
+  // are keys without a tag, each on the primary of its own slot.
+  const std::vector<std::pair<std::string, uint16_t>> keySlots = {
+      {"qv:quota:bytes:0123456789abcdef0123456789abcdef", 5664},
+      {"qv:quota:new:127.0.0.1", 11772},
+      {"qv:quota:new:2001:db8:1:2::", 6888},
+      {"q{b}", 3300},
+      {"x{y}z{w}", 12222},  // the first tag only
+      {"a{}b", 13694},      // an empty tag: the whole key
+      {"{}{x}", 3257},
+      {"{a", 10276},  // no closing brace: the whole key
+  };
+  for (const auto& [key, slot] : keySlots) EXPECT_EQ(redisKeySlot(key), slot) << key;
+  EXPECT_EQ(redisKeySlot(redisNamesFor("foo").values), redisSlotOf("foo"));
 
   auto integer = [](long long n) {
     RedisReply r;

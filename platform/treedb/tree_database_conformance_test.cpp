@@ -1,7 +1,8 @@
 // The behaviours the game relies on, run against every backend: the embedded store, a Redis
 // server, and quorvalle-server in front of that Redis server (both skipped unless
-// QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one), and a Redis Cluster (skipped
-// unless QUORVALLE_TEST_REDIS_CLUSTER names one; scripts/local-cluster.sh starts one).
+// QUORVALLE_TEST_REDIS names one; scripts/ci-redis.sh starts one), and a Redis Cluster, straight
+// and with quorvalle-server in front of it (skipped unless QUORVALLE_TEST_REDIS_CLUSTER names one;
+// scripts/local-cluster.sh starts one).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,10 +65,11 @@ class RedisClusterBackend {
   std::optional<testing::RedisTestCluster> cluster_;
 };
 
-class ServiceBackend {
+template <bool kOnCluster>
+class ServiceBackendOn {
  public:
   bool available(std::string& why) {
-    service_ = testing::sharedTestService(why);
+    service_ = kOnCluster ? testing::sharedClusterTestService(why) : testing::sharedTestService(why);
     return service_ != nullptr;
   }
   std::unique_ptr<TreeDatabase> connect(TestDevice& device) {
@@ -78,6 +80,8 @@ class ServiceBackend {
  private:
   testing::ServiceProcess* service_ = nullptr;
 };
+using ServiceBackend = ServiceBackendOn<false>;
+using ServiceOnClusterBackend = ServiceBackendOn<true>;
 
 // ---- what listeners saw ----------------------------------------------------------------------
 
@@ -180,7 +184,8 @@ class TreeDatabaseConformance : public ::testing::Test {
   std::vector<std::unique_ptr<TestDevice>> devices_;
 };
 
-using Backends = ::testing::Types<EmbeddedBackend, RedisBackend, RedisClusterBackend, ServiceBackend>;
+using Backends =
+    ::testing::Types<EmbeddedBackend, RedisBackend, RedisClusterBackend, ServiceBackend, ServiceOnClusterBackend>;
 class BackendNames {
  public:
   template <typename T>
@@ -188,6 +193,7 @@ class BackendNames {
     if constexpr (std::is_same_v<T, EmbeddedBackend>) return "Embedded";
     if constexpr (std::is_same_v<T, RedisBackend>) return "Redis";
     if constexpr (std::is_same_v<T, RedisClusterBackend>) return "RedisCluster";
+    if constexpr (std::is_same_v<T, ServiceOnClusterBackend>) return "ServiceOnRedisCluster";
     return "Service";
   }
 };

@@ -439,6 +439,21 @@ bool listensOn(pid_t pid, uint16_t port) {
 
 std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redis, const RedisCredentials& credentials,
                                                        std::string& why, std::vector<std::string> extraArgs) {
+  return launchAt(std::string(redis.tls ? "rediss://" : "redis://") + redis.host + ":" + std::to_string(redis.port), redis,
+                  credentials, why, std::move(extraArgs));
+}
+
+std::unique_ptr<ServiceProcess> ServiceProcess::launchOnCluster(const RedisEndpoint& node,
+                                                                const RedisCredentials& credentials, std::string& why,
+                                                                std::vector<std::string> extraArgs) {
+  return launchAt(std::string(node.tls ? "rediss+cluster://" : "redis+cluster://") + node.host + ":" +
+                      std::to_string(node.port),
+                  node, credentials, why, std::move(extraArgs));
+}
+
+std::unique_ptr<ServiceProcess> ServiceProcess::launchAt(std::string redisUrl, const RedisEndpoint& redis,
+                                                         const RedisCredentials& credentials, std::string& why,
+                                                         std::vector<std::string> extraArgs) {
   std::unique_ptr<ServiceProcess> service(new ServiceProcess());
   service->port_ = freeLoopbackPort();
   if (service->port_ == 0) {
@@ -446,8 +461,7 @@ std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redi
     return nullptr;
   }
   service->argv_ = {QUORVALLE_SERVER_BIN, "--listen", "127.0.0.1:" + std::to_string(service->port_), "--redis",
-                    std::string(redis.tls ? "rediss://" : "redis://") + redis.host + ":" + std::to_string(redis.port),
-                    "--redis-clients", "2",
+                    std::move(redisUrl), "--redis-clients", "2",
                     // Every test device comes from 127.0.0.1, and a whole test run makes thousands
                     // of identities: the per-address limits are for the tests of the limits.
                     "--new-devices-per-address-hour", "1000000", "--connections-per-address", "100000"};
@@ -539,6 +553,17 @@ ServiceProcess* sharedTestService(std::string& why) {
     auto redis = redisTestServer(failure);
     if (!redis) return nullptr;
     return ServiceProcess::launch(redis->endpoint, redis->game, failure);
+  }();
+  if (!shared) why = failure;
+  return shared.get();
+}
+
+ServiceProcess* sharedClusterTestService(std::string& why) {
+  static std::string failure;
+  static std::unique_ptr<ServiceProcess> shared = [&]() -> std::unique_ptr<ServiceProcess> {
+    auto cluster = redisTestCluster(failure);
+    if (!cluster) return nullptr;
+    return ServiceProcess::launchOnCluster(cluster->nodes.front(), cluster->game, failure);
   }();
   if (!shared) why = failure;
   return shared.get();

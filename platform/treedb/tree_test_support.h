@@ -159,6 +159,9 @@ class ServiceProcess {
  public:
   static std::unique_ptr<ServiceProcess> launch(const RedisEndpoint& redis, const RedisCredentials& credentials,
                                                 std::string& why, std::vector<std::string> extraArgs = {});
+  // The same in front of a Redis Cluster, `node` one of its nodes.
+  static std::unique_ptr<ServiceProcess> launchOnCluster(const RedisEndpoint& node, const RedisCredentials& credentials,
+                                                         std::string& why, std::vector<std::string> extraArgs = {});
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
   ~ServiceProcess();
@@ -173,6 +176,9 @@ class ServiceProcess {
 
  private:
   ServiceProcess() = default;
+  static std::unique_ptr<ServiceProcess> launchAt(std::string redisUrl, const RedisEndpoint& redis,
+                                                  const RedisCredentials& credentials, std::string& why,
+                                                  std::vector<std::string> extraArgs);
   std::vector<std::string> argv_;
   std::vector<std::string> environment_;
   uint16_t port_ = 0;
@@ -183,6 +189,8 @@ class ServiceProcess {
 // started on first use, stopped when the process ends. nullptr with `why` set when there is no
 // Redis test server or the service can't start.
 ServiceProcess* sharedTestService(std::string& why);
+// The same in front of the Redis Cluster the tests use (redisTestCluster()).
+ServiceProcess* sharedClusterTestService(std::string& why);
 
 // The administrator every service process of the tests knows (QUORVALLE_SERVICE_ADMINISTRATORS,
 // by its secret's hash): one identity per test process, allowed any write, for the tests write
