@@ -150,7 +150,8 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   auto& caches = device.provide(std::make_unique<community::Caches>());
   device.provide(std::make_unique<community::Community>(
       community::CommunityServices{device.get<TreeDatabase>().root(), device.get<Culture>(), device.clock(), log,
-                                   queue, config.game.administratorName},
+                                   queue, config.game.administratorName,
+                                   [&device] { device.events().raise(community::kCachesFilled); }},
       caches, [&state] {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
                                  state.postedGamePlayed()};

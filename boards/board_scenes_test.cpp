@@ -505,6 +505,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   day.players = {"Kestrel GB", "Plover GB"};
   day.words = {"10  75*4+100+9+6+2 = 417  Plover GB", "0 : Not Found  Kestrel GB"};
   (*caches(g).advancedNumberChallengeData)[0] = day;
+  g.device().events().raise(community::kCachesFilled);  // as the community does once it filled them
   g.driver().frames(1);
   EXPECT_TRUE(script->playerAdded);
   EXPECT_EQ(rows(g, "Content", "resultText"),
@@ -517,6 +518,7 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   day.players.push_back("Wren NZ");
   day.words.push_back("5  75*4+100+9 = 409  Wren NZ");
   (*caches(g).advancedNumberChallengeData)[0] = day;
+  g.device().events().raise(community::kCachesFilled);
   g.driver().frames(2);
   EXPECT_EQ(rows(g, "Content", "resultText").size(), 2u);
 
@@ -528,6 +530,37 @@ TEST(Results, AChallengesRowsAreBuiltOnceAfterTheOwnKeyAndBackSetsTheClockTo30) 
   EXPECT_FALSE(s.dailyChallenge() == Challenge::advancedNumbers);
   EXPECT_FALSE(community(g).comboListenerAttached(false));
   EXPECT_TRUE(g.device().scenes().find("menu"));
+}
+
+// The rows come on the frame the player's own entry is in the caches: already there when the
+// scene loads (no event left to take), or brought by the read after the round's post.
+TEST(Results, TheRowsComeOnceTheOwnEntryIsInTheCachesBeforeOrAfterTheSceneLoads) {
+  const std::vector<std::string> kRows{"10  75*4+100+9+6+2 = 417  Kestrel GB"};
+  for (const bool postedFirst : {true, false}) {
+    SCOPED_TRACE(postedFirst ? "posted before the scene loads" : "posted after");
+    BoardsTestDevice g;
+    named(g, "Kestrel");
+    ASSERT_TRUE(g.boot());
+    community(g).writePlaceholders();
+    g.state().setDailyChallenge(Challenge::numbers);
+    const auto post = [&] {
+      community(g).postChallengeResult(Challenge::numbers, {"100", "75", "3", "6", "2", "9", "417"}, kRows[0],
+                                       10, 0, 0);
+      deliver(g);
+    };
+    if (postedFirst) {
+      post();
+      g.device().events().withdraw(community::kCachesFilled);
+    }
+    g.device().scenes().load("results");
+    g.driver().frames(2);  // the load, then the scene's first frame
+    if (!postedFirst) {
+      EXPECT_TRUE(rows(g, "Content", "resultText").empty());
+      post();
+    }
+    EXPECT_EQ(rows(g, "Content", "resultText"), kRows);
+    EXPECT_EQ(g.text("targetText"), " Target 417");
+  }
 }
 
 TEST(Results, TodaysComboBoardWithoutItsPlaceholderRows) {

@@ -34,11 +34,18 @@ void LeaderboardsScene::bind(engine::Binder& b) {
   b.handler("goToBestPlayersNumbers", [this] { goToBestPlayersNumbers(); });
   b.handler("goToBestPlayersLetters", [this] { goToBestPlayersLetters(); });
   b.handler("back", [this] { back(); });
+  b.event(std::string(community::kCachesFilled), [this] {
+    refreshPlaceholders();
+    return true;
+  });
 }
 
 void LeaderboardsScene::start() {
   engine::Device& d = device();
-  if (!d.get<Reachability>().isReachable()) return;
+  if (!d.get<Reachability>().isReachable()) {
+    refreshPlaceholders();  // what earlier reads left in the caches
+    return;
+  }
   auto& s = state();
   auto& prefs = d.get<PreferenceStore>();
   prefs.setString("onlineServicesReady", "true");
@@ -58,13 +65,11 @@ void LeaderboardsScene::start() {
   community.getCurrentAdvancedSupremeNumberChallengeGames();
   community.readWeeklyBest(Challenge::advancedLetters);
 
-  // What the caches hold now; the reads just started land later and the per-frame step follows.
+  // What the caches hold now; the reads just started land later and their event follows.
   for (Champion c : kChampions) setupChampion(c);
 }
 
-// FIXME(the community raises a device event when a read's values are in the caches, and the
-// hub takes it, instead of looking for placeholders every frame)
-void LeaderboardsScene::update(float) {
+void LeaderboardsScene::refreshPlaceholders() {
   for (Champion c : kChampionRefreshOrder)
     if (labels_[championIndex(c)].text->string == championPlaceholder(c)) setupChampion(c);
 }

@@ -6,7 +6,8 @@
 //
 // On entry with the network reachable the hub marks the online services ready, records its visit
 // and starts fresh reads of everything it shows; a label still showing its placeholder is set
-// again every frame, so it follows its cache to the first real champion and then stays.
+// again each time the community has filled the caches (the event community::kCachesFilled), so
+// it follows its cache to the first real champion and then stays.
 #pragma once
 
 #include <array>
@@ -24,7 +25,6 @@ class LeaderboardsScene final : public engine::Script {
  public:
   void bind(engine::Binder& b) override;
   void start() override;
-  void update(float dt) override;
 
   // ---- Boards ----
   void viewResultsClicked(engine::Button& pressed);
@@ -36,6 +36,8 @@ class LeaderboardsScene final : public engine::Script {
   // ---- Champions ----
   // Sets a label and its flag from its cache; a missing or empty source leaves both as they are.
   void setupChampion(Champion champion);
+  // Each label still showing its placeholder, from its cache.
+  void refreshPlaceholders();
 
  private:
   core::SharedState& state() const;

@@ -26,6 +26,10 @@ void ResultsScene::bind(engine::Binder& b) {
   content_ = &b.list("Content");
   noResults_ = &b.object("noResults");
   b.handler("back", [this] { back(); });
+  b.event(std::string(community::kCachesFilled), [this] {
+    showRowsOnceOwnEntryArrived();
+    return true;
+  });
 }
 
 ResultsScene::Source ResultsScene::source() const {
@@ -147,6 +151,8 @@ void ResultsScene::start() {
       break;
   }
   noteWhenEmpty(*content_, *noResults_);
+  // The entry may be in the caches already (a posted game's copy, a post that landed earlier).
+  showRowsOnceOwnEntryArrived();
 }
 
 bool ResultsScene::ownEntryArrived() const {
@@ -173,9 +179,7 @@ bool ResultsScene::ownEntryArrived() const {
   return false;
 }
 
-// FIXME(the community raises a device event when a read's values are in the caches, and the
-// scene takes it, instead of looking for the player's own entry every frame)
-void ResultsScene::update(float) {
+void ResultsScene::showRowsOnceOwnEntryArrived() {
   if (playerAdded || !ownEntryArrived()) return;
   populate();
   playerAdded = true;

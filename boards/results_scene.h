@@ -3,6 +3,8 @@
 // game's letters or numbers, waits until the player's own entry is in the cached game (the
 // re-read of a posted game, the round's post of a challenge), then lists the rows once. Back goes
 // to the menu after a challenge and to the posted-games table after a posted game. Main thread.
+// It looks at the caches when it starts and each time the community has filled them (the event
+// community::kCachesFilled).
 //
 //   waiting (tiles laid out, no rows) --own entry in the cache--> shown (rows built once)
 #pragma once
@@ -25,7 +27,6 @@ class ResultsScene final : public engine::Script {
  public:
   void bind(engine::Binder& b) override;
   void start() override;
-  void update(float dt) override;
 
   void populate();
   void back();
@@ -46,6 +47,7 @@ class ResultsScene final : public engine::Script {
   const community::lettersModel* lettersRecord() const;
   const community::numbersModel* numbersRecord() const;
   bool ownEntryArrived() const;
+  void showRowsOnceOwnEntryArrived();
   void showLetters(const std::optional<community::TextList>& letters);
   void showNumbers(const std::optional<community::TextList>& numbers, const std::string& targetPrefix);
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "community/formats.h"
@@ -17,6 +18,10 @@
 namespace quorvalle::community {
 
 using SlotLists = std::vector<std::optional<TextList>>;
+
+// The device's event (engine/events.h) raised once delivered values are in the caches: the
+// scenes showing what the caches hold take it and look again, none of them looks every frame.
+inline constexpr std::string_view kCachesFilled = "cachesFilled";
 
 struct Caches {
   // Posted games, in key order (oldest first), and the keys beyond the newest 50.

@@ -200,7 +200,12 @@ void Community::issueRead(const DatabaseReference& ref, Continue&& done) {
     --pending_;
     if (!result) return;  // a failed read changes nothing
     done(*result);
+    delivered();
   });
+}
+
+void Community::delivered() const {
+  if (services_.delivered) services_.delivered();
 }
 
 void Community::schedule(std::function<void()> work) {
@@ -220,6 +225,7 @@ void Community::pump() {
     work_.pop_front();
     work();
   } while (!work_.empty() && std::chrono::steady_clock::now() - start < kWorkPerFrame);
+  delivered();
   if (!work_.empty() && !pumpPosted_) {
     pumpPosted_ = true;
     services_.queue.post([this, alive = std::weak_ptr<int>(alive_)] {
@@ -240,6 +246,7 @@ void Community::writePlaceholders() {
   fill(caches_.advancedSupremeNumberChallengeData, placeholderRecord<numbersModel>());
   caches_.comboData.assign(7, TextList{kNoPlayersYet});
   caches_.advancedComboData.assign(7, TextList{kNoPlayersYet});
+  delivered();
 }
 
 void Community::startUpFetch() {
@@ -481,6 +488,7 @@ void Community::readYesterdaysComboBoard(bool advanced) {
   if (yesterday < 1) {
     // The first day of the year: yesterday's board was last year's, which is never shown.
     publish({});
+    delivered();
     return;
   }
   readThisYearsDay(nodes_.comboDayYear(advanced, yesterday), nodes_.comboDay(advanced, yesterday),
@@ -525,14 +533,17 @@ void Community::attachComboListener(bool advanced) {
                            w.waiting.clear();
                            if (!other)
                              for (const TreeSnapshot& child : waiting) handleComboChild(advanced, child);
+                           delivered();
                          });
   watch.handle =
       nodes_.comboDay(advanced, today).onChildAdded([this, advanced](const TreeSnapshot& child) {
         ComboWatch& w = comboWatch_[advanced ? 1 : 0];
-        if (!w.yearKnown)
+        if (!w.yearKnown) {
           w.waiting.push_back(child);
-        else if (!w.otherYear)
+        } else if (!w.otherYear) {
           handleComboChild(advanced, child);
+          delivered();
+        }
       });
   watch.day = today;
 }
@@ -695,6 +706,7 @@ int Community::postChallengeResult(Challenge kind, const TextList& submitted,
             }
             caches_.bestWeekly(kind) = weeklyBestOf(result.value);
             caches_.bestWeeklyReadForWeek[size_t(kind)] = week;
+            delivered();
           });
   return total;
 }

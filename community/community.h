@@ -47,6 +47,9 @@ struct CommunityServices {
   MainThreadQueue& queue;
   // The administrator's display name from the configuration; none configured: no maintenance.
   std::optional<std::string> administratorName;
+  // Called on the main thread each time delivered values have gone into the caches (a read, a
+  // piece of its work, the combo listener, a post's answer): the game raises kCachesFilled.
+  std::function<void()> delivered = {};
 };
 
 // The outcome of choosing a combo challenge kind.
@@ -212,6 +215,7 @@ class Community {
   void publishPostedGames(Game kind, const TreeSnapshot& root, const std::function<void()>& arrived);
   void handleComboChild(bool advanced, const TreeSnapshot& child);
   void removeOtherDays(const DatabaseReference& root);
+  void delivered() const;
   WriteDone refusalLogged(std::string what);
   // The week's best a node holds, as the caches keep it.
   static std::string weeklyBestOf(const TreeSnapshot& best);

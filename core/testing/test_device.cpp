@@ -74,7 +74,8 @@ TestDevice::TestDevice(TestDeviceOptions o, std::shared_ptr<EmbeddedTreeStore> s
                                                          : d.get<TreeDatabase>().root().child(o.communityBase);
   d.provide(std::make_unique<community::Community>(
       community::CommunityServices{base, d.get<Culture>(), *clock, *log, queue,
-                                   d.get<Config>().game.administratorName},
+                                   d.get<Config>().game.administratorName,
+                                   [&d] { d.events().raise(community::kCachesFilled); }},
       caches, [&state] {
         return community::Player{state.displayname.value_or("Anon"), state.localeVal.value_or(""), state.dayOfYear,
                                  state.postedGamePlayed()};

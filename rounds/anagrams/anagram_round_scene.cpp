@@ -79,7 +79,6 @@ void AnagramRoundScene::update(float dt) {
   const auto& s = state();
   rewards_.update();
   rewards_.showBalance();
-  exchange_.update();
   if (!gameStarted_) return;
   if (settings_.hideResultButtonsWhileRunning) {
     show(results_.playAgain, false);

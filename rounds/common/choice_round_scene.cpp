@@ -86,7 +86,6 @@ bool ChoiceRoundScene::updateShared() {
   // then the balance.
   rewards_.update();
   rewards_.showBalance();
-  exchange_.update();
   return gameStarted_;
 }
 

@@ -4,7 +4,7 @@
 // instructions, the result buttons, the level panel, the post and share offers, the coins and
 // notices, the live match's exchange) and the objects both scene files name (`level`,
 // `coinsAlert`, `returningCoins`, the review's button), and runs the steps that go the same in
-// both: the arrival, each frame's coins and exchange, the choice put away for a draw, the round
+// both: the arrival, each frame's coins, the choice put away for a draw, the round
 // started and stopped on the clock, the review of the tiles and its end, and the way back to the
 // choice. It moves the scene through the round's phases (round_phases.h). Each round derives from
 // it and keeps its own board, search, scoring and posted games, told apart by the settings it
@@ -97,7 +97,7 @@ class ChoiceRoundScene : public engine::Script {
   // start(): the name prompt, the live round, the clock's label, the returning coins, the hall of
   // fame repaired, the switches, the title.
   void arrive();
-  // Each frame: the coins' count-ups, the balance, the exchange. Whether the round runs.
+  // Each frame: the coins' count-ups, the balance. Whether the round runs.
   bool updateShared();
   // The level title: "Round N" in a combo match, else `word` and the round's level.
   void showTitle(const char* word);

@@ -54,6 +54,7 @@ void MatchExchange::bind(engine::Script& owner, engine::Binder& b, ResultButtons
   b.handler("chatMessageSent", [this] { chatMessageSent(); });
   b.handler("exitChat", [this] { exitChat(); });
   b.handler("exitMultiplayer", [this] { exitMultiplayer(); });
+  b.event(std::string(kOpponentAnswered), [this] { return takeAnswer(); });
 }
 
 core::SharedState& MatchExchange::state() const {
@@ -106,7 +107,7 @@ void MatchExchange::newRound() {
 // Waiting for a round to start, no answer from the opponent yet and no chat.
 void MatchExchange::awaitRound() {
   phase_ = Phase::waiting;
-  answerReceived_ = false;
+  owner_->device().events().withdraw(kOpponentAnswered);  // an answer of the round before
   opponentAnswer_ = kNoAnswerYet;
   opponentText_->string = settings_.awaitedAnswer;
   showChat(false);
@@ -117,25 +118,25 @@ void MatchExchange::end() {
   // round and its listener are gone.
   if (!attached_) return;
   attached_ = false;
+  owner_->device().events().withdraw(kOpponentAnswered);  // no later round shows this one's answer
   link().liveRoundEnd(settings_.game);
 }
 
 // ---- The answer display ----
 
-// FIXME(the partner's answer raises a device event that the round takes once its own answer is
-// in, instead of the scene looking at answerReceived_ every frame)
-void MatchExchange::update() {
-  if (!live() || !answerReceived_) return;
+// The opponent's answer is shown once this round may show it: player two at once (in the
+// conundrum only after its own round), player one only after giving its own answer, and then
+// choosing what comes next. Until then the event stays pending.
+bool MatchExchange::takeAnswer() {
+  if (!live()) return true;  // the match is over here: nothing to show it in
   const auto& s = state();
   if (!s.playerOne) {
-    if (settings_.playerTwoWaitsForOwnRound && phase_ != Phase::answered) return;
-    answerReceived_ = false;
+    if (settings_.playerTwoWaitsForOwnRound && phase_ != Phase::answered) return false;
     showAnswer();
     link().answerShown(settings_.game);
-    return;
+    return true;
   }
-  // Player one finishes the own round before seeing the answer, and then chooses what comes next.
-  if (phase_ != Phase::answered) return;
+  if (phase_ != Phase::answered) return false;
   const bool combo = s.comboMatch && settings_.comboButtons;
   show(results_->playAgain, !combo);
   show(results_->menu, !combo);
@@ -143,11 +144,11 @@ void MatchExchange::update() {
     show(results_->exitCombo, true);
     show(results_->nextRound, true);
   }
-  answerReceived_ = false;
   // The notice comes up first, so a dialog the answer opens (the combo's end) lies above it.
   notices_->showBadge(settings_.playerOneNotice);
   showAnswer();
   link().answerShown(settings_.game);
+  return true;
 }
 
 void MatchExchange::showAnswer() {
@@ -181,7 +182,7 @@ void MatchExchange::opponentAnswered(const std::string& value) {
   opponentAnswer_ = value;
   if (settings_.answer == ReceivedAnswer::roundScore)
     state().opponentScore = receivedRoundScore(value);
-  answerReceived_ = true;
+  owner_->device().events().raise(kOpponentAnswered);
 }
 
 void MatchExchange::selectionArrived(const LiveSelection& selection) {

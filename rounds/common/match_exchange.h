@@ -13,7 +13,6 @@
 //   startGame()    roundRunning()  the player's own round runs (after the tile reveal)
 //   scoring        answerGiven()   the own answer goes out; the chat controls come up
 //   play again     newRound()      both wait again (player two behind the lobby panel)
-//   update()       update()        the answer display, each frame
 //   onDestroy()    end()           the round is detached from the match
 //
 // A round in a live match goes waiting -> revealing (a selection) -> running -> answered; the
@@ -21,7 +20,8 @@
 // the tiles are still being revealed replaces the one being revealed (player one's latest choice
 // wins) and one that arrives later never tears down a round being played. Player one sees the
 // opponent's answer (and the next-move buttons) only once the own answer was given; player two as
-// soon as it arrives, except in the conundrum. Main thread only.
+// soon as it arrives, except in the conundrum: the answer raises the device's event
+// kOpponentAnswered, which the round takes once it may show it. Main thread only.
 #pragma once
 
 #include <functional>
@@ -85,11 +85,16 @@ std::string shownPeerText(std::string_view text, size_t limit);
 // The most of an opponent's name (a display name and its region) a screen shows.
 inline constexpr size_t kShownNameLimit = 16;
 
+// The opponent's answer of this round has arrived (engine/events.h); pending until the round shows
+// it, withdrawn when a new round begins or the round is detached.
+inline constexpr std::string_view kOpponentAnswered = "opponentAnswered";
+
 class MatchExchange final : public LiveRoundListener {
  public:
   // Objects: `devicescore`, the settings' opponent answer, `lobby`, `multiplayerInstructions`,
   // `exitMultiplayerButton`, `exitLobbyButton`, `chatButton`, `chatInput`, `noSign`, and the chat
-  // line `levelText`. Handlers: chatMessageSent, exitChat, exitMultiplayer.
+  // line `levelText`. Handlers: chatMessageSent, exitChat, exitMultiplayer; the event
+  // kOpponentAnswered.
   void bind(engine::Script& owner, engine::Binder& b, ResultButtons& results, RoundNotices& notices,
             MatchExchangeSettings settings, MatchExchangeSteps steps);
 
@@ -98,7 +103,6 @@ class MatchExchange final : public LiveRoundListener {
   void roundRunning();
   void answerGiven(const LiveAnswer& answer);
   void newRound();
-  void update();
   void end();
 
   // ---- Handlers ----
@@ -122,6 +126,7 @@ class MatchExchange final : public LiveRoundListener {
   LiveLink& link() const;
   bool live() const;
   void awaitRound();
+  bool takeAnswer();
   void showAnswer();
   void showChat(bool on);
 
@@ -132,8 +137,7 @@ class MatchExchange final : public LiveRoundListener {
   MatchExchangeSteps steps_;
 
   Phase phase_ = Phase::waiting;
-  bool attached_ = false;        // liveRoundStart made, not yet ended or left
-  bool answerReceived_ = false;  // `playerOneWordReceived` / `playerTwoWordReceived`
+  bool attached_ = false;  // liveRoundStart made, not yet ended or left
   std::string opponentAnswer_ = "waiting for opponent...";  // `opponentword`, `opponentcalc`
 
   engine::Text* opponentTotal_ = nullptr;
