@@ -531,7 +531,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   bool holdsWrites() const override { return plainReadsOpen_ > 0; }
 
-  void sendPlainStep(const std::shared_ptr<PlainRead>& plain, const std::vector<std::vector<std::string>>& commands) {
+  void sendPlainStep(const std::shared_ptr<PlainRead>& plain, std::vector<std::vector<std::string>> commands) {
     plain->replies.assign(commands.size(), RedisReply{});
     plain->expected = commands.size();
     plain->received = 0;
@@ -539,7 +539,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       InFlight f{InFlight::Kind::kPlainRead, plain->seq, {}, 0, 0, 0, {}};
       f.plain = plain;
       f.part = part;
-      sendCommand(plain->path.front(), commands[part], std::move(f));
+      sendCommand(plain->path.front(), std::move(commands[part]), std::move(f));
     }
   }
 
@@ -551,11 +551,11 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     const auto refusal = std::find_if(plain->replies.begin(), plain->replies.end(),
                                       [](const RedisReply& r) { return r.isError(); });
     const std::string refused = refusal == plain->replies.end() ? "" : printableServerText(refusal->text);
-    RedisPlainReadStep step = plain->first ? redisPlainReadValues(*plain->first, std::move(plain->replies))
+    RedisPlainReadStep step = plain->first ? redisPlainReadValues(std::move(*plain->first), std::move(plain->replies))
                                            : redisPlainReadFirst(plain->path, std::move(plain->replies));
     if (step.kind == RedisPlainReadStep::Kind::kValues) {
       plain->first = std::move(step);
-      sendPlainStep(plain, plain->first->commands);
+      sendPlainStep(plain, std::move(plain->first->commands));
       closePlainRead(*plain);  // its last step is on its way: later writes may follow it
       return;
     }
@@ -844,7 +844,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       case InFlight::Kind::kWait:
         return onWaitReply(peer, f, reply);
       case InFlight::Kind::kRead: {
-        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply, f.keys);
+        auto result = reply.isError() ? std::nullopt : parseRedisRead(std::move(reply), f.keys);
         if (!result) return readFailed(f.seq, why(reply));
         noteSkipped(result->skipped, f.path);
         return readAnswered(f.seq, result->node);
@@ -858,7 +858,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         auto it = listeners().find(f.listener);
         if (it == listeners().end() || syncs_[f.listener].generation != f.generation) return;
         const TreePath& at = it->second.registration->path;
-        auto result = reply.isError() ? std::nullopt : parseRedisRead(reply, at.size());
+        auto result = reply.isError() ? std::nullopt : parseRedisRead(std::move(reply), at.size());
         if (!result) {
           // The node can't be read now (refused, too large, odd data): the listener keeps what it
           // saw and tries again with the next change or reconnection.

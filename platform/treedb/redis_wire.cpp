@@ -97,7 +97,7 @@ std::optional<RedisReadResult> parseRedisChanged(const RedisReply& reply, size_t
   RedisReply rest;
   rest.type = RedisReply::Type::kArray;
   rest.elements.assign(reply.elements.begin() + 1, reply.elements.end());
-  return parseRedisRead(rest, pathKeys);
+  return parseRedisRead(std::move(rest), pathKeys);
 }
 
 std::vector<std::string> redisReadCommand(const TreePath& path) { return commandFor("FCALL_RO", "qv_read", path); }
@@ -107,35 +107,32 @@ std::vector<std::string> redisVersionCommand() { return {"FCALL_RO", "qv_version
 std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply) { return parseRedisRead(reply, 1); }
 
 std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply, size_t pathKeys) {
+  return parseRedisRead(RedisReply(reply), pathKeys);
+}
+
+std::optional<RedisReadResult> parseRedisRead(RedisReply&& reply, size_t pathKeys) {
   if (reply.type != RedisReply::Type::kArray || reply.elements.empty() || reply.elements.size() % 2 != 1 ||
       reply.elements.size() / 2 > kMaxNodeLeaves)
     return std::nullopt;
   RedisReadResult result;
   if (reply.elements[0].type != RedisReply::Type::kString || !parseUnsigned(reply.elements[0].text, result.revision))
     return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> leaves;
+  std::vector<StoredLeaf> leaves;
   leaves.reserve(reply.elements.size() / 2);
   for (size_t i = 1; i + 1 < reply.elements.size(); i += 2) {
     const RedisReply& place = reply.elements[i];
-    const RedisReply& value = reply.elements[i + 1];
+    RedisReply& value = reply.elements[i + 1];
     if (place.type != RedisReply::Type::kString || value.type != RedisReply::Type::kString) {
       ++result.skipped;
       continue;
     }
-    leaves.emplace_back(place.text, value.text);
+    leaves.push_back(StoredLeaf{place.text, &value.text});
   }
   // Values written around the functions can clash: a text with values below it. Every read of the
   // same data settles that the same way, whatever order its reply came in (a function's table, or
-  // the sorted places of a plain read), and as the functions do: the text is the node. So the
-  // values go in from the deepest place up (a place sorts after every place above it), and a
-  // text replaces what was put below it.
-  const auto byPlace = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (std::is_sorted(leaves.begin(), leaves.end(), byPlace))
-    std::reverse(leaves.begin(), leaves.end());
-  else
-    std::sort(leaves.begin(), leaves.end(), [&](const auto& a, const auto& b) { return byPlace(b, a); });
+  // the sorted places of a plain read), and as the functions do: the text is the node.
   size_t skipped = 0;
-  result.node = buildFromLeaves(leaves, &skipped, pathKeys);
+  result.node = buildFromStoredLeaves(leaves, &skipped, pathKeys);
   result.skipped += skipped;
   return result;
 }
@@ -217,24 +214,31 @@ RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisRe
 }
 
 RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::vector<RedisReply> replies) {
+  return redisPlainReadValues(RedisPlainReadStep(first), std::move(replies));
+}
+
+RedisPlainReadStep redisPlainReadValues(RedisPlainReadStep&& first, std::vector<RedisReply> replies) {
   RedisPlainReadStep step;
-  if (replies.size() != first.commands.size()) return step;
+  // The second step asked for the places in order, kPlainReadPiece a command (its commands may
+  // have been handed to the connection already).
+  if (replies.size() != (first.places.size() + kPlainReadPiece - 1) / kPlainReadPiece) return step;
   step.reply.type = RedisReply::Type::kArray;
   step.reply.elements.reserve(1 + 2 * first.places.size());
   step.reply.elements.push_back(revisionReply(first.revision));
   size_t at = 0;
   for (size_t i = 0; i < replies.size(); ++i) {
     RedisReply& reply = replies[i];
-    const size_t asked = first.commands[i].size() - 3;
+    const size_t asked = std::min(kPlainReadPiece, first.places.size() - i * kPlainReadPiece);
     if (reply.type != RedisReply::Type::kArray || reply.elements.size() != asked + 1 ||
         !sameReply(reply.elements[0], first.revision))
       return RedisPlainReadStep{};  // written meanwhile (or not an answer): read it in one go
     for (size_t j = 0; j < asked; ++j, ++at) {
       RedisReply& value = reply.elements[j + 1];
       if (value.type == RedisReply::Type::kNil) continue;  // a place without a value: odd data
-      const std::string& full = first.places[at];
+      std::string& full = first.places[at];
       if (full.size() <= first.placeBytes) continue;  // not below the node: odd data
-      step.reply.elements.push_back(stringReply(full.substr(first.placeBytes)));
+      full.erase(0, first.placeBytes);
+      step.reply.elements.push_back(stringReply(std::move(full)));
       step.reply.elements.push_back(std::move(value));
     }
   }

@@ -62,6 +62,8 @@ struct RedisReadResult {
 // than kMaxDepth below a path of `pathKeys` keys) are skipped and counted; a reply with more
 // values than a node may hold is refused.
 std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply, size_t pathKeys);
+// The same, taking the reply's texts over into the node instead of copying them.
+std::optional<RedisReadResult> parseRedisRead(RedisReply&& reply, size_t pathKeys);
 std::optional<RedisReadResult> parseRedisRead(const RedisReply& reply);  // a top-level node
 // The node as it is now, from qv_put's answer to an update whose expected value was not the
 // stored one; std::nullopt when the reply is not that answer.
@@ -89,6 +91,8 @@ struct RedisPlainReadStep {
 RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisReply> replies);
 // From the replies to the second step's commands: kDone or kFallBack.
 RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::vector<RedisReply> replies);
+// The same, taking the first step's places over instead of copying them.
+RedisPlainReadStep redisPlainReadValues(RedisPlainReadStep&& first, std::vector<RedisReply> replies);
 
 // One change message of a top-level node's channel.
 struct TreeChange {

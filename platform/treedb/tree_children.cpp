@@ -114,6 +114,40 @@ void TreeChildren::set(std::string_view key, NodePtr child) {
   root_ = merge(merge(s.less, entry), s.greater);
 }
 
+TreeChildren TreeChildren::fromSorted(std::vector<std::pair<std::string, NodePtr>> items) {
+  // The treap's shape is the one tree in key order where every entry sits above those of lower
+  // priority (ties: the smaller key above). Walking the keys in order, an entry takes below it, as
+  // its left side, the entries on the right edge it outranks, and becomes the right side of the
+  // first it does not.
+  constexpr size_t kNone = ~size_t(0);
+  const size_t n = items.size();
+  std::vector<uint64_t> priority(n);
+  std::vector<size_t> left(n, kNone), right(n, kNone), edge;
+  for (size_t i = 0; i < n; ++i) {
+    priority[i] = priorityOf(items[i].first);
+    size_t below = kNone;
+    while (!edge.empty() && priority[i] > priority[edge.back()]) {
+      below = edge.back();
+      edge.pop_back();
+    }
+    left[i] = below;
+    if (!edge.empty()) right[edge.back()] = i;
+    edge.push_back(i);
+  }
+  // Entries are immutable, so each is made after both its sides.
+  const auto build = [&](const auto& self, size_t i) -> EntryPtr {
+    if (i == kNone) return nullptr;
+    EntryPtr l = self(self, left[i]);
+    EntryPtr r = self(self, right[i]);
+    const size_t size = 1 + (l ? l->size : 0) + (r ? r->size : 0);
+    return std::make_shared<const Entry>(Entry{value_type(std::move(items[i].first), std::move(items[i].second)),
+                                               priority[i], size, std::move(l), std::move(r)});
+  };
+  TreeChildren out;
+  if (!edge.empty()) out.root_ = build(build, edge.front());
+  return out;
+}
+
 void TreeChildren::erase(std::string_view key) {
   Split s = split(root_, key);
   if (s.equal) root_ = merge(s.less, s.greater);

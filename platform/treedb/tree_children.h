@@ -67,6 +67,10 @@ class TreeChildren {
   // The child under `key`; throws std::out_of_range when there is none.
   const NodePtr& at(std::string_view key) const;
 
+  // A map of `items`, which are in KeyOrder with no key twice: built in one pass with one entry
+  // per child, in the same shape as setting the keys one by one (a read of a large node).
+  static TreeChildren fromSorted(std::vector<std::pair<std::string, NodePtr>> items);
+
   // Adds `key` or replaces its child.
   void set(std::string_view key, NodePtr child);
   void erase(std::string_view key);

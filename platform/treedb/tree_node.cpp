@@ -1,5 +1,6 @@
 #include "platform/treedb/tree_node.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -194,6 +195,107 @@ NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& 
   }
   if (skipped) *skipped = bad;
   return builder.build();
+}
+
+}  // namespace quorvalle
+
+namespace quorvalle {
+
+namespace {
+
+// Places in the order of a walk of the tree: a node, then everything below it, then its next
+// sibling; siblings by byte. That is byte order with '/' below every other byte.
+bool walksBefore(std::string_view a, std::string_view b) {
+  const auto [at, bt] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (at == a.end()) return bt != b.end();
+  if (bt == b.end()) return false;
+  if (*at == '/') return true;
+  if (*bt == '/') return false;
+  return static_cast<unsigned char>(*at) < static_cast<unsigned char>(*bt);
+}
+
+// A stored leaf's node, taking its text over; nullptr when it is no leaf a write could store.
+NodePtr takeLeaf(std::string& encoded) {
+  if (encoded.empty() || encoded[0] != 's') return decodeLeaf(encoded);
+  if (encoded.size() - 1 > kMaxTextBytes) return nullptr;
+  encoded.erase(0, 1);
+  return makeTextNode(std::move(encoded));
+}
+
+using Children = std::vector<std::pair<std::string, NodePtr>>;
+
+// Children gathered in byte order, put in KeyOrder: integer-like keys first, by value.
+NodePtr branchOf(Children& children) {
+  const auto byKey = [](const auto& a, const auto& b) { return KeyOrder()(a.first, b.first); };
+  if (!std::is_sorted(children.begin(), children.end(), byKey)) {
+    const auto numbers = std::stable_partition(children.begin(), children.end(),
+                                               [](const auto& c) { return isIntegerLikeKey(c.first); });
+    // Integer-like keys of one length are in numeric order already.
+    std::stable_sort(children.begin(), numbers,
+                     [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
+  }
+  return makeBranchNode(TreeChildren::fromSorted(std::move(children)));
+}
+
+}  // namespace
+
+NodePtr buildFromStoredLeaves(std::vector<StoredLeaf>& leaves, size_t* skipped, size_t pathKeys) {
+  const auto byPlace = [](const StoredLeaf& a, const StoredLeaf& b) { return walksBefore(a.place, b.place); };
+  if (!std::is_sorted(leaves.begin(), leaves.end(), byPlace)) std::sort(leaves.begin(), leaves.end(), byPlace);
+  // The branches open on the way down to the last leaf: their keys and the children gathered so far
+  // (the node itself first, without a key).
+  struct Open {
+    std::string_view key;
+    Children children;
+  };
+  std::vector<Open> open(1);
+  NodePtr ownLeaf;  // the node itself is a text or an integer
+  size_t bad = 0;
+  std::optional<std::string_view> lastPlace;
+  std::vector<std::string_view> keys;
+  const auto close = [&](size_t depth) {
+    while (open.size() > depth) {
+      Open done = std::move(open.back());
+      open.pop_back();
+      if (NodePtr branch = branchOf(done.children)) open.back().children.emplace_back(std::string(done.key), std::move(branch));
+    }
+  };
+  for (StoredLeaf& stored : leaves) {
+    keys.clear();
+    bool valid = stored.place.empty() || (stored.place.size() > 1 && stored.place[0] == '/');
+    for (size_t from = 1; valid && from <= stored.place.size();) {
+      const size_t slash = std::min(stored.place.find('/', from), stored.place.size());
+      const std::string_view key = stored.place.substr(from, slash - from);
+      valid = isValidKey(key);
+      keys.push_back(key);
+      from = slash + 1;
+    }
+    NodePtr leaf = valid && pathKeys + keys.size() <= kMaxDepth && stored.place != lastPlace
+                       ? takeLeaf(*stored.encoded)
+                       : nullptr;
+    if (!leaf) {
+      ++bad;
+      continue;
+    }
+    lastPlace = stored.place;
+    if (ownLeaf) continue;  // below a text or integer: the text is the node
+    if (keys.empty()) {
+      ownLeaf = std::move(leaf);
+      continue;
+    }
+    // How far the way down to this leaf is open already.
+    size_t depth = 1;
+    while (depth < open.size() && depth < keys.size() && open[depth].key == keys[depth - 1]) ++depth;
+    close(depth);
+    const Children& siblings = open.back().children;
+    if (!siblings.empty() && siblings.back().first == keys[depth - 1]) continue;  // below a text or integer
+    for (; depth < keys.size(); ++depth) open.push_back(Open{keys[depth - 1], {}});
+    open.back().children.emplace_back(std::string(keys.back()), std::move(leaf));
+  }
+  if (skipped) *skipped = bad;
+  if (ownLeaf) return ownLeaf;
+  close(1);
+  return branchOf(open.front().children);
 }
 
 }  // namespace quorvalle

@@ -94,4 +94,15 @@ class TreeBuilder {
 NodePtr buildFromLeaves(const std::vector<std::pair<std::string, std::string>>& leaves,
                         size_t* skipped = nullptr, size_t pathKeys = 0);
 
+// One stored value as a read returns it: its place below the node read and its encoded leaf, which
+// the read's tree takes over (the text is moved, not copied).
+struct StoredLeaf {
+  std::string_view place;
+  std::string* encoded;
+};
+// Builds the node a read returns from its stored values, in any order, in one pass. Skips and
+// counts what buildFromLeaves does. Where odd stored data holds a text with values below it, the
+// text is the node there and the values below it are left out, as the tree functions read it.
+NodePtr buildFromStoredLeaves(std::vector<StoredLeaf>& leaves, size_t* skipped = nullptr, size_t pathKeys = 0);
+
 }  // namespace quorvalle

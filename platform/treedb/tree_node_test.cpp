@@ -158,5 +158,72 @@ TEST(TreeChildren, BehavesLikeASortedMapAndDiffsOnlyWhatChanged) {
   EXPECT_TRUE(other.equals(map, [](const NodePtr& x, const NodePtr& y) { return x == y; }));
 }
 
+// Equality walks two maps in step, so a map built in one pass must take exactly the shape the
+// same keys set one by one take; a change to it must then diff as it does on the other.
+TEST(TreeChildren, AMapBuiltFromSortedChildrenHasTheShapeOfOneBuiltKeyByKey) {
+  std::mt19937 random(11);
+  const auto same = [](const NodePtr& x, const NodePtr& y) { return x == y; };
+  const NodePtr value = makeIntegerNode(1);
+  for (int round = 0; round < 300; ++round) {
+    std::map<std::string, NodePtr, KeyOrder> model;
+    const size_t count = random() % 40;
+    for (size_t i = 0; i < count; ++i)
+      model[random() % 2 ? std::to_string(random() % 1000) : "k" + std::to_string(random() % 1000)] = value;
+    TreeChildren oneByOne;
+    for (const auto& [k, v] : model) oneByOne.set(k, v);
+    TreeChildren built = TreeChildren::fromSorted({model.begin(), model.end()});
+    ASSERT_EQ(built.size(), model.size());
+    ASSERT_TRUE(built.equals(oneByOne, same));
+    ASSERT_TRUE(std::equal(built.begin(), built.end(), model.begin(), model.end()));
+    oneByOne.set("k5000", value);
+    built.set("k5000", value);
+    ASSERT_TRUE(built.equals(oneByOne, same));
+  }
+  EXPECT_TRUE(TreeChildren::fromSorted({}).empty());
+}
+
+// What a read builds from stored values in any order must be what writing them deepest first
+// makes (a text replaces the values stored below it), with the same values skipped: odd places
+// and encodings, places twice, keys that sort around '/' by byte ("a b", "a!", "a"), and lists.
+TEST(TreeNode, AReadBuildsFromStoredValuesInAnyOrderWhatWritingThemDeepestFirstMakes) {
+  std::mt19937 random(5);
+  const std::vector<std::string> keys = {"a", "a b", "a!", "ab", "0", "2", "10", "b.bad"};
+  const std::vector<std::string> encodings = {"sx", "i7", "s", "?bad", "i1x"};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::pair<std::string, std::string>> leaves;
+    const size_t count = random() % 12;
+    for (size_t i = 0; i < count; ++i) {
+      std::string place;
+      const size_t depth = random() % 4;
+      for (size_t d = 0; d < depth; ++d) place += "/" + keys[random() % keys.size()];
+      if (random() % 25 == 0) place += "/";
+      leaves.emplace_back(place, encodings[random() % encodings.size()] + std::to_string(i % 2));
+    }
+    // The reference: the values one by one, deepest place first.
+    auto deepestFirst = leaves;
+    std::sort(deepestFirst.begin(), deepestFirst.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    // Places twice: which of them is kept is not fixed, so such rounds hold the same value twice.
+    std::map<std::string, std::string> byPlace;
+    bool clash = false;
+    for (const auto& [place, encoded] : leaves) clash |= !byPlace.emplace(place, encoded).second && byPlace[place] != encoded;
+    if (clash) continue;
+    size_t expectedSkipped = 0;
+    const NodePtr expected = buildFromLeaves(deepestFirst, &expectedSkipped, 1);
+    for (int order = 0; order < 2; ++order) {
+      auto copy = leaves;
+      if (order == 0) std::sort(copy.begin(), copy.end());
+      std::vector<StoredLeaf> stored;
+      for (auto& [place, encoded] : copy) stored.push_back(StoredLeaf{place, &encoded});
+      size_t skipped = 0;
+      const NodePtr built = buildFromStoredLeaves(stored, &skipped, 1);
+      ASSERT_TRUE(sameTree(built, expected)) << describe(built) << " vs " << describe(expected);
+      ASSERT_EQ(skipped, expectedSkipped);
+      // Children list in key order, and equal trees compare equal (which walks them in step).
+      const NodePtr again = buildFromLeaves(deepestFirst, nullptr, 1);
+      ASSERT_EQ(describe(built), describe(again));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvalle
