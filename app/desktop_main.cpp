@@ -119,6 +119,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto frontEnd = frontend::DesktopFrontEnd::open(*device, std::move(window), view);
+  if (!frontEnd) {
+    std::cerr << "quorvalle: cannot draw in the window: " << SDL_GetError() << "\n";
+    return 1;
+  }
   if (offscreen) {
     for (int i = 0; i < options.frames; ++i) frontEnd->frame(1.0 / 60);
     if (!frontEnd->saveScreenshot(*options.screenshot, error)) {

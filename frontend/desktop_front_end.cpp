@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
+#include <string_view>
 
 #include "engine/hit_test.h"
 #include "engine/look.h"
@@ -53,6 +55,25 @@ const engine::SceneObject* buttonAt(const engine::SceneManager& scenes, engine::
   return nullptr;
 }
 
+// Whether an OpenGL renderer's rasteriser is the processor's (Mesa's llvmpipe, softpipe or
+// swrast, or another that names itself a software one).
+bool drawsInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+      std::string_view(info.name).find("opengl") == std::string_view::npos)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  std::string lower(reinterpret_cast<const char*>(name));
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "software"})
+    if (lower.find(soft) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const FrontEndOptions& o, std::string& error) {
@@ -94,6 +115,21 @@ DesktopWindow::~DesktopWindow() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
+void DesktopWindow::drawInOwnPixelsOnSoftwareGl() {
+  // OpenGL drawn by the processor (no graphics card, or none the system can use) costs a whole
+  // window's pixels for every frame shown. On X11 SDL's own software renderer draws into the
+  // window's memory instead, shared with the display, and shows just the part of it that changed
+  // (SDL would otherwise make that memory a texture of an OpenGL renderer again).
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!window_ || !video || std::string_view(video) != "x11" || !drawsInSoftware(renderer_)) return;
+  SDL_DestroyRenderer(renderer_);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_)
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+}
+
 void DesktopWindow::showLoading() {
   SDL_SetRenderDrawColor(renderer_, kLoadingColour.r, kLoadingColour.g, kLoadingColour.b, 255);
   SDL_RenderClear(renderer_);
@@ -108,7 +144,11 @@ DesktopFrontEnd::DesktopFrontEnd(engine::Device& device, std::unique_ptr<Desktop
       window_(surface_->window()),
       target_(surface_->target()),
       renderer_(surface_->renderer()),
-      keyboard_(device) {}
+      keyboard_(device) {
+  SDL_RendererInfo info;
+  ownPixels_ = !window_ || (SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                            (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+}
 
 std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
                                                        FrontEndOptions options,
@@ -121,12 +161,14 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
 std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::open(engine::Device& device,
                                                        std::unique_ptr<DesktopWindow> window,
                                                        FrontEndOptions options) {
+  window->drawInOwnPixelsOnSoftwareGl();
+  if (!window->renderer()) return nullptr;
   std::unique_ptr<DesktopFrontEnd> fe(
       new DesktopFrontEnd(device, std::move(window), std::move(options)));
   const auto& o = fe->options_;
   fe->scenes_ = std::make_unique<SceneRenderer>(
       fe->renderer_, device.log(), PictureFolders{device.assetsDir() / "pictures", o.flags},
-      o.font, fe->target_ ? fe->target_->format->format : 0);
+      o.font, fe->pixelFormat());
   SDL_StopTextInput();  // SDL starts with text input on; it follows the focused field
   DesktopFrontEnd* raw = fe.get();
   device.screen().setCaptureBackend([raw] { return raw->capturePng(); });
@@ -195,23 +237,50 @@ bool DesktopFrontEnd::frame(double dt) {
     // A scene loads at this frame's end: this frame, the old scene's last, is kept to fade out.
     keeping_ = device_.scenes().hasPending();
   }
-  // While something eases, every frame is drawn; once it settles the window sleeps again.
-  // FIXME(while only tiles move, redraw just their boxes over a kept frame: on software OpenGL
-  // each drop costs a whole frame per display frame, 8.75 % of a core while the tiles come)
+  // While something eases, every frame is drawn; once it settles the window sleeps again. When
+  // nothing but the motion's poses changed since the frame drawn last (a tile dropping in, a
+  // button sinking), only the pixels the moving objects cover, before and now, are drawn again
+  // over that frame, and shown.
   const bool drawn = shown && (changed || moving || keeping_);
+  std::optional<PixelBox> only;
   if (drawn) {
-    draw();
+    if (!changed && !keeping_ && holdsLastFrame())
+      only = scenes_->damage(device_.scenes(), transform(), drawnPoses_, motion_.poses());
+    draw(only ? &*only : nullptr);
+    drawnPoses_ = motion_.poses();
     drawnLook_ = look;
     mustDraw_ = false;
     ++framesDrawn_;
   }
   device_.endFrame();
   syncTextInput();
-  if (window_ && drawn) {
-    SDL_RenderPresent(renderer_);
-    frameOnTarget_ = false;  // a presented window's back buffer is undefined
-  }
+  if (window_ && drawn) present(only ? &*only : nullptr);
   return drawn;
+}
+
+uint32_t DesktopFrontEnd::pixelFormat() const {
+  if (target_) return target_->format->format;
+  if (!ownPixels_) return 0;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  return s ? s->format->format : 0;
+}
+
+bool DesktopFrontEnd::holdsLastFrame() const {
+  // Not while the last scene's frame fades out over it (all of the frame changes).
+  if (!options_.motion || !ownPixels_ || (kept_ && motion_.previousFrameAlpha() > 0)) return false;
+  return frameOnTarget_ && !overlaid_;
+}
+
+void DesktopFrontEnd::present(const PixelBox* only) {
+  if (only) {
+    // The window's own pixels: just those drawn again are shown.
+    SDL_RenderFlush(renderer_);
+    const SDL_Rect r{only->x0, only->y0, only->x1 - only->x0, only->y1 - only->y0};
+    if (!only->empty()) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    return;
+  }
+  SDL_RenderPresent(renderer_);
+  frameOnTarget_ = ownPixels_;  // a presented back buffer is undefined; the window's own pixels stay
 }
 
 void DesktopFrontEnd::windowSize(int& w, int& h) const {
@@ -230,7 +299,7 @@ CanvasTransform DesktopFrontEnd::transform() const {
   return CanvasTransform(ww, wh, pw, ph);
 }
 
-void DesktopFrontEnd::draw() {
+void DesktopFrontEnd::draw(const PixelBox* only) {
   overlaid_ = false;
   if (keeping_ && keptTexture()) {
     // Drawn onto the texture, then shown from it.
@@ -244,7 +313,7 @@ void DesktopFrontEnd::draw() {
     frameOnTarget_ = true;
     return;
   }
-  drawScenes();
+  drawScenes(only);
   frameOnTarget_ = true;
   // The old scene's last frame laid over the new one, fading.
   const float over = kept_ && options_.motion ? motion_.previousFrameAlpha() : 0.f;
@@ -256,13 +325,21 @@ void DesktopFrontEnd::draw() {
   overlaid_ = true;
 }
 
-void DesktopFrontEnd::drawScenes() {
+void DesktopFrontEnd::drawScenes(const PixelBox* only) {
   const CanvasTransform t = transform();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the bars beside or above the canvas
-  SDL_RenderClear(renderer_);
+  if (only) {
+    // What a clear leaves there (a clear would ignore the clip and clear everything).
+    const SDL_Rect r{only->x0, only->y0, only->x1 - only->x0, only->y1 - only->y0};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    if (!only->empty()) SDL_RenderFillRect(renderer_, &r);
+  } else {
+    SDL_RenderClear(renderer_);
+  }
   scenes_->setPoses(options_.motion ? &motion_.poses() : nullptr);
-  scenes_->draw(device_.scenes(), t, pointer_.pressed, device_.frameTime());
+  if (!only || !only->empty())
+    scenes_->draw(device_.scenes(), t, pointer_.pressed, device_.frameTime(), only);
   device_.screen().width = int(t.viewport().w);
   device_.screen().height = int(t.viewport().h);
 }

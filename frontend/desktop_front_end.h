@@ -7,7 +7,8 @@
 // mouse wheel scrolls the list under the pointer, typed text goes to the focused field (Backspace,
 // Enter submits) or, with no field focused, presses buttons by their keys (engine/keyboard.h),
 // minimising or leaving the window pauses the application, closing it quits. With motion on
-// (the game's window) it eases scene changes, dialogs, presses and tiles (frontend/motion.h).
+// (the game's window) it eases scene changes, dialogs, presses and tiles (frontend/motion.h);
+// while only those poses change, it draws and shows just the pixels the moving objects cover.
 //
 // Does not own the device; the device must outlive it, and an SdlSystem must outlive both. It
 // installs the device's screen capture and keeps Screen::width/height at the drawn canvas's
@@ -62,6 +63,9 @@ class DesktopWindow {
 
   // A frame of the loading colour, presented now (drawn only, offscreen).
   void showLoading();
+  // On X11 with OpenGL drawn by the processor, the window is drawn by SDL's software renderer from
+  // now on (the loading frame is shown first with what opens soonest).
+  void drawInOwnPixelsOnSoftwareGl();
 
   SDL_Window* window() const { return window_; }
   SDL_Surface* target() const { return target_; }  // offscreen only
@@ -79,7 +83,8 @@ class DesktopFrontEnd {
   // Empty with `error` set when no window (or offscreen surface) and renderer can be made.
   static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device, FrontEndOptions options,
                                                std::string& error);
-  // The same on a window opened already (showing its loading frame, say).
+  // The same on a window opened already (showing its loading frame, say); empty in the rare case
+  // that its renderer, changed for the software one, cannot be made again.
   static std::unique_ptr<DesktopFrontEnd> open(engine::Device& device,
                                                std::unique_ptr<DesktopWindow> window,
                                                FrontEndOptions options);
@@ -107,8 +112,13 @@ class DesktopFrontEnd {
  private:
   DesktopFrontEnd(engine::Device& device, std::unique_ptr<DesktopWindow> window,
                   FrontEndOptions options);
-  void draw();
-  void drawScenes();
+  // `only`: just those pixels, over the frame drawn last.
+  void draw(const PixelBox* only);
+  void drawScenes(const PixelBox* only = nullptr);
+  bool holdsLastFrame() const;
+  // The pixels the software renderer draws on (0 for any other renderer).
+  uint32_t pixelFormat() const;
+  void present(const PixelBox* only);
   bool keptTexture();
   void windowSize(int& w, int& h) const;
   void pointerDown(engine::Point window);
@@ -128,6 +138,12 @@ class DesktopFrontEnd {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SceneRenderer> scenes_;
   bool frameOnTarget_ = false;  // the target holds a complete frame that capture may read
+  // The renderer draws onto pixels that keep what they show from one frame to the next (the
+  // offscreen surface, or the window's own with the software renderer): a frame in which only a
+  // few small objects moved redraws (and shows) just the pixels they moved over, with their poses
+  // in the frame drawn last, `drawnPoses_`.
+  bool ownPixels_ = false;
+  Poses drawnPoses_;
 
   // One pointer at a time: the mouse, or the first finger down.
   struct Pointer {

@@ -762,6 +762,66 @@ TEST_F(FrontEndMotion, ATileWhoseLabelAppearsDropsIntoPlaceAndOneShownAtTheStart
   EXPECT_EQ(run(*fe, 0.3), 0);
 }
 
+// Every tile's drop drew the whole window at every display frame, where only the tile moved: the
+// frames in which nothing but the motion changed are now drawn only where the moving objects
+// were and are, over the frame before, and must show what a whole frame shows.
+TEST_F(FrontEndMotion, AFrameRedrawnOnlyWhereTilesMoveShowsWhatAWholeFrameShows) {
+  // Two devices given the same steps: one window drawn as it likes, one made to draw every frame
+  // whole (as after being uncovered).
+  ProbeDevice patched(1, "tiles"), whole(1, "tiles");
+  auto a = openMoving(patched);
+  SDL_Surface* onA = target_;
+  auto b = openMoving(whole);
+  SDL_Surface* onB = target_;
+  ASSERT_TRUE(a && b);
+  auto pixel = [](SDL_Surface* s, int x, int y) -> Uint32& {
+    return static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x];
+  };
+  // A pixel no scene draws, far from what moves: it survives while frames are drawn in part.
+  constexpr int kMarkX = 3, kMarkY = 950;
+  constexpr Uint32 kMark = 0xff13579b;
+  int frames = 0;
+  auto frame = [&] {
+    send(*b, windowEvent(SDL_WINDOWEVENT_EXPOSED));
+    a->frame(1.0 / 60);
+    b->frame(1.0 / 60);
+    ++frames;
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < onA->h; ++y)
+      for (int x = 0; x < onA->w; ++x)
+        if (!(x == kMarkX && y == kMarkY) && pixel(onA, x, y) != pixel(onB, x, y) && differ++ == 0)
+          firstX = x, firstY = y;
+    EXPECT_EQ(differ, 0) << "frame " << frames << ": first at " << firstX << "," << firstY;
+  };
+  auto both = [&](const char* name) {
+    return std::pair{patched.driver->find(name), whole.driver->find(name)};
+  };
+  frame();
+  for (const char* name : {"t3", "t2", "t4", "t0", "t6"}) {
+    auto [ta, tb] = both(name);
+    ta->get<engine::Text>()->string = tb->get<engine::Text>()->string = "Q";
+    frame();  // its letter shown: a whole frame
+    pixel(onA, kMarkX, kMarkY) = kMark;
+    for (int i = 0; i < 29; ++i) frame();  // it drops in, in part
+    EXPECT_EQ(pixel(onA, kMarkX, kMarkY), kMark) << name << ": the window was drawn whole";
+  }
+  // The button sinks while held and rises when let go.
+  mouse(*a, SDL_MOUSEBUTTONDOWN, 270, 280);
+  mouse(*b, SDL_MOUSEBUTTONDOWN, 270, 280);
+  frame();
+  pixel(onA, kMarkX, kMarkY) = kMark;
+  for (int i = 0; i < 12; ++i) frame();
+  EXPECT_EQ(pixel(onA, kMarkX, kMarkY), kMark) << "the sinking button: drawn whole";
+  mouse(*a, SDL_MOUSEBUTTONUP, 270, 280);
+  mouse(*b, SDL_MOUSEBUTTONUP, 270, 280);
+  for (int i = 0; i < 12; ++i) frame();
+  // A dialog's arrival dims the whole window: drawn whole.
+  auto [da, db] = both("box");
+  da->setActive(true);
+  db->setActive(true);
+  for (int i = 0; i < 15; ++i) frame();
+}
+
 TEST(Motion, EasesOutFromZeroToOne) {
   EXPECT_DOUBLE_EQ(easeOut(0), 0);
   EXPECT_DOUBLE_EQ(easeOut(1), 1);

@@ -137,9 +137,26 @@ const StyleLook& SceneRenderer::look(const SceneObject& o) {
   return it->second;
 }
 
+PixelBox PixelBox::with(const PixelBox& b) const {
+  if (b.empty()) return *this;
+  if (empty()) return b;
+  return {std::min(x0, b.x0), std::min(y0, b.y0), std::max(x1, b.x1), std::max(y1, b.y1)};
+}
+
+PixelBox PixelBox::within(const PixelBox& b) const {
+  return {std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)};
+}
+
 void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
-                         const void* pressed, double time) {
-  ++frame_;
+                         const void* pressed, double time, const PixelBox* only) {
+  // A part of a frame keeps what the whole frame before it used: it counts as no frame of its own.
+  if (only) {
+    only_ = *only;
+  } else {
+    only_.reset();
+    ++frame_;
+    stretched_.clear();
+  }
   pressed_ = pressed;
   time_ = time;
   if (transform.scale() != baseScale_) {
@@ -162,8 +179,7 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   for (const SceneObject* d : dialogs) {
     // The top dialog is drawn whole over a veil that dims everything beneath it, the other
     // dialogs shown too: what is dimmed takes no tap.
-    if (d == top_) {
-      setClip(clip);
+    if (d == top_ && setClip(clip)) {
       Xform veil = root;
       if (poses_)
         if (auto it = poses_->find(d); it != poses_->end()) veil.alpha *= it->second.alpha;
@@ -181,15 +197,21 @@ void SceneRenderer::draw(const engine::SceneManager& scenes, const CanvasTransfo
   dialogs_.clear();
   top_ = nullptr;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  evictUnused();
+  if (!only_) evictUnused();
 }
 
-void SceneRenderer::setClip(const Clip& clip) {
-  clipX0_ = clip.rect.x;
-  clipY0_ = clip.rect.y;
-  clipX1_ = clip.rect.x + clip.rect.w;
-  clipY1_ = clip.rect.y + clip.rect.h;
-  SDL_RenderSetClipRect(renderer_, &clip.rect);
+bool SceneRenderer::setClip(const Clip& clip) {
+  PixelBox b{clip.rect.x, clip.rect.y, clip.rect.x + clip.rect.w, clip.rect.y + clip.rect.h};
+  if (only_) b = b.within(*only_);
+  // An empty clip rect would turn clipping off: nothing is drawn instead.
+  if (b.empty()) return false;
+  clipX0_ = b.x0;
+  clipY0_ = b.y0;
+  clipX1_ = b.x1;
+  clipY1_ = b.y1;
+  const SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+  SDL_RenderSetClipRect(renderer_, &r);
+  return true;
 }
 
 void SceneRenderer::painted(int x0, int y0, int x1, int y1, bool plain, uint32_t pixel) {
@@ -232,6 +254,12 @@ void SceneRenderer::copy(SDL_Texture* texture, const SDL_FRect& dst) {
   SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
   // Whatever the picture holds, a pixel beyond its box is left alone.
   const SDL_Rect r = roundOut(dst);
+  if (!only_) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    if (std::abs(dst.w - float(tw)) > 0.01f || std::abs(dst.h - float(th)) > 0.01f)
+      stretched_.push_back({r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1});
+  }
   painted(r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1, false, 0);
 }
 
@@ -250,9 +278,13 @@ SceneRenderer::Xform SceneRenderer::posed(const SceneObject& o, const Xform& par
 }
 
 SceneRenderer::Xform SceneRenderer::moved(const SceneObject& o, Xform x) const {
-  if (!poses_) return x;
-  const auto it = poses_->find(&o);
-  if (it == poses_->end()) return x;
+  return movedBy(o, x, poses_);
+}
+
+SceneRenderer::Xform SceneRenderer::movedBy(const SceneObject& o, Xform x, const Poses* poses) {
+  if (!poses) return x;
+  const auto it = poses->find(&o);
+  if (it == poses->end()) return x;
   // Like an animator's pose: scaled about the object's centre, then moved, children with it.
   const MotionPose& m = it->second;
   const auto c = o.worldRect().centre();
@@ -263,6 +295,74 @@ SceneRenderer::Xform SceneRenderer::moved(const SceneObject& o, Xform x) const {
   return x;
 }
 
+void SceneRenderer::reach(const SceneObject& o, const Xform& parent, const Poses& poses,
+                          Reach& r) {
+  if (!o.activeSelf()) return;
+  if (o.dialog) r.whole = true;  // drawn apart, over a veil on everything
+  const Xform x = movedBy(o, posed(o, parent), &poses);
+  if (poses.count(&o)) r.met.insert(&o);
+  // Round its box: a shadow falls below it and spreads, a raised face's edge, a focused field's
+  // ring, a label's glyphs a little past its box.
+  const StyleLook& l = look(o);
+  const float m = (8 + std::abs(l.shadow.dy) + l.shadow.blur + l.edge) * x.k + 2;
+  const SDL_FRect f = x.apply(o.worldRect());
+  r.box = r.box.with({int(std::floor(f.x - m)), int(std::floor(f.y - m)),
+                      int(std::ceil(f.x + f.w + m)), int(std::ceil(f.y + f.h + m))});
+  if (auto* list = o.get<engine::ListContainer>()) {
+    const auto rows = list->visibleRows();
+    for (size_t i = rows.first; i < rows.last; ++i) reach(*o.children()[i], x, poses, r);
+    return;
+  }
+  for (auto& child : o.children()) reach(*child, x, poses, r);
+}
+
+std::optional<PixelBox> SceneRenderer::damage(const engine::SceneManager& scenes,
+                                              const CanvasTransform& transform,
+                                              const Poses& before, const Poses& now) {
+  std::unordered_set<const void*> moving;
+  for (auto& [o, p] : before) moving.insert(o);
+  for (auto& [o, p] : now) moving.insert(o);
+  const Rect v = transform.viewport();
+  const PixelBox view{int(v.x), int(v.y), int(v.x + v.w), int(v.y + v.h)};
+  const Xform root{transform.scale(), v.x, v.y, 1};
+  Reach r;
+  // Each moving object is looked for among those shown, with its ancestors' poses before and now.
+  auto find = [&](auto& self, const SceneObject& o, const Xform& b, const Xform& n) -> void {
+    if (!o.activeSelf() || r.whole) return;
+    if (moving.count(&o)) {
+      reach(o, b, before, r);
+      reach(o, n, now, r);
+      return;
+    }
+    const Xform ob = movedBy(o, posed(o, b), &before), on = movedBy(o, posed(o, n), &now);
+    if (auto* list = o.get<engine::ListContainer>()) {
+      const auto rows = list->visibleRows();
+      for (size_t i = rows.first; i < rows.last; ++i) self(self, *o.children()[i], ob, on);
+      return;
+    }
+    for (auto& child : o.children()) self(self, *child, ob, on);
+  };
+  for (auto& scene : scenes.scenes())
+    for (auto& root_ : scene->roots()) find(find, *root_, root, root);
+  if (r.whole || r.met.size() != moving.size()) return std::nullopt;
+  PixelBox box = r.box.within(view);
+  if (box.empty()) return PixelBox{};
+  // A picture drawn stretched is drawn whole or not at all.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const PixelBox& s : stretched_) {
+      const PixelBox shown = s.within(view);
+      if (box.meets(shown) && !box.contains(shown)) {
+        box = box.with(shown);
+        grown = true;
+      }
+    }
+  }
+  // Most of the frame: drawing it whole costs hardly more.
+  if (box.area() * 2 > view.area()) return std::nullopt;
+  return box;
+}
+
 void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const Clip& clip) {
   if (!o.activeSelf()) return;
   if (o.dialog && &o != drawing_ &&
@@ -270,7 +370,7 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
     return;  // drawn later, above the rest
   const Rect r = o.worldRect();
   const Xform x = moved(o, posed(o, parent));
-  setClip(clip);
+  if (!setClip(clip)) return;  // nothing of it, nor of what lies in it, is drawn this frame
   if (auto* field = o.get<engine::InputField>()) {
     drawField(o, *field, x, clip);
   } else {
@@ -624,7 +724,10 @@ void SceneRenderer::drawField(const SceneObject& o, const engine::InputField& fi
   Clip narrowed = clip;
   const SDL_Rect box = roundOut(x.apply(inside));
   if (!SDL_IntersectRect(&clip.rect, &box, &narrowed.rect)) return;
-  setClip(narrowed);
+  if (!setClip(narrowed)) {
+    setClip(clip);
+    return;
+  }
   // What the player typed is shown as typed: mark-up in it is not interpreted.
   const bool empty = field.text.empty();
   const std::string& shown = empty ? field.placeholder : field.text;

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,23 @@ namespace quorvalle::frontend {
 // read at a glance; its bold (Inter-Bold.otf, beside it) for tiles, scores and titles.
 inline constexpr std::string_view kDefaultFont = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 
+// A box of pixels, [x0, x1) x [y0, y1).
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  long long area() const { return empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+  bool contains(const PixelBox& b) const {
+    return x0 <= b.x0 && y0 <= b.y0 && b.x1 <= x1 && b.y1 <= y1;
+  }
+  bool meets(const PixelBox& b) const {
+    return !empty() && !b.empty() && b.x0 < x1 && x0 < b.x1 && b.y0 < y1 && y0 < b.y1;
+  }
+  PixelBox with(const PixelBox& b) const;  // the box holding both
+  PixelBox within(const PixelBox& b) const;  // the part of this inside b
+};
+
+using Poses = std::unordered_map<const void*, MotionPose>;
+
 class SceneRenderer {
  public:
   // `softwarePixels`: the pixel format of the surface a software renderer draws on (0 for any
@@ -57,11 +75,22 @@ class SceneRenderer {
   // Draws every scene inside the transform's viewport (the caller clears the frame). `pressed` is
   // the button held down under the pointer, drawn pressed (may be null; never dereferenced);
   // `time` (seconds) blinks the caret.
+  // With `only`, just the pixels inside it are drawn (the caller clears them): over a frame drawn
+  // before, the same pixels as a whole frame.
   void draw(const engine::SceneManager& scenes, const CanvasTransform& transform,
-            const void* pressed, double time);
+            const void* pressed, double time, const PixelBox* only = nullptr);
   // Objects drawn moved on top of their own pose (the window's motion), with their children; a
   // dialog's veil fades with the dialog. Null: none. Must outlive the draws it is used for.
-  void setPoses(const std::unordered_map<const void*, MotionPose>* poses) { poses_ = poses; }
+  void setPoses(const Poses* poses) { poses_ = poses; }
+
+  // Where a frame drawn with the poses `now` can differ from the one drawn last, with `before`,
+  // when nothing else changed since: the boxes of the objects that moved, at both poses, with
+  // what lies in them, their shadows and rings, grown until no picture drawn stretched in the
+  // last whole frame crosses the edge (a stretched picture cut by the clip is sampled otherwise).
+  // Empty when that cannot be told or is not small: a moving dialog dims the whole frame, a
+  // moved object is no longer shown. Walks the shown objects; only those dereferenced.
+  std::optional<PixelBox> damage(const engine::SceneManager& scenes, const CanvasTransform& transform,
+                                 const Poses& before, const Poses& now);
 
  private:
   struct Xform;
@@ -72,6 +101,15 @@ class SceneRenderer {
   void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
   static Xform posed(const engine::SceneObject& o, const Xform& parent);
   Xform moved(const engine::SceneObject& o, Xform x) const;
+  static Xform movedBy(const engine::SceneObject& o, Xform x, const Poses* poses);
+  // What drawing objects may touch: the box, the posed objects met, whether it is the whole frame.
+  struct Reach {
+    PixelBox box;
+    std::unordered_set<const void*> met;
+    bool whole = false;
+  };
+  // Adds to `r` what drawing `o` under its parent's `x` with `poses` may touch.
+  void reach(const engine::SceneObject& o, const Xform& x, const Poses& poses, Reach& r);
   FontAt fontAt(bool bold);
   const StyleLook& look(const engine::SceneObject& o);
   void drawImage(const engine::SceneObject& o, const engine::Image& img, const Xform& x);
@@ -92,7 +130,8 @@ class SceneRenderer {
   void drawGradient(engine::Rect canvasRect, engine::Colour top, engine::Colour bottom, const Xform& x);
   SDL_Texture* circle(int radius);
   SDL_Texture* blurredCorner(int radius, int blur);
-  void setClip(const Clip& clip);
+  // False when nothing of the clip is left to draw (outside the pixels drawn this frame).
+  bool setClip(const Clip& clip);
   void copy(SDL_Texture* texture, const SDL_FRect& dst);
   // What this frame has painted so far, newest last: rects of one known pixel value, or of
   // pixels not known (pictures, text).
@@ -122,7 +161,9 @@ class SceneRenderer {
   bool fontMissingLogged_ = false;
   float baseScale_ = 1;  // the viewport's pixels per canvas unit this frame
   const void* pressed_ = nullptr;
-  const std::unordered_map<const void*, MotionPose>* poses_ = nullptr;
+  const Poses* poses_ = nullptr;
+  std::optional<PixelBox> only_;       // drawing just these pixels this frame
+  std::vector<PixelBox> stretched_;    // pictures drawn stretched in the last whole frame
   double time_ = 0;
   uint64_t frame_ = 0;
   std::map<std::string, Picture, std::less<>> pictures_;
