@@ -53,8 +53,26 @@ engine::ScenarioDeviceFactory gameDeviceFactory() {
     warnWhenDataFolderIsOpen(o.dataDir, d.device->log());
     if (!*store) *store = openEmbeddedStore(o.dataDir, d.device->log());
     GameServiceOptions services;
-    services.config = loadConfigOrEmpty(defaultConfigFile(), d.device->log());
+    if (o.configFile.empty()) {
+      services.config = loadConfigOrEmpty(defaultConfigFile(), d.device->log());
+    } else {
+      // A configuration the script names is the one it plays with: one that cannot be read fails.
+      auto loaded = loadConfig(o.configFile, d.device->log());
+      if (!loaded.config) {
+        engine::ScenarioDevice refused;
+        refused.error = loaded.error;
+        return refused;
+      }
+      services.config = *loaded.config;
+    }
     services.openUrlsForReal = false;
+    if (o.noOpener) {
+      // The desktop's opener on a computer where no program opens an address: a program that is
+      // not there, so each address shows at once in the game's notice, and a clipboard that takes it.
+      services.openUrlsForReal = true;
+      services.opener = (o.dataDir / "no-opener").string();
+      services.clipboard = [](const std::string&) { return true; };
+    }
     if (!o.region.empty()) services.region = o.region;
     services.db = o.db;
     services.embeddedStore = *store;

@@ -169,7 +169,7 @@ void provideGameServices(engine::Device& device, GameServiceOptions o) {
   device.provide<Analytics>(std::make_unique<FileAnalytics>(data / "analytics.jsonl", device.clock(), log));
   device.provide<DeepLinks>(std::make_unique<LocalDeepLinks>(queue, log, config.invitation));
   if (o.openUrlsForReal)
-    device.provide<UrlOpener>(std::make_unique<DesktopUrlOpener>(device, std::move(o.clipboard)));
+    device.provide<UrlOpener>(std::make_unique<DesktopUrlOpener>(device, std::move(o.clipboard), std::move(o.opener)));
   else
     device.provide<UrlOpener>(std::make_unique<RecordingUrlOpener>());
   auto& http = device.provide<HttpClient>(std::make_unique<CurlHttpClient>(queue, log));

@@ -26,6 +26,8 @@ struct GameServiceOptions {
   bool openUrlsForReal = true;
   // With openUrlsForReal: puts what no program could open on the clipboard (none: not copied).
   std::function<bool(const std::string& text)> clipboard;
+  // With openUrlsForReal: the program that opens an address (XdgUrlOpener).
+  std::string opener = "xdg-open";
   // A region code that overrides the locale's (scenarios play a player from a given country).
   std::optional<std::string> region;
   // "embedded" (default), "redis://HOST:PORT" or the service's "qvs://HOST:PORT[,HOST:PORT...]"; overrides the

@@ -77,6 +77,32 @@ std::optional<int32_t> toInt(const std::string& s) {
 
 std::string quoted(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "(nothing)"; }
 
+// A name of lower-case words (letters, digits, - and _) joined by /, so it names no path of its
+// own: an include's, a device's configuration.
+bool isIncludeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+  char last = '/';
+  for (char c : name) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!word && (c != '/' || last == '/')) return false;
+    last = c;
+  }
+  return true;
+}
+
+// The file `relative` in the folder of `fromFile` or the nearest folder above that has it (an
+// include's steps, a device's configuration); empty when none has it.
+std::filesystem::path findBesideOrAbove(const std::filesystem::path& relative, const std::string& fromFile) {
+  std::error_code ignored;
+  auto folder = std::filesystem::absolute(std::filesystem::path(fromFile), ignored).parent_path();
+  for (;;) {
+    auto candidate = folder / relative;
+    if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+    if (folder == folder.root_path() || folder.empty()) return {};
+    folder = folder.parent_path();
+  }
+}
+
 using Words = std::vector<std::string>;
 using Options = std::map<std::string, std::string>;
 
@@ -166,8 +192,10 @@ class Runner {
          std::vector<std::filesystem::path>& temporaryFolders, const ScenarioOptions& options)
       : factory_(factory), assets_(std::move(assets)), temporaryFolders_(temporaryFolders), options_(options) {}
 
-  // Plays one step: its words as written, the options among them told apart by its forms.
-  void step(const Words& words) {
+  // Plays one step of the script `file`: its words as written, the options among them told apart
+  // by its forms.
+  void step(const Words& words, const std::string& file) {
+    file_ = file;
     auto it = steps().byName.find(words[0]);
     if (it == steps().byName.end() || !it->second.second->run)
       throw Failure{"unknown step '" + words[0] + "' (" + steps().names() + ")"};
@@ -318,6 +346,7 @@ class Runner {
   bool layout_ = false;
   std::set<std::string> reported_;
   std::filesystem::path sharedFolders_;  // where this run's relative data= folders lie
+  std::string file_;                     // the script whose step is being played
 };
 
 void Runner::checkLayout(const std::string& where) {
@@ -497,6 +526,15 @@ void Runner::device(const Words& w, const Options& opts) {
   if (auto* v = opt("assets")) o.assetsDir = *v;
   if (auto* v = opt("db")) o.db = *v;
   if (auto* v = opt("region")) o.region = *v;
+  if (auto* v = opt("config")) {
+    if (!isIncludeName(*v)) throw Failure{"config= needs a name of lower-case words joined by / (offline)"};
+    o.configFile = findBesideOrAbove(std::filesystem::path("config") / (*v + ".toml"), file_);
+    if (o.configFile.empty()) throw Failure{"no config/" + *v + ".toml beside or above " + file_};
+  }
+  if (auto* v = opt("opener")) {
+    if (*v != "none") throw Failure{"opener= takes none (nothing on the computer opens an address)"};
+    o.noOpener = true;
+  }
   if (auto* v = opt("time")) {
     auto t = parseUtcTime(*v);
     if (!t) throw Failure{"time must look like 2026-04-10T12:00:00Z"};
@@ -639,9 +677,12 @@ void Runner::expect(const Words& w, const Options&) {
 // tables and the runner's --help show them (a test holds the README to these rows).
 const std::vector<StepRow>& stepRows() {
   static const std::vector<StepRow> rows = {
-      {{{"device NAME [data=DIR] [time=2026-04-10T12:00:00Z] [seed=N] [assets=DIR] [db=...] [region=XX]"},
+      {{{"device NAME [data=DIR] [time=2026-04-10T12:00:00Z] [seed=N] [assets=DIR] [db=...] [region=XX] "
+         "[config=NAME] [opener=none]"},
         "make a device (a fresh temp data folder unless `data=`, whose relative DIR is a folder of this run's "
-        "own; `region=` its two-letter region, else its locale's) and make it current"},
+        "own; `region=` its two-letter region, else its locale's; `config=` reads its configuration from "
+        "`config/NAME.toml` beside the script or above it instead of the game's; `opener=none`: nothing on "
+        "its computer opens an address, so the desktop's opener shows each in the game) and make it current"},
        &Runner::device},
       {{{"use NAME"}, "make another device current"}, &Runner::use},
       {{{"set-pref KEY int|text VALUE"}, "store a preference before or during play"}, &Runner::setPref},
@@ -801,26 +842,8 @@ namespace {
 // themselves.
 constexpr int kMaxIncludeDepth = 8;
 
-bool isIncludeName(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
-  char last = '/';
-  for (char c : name) {
-    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!word && (c != '/' || last == '/')) return false;
-    last = c;
-  }
-  return true;
-}
-
 std::filesystem::path findIncluded(const std::string& name, const std::string& fromFile) {
-  std::error_code ignored;
-  auto folder = std::filesystem::absolute(std::filesystem::path(fromFile), ignored).parent_path();
-  for (;;) {
-    auto candidate = folder / "include" / (name + ".steps");
-    if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
-    if (folder == folder.root_path() || folder.empty()) return {};
-    folder = folder.parent_path();
-  }
+  return findBesideOrAbove(std::filesystem::path("include") / (name + ".steps"), fromFile);
 }
 
 std::string readWhole(const std::filesystem::path& file) {
@@ -869,7 +892,7 @@ class StepPlayer {
           if (inner.placed) return {lineNo, inner.message, true};
           return failedHere(inner.message);
         }
-        runner_.step(words);
+        runner_.step(words, path);
         runner_.checkLayout(here);
       } catch (const Failure& f) {
         return failedHere(f.message);

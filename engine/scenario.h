@@ -24,6 +24,8 @@ struct ScenarioDeviceOptions {
   std::filesystem::path assetsDir;  // assets=, default the game's assets folder
   std::string db;                   // db=, passed through to the factory
   std::string region;               // region=, the device's two-letter region (empty: its locale's)
+  std::filesystem::path configFile;  // config=, the device's configuration file (empty: the game's)
+  bool noOpener = false;             // opener=none: nothing on the device's computer opens an address
 };
 
 struct ScenarioDevice {

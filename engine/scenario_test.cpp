@@ -169,6 +169,47 @@ TEST_F(IncludedScripts, NameTheFailingLineInsideThem) {
   }
 }
 
+// A device's configuration is found as an include is, in config/ beside the script or above it,
+// wherever the runner was started; an included device step looks from the scenario's own folder
+// too. `opener=none` is the one opener a device may be given.
+TEST_F(IncludedScripts, ADevicesConfigurationAndOpenerAreTheScriptsToGive) {
+  write("config/walk.toml", "[online]\noffline = true\n");
+  write("include/offline-device.steps", "device b config=walk\n");
+  std::vector<ScenarioDeviceOptions> made;
+  const ScenarioDeviceFactory plain = plainDeviceFactory(testing::probeRegistry());
+  const ScenarioDeviceFactory recording = [&](const ScenarioDeviceOptions& o) {
+    made.push_back(o);
+    return plain(o);
+  };
+  const auto path = (root_ / "play" / "x.scenario").string();
+  const ScenarioResult r = runScenario("device a config=walk opener=none\ninclude offline-device\ndevice c\n", path,
+                                       recording, testing::testAssetsDir());
+  ASSERT_TRUE(r.passed) << r.message;
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0].configFile, root_ / "config" / "walk.toml");
+  EXPECT_TRUE(made[0].noOpener);
+  EXPECT_EQ(made[1].configFile, root_ / "config" / "walk.toml");
+  EXPECT_FALSE(made[1].noOpener);
+  EXPECT_TRUE(made[2].configFile.empty()) << "the game's own";
+
+  const std::string at = path + ":1: ";
+  struct Case {
+    const char* script;
+    std::string message;
+  } cases[] = {
+      {"device a config=elsewhere\n", at + "no config/elsewhere.toml beside or above " + path},
+      {"device a config=../config/walk\n", at + "config= needs a name"},
+      {"device a config=/etc/walk\n", at + "config= needs a name"},
+      {"device a opener=xdg-open\n", at + "opener= takes none"},
+  };
+  for (const auto& c : cases) {
+    const ScenarioResult refused = runScenario(c.script, path, recording, testing::testAssetsDir());
+    EXPECT_FALSE(refused.passed) << c.script;
+    EXPECT_EQ(refused.message.substr(0, c.message.size()), c.message) << refused.message;
+  }
+  EXPECT_EQ(made.size(), 3u) << "no refused device was made";
+}
+
 
 // A step or condition given too few or too many words, or an option it does not take, is refused
 // with its forms.
