@@ -32,24 +32,53 @@ timeval toTimeval(std::chrono::milliseconds ms) {
   return tv;
 }
 
-RedisReply copyReply(const redisReply* r) {
-  RedisReply out;
-  switch (r->type) {
-    case REDIS_REPLY_STRING: out.type = RedisReply::Type::kString; break;
-    case REDIS_REPLY_ARRAY: out.type = RedisReply::Type::kArray; break;
-    case REDIS_REPLY_INTEGER: out.type = RedisReply::Type::kInteger; break;
-    case REDIS_REPLY_STATUS: out.type = RedisReply::Type::kStatus; break;
-    case REDIS_REPLY_ERROR: out.type = RedisReply::Type::kError; break;
-    default: out.type = RedisReply::Type::kNil; break;
-  }
-  if (r->str && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS || r->type == REDIS_REPLY_ERROR))
-    out.text.assign(r->str, r->len);
-  out.integer = r->integer;
-  if (r->type == REDIS_REPLY_ARRAY) {
-    out.elements.reserve(r->elements);
-    for (size_t i = 0; i < r->elements; ++i) out.elements.push_back(copyReply(r->element[i]));
-  }
-  return out;
+// hiredis builds each reply straight into a RedisReply: it makes no reply objects of its own for
+// us to copy and free (a read of a large node is tens of thousands of strings). An element goes
+// into its array's place, which is sized when the array starts.
+RedisReply* replyFor(const redisReadTask* task) {
+  if (!task->parent) return new RedisReply;
+  auto* array = static_cast<RedisReply*>(task->parent->obj);
+  return &array->elements[size_t(task->idx)];
+}
+
+void* createStringReply(const redisReadTask* task, char* text, size_t length) {
+  RedisReply* reply = replyFor(task);
+  reply->type = task->type == REDIS_REPLY_ERROR    ? RedisReply::Type::kError
+                : task->type == REDIS_REPLY_STATUS ? RedisReply::Type::kStatus
+                                                   : RedisReply::Type::kString;
+  reply->text.assign(text, length);
+  return reply;
+}
+
+void* createArrayReply(const redisReadTask* task, int elements) {
+  RedisReply* reply = replyFor(task);
+  reply->type = RedisReply::Type::kArray;
+  reply->elements.resize(size_t(std::max(elements, 0)));
+  return reply;
+}
+
+void* createIntegerReply(const redisReadTask* task, long long value) {
+  RedisReply* reply = replyFor(task);
+  reply->type = RedisReply::Type::kInteger;
+  reply->integer = value;
+  return reply;
+}
+
+void* createNilReply(const redisReadTask* task) {
+  RedisReply* reply = replyFor(task);
+  reply->type = RedisReply::Type::kNil;
+  return reply;
+}
+
+// hiredis frees only a whole reply (one it gives up on), never an element.
+void freeReply(void* reply) { delete static_cast<RedisReply*>(reply); }
+
+redisReplyObjectFunctions replyFunctions = {createStringReply, createArrayReply, createIntegerReply, createNilReply,
+                                            freeReply};
+
+RedisReply takeReply(void* raw) {
+  const std::unique_ptr<RedisReply> reply(static_cast<RedisReply*>(raw));
+  return std::move(*reply);
 }
 
 std::string contextError(const redisContext* c) {
@@ -346,6 +375,7 @@ std::unique_ptr<RedisConnection> RedisConnection::open(const RedisEndpoint& endp
     if (c) redisFree(c);
     return nullptr;
   }
+  c->reader->fn = &replyFunctions;
   std::unique_ptr<RedisConnection> connection(new RedisConnection(c, std::move(tunnel)));
   if (redisSetTimeout(c, toTimeval(commandTimeout)) != REDIS_OK) {
     error = contextError(c);
@@ -384,9 +414,7 @@ std::optional<RedisReply> RedisConnection::command(const std::vector<std::string
     error = contextError(context_);
     return std::nullopt;
   }
-  RedisReply reply = copyReply(static_cast<redisReply*>(raw));
-  freeReplyObject(raw);
-  return reply;
+  return takeReply(raw);
 }
 
 void RedisConnection::append(const std::vector<std::string>& args) {
@@ -424,8 +452,7 @@ bool RedisConnection::receive(std::vector<RedisReply>& out, std::string& error) 
       return false;
     }
     if (!raw) return true;
-    out.push_back(copyReply(static_cast<redisReply*>(raw)));
-    freeReplyObject(raw);
+    out.push_back(takeReply(raw));
   }
 }
 
