@@ -68,6 +68,9 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     if (const std::optional<double> cpuAfter = serverCpuMs())
       state.counters["server_cpu_ms"] = (*cpuAfter - *cpuBefore) / double(state.iterations());
   }
+  // The seeded week goes again, so repeated runs do not fill the test server up to its memory cap.
+  seeder.device.db->reference(base).removeValue();
+  seeder.device.settle();
 }
 
 void BM_EmbeddedFetch(benchmark::State& state) {
