@@ -1,6 +1,7 @@
 #include "community/community.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <utility>
@@ -716,21 +717,79 @@ void Community::addWordToDictionary(const std::string& word) {
 }
 
 void Community::postDayEntry(const DatabaseReference& marker, const DatabaseReference& day,
-                             const TreeValue& dayWithOnlyThis, std::function<void()> write) {
+                             const DatabaseReference& entry, const std::string& value) {
   const int year = yearOfDay(player_().dayOfYear, services_.clock.now());
   ++pending_;
-  marker.read([this, alive = std::weak_ptr<int>(alive_), marker, day, dayWithOnlyThis,
-               write = std::move(write), year](const ReadResult& result) {
+  marker.read([this, alive = std::weak_ptr<int>(alive_), marker, day, entry, value,
+               year](const ReadResult& result) {
     if (alive.expired()) return;
     --pending_;
-    if (!result) return write();  // the year unknown: the entry as before the markers
+    if (!result) return entry.setValue(value);  // the year unknown: the entry as before the markers
     const std::optional<std::string> found = readYearMarker(*result);
-    if (found && !markedOtherYear(found, year)) return write();
-    marker.setValue(std::to_string(year));
-    if (!found) return write();  // a day from before the markers reads as this year's
-    // FIXME(one atomic update over the day and its year's marker): two first entries of the year
-    // posted to the same day in the same moment can replace one another.
-    day.setValue(dayWithOnlyThis);
+    if (found && !markedOtherYear(found, year)) return entry.setValue(value);
+    if (!found) {
+      // A day from before the markers reads as this year's.
+      marker.setValue(std::to_string(year));
+      return entry.setValue(value);
+    }
+    claimDayForThisYear(marker, day, entry, value, year);
+  });
+}
+
+// The marker and the day are two top-level nodes, which no one update spans, so the day goes to
+// this year in three steps. The day is read first. Then one atomic update of the marker claims the
+// day: of all players who found it marked with another year, only the one whose update moves it
+// to this year replaces the day; everyone else writes an entry as on any day of this year. Since
+// the marker was still last year's after the read, the read holds last year's entries only, and
+// the claimer's atomic update of the day removes just those still there unchanged, and adds its
+// own: the entries the others wrote meanwhile stay.
+// FIXME(an atomic update over two top-level nodes in the tree database, or the day's year kept in
+// the day itself once every client reads it there): an entry of this year equal to the same
+// player's entry of last year, written between the claim and the claimer's update, is taken for
+// last year's; and a claimer gone between the two leaves last year's entries under this year's mark.
+void Community::claimDayForThisYear(const DatabaseReference& marker, const DatabaseReference& day,
+                                    const DatabaseReference& entry, const std::string& value, int year) {
+  ++pending_;
+  day.read([this, alive = std::weak_ptr<int>(alive_), marker, day, entry, value,
+            year](const ReadResult& lastYears) {
+    if (alive.expired()) return;
+    --pending_;
+    if (!lastYears) {
+      services_.log.error("community: the day's first entry of the year was not kept: its day could not be read");
+      return;
+    }
+    // The update's change may run on the database's thread, more than once: the last run decides.
+    auto claimed = std::make_shared<std::atomic<bool>>(false);
+    ++pending_;
+    marker.update(
+        [claimed, year](const TreeSnapshot& now) -> std::optional<TreeValue> {
+          const std::optional<std::string> found = readYearMarker(now);
+          claimed->store(found && markedOtherYear(found, year));
+          if (found && !markedOtherYear(found, year)) return std::nullopt;
+          return TreeValue::text(std::to_string(year));
+        },
+        [this, alive = std::weak_ptr<int>(alive_), claimed, day, entry, value,
+         lastYears = *lastYears](const UpdateResult& result) {
+          if (alive.expired()) return;
+          --pending_;
+          if (!result.stored) {
+            services_.log.error("community: the day's first entry of the year was not kept: its year was not marked");
+            return;
+          }
+          if (!claimed->load()) return entry.setValue(value);  // another player's claim won
+          TreePath place(entry.path().begin() + std::ptrdiff_t(day.path().size()), entry.path().end());
+          ++pending_;
+          day.update(
+              [lastYears, place, value](const TreeSnapshot& now) -> std::optional<TreeValue> {
+                const NodePtr thisYears = withoutLeavesAlike(now.node(), lastYears.node());
+                return valueOf(TreeSnapshot(now.key(), withSubtree(thisYears, place, makeTextNode(value))));
+              },
+              [this, alive = std::weak_ptr<int>(alive_)](const UpdateResult& written) {
+                if (alive.expired()) return;
+                --pending_;
+                if (!written.stored) services_.log.error("community: the day's first entry of the year was not kept");
+              });
+        });
   });
 }
 
@@ -739,8 +798,7 @@ void Community::postBadges(int totalBadges) {
   if (!canPost(p)) return;
   const std::string key = playerKey(p.displayname, p.localeVal), value = badgeValue(totalBadges);
   const DatabaseReference entry = nodes_.badgesPlayer(p.dayOfYear, key);
-  postDayEntry(nodes_.badgesDayYear(p.dayOfYear), nodes_.badgesDay(p.dayOfYear),
-               TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });
+  postDayEntry(nodes_.badgesDayYear(p.dayOfYear), nodes_.badgesDay(p.dayOfYear), entry, value);
 }
 
 void Community::postPercentage(Game type, int level, int64_t yourScore,
@@ -751,11 +809,7 @@ void Community::postPercentage(Game type, int level, int64_t yourScore,
   const std::string key = playerKey(p.displayname, p.localeVal), value = percentageValue(type, percentage);
   const int slot = percentageLevelSlot(type, level);
   const DatabaseReference entry = nodes_.percentagePlayer(p.dayOfYear, int(type), slot, key);
-  postDayEntry(nodes_.percentageDayYear(p.dayOfYear), nodes_.percentageDay(p.dayOfYear),
-               TreeValue().with(std::to_string(int(type)),
-                                TreeValue().with(std::to_string(slot),
-                                                 TreeValue().with(key, TreeValue::text(value)))),
-               [entry, value] { entry.setValue(value); });
+  postDayEntry(nodes_.percentageDayYear(p.dayOfYear), nodes_.percentageDay(p.dayOfYear), entry, value);
 }
 
 void Community::postComboScore(bool advanced, int yourComboScore) {
@@ -765,8 +819,7 @@ void Community::postComboScore(bool advanced, int yourComboScore) {
   // even the day's year.
   if (!canPost(p) || !isValidKey(key)) return;
   const DatabaseReference entry = nodes_.comboPlayer(advanced, p.dayOfYear, key);
-  postDayEntry(nodes_.comboDayYear(advanced, p.dayOfYear), nodes_.comboDay(advanced, p.dayOfYear),
-               TreeValue().with(key, TreeValue::text(value)), [entry, value] { entry.setValue(value); });
+  postDayEntry(nodes_.comboDayYear(advanced, p.dayOfYear), nodes_.comboDay(advanced, p.dayOfYear), entry, value);
 }
 
 void Community::postHallOfFame(Game kind) {

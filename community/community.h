@@ -231,10 +231,15 @@ class Community {
   // day, or nothing when it is another year's. A failed read calls nothing.
   void readThisYearsDay(const DatabaseReference& marker, const DatabaseReference& day,
                         std::function<void(std::optional<TreeSnapshot>)> done);
-  // Writes an entry of today under a day whose year lives in a sibling root: the day's first
-  // entry of the year marks the day, and replaces last year's entries when the day held them.
+  // Writes `value` at `entry`, an entry of today below `day`, whose year lives in a sibling root
+  // at `marker`: the day's first entry of the year marks the day, and replaces last year's entries
+  // when the day held them.
   void postDayEntry(const DatabaseReference& marker, const DatabaseReference& day,
-                    const TreeValue& dayWithOnlyThis, std::function<void()> write);
+                    const DatabaseReference& entry, const std::string& value);
+  // The day is marked with another year: last year's entries, as read while that mark was still
+  // on, give way to this year's, whoever among the players posting at once is first.
+  void claimDayForThisYear(const DatabaseReference& marker, const DatabaseReference& day,
+                           const DatabaseReference& entry, const std::string& value, int year);
   struct ComboWatch {
     ListenerHandle handle, yearHandle;
     int day = 0;

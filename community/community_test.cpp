@@ -501,6 +501,56 @@ TYPED_TEST(CommunityTwoDevices, LastYearsDaysOfTheSameNumberAreNotToday) {
   EXPECT_EQ(*a.caches.comboData[0], (TextList{"087  BertramGB"}));
 }
 
+// Two first entries of the year posted to the same day at the same moment replaced one another:
+// each found last year's marker and wrote the day with its own entry only. Both land now, last
+// year's entries go, and a player's entry of last year gives way to the same player's of this year.
+TYPED_TEST(CommunityTwoDevices, TwoFirstEntriesOfTheYearPostedAtOnceBothLand) {
+  CommunityDevice& a = this->add(named("Annabel"));
+  CommunityDevice& b = this->add(named("Oldie"));
+  const std::string today = std::to_string(kTestDay);
+  const int slot = percentageLevelSlot(Game::letters, 1);
+  const std::string percentages = "PercentageNew/" + today + "/0/" + std::to_string(slot) + "/";
+  struct Day {
+    std::string entries, marker;  // below the base; entries end in '/'
+    std::string annabel, oldie;   // this year's values
+  };
+  const Day days[] = {
+      {"ComboChallengeNew/" + today + "/", "ComboChallengeNewYears/" + today, comboScoreValue(87),
+       comboScoreValue(42)},
+      {"BadgesNew/" + today + "/", "BadgesNewYears/" + today, badgeValue(3), badgeValue(5)},
+      {percentages, "PercentageNewYears/" + today,
+       percentageValue(Game::letters, percentageAgainstDevice(Game::letters, 40, 50)),
+       percentageValue(Game::letters, percentageAgainstDevice(Game::letters, 30, 50))},
+  };
+  for (const Day& d : days) {
+    a.raw(d.entries + "GoneGB").setValue("0120 ");
+    a.raw(d.entries + "OldieGB").setValue("0150 ");
+    a.raw(d.marker).setValue("2025");
+  }
+  ASSERT_TRUE(a.deliver());
+
+  for (CommunityDevice* d : {&a, &b}) {
+    d->community->postComboScore(false, d == &a ? 87 : 42);
+    d->community->postBadges(d == &a ? 3 : 5);
+    d->community->postPercentage(Game::letters, 1, d == &a ? 40 : 30, 50);
+  }
+  // A step of each in turn: each reads the markers before the other writes them.
+  for (int step = 0; step < 200 && a.community->pendingReads() + b.community->pendingReads() > 0; ++step)
+    for (CommunityDevice* d : {&a, &b}) {
+      ASSERT_TRUE(d->device.settle());
+      d->device.queue.drain();
+    }
+  ASSERT_TRUE(a.deliver() && b.deliver());
+
+  for (const Day& d : days) {
+    SCOPED_TRACE(d.entries);
+    EXPECT_EQ(a.readRaw(d.marker)->text(), "2026");
+    EXPECT_FALSE(a.readRaw(d.entries + "GoneGB")->exists());
+    EXPECT_EQ(a.readRaw(d.entries + "AnnabelGB")->text(), d.annabel);
+    EXPECT_EQ(a.readRaw(d.entries + "OldieGB")->text(), d.oldie);
+  }
+}
+
 TYPED_TEST(CommunityTwoDevices, MaintenanceKeepsTheNewestFiftyGamesAndTheLastSevenDays) {
   CommunityDevice& poster = this->add(named("Bertram"));
   std::vector<std::string> letters, numbers;

@@ -57,7 +57,7 @@ CommunityDevice::CommunityDevice(SharedDatabase& database, const std::string& ba
   device.db = database.connect(device);
   community = std::make_unique<Community>(
       CommunityServices{device.db->reference(base), culture, clock, device.log, device.queue,
-                        std::move(administratorName), [this] { ++deliveries; }},
+                        std::move(administratorName)},
       caches, [this] { return player; });
 }
 

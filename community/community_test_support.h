@@ -53,7 +53,6 @@ struct CommunityDevice {
   Player player;
   std::string base;
   std::unique_ptr<Community> community;
-  int deliveries = 0;  // the Community's calls telling that values went into the caches
 };
 
 // Seeds a full week below `base` through `device`: seven days of every daily challenge with

@@ -230,6 +230,7 @@ std::optional<std::string> readYearMarker(const TreeSnapshot& marker) {
 
 TreeValue valueOf(const TreeSnapshot& node) {
   if (!node.exists()) return {};
+  if (node.node()->kind == TreeNode::Kind::kInteger) return TreeValue::integer(node.node()->integer);
   if (!node.hasChildren()) return TreeValue::text(node.text());
   TreeValue value;
   for (const TreeSnapshot& child : node.children()) value.with(child.key(), valueOf(child));

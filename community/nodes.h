@@ -117,7 +117,7 @@ TextList readBoard(const TreeSnapshot& node, const Culture& culture, BoardKind k
 // reads as a text no year has, so the day counts as another year's.
 std::optional<std::string> readYearMarker(const TreeSnapshot& marker);
 
-// The node as a value to write back (texts and integers as texts), for a rewrite that keeps it.
+// The node as a value to write back as it is, for a rewrite that keeps it.
 TreeValue valueOf(const TreeSnapshot& node);
 
 // The keys of a hall of fame, in key order.

@@ -325,13 +325,16 @@ void planBoardEntry(Ask& a) {
   a.plan.ownedKeys.push_back(a.got.back());
 }
 
-// A whole board day: removed by the administrator's maintenance; set to the writer's entry alone
-// only by the first entry of a new year, just after that writer moved the day's year marker on.
+// A whole board day: removed by the administrator's maintenance; replaced only by the first entry
+// of a new year, just after that writer moved the day's year marker on: the writer's entry alone,
+// or, in the game's atomic update, the writer's entry beside entries kept as the day held them
+// (others posting this year's at the same moment), last year's gone.
 void planBoardDay(Ask& a) {
   if (removal(a)) return administratorOnly(a);
   const std::string day = a.path[0] + "/" + a.path[1];
   if (!a.writer.turnedDays.count(day)) return refuse(a, "a board day is replaced only by this year's first entry");
-  NodePtr entry = a.value;
+  NodePtr entry = a.before ? withoutLeavesAlike(a.value, *a.before) : a.value;
+  if (!entry && a.before) return;  // only last year's entries went: the writer's is already there
   TreePath under;
   if (a.path[0] == "PercentageNew") {
     if (childCount(entry) != 1) return refuse(a, "not one board entry");
@@ -525,7 +528,8 @@ const Rule kRules[] = {
     {"PercentageNew/{day}/{type}/{level}/{player}", "the player",
      "4 (letters, combo) or 5 to 8 digits and \"%\"; level 0 for word mix and combo", planBoardEntry},
     {"{comboboard}/{day}", "the player who just moved the day's year marker on; the administrator removes it",
-     "the writer's entry alone (this year's first entry)", planBoardDay},
+     "the writer's entry alone, or in an atomic update beside entries kept as stored (this year's first entry)",
+     planBoardDay},
     {"BadgesNew/{day}", "as above", "as above", planBoardDay},
     {"PercentageNew/{day}", "as above", "as above", planBoardDay},
     {"{years}/{day}", "anyone", "a year, not later than the service's, never earlier than the stored one", planYearMarker},

@@ -233,6 +233,29 @@ TEST(WriteRules, ChecksAgainstTheStoredValue) {
   EXPECT_TRUE(judge("BadgesNew/100", node(TreeValue().with("WrenNZ", TreeValue::text("00012 ")).with("KitGB", TreeValue::text("00001 "))),
                     std::nullopt, nullptr, turned)
                   .refused);
+  // The first entries of a year posted at once: the turned writer's atomic update keeps the others'
+  // entries as it saw them and drops last year's; it may alter or add nobody else's.
+  const NodePtr seen = node(TreeValue()
+                                .with("OldieGB", TreeValue::text("00099 "))
+                                .with("KitGB", TreeValue::text("00001 "))
+                                .with("WrenNZ", TreeValue::text("00007 ")));
+  const struct {
+    const char* what;
+    TreeValue value;
+    bool allowed;
+  } dayCases[] = {
+      {"the writer's entry beside one kept", TreeValue().with("KitGB", TreeValue::text("00001 ")).with("WrenNZ", TreeValue::text("00012 ")),
+       true},
+      {"only last year's gone, the writer's as it was", TreeValue().with("WrenNZ", TreeValue::text("00007 ")), true},
+      {"another's entry altered", TreeValue().with("KitGB", TreeValue::text("00005 ")).with("WrenNZ", TreeValue::text("00012 ")),
+       false},
+      {"another's entry added", TreeValue().with("RowanAU", TreeValue::text("00005 ")).with("WrenNZ", TreeValue::text("00012 ")),
+       false},
+  };
+  for (const auto& c : dayCases) {
+    EXPECT_EQ(!judge("BadgesNew/100", node(c.value), seen, nullptr, turned).refused, c.allowed) << c.what;
+    EXPECT_TRUE(judge("BadgesNew/100", node(c.value), seen).refused) << c.what << ", by a writer who turned nothing";
+  }
   // The waiting place: removed by its owner, the player who paired with it, a queued player.
   EXPECT_FALSE(judge("waitingPlayers/player1", nullptr, std::nullopt, text("WrenNZ")).refused);
   EXPECT_TRUE(judge("waitingPlayers/player1", nullptr, std::nullopt, text("KitGB")).refused);

@@ -61,6 +61,30 @@ NodePtr withSubtree(const NodePtr& root, std::span<const std::string> path, cons
   return makeBranchNode(std::move(children));
 }
 
+namespace {
+
+void dropLeavesAlike(NodePtr& out, const NodePtr& node, const NodePtr& other, TreePath& path) {
+  if (node->kind != TreeNode::Kind::kBranch) {
+    if (sameTree(node, subtree(other, path))) out = withSubtree(out, path, nullptr);
+    return;
+  }
+  for (const auto& [key, child] : node->children) {
+    path.push_back(key);
+    dropLeavesAlike(out, child, other, path);
+    path.pop_back();
+  }
+}
+
+}  // namespace
+
+NodePtr withoutLeavesAlike(const NodePtr& node, const NodePtr& other) {
+  if (!node || !other) return node;
+  NodePtr out = node;
+  TreePath path;
+  dropLeavesAlike(out, node, other, path);
+  return out;
+}
+
 bool sameTree(const NodePtr& a, const NodePtr& b) {
   if (a == b) return true;
   if (!a || !b || a->kind != b->kind) return false;

@@ -46,6 +46,10 @@ NodePtr withSubtree(const NodePtr& root, std::span<const std::string> path, cons
 // Equal content (kind, value, children); equal pointers compare equal at once.
 bool sameTree(const NodePtr& a, const NodePtr& b);
 
+// `node` without each of its leaves that `other` holds alike at the same place (branches left
+// without children go with them): what `node` holds that `other` does not.
+NodePtr withoutLeavesAlike(const NodePtr& node, const NodePtr& other);
+
 // How a node reads as text: a text as itself, an integer in decimal, a branch or a missing
 // node as the empty text.
 std::string nodeText(const NodePtr& node);
