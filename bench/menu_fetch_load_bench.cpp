@@ -8,8 +8,9 @@
 //                  on a schedule of their own; a fetch whose turn comes while its device still
 //                  fetches starts when that one ends, so fetches_per_s is what was made. R = 0 is
 //                  the signals alone. Beside the signals' p50_ms, p99_ms and max_ms: fetch_p50_ms
-//                  and fetch_p99_ms (the player's time of one fetch) and server_cpu_ms_per_s (all
-//                  of the servers' nodes, replicas included). The figure is the highest R whose
+//                  and fetch_p99_ms (the player's time of one fetch), server_cpu_ms_per_s (all of
+//                  the servers' nodes, replicas included) and busiest_node_cpu_ms_per_s, and the
+//                  load average as the run began (load_avg_1m). The figure is the highest R whose
 //                  p99_ms stays under 5 — goal: known for one server, and the cluster's beside it.
 //
 // The week is seeded once per backend at the tree's top, as the game keeps it, so on the cluster
@@ -60,21 +61,9 @@ class Backend : public testing::SharedDatabase {
   }
   const char* name() const override { return cluster ? "cluster" : "redis"; }
 
-  // The processor time of all its nodes so far, in milliseconds; empty when a node can't tell.
-  std::optional<double> cpuMs() const {
-    std::vector<std::pair<RedisEndpoint, RedisCredentials>> nodes;
-    if (cluster) {
-      for (const RedisEndpoint& node : cluster->cluster().nodes) nodes.emplace_back(node, cluster->cluster().admin);
-    } else {
-      nodes.emplace_back(server->endpoint(), server->admin());
-    }
-    double sum = 0;
-    for (const auto& [node, admin] : nodes) {
-      const std::optional<double> ms = signals::redisCpuMs(node, admin);
-      if (!ms) return std::nullopt;
-      sum += *ms;
-    }
-    return sum;
+  signals::ServersCpu cpu() const {
+    if (cluster) return signals::ServersCpu(cluster->cluster().nodes, cluster->cluster().admin);
+    return signals::ServersCpu({server->endpoint()}, server->admin());
   }
 
   std::unique_ptr<quorvalle::testing::RedisServerProcess> server;
@@ -152,9 +141,10 @@ void BM_MenuFetchBesideSignals(benchmark::State& state, bool onCluster) {
   auto devices = signals::makePairs(
       [&](signals::BenchDevice& d) { return b->connect(d.queue, d.log, d.clock); },
       quorvalle::testing::uniqueKey("menuload"), kSignalPairs);
-  // Enough fetch devices that each has about a quarter of a second per fetch.
+  // Enough fetch devices that each has about a second per fetch: the players' devices are many,
+  // so the rate is the server's to keep up with, not one device's.
   std::vector<std::unique_ptr<Fetcher>> fetchers;
-  for (int i = 0; fetchesPerSecond > 0 && i < fetchesPerSecond / 4 + 1; ++i)
+  for (int i = 0; fetchesPerSecond > 0 && i < fetchesPerSecond + 1; ++i)
     fetchers.push_back(std::make_unique<Fetcher>(*b));
   for (auto& f : fetchers) {
     if (!f->culture) {
@@ -167,7 +157,9 @@ void BM_MenuFetchBesideSignals(benchmark::State& state, bool onCluster) {
   }
   signals::Figures figures;
   double fetchSeconds = 0;
-  const std::optional<double> cpuBefore = b->cpuMs();
+  state.counters["load_avg_1m"] = signals::loadAverage();
+  signals::ServersCpu cpu = b->cpu();
+  cpu.start();
   const auto start = SteadyClock::now() + std::chrono::milliseconds(200);
   for (auto _ : state) {
     // Fetch n is due at start + n / R, made by fetch device n mod K.
@@ -188,7 +180,7 @@ void BM_MenuFetchBesideSignals(benchmark::State& state, bool onCluster) {
     for (auto& t : threads) t.join();
     fetchSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   }
-  const std::optional<double> cpuAfter = b->cpuMs();
+  cpu.stop(state);
   signals::detachAll(devices);
   std::vector<double> fetchMs;
   double longestFrameMs = 0;
@@ -202,16 +194,13 @@ void BM_MenuFetchBesideSignals(benchmark::State& state, bool onCluster) {
   state.counters["fetch_p50_ms"] = percentile(fetchMs, 0.5);
   state.counters["fetch_p99_ms"] = percentile(fetchMs, 0.99);
   state.counters["longest_frame_ms"] = longestFrameMs;
-  if (cpuBefore && cpuAfter && fetchSeconds > 0)
-    state.counters["server_cpu_ms_per_s"] = (*cpuAfter - *cpuBefore) / fetchSeconds;
-  state.counters["load_avg_1m"] = signals::loadAverage();
 }
 
 BENCHMARK_CAPTURE(BM_MenuFetchBesideSignals, redis, false)
-    ->Arg(0)->Arg(5)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
+    ->Arg(0)->Arg(2)->Arg(5)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MenuFetchBesideSignals, cluster, true)
-    ->Arg(0)->Arg(5)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
+    ->Arg(0)->Arg(2)->Arg(5)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -138,6 +138,35 @@ std::optional<double> redisCpuMs(const RedisEndpoint& server, const RedisCredent
   return seconds * 1000;
 }
 
+std::optional<std::vector<double>> ServersCpu::read() const {
+  std::vector<double> ms;
+  for (const RedisEndpoint& node : nodes_) {
+    const std::optional<double> one = redisCpuMs(node, admin_);
+    if (!one) return std::nullopt;
+    ms.push_back(*one);
+  }
+  return ms;
+}
+
+void ServersCpu::start() {
+  before_ = read();
+  startedAt_ = SteadyClock::now();
+}
+
+void ServersCpu::stop(benchmark::State& state) {
+  const std::optional<std::vector<double>> after = read();
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - startedAt_).count();
+  if (!before_ || !after || seconds <= 0) return;
+  double total = 0, busiest = 0;
+  for (size_t i = 0; i < after->size(); ++i) {
+    const double ms = (*after)[i] - (*before_)[i];
+    total += ms;
+    busiest = std::max(busiest, ms);
+  }
+  state.counters["server_cpu_ms_per_s"] = total / seconds;
+  state.counters["busiest_node_cpu_ms_per_s"] = busiest / seconds;
+}
+
 void detachAll(std::vector<std::unique_ptr<BenchDevice>>& devices) {
   for (auto& d : devices) d->partnerSignal.detach();
 }

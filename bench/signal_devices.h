@@ -85,6 +85,25 @@ void report(benchmark::State& state, Figures& figures, bool pingPong);
 // from INFO cpu asked as `admin`; empty when it can't be asked.
 std::optional<double> redisCpuMs(const RedisEndpoint& server, const RedisCredentials& admin);
 
+// The processor time of a backend's Redis nodes (one server, or every node of a cluster, replicas
+// included) over a run: start() before it, stop() after; then server_cpu_ms_per_s (all the
+// nodes) and busiest_node_cpu_ms_per_s (the one that worked most: near 1,000 it is saturated, a
+// Redis runs the commands on one thread) go to `state`, unless a node could not tell.
+class ServersCpu {
+ public:
+  ServersCpu(std::vector<RedisEndpoint> nodes, RedisCredentials admin)
+      : nodes_(std::move(nodes)), admin_(std::move(admin)) {}
+  void start();
+  void stop(benchmark::State& state);
+
+ private:
+  std::optional<std::vector<double>> read() const;
+  std::vector<RedisEndpoint> nodes_;
+  RedisCredentials admin_;
+  std::optional<std::vector<double>> before_;
+  SteadyClock::time_point startedAt_;
+};
+
 // Ends every listener, so the devices can go.
 void detachAll(std::vector<std::unique_ptr<BenchDevice>>& devices);
 

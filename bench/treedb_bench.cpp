@@ -304,9 +304,14 @@ void BM_FleetSignals(benchmark::State& state, Route route, bool pingPong) {
     const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     ok = ok && writeAll(toChild[1], &startNs, sizeof startNs);
     state.counters["load_avg_1m"] = bench::loadAverage();
+    std::optional<bench::ServersCpu> cpu;
+    if (route == Route::kCluster) cpu.emplace(f->cluster->cluster().nodes, f->cluster->cluster().admin);
+    if (route == Route::kRedis) cpu.emplace(std::vector<RedisEndpoint>{f->redis->endpoint()}, f->redis->admin());
+    if (cpu) cpu->start();
     for (auto _ : state) {
       if (ok) figures = half.play(pingPong, writesPerSecond - writesPerSecond / 2, start);
     }
+    if (cpu) cpu->stop(state);
     int64_t head[3] = {0, 0, 0};
     if (ok && readAll(fromChild[0], head, sizeof head) && head[2] >= 0) {
       std::vector<int64_t> theirs(static_cast<size_t>(head[2]));
