@@ -12,6 +12,7 @@
 //                  the servers' nodes, replicas included) and busiest_node_cpu_ms_per_s, and the
 //                  load average as the run began (load_avg_1m). The figure is the highest R whose
 //                  p99_ms stays under 5 — goal: known for one server, and the cluster's beside it.
+//                  docs/redis.md ("One server and the cluster under load") keeps the figures.
 //
 // The week is seeded once per backend at the tree's top, as the game keeps it, so on the cluster
 // its nodes lie on the slots of their own names. The servers are the benchmark's own (one Redis,
@@ -197,10 +198,10 @@ void BM_MenuFetchBesideSignals(benchmark::State& state, bool onCluster) {
 }
 
 BENCHMARK_CAPTURE(BM_MenuFetchBesideSignals, redis, false)
-    ->Arg(0)->Arg(2)->Arg(5)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
+    ->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(7)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MenuFetchBesideSignals, cluster, true)
-    ->Arg(0)->Arg(2)->Arg(5)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
+    ->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(7)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(40)->Arg(60)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
