@@ -469,6 +469,14 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // `asking`: the node is importing the slot and serves this one command of it after ASKING.
   void appendTo(Peer& peer, std::vector<std::string> args, InFlight f, bool asking) {
+    appendCommand(peer, args, f, asking);
+    if (shard_) f.args = std::move(args);
+    peer.inFlight.push_back(std::move(f));
+  }
+
+  // Queues `args` on `peer` and stamps `f` with its sending; the caller then adds `f` to what the
+  // peer owes.
+  void appendCommand(Peer& peer, const std::vector<std::string>& args, InFlight& f, bool asking) {
     const auto now = SteadyClock::now();
     if (asking) {
       peer.cmd->append({"ASKING"});
@@ -477,8 +485,6 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     peer.cmd->append(args);
     f.sentAt = now;
     if (f.kind == InFlight::Kind::kWrite || f.kind == InFlight::Kind::kUpdateWrite) f.write = ++peer.writesSent;
-    if (shard_) f.args = std::move(args);
-    peer.inFlight.push_back(std::move(f));
   }
 
   bool waitsForReplicas() const { return options_.waitReplicas > 0 && !waitRefused_; }
@@ -531,7 +537,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   bool holdsWrites() const override { return plainReadsOpen_ > 0; }
 
-  void sendPlainStep(const std::shared_ptr<PlainRead>& plain, std::vector<std::vector<std::string>> commands) {
+  // The step's commands stay with the read: its values step takes the places from them. One
+  // server gets them as they are; a cluster keeps a copy of each, to send it where it is redirected.
+  void sendPlainStep(const std::shared_ptr<PlainRead>& plain, const std::vector<std::vector<std::string>>& commands) {
     plain->replies.assign(commands.size(), RedisReply{});
     plain->expected = commands.size();
     plain->received = 0;
@@ -539,7 +547,12 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       InFlight f{InFlight::Kind::kPlainRead, plain->seq, {}, 0, 0, 0, {}};
       f.plain = plain;
       f.part = part;
-      sendCommand(plain->path.front(), std::move(commands[part]), std::move(f));
+      if (shard_) {
+        sendCommand(plain->path.front(), commands[part], std::move(f));
+      } else {
+        appendCommand(main_, commands[part], f, false);
+        main_.inFlight.push_back(std::move(f));
+      }
     }
   }
 
@@ -555,7 +568,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
                                            : redisPlainReadFirst(plain->path, std::move(plain->replies));
     if (step.kind == RedisPlainReadStep::Kind::kValues) {
       plain->first = std::move(step);
-      sendPlainStep(plain, std::move(plain->first->commands));
+      sendPlainStep(plain, plain->first->commands);
       closePlainRead(*plain);  // its last step is on its way: later writes may follow it
       return;
     }

@@ -195,15 +195,14 @@ RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisRe
   }
   const std::string place = placeOf(path);
   const RedisNodeNames names = redisNamesFor(path.front());
-  step.places.reserve(members.size());
-  for (RedisReply& member : members) {
+  for (const RedisReply& member : members)
     if (member.type != RedisReply::Type::kString) return RedisPlainReadStep{};
-    step.places.push_back(std::move(member.text));
-  }
-  for (size_t from = 0; from < step.places.size(); from += kPlainReadPiece) {
-    std::vector<std::string> command{"HMGET", names.values, "#rev"};
-    const size_t to = std::min(step.places.size(), from + kPlainReadPiece);
-    command.insert(command.end(), step.places.begin() + long(from), step.places.begin() + long(to));
+  for (size_t from = 0; from < members.size(); from += kPlainReadPiece) {
+    const size_t to = std::min(members.size(), from + kPlainReadPiece);
+    std::vector<std::string> command;
+    command.reserve(3 + to - from);
+    command.insert(command.end(), {"HMGET", names.values, "#rev"});
+    for (size_t i = from; i < to; ++i) command.push_back(std::move(members[i].text));
     step.commands.push_back(std::move(command));
   }
   step.revision = replies[0].elements[1];
@@ -219,23 +218,23 @@ RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::ve
 
 RedisPlainReadStep redisPlainReadValues(RedisPlainReadStep&& first, std::vector<RedisReply> replies) {
   RedisPlainReadStep step;
-  // The second step asked for the places in order, kPlainReadPiece a command (its commands may
-  // have been handed to the connection already).
-  if (replies.size() != (first.places.size() + kPlainReadPiece - 1) / kPlainReadPiece) return step;
+  if (replies.size() != first.commands.size()) return step;
+  size_t places = 0;
+  for (const auto& command : first.commands) places += command.size() - 3;
   step.reply.type = RedisReply::Type::kArray;
-  step.reply.elements.reserve(1 + 2 * first.places.size());
+  step.reply.elements.reserve(1 + 2 * places);
   step.reply.elements.push_back(revisionReply(first.revision));
-  size_t at = 0;
   for (size_t i = 0; i < replies.size(); ++i) {
     RedisReply& reply = replies[i];
-    const size_t asked = std::min(kPlainReadPiece, first.places.size() - i * kPlainReadPiece);
+    std::vector<std::string>& command = first.commands[i];
+    const size_t asked = command.size() - 3;
     if (reply.type != RedisReply::Type::kArray || reply.elements.size() != asked + 1 ||
         !sameReply(reply.elements[0], first.revision))
       return RedisPlainReadStep{};  // written meanwhile (or not an answer): read it in one go
-    for (size_t j = 0; j < asked; ++j, ++at) {
+    for (size_t j = 0; j < asked; ++j) {
       RedisReply& value = reply.elements[j + 1];
       if (value.type == RedisReply::Type::kNil) continue;  // a place without a value: odd data
-      std::string& full = first.places[at];
+      std::string& full = command[j + 3];
       if (full.size() <= first.placeBytes) continue;  // not below the node: odd data
       full.erase(0, first.placeBytes);
       step.reply.elements.push_back(stringReply(std::move(full)));

@@ -82,8 +82,8 @@ std::vector<std::vector<std::string>> redisPlainReadCommands(const TreePath& pat
 struct RedisPlainReadStep {
   enum class Kind { kDone, kValues, kFallBack } kind = Kind::kFallBack;
   RedisReply reply;                               // kDone: shaped as qv_read's (for parseRedisRead)
-  std::vector<std::vector<std::string>> commands;  // kValues: the second step, to send
-  std::vector<std::string> places;                 // kValues: what the second step asks for, in order
+  // kValues: the second step, to send: HMGET, the values key, "#rev", then the places it asks for
+  std::vector<std::vector<std::string>> commands;
   RedisReply revision;                             // kValues: the revision the first step read
   size_t placeBytes = 0;                           // kValues: the node's own place, cut from each
 };
@@ -91,7 +91,7 @@ struct RedisPlainReadStep {
 RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisReply> replies);
 // From the replies to the second step's commands: kDone or kFallBack.
 RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::vector<RedisReply> replies);
-// The same, taking the first step's places over instead of copying them.
+// The same, taking the places of the second step's commands over instead of copying them.
 RedisPlainReadStep redisPlainReadValues(RedisPlainReadStep&& first, std::vector<RedisReply> replies);
 
 // One change message of a top-level node's channel.
