@@ -20,6 +20,7 @@
 // skipped with a message.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <optional>
 
 #include "bench/community_week.h"
@@ -40,6 +41,16 @@ std::optional<double> serverCpuMs() {
   return quorvalle::bench::redisCpuMs(server->endpoint, server->admin);
 }
 
+// The CPU time of the process's threads other than this one, in milliseconds: during a fetch, the
+// database's I/O thread building the trees (the seeding device's sits idle).
+double otherThreadsCpuMs() {
+  timespec process{}, self{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &self);
+  const auto ms = [](const timespec& t) { return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6; };
+  return ms(process) - ms(self);
+}
+
 void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool onRedis) {
   const std::string base = quorvalle::testing::uniqueKey("fetchbench");
   Player player{"Annabel", "GB", testing::kTestDay, std::nullopt};
@@ -57,6 +68,7 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
   }
   double longestFrameMs = 0;
   const std::optional<double> cpuBefore = onRedis ? serverCpuMs() : std::nullopt;
+  const double ioBefore = otherThreadsCpuMs();
   for (auto _ : state) {
     if (!bench::fetchWeek(device, *culture, longestFrameMs)) {
       state.SkipWithError("the fetch did not deliver the seeded week");
@@ -64,6 +76,7 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     }
   }
   state.counters["longest_frame_ms"] = longestFrameMs;
+  state.counters["io_thread_cpu_ms"] = (otherThreadsCpuMs() - ioBefore) / double(state.iterations());
   if (cpuBefore) {
     if (const std::optional<double> cpuAfter = serverCpuMs())
       state.counters["server_cpu_ms"] = (*cpuAfter - *cpuBefore) / double(state.iterations());
