@@ -9,12 +9,13 @@
 //   the timed fetches, from INFO cpu as the admin); and no frame (one drain of the main-thread
 //   queue) longer than 16 ms — reported as the counter longest_frame_ms.
 //
-//   measured (one local server, a shared machine; docs/redis.md "Reads at the cost of their
-//   bytes"): 85-109 ms for the player and 15-27 ms of server CPU, against 120-153 ms and 41-61 ms
-//   in the same runs when every node was read with qv_read.
-//   FIXME(the client's tree building: a read's values become a tree one leaf at a time and the
-//   previous week's tree is freed value by value; half the player's time is malloc and free) —
-//   the player's goal of 40 ms is not reached yet.
+//   measured (one local server, a shared machine whose other builds and tests set the load;
+//   docs/redis.md "Reads at the cost of their bytes"): 37-44 ms for the player at loads up to ~35,
+//   58-77 ms at loads of ~35-70, against 107-114 ms before the trees were built in one pass; the
+//   embedded store 16-21 ms; the server 23-37 ms of CPU (the commands are the same).
+//   FIXME(the server's time per stored value: HMGET's hash lookups and ZRANGE's walk; under 15 ms
+//   needs fewer stored values per read, e.g. a closed day kept as one value the functions write
+//   when it changes) — the server's goal is not reached, nor the player's under load.
 //
 // The Redis run needs a server: eval "$(scripts/ci-redis.sh start)" first; without it it is
 // skipped with a message.
@@ -76,7 +77,7 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     }
   }
   state.counters["longest_frame_ms"] = longestFrameMs;
-  state.counters["io_thread_cpu_ms"] = (otherThreadsCpuMs() - ioBefore) / double(state.iterations());
+  if (onRedis) state.counters["io_thread_cpu_ms"] = (otherThreadsCpuMs() - ioBefore) / double(state.iterations());
   if (cpuBefore) {
     if (const std::optional<double> cpuAfter = serverCpuMs())
       state.counters["server_cpu_ms"] = (*cpuAfter - *cpuBefore) / double(state.iterations());
