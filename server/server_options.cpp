@@ -19,7 +19,8 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
       return o;
     }
     const bool takesValue = a == "--listen" || a == "--tls-cert" || a == "--tls-key" || a == "--redis" ||
-                            a == "--redis-ca" || a == "--redis-clients" || a == "--waiting-grace" || isQuotaFlag(a);
+                            a == "--redis-ca" || a == "--redis-clients" || a == "--redis-wait-replicas" ||
+                            a == "--waiting-grace" || isQuotaFlag(a);
     if (!takesValue) return "unknown option " + a;
     if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
     const std::string& v = args[++i];
@@ -47,6 +48,10 @@ std::variant<ServerOptions, std::string> parseServerOptions(const std::vector<st
       auto n = optionNumber(v, 1, 64);
       if (!n) return "--redis-clients wants a whole number from 1 to 64, not " + v;
       o.redisClients = *n;
+    } else if (a == "--redis-wait-replicas") {
+      auto n = optionNumber(v, 0, 16);
+      if (!n) return "--redis-wait-replicas wants a whole number from 0 to 16, not " + v;
+      o.redisWaitReplicas = *n;
     } else if (a == "--waiting-grace") {
       double seconds = 0;
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);

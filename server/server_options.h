@@ -4,7 +4,7 @@
 //
 //   quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]
 //                    [--redis redis://HOST:PORT|rediss://HOST:PORT|redis+cluster://HOST:PORT|rediss+cluster://HOST:PORT]
-//                    [--redis-ca FILE] [--redis-clients N]
+//                    [--redis-ca FILE] [--redis-clients N] [--redis-wait-replicas N]
 //                    [the limits of quotas.h: --writes-per-second N …]
 //                    [--waiting-grace SECONDS]
 //   QUORVALLE_SERVICE_REDIS           the Redis server (or a node of the Redis Cluster) when --redis
@@ -44,6 +44,9 @@ struct ServerOptions {
   // Clients of the Redis backend the games are spread over (each keeps the order of its games'
   // operations; an atomic update holds back only the games on its own client).
   int redisClients = 4;
+  // A game's write is answered stored only once this many replicas of its primary hold it
+  // (RedisTreeOptions::waitReplicas): with 1, a failover loses no write a game was told is stored.
+  int redisWaitReplicas = 0;
   QuotaOptions quotas;
   // How long a game that queued in the lobby may be gone before its waiting-place entry is
   // removed (server/waiting_place.h).
@@ -61,11 +64,13 @@ inline constexpr const char* kServerUsage =
     "usage: quorvalle-server [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE]\n"
     "                        [--redis redis://HOST:PORT|rediss://HOST:PORT] [--redis-ca FILE] [--redis-clients N]\n"
     "                        (a Redis Cluster: --redis redis+cluster://HOST:PORT or rediss+cluster://HOST:PORT, any node)\n"
+    "                        [--redis-wait-replicas N]\n"
     "                        [--waiting-grace SECONDS]\n"
     "The Redis user and password are read from QUORVALLE_SERVICE_REDIS_USER and\n"
     "QUORVALLE_SERVICE_REDIS_PASSWORD; QUORVALLE_SERVICE_REDIS names the server when --redis is not given.\n"
     "Listening off loopback needs --tls-cert and --tls-key. A game queued in the lobby that is gone\n"
-    "--waiting-grace seconds (default 5) loses its place in the queue.\n";
+    "--waiting-grace seconds (default 5) loses its place in the queue. With --redis-wait-replicas N a write\n"
+    "is answered stored once N replicas of its primary hold it (default 0: once the primary does).\n";
 
 using GetEnv = std::function<const char*(const char*)>;
 

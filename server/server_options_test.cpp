@@ -40,6 +40,9 @@ TEST(ServerOptions, OffLoopbackTheServerListensOnlyWithTls) {
       {{"--listen", "127.0.0.1:65536"}, false},
       {{"--listen", ":9000"}, false},
       {{"--redis-clients", "0"}, false},
+      {{"--redis-wait-replicas", "1"}, true},
+      {{"--redis-wait-replicas", "-1"}, false},
+      {{"--redis-wait-replicas", "17"}, false},
       {{"--redis-password", "secret"}, false},  // not an option: passwords come from the environment
       {{"--waiting-grace", "0.5"}, true},
       {{"--waiting-grace", "0"}, false},  // a game that reconnects at once would still lose its place

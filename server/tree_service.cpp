@@ -959,6 +959,7 @@ class TreeService::Impl {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
+    redis.waitReplicas = options_.redisWaitReplicas;
     for (int i = 0; i < options_.redisClients; ++i) {
       if (options_.redisCluster)
         dbs_.push_back(std::make_unique<RedisClusterTreeDatabase>(redis, queue_, log_, clock_));

@@ -1,6 +1,7 @@
 // A failover on a Redis Cluster of the test's own (scripts/local-cluster.sh): the primary serving a
-// live match's node is killed while two devices play on it, and its replica takes over. Skipped
-// when redis-server can't be started.
+// live match's node is killed while two devices play on it, straight on the cluster or through
+// quorvalle-server in front of it, and its replica takes over. Skipped when redis-server can't be
+// started.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle {
@@ -25,6 +27,9 @@ using SteadyClock = std::chrono::steady_clock;
 // that round on and thawed just after the kill, so the moves of those rounds reach the primary only. Both
 // devices must find the new primary, resubscribe and read the match anew, and play every round.
 struct FailoverMatch {
+  // Both devices play through one quorvalle-server in front of the cluster (its Redis clients
+  // then find the new primary; the games only see their answers and events held meanwhile).
+  bool throughService = false;
   int waitReplicas = 0;
   int freezeAt = 0;
   int killAt = 20;
@@ -44,7 +49,21 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
   auto process = testing::RedisClusterProcess::launch(why);
   if (!process) GTEST_SKIP() << why;
   const testing::RedisTestCluster& cluster = process->cluster();
+  std::unique_ptr<testing::ServiceProcess> service;
+  if (plan.throughService) {
+    // Every device here is the tests' administrator, and a game whose answers the failover holds
+    // past its command time-out connects again before the service has seen its old connection go.
+    service = testing::ServiceProcess::launchOnCluster(
+        cluster.nodes.front(), cluster.game, why,
+        {"--redis-wait-replicas", std::to_string(plan.waitReplicas), "--connections-per-device", "64"});
+    ASSERT_TRUE(service) << why;
+  }
   auto connect = [&](testing::TestDevice& device) {
+    if (service) {
+      device.db = std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(service->endpoint()), device.queue,
+                                                        device.log, device.clock);
+      return;
+    }
     RedisTreeOptions options = testing::redisClusterTestOptions(cluster, cluster.game);
     options.waitReplicas = plan.waitReplicas;
     options.waitTimeout = std::chrono::milliseconds(200);
@@ -116,16 +135,14 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
     if (!stored->child("moves").child(std::to_string(round)).exists()) outcome.lost.push_back(round);
   }
   EXPECT_EQ(outcome.confirmed.size(), size_t(kRounds));
-  std::printf("failover (waitReplicas %d): %zu moves confirmed, %zu of them lost\n", plan.waitReplicas,
+  std::printf("failover (%s, waitReplicas %d): %zu moves confirmed, %zu of them lost\n",
+              plan.throughService ? "through the service" : "straight on the cluster", plan.waitReplicas,
               outcome.confirmed.size(), outcome.lost.size());
 }
 
 // Of the moves the cluster confirmed, none may be lost but those confirmed in the instant before
 // the kill (asynchronous replication, docs/redis.md).
-TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBeforeTheKill) {
-  FailoverOutcome outcome;
-  playThroughFailover(FailoverMatch{}, outcome);
-  if (IsSkipped() || HasFatalFailure()) return;
+void expectOnlyMovesConfirmedJustBeforeTheKillLost(FailoverOutcome& outcome) {
   for (int round : outcome.lost) {
     const SteadyClock::time_point at = outcome.confirmed[round];
     // Only a write confirmed just before the kill may miss its replica.
@@ -135,17 +152,40 @@ TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBe
   }
 }
 
+TEST(RedisClusterFailover, ALiveMatchGoesOnOnTheReplicaAndLosesNoMoveConfirmedBeforeTheKill) {
+  FailoverOutcome outcome;
+  playThroughFailover(FailoverMatch{}, outcome);
+  if (IsSkipped() || HasFatalFailure()) return;
+  expectOnlyMovesConfirmedJustBeforeTheKillLost(outcome);
+}
+
+// The service's Redis clients follow the failover as the game's own would: the two games stay
+// connected to the service, their moves and answers wait in it, and the match completes.
+TEST(RedisClusterFailover, ALiveMatchThroughTheServiceGoesOnOnTheReplica) {
+  FailoverOutcome outcome;
+  playThroughFailover(FailoverMatch{.throughService = true}, outcome);
+  if (IsSkipped() || HasFatalFailure()) return;
+  expectOnlyMovesConfirmedJustBeforeTheKillLost(outcome);
+}
+
 // Without waiting for a replica, the moves of the rounds played while the replica was frozen were
 // confirmed by the primary alone and die with it. Waiting for one replica, they stay unconfirmed
 // until the new primary has them (sent again after the failover) and a replica of it does (the
 // killed node, started again as the deployment's supervisor would): not one confirmed move is lost.
+// The same with the service waiting for a replica (--redis-wait-replicas 1): a game is told its
+// move is stored only once a replica holds it.
 TEST(RedisClusterFailover, WaitingForAReplicaLosesNoConfirmedMoveWhenTheReplicaLagged) {
-  FailoverOutcome outcome;
-  playThroughFailover(FailoverMatch{.waitReplicas = 1, .freezeAt = 18, .killAt = 21, .restartAt = 22}, outcome);
-  if (IsSkipped() || HasFatalFailure()) return;
-  EXPECT_TRUE(outcome.lost.empty()) << "first lost move: " << outcome.lost.front();
-  // The frozen rounds were confirmed only after the kill, by the replica that took over.
-  for (int round = 18; round <= 21; ++round) EXPECT_GT(outcome.confirmed[round], outcome.killedAt) << round;
+  for (const bool throughService : {false, true}) {
+    SCOPED_TRACE(throughService ? "through the service" : "straight on the cluster");
+    FailoverOutcome outcome;
+    playThroughFailover(
+        FailoverMatch{.throughService = throughService, .waitReplicas = 1, .freezeAt = 18, .killAt = 21, .restartAt = 22},
+        outcome);
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_TRUE(outcome.lost.empty()) << "first lost move: " << outcome.lost.front();
+    // The frozen rounds were confirmed only after the kill, by the replica that took over.
+    for (int round = 18; round <= 21; ++round) EXPECT_GT(outcome.confirmed[round], outcome.killedAt) << round;
+  }
 }
 
 // A slot moved to another primary while a live match plays on a top-level node in it, as an

@@ -508,3 +508,38 @@ TEST_F(RedisOutage, AnAnswersWaitEndsWithEveryAnswerOrTheClientsOwnTimeOut) {
 
 }  // namespace
 }  // namespace quorvalle
+
+namespace quorvalle {
+namespace {
+
+// Waiting for a replica that is not there sent one WAIT after each flush that had writes in it:
+// the server holds each for its whole time-out, one after the other, so a command sent behind a
+// few of them went unanswered past the command time-out and the client dropped its connection
+// again and again. With one WAIT in flight at a time, nothing waits behind more than one.
+TEST(RedisWaitingForReplicas, WritesIssuedOneByOneWithoutAReplicaKeepTheConnectionAnswering) {
+  std::string why;
+  const auto server = testing::redisTestServer(why);  // a server without replicas
+  if (!server) GTEST_SKIP() << why;
+  TestDevice device;
+  RedisTreeOptions options = testing::redisTestOptions(server->endpoint, server->game);
+  options.waitReplicas = 1;
+  options.waitTimeout = std::chrono::milliseconds(200);
+  options.commandTimeout = std::chrono::milliseconds(1000);
+  device.db = std::make_unique<RedisTreeDatabase>(options, device.queue, device.log, device.clock);
+  const std::string top = testing::uniqueKey("unreplicated");
+  // Twenty writes, each in a flush of its own (a frame apart), then a read behind them.
+  for (int i = 0; i < 20; ++i) {
+    device.db->reference(top + "/n").setValue(int64_t(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    device.queue.drain();
+  }
+  bool read = false;
+  device.db->reference(top + "/n").read([&](const ReadResult& r) { read = r.has_value(); });
+  ASSERT_TRUE(testing::drainUntil(device.queue, [&] { return read; }, std::chrono::seconds(5)));
+  for (const auto& line : device.log.lines())
+    EXPECT_EQ(line.text.find("lost the connection"), std::string::npos) << line.text;
+  EXPECT_FALSE(device.db->settle(std::chrono::milliseconds(300))) << "no replica holds the writes";
+}
+
+}  // namespace
+}  // namespace quorvalle

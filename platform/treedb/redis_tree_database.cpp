@@ -160,6 +160,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     std::deque<Unreplicated> unreplicated;  // stored, waiting for a WAIT's answer
     uint64_t writesSent = 0;
     uint64_t waitCovers = 0;  // the writes the last WAIT sent comes after
+    bool waiting = false;     // a WAIT is in flight
   };
 
   // A slot MOVED names another node for: its commands go there once the primary owes nothing
@@ -490,8 +491,11 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   bool waitsForReplicas() const { return options_.waitReplicas > 0 && !waitRefused_; }
 
   // One WAIT after the writes sent since the last: its answer confirms them all at once, so a
-  // burst of writes costs one wait for the replicas, not one each.
+  // burst of writes costs one wait for the replicas, not one each. Only one is in flight at a
+  // time: a primary without a replica holds each WAIT for its whole time-out, and the commands
+  // sent behind several of them would wait for all of them in turn.
   void sendWait(Peer& peer) {
+    peer.waiting = true;
     const auto timeout = std::min(options_.waitTimeout, options_.commandTimeout / 2);
     peer.cmd->append({"WAIT", std::to_string(options_.waitReplicas), std::to_string(timeout.count())});
     peer.inFlight.push_back(InFlight{InFlight::Kind::kWait, 0, {}, 0, 0, 0, SteadyClock::now()});
@@ -500,6 +504,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   }
 
   void onWaitReply(Peer& peer, const InFlight& f, const RedisReply& reply) {
+    peer.waiting = false;
     if (reply.isError()) {
       // A user set up before WAIT was granted: the primary holds the writes, which is all the
       // game can be told until scripts/redis-setup.sh runs again.
@@ -799,7 +804,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     if (!isOnline()) return;
     std::string error;
     auto flush = [&](Peer& peer) {
-      if (peer.cmd && waitsForReplicas() && peer.writesSent > peer.waitCovers) sendWait(peer);
+      if (peer.cmd && waitsForReplicas() && !peer.waiting && peer.writesSent > peer.waitCovers) sendWait(peer);
       return (!peer.cmd || peer.cmd->flush(error)) && (!peer.sub || peer.sub->flush(error));
     };
     bool ok = flush(main_);
