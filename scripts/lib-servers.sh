@@ -81,7 +81,11 @@ set_up_for_game() {
 }
 
 # The lines every Redis server started here is configured with: port $1 on loopback, daemonized,
-# its pid, log and files in folder $2, nothing kept on disk, the admin's password $3.
+# its pid, log and files in folder $2, the admin's password $3, and the deployment's settings
+# (config/redis-deployment.conf: the memory limit, the request bounds, one I/O thread) but its
+# persistence: nothing is kept on disk, as these servers are for one machine's tests and games.
+# Each start is an empty tree, and a test that restarts a server starts one of its own with the
+# deployment's persistence (platform/treedb/tree_test_support.h).
 redis_conf() {
   cat <<CONF
 port $1
@@ -90,8 +94,9 @@ daemonize yes
 pidfile $2/redis.pid
 logfile $2/redis.log
 dir $2
+requirepass $3
+include $(dirname "$lib_dir")/config/redis-deployment.conf
 save ""
 appendonly no
-requirepass $3
 CONF
 }

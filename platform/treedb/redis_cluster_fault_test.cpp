@@ -84,7 +84,10 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
   ASSERT_TRUE(a.settle() && b.settle());
 
   uint16_t primary = 0, replica = 0;
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(90);
+  // Only a guard against a match that hangs: through the service, with a replica to wait for and
+  // none there, each round of the frozen ones waits for two WAITs to time out (some 2 s each on a
+  // quiet machine, several times that on a loaded one).
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(240);
   for (int round = 1; round <= kRounds; ++round) {
     if (round == plan.freezeAt) {
       primary = process->primaryOf(match, why);
