@@ -170,8 +170,8 @@ TEST_F(IncludedScripts, NameTheFailingLineInsideThem) {
 }
 
 // A device's configuration is found as an include is, in config/ beside the script or above it,
-// wherever the runner was started; an included device step looks from the scenario's own folder
-// too. `opener=none` is the one opener a device may be given.
+// wherever the runner was started; a device step of an included script looks from that script's
+// folder. `opener=none` is the one opener a device may be given.
 TEST_F(IncludedScripts, ADevicesConfigurationAndOpenerAreTheScriptsToGive) {
   write("config/walk.toml", "[online]\noffline = true\n");
   write("include/offline-device.steps", "device b config=walk\n");
