@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/scene.h"
+#include "rounds/common/match_exchange.h"
 #include "rounds/testing/live_round.h"
 #include "rounds/letters/letters_scene.h"
 
@@ -271,6 +272,20 @@ TEST_F(LettersLive, LeavingTheMatchFromTheRound) {
   g.device().scenes().load("menu");
   g.driver().frames(2);
   EXPECT_FALSE(called("liveRoundEnd letters"));  // left already
+}
+
+// The opponent's answer waits for player one's own; when the round's scene goes first, the
+// answer goes with it and no later round takes it for its own.
+TEST_F(LettersLive, AnAnswerNotShownYetGoesWithItsRound) {
+  openLive("letters", /*playerOne=*/true);
+  playerOnePlays();
+  listener()->opponentAnswered("HORSE");
+  g.driver().frames(1);
+  EXPECT_TRUE(g.device().events().pending(rounds::kOpponentAnswered));
+  g.device().scenes().load("menu");
+  g.driver().frames(2);
+  EXPECT_FALSE(g.device().events().pending(rounds::kOpponentAnswered));
+  EXPECT_EQ(g.state().opponentGameScore, 0);
 }
 
 TEST_F(LettersLive, TheRoundIsDetachedWhenItsSceneGoesAfterThePartnerLeft) {
