@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <array>
 #include <functional>
 #include <memory>
@@ -19,15 +22,19 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "platform/treedb/redis_tree_database.h"
 #include "platform/treedb/service_test_fixtures.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/service_wire.h"
+#include "platform/treedb/tree_keys.h"
 #include "platform/treedb/tree_test_support.h"
+#include "server/device_identity.h"
 
 namespace quorvalle::server {
 namespace {
 
 using testing::TestDevice;
+namespace fs = std::filesystem;
 
 // A store of this test's own: the player keys it claims are new each run.
 class HostileClient : public testing::OwnStoreServiceTest {
@@ -570,6 +577,55 @@ TEST_F(QuotaHostile, EachAttemptIsLimitedAndTheOtherPlayersPlayOn) {
     a.attempt(*this, from, top_ + "_" + std::to_string(address));
     playOn(a.name);
   }
+}
+
+// The service kept every device identity under one top-level node, which holds 100,000 values:
+// once it was full no new device could get an identity, and nobody new could play online.
+TEST_F(HostileClient, NewIdentitiesGoOnPastAFullPlainNodeAndAnIdentityStoredThereStillAuthenticates) {
+  TestDevice direct;
+  direct.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(redis_->endpoint(), game_), direct.queue,
+                                                  direct.log, direct.clock);
+  // A device the service knew before its identities went to shards, then the plain node filled
+  // to what a top-level node holds.
+  const std::string id = randomHex(16), secret = randomHex(32);
+  direct.db->reference(std::string(kServiceIdentitiesKey) + "/" + id).setValue(secretHash(secret));
+  for (size_t w = 0; w * kMaxLeavesPerWrite < kMaxNodeLeaves - 1; ++w) {
+    TreeValue batch;
+    for (size_t i = 0; i < kMaxLeavesPerWrite && w * kMaxLeavesPerWrite + i < kMaxNodeLeaves - 1; ++i)
+      batch.with("k" + std::to_string(i), TreeValue::text("x"));
+    direct.db->reference(std::string(kServiceIdentitiesKey) + "/fill" + std::to_string(w)).setValue(batch);
+  }
+  ASSERT_TRUE(direct.settle());
+  bool full = true;
+  direct.db->reference(std::string(kServiceIdentitiesKey) + "/one-more").setValue("x", [&](bool s) { full = !s; });
+  direct.settle();
+  ASSERT_TRUE(full) << "the plain node holds all it may";
+
+  auto plays = [](TestDevice& d) {
+    d.db->reference("wordsToAdd").push().setValue("PLAYED");
+    return d.settle();
+  };
+  for (int i = 0; i < 3; ++i) {
+    auto newcomer = game();
+    EXPECT_TRUE(plays(*newcomer)) << "new device " << i;
+  }
+
+  const fs::path folder = fs::temp_directory_path() / testing::uniqueKey("quorvalle-old-identity");
+  fs::create_directories(folder);
+  const fs::path file = folder / "service-identity";
+  const std::string identity = "qvs://127.0.0.1:" + std::to_string(service_->port()) + "\n" + id + "\n" + secret + "\n";
+  std::ofstream(file) << identity;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  {
+    TestDevice old;
+    ServiceTreeOptions options = testing::serviceTestOptions(service_->endpoint());
+    options.identityFile = file;
+    old.db = std::make_unique<ServiceTreeDatabase>(options, old.queue, old.log, old.clock);
+    EXPECT_TRUE(plays(old));
+  }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), identity) << "the device kept its identity";
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/culture.h"
 #include "platform/region.h"
 #include "platform/treedb/tree_keys.h"
+#include "server/service_nodes.h"
 
 namespace quorvalle::server {
 
@@ -28,7 +29,7 @@ std::optional<std::string> playerKeyOfChallengeKey(std::string_view challengeKey
 }
 
 DatabaseReference PlayerKeyOwners::ownerNode(const std::string& playerKey) {
-  return db_.root().child(kServicePlayerKeysKey).child(playerKey);
+  return db_.reference(serviceEntryPath(kServicePlayerKeysKey, playerKey));
 }
 
 void PlayerKeyOwners::remember(const std::string& playerKey, const std::string& owner) {
@@ -45,6 +46,14 @@ std::optional<std::string> PlayerKeyOwners::knownOwner(std::string_view playerKe
 void PlayerKeyOwners::claim(const std::string& device, const std::string& playerKey, std::function<void(Claim)> done) {
   if (!isPlayerKeyText(playerKey) || device.empty()) return done(Claim::Failed);
   if (auto owner = knownOwner(playerKey)) return done(*owner == device ? Claim::Yours : Claim::Taken);
+  lookUp(playerKey, [this, device, playerKey, done = std::move(done)](bool read, const std::string& owner) mutable {
+    if (!read) return done(Claim::Failed);
+    if (!owner.empty()) return done(owner == device ? Claim::Yours : Claim::Taken);
+    claimFree(device, playerKey, std::move(done));
+  });
+}
+
+void PlayerKeyOwners::claimFree(const std::string& device, const std::string& playerKey, std::function<void(Claim)> done) {
   // The first device to write its id here owns the key; whoever comes later finds it there.
   ownerNode(playerKey).update(
       [device](const TreeSnapshot& now) -> std::optional<TreeValue> {
@@ -62,7 +71,8 @@ void PlayerKeyOwners::claim(const std::string& device, const std::string& player
 void PlayerKeyOwners::lookUp(const std::string& playerKey, std::function<void(bool, const std::string&)> done) {
   if (!isPlayerKeyText(playerKey)) return done(true, "");
   if (auto owner = knownOwner(playerKey)) return done(true, *owner);
-  ownerNode(playerKey).read([this, playerKey, done = std::move(done)](const ReadResult& result) {
+  // An owner from before the shards is found under the plain node.
+  readServiceEntry(db_, kServicePlayerKeysKey, playerKey, [this, playerKey, done = std::move(done)](const ReadResult& result) {
     if (!result) return done(false, "");
     if (!result->exists() || result->hasChildren()) return done(true, "");
     remember(playerKey, result->text());

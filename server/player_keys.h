@@ -2,9 +2,11 @@
 // a player on the boards, the halls of fame, the waiting place and in a match node's name; it
 // belongs to the device identity that first wrote under it (or claimed it at a name entry), for
 // good: a name change claims the new key and the old one stays with its owner. The owners live
-// under the service's own top-level node `servicePlayerKeys` (key = device id), which no game can
-// read, write or listen to; a claim is one atomic update, so two devices racing for one key get
-// one owner.
+// under the service's own node `servicePlayerKeys` (key = device id, in the key's shard:
+// service_wire.h), which no game can read, write or listen to; a claim is one atomic update, so
+// two devices racing for one key get one owner. An owner stored under the plain node, from before
+// the shards, still owns its key: a key not found in its shard is looked for there before it is
+// claimed.
 //
 // Used on the server's I/O thread only: the database's answers are drained there. Owners never
 // change once written, so each one read is kept here and answered at once next time.
@@ -16,11 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/treedb/service_wire.h"
 #include "platform/treedb/tree_database.h"
 
 namespace quorvalle::server {
-
-inline constexpr std::string_view kServicePlayerKeysKey = "servicePlayerKeys";
 
 // A key the game makes for a player: a valid tree key, a name of 1 to 14 characters (UTF-16
 // units, as the naming rule counts them) without . $ # [ ] /, then two capital letters.
@@ -52,6 +53,8 @@ class PlayerKeyOwners {
 
  private:
   DatabaseReference ownerNode(const std::string& playerKey);
+  // claim() of a key no device owns yet.
+  void claimFree(const std::string& device, const std::string& playerKey, std::function<void(Claim)> done);
   void remember(const std::string& playerKey, const std::string& owner);
 
   TreeDatabase& db_;

@@ -24,10 +24,12 @@ struct TwoProcesses {
   EmbeddedTreeDatabase dbA{store, queue, log, clock}, dbB{store, queue, log, clock};
   PlayerKeyOwners a{dbA}, b{dbB};
 
+  // Until nothing is left to do: a claim reads the owner, then claims it.
   void drain() {
-    dbA.settle(std::chrono::seconds(5));
-    dbB.settle(std::chrono::seconds(5));
-    queue.drain();
+    do {
+      dbA.settle(std::chrono::seconds(5));
+      dbB.settle(std::chrono::seconds(5));
+    } while (queue.drain() > 0);
   }
 };
 

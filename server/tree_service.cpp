@@ -27,6 +27,7 @@
 #include "server/write_rules.h"
 #include "server/quotas.h"
 #include "server/recent_writes.h"
+#include "server/service_nodes.h"
 #include "server/waiting_place.h"
 
 namespace quorvalle::server {
@@ -309,7 +310,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (!may) return s.closeWithError("this address has had all the new device identities an hour allows", false);
         const DeviceIdentity identity = newDeviceIdentity();
         s.begin();
-        s.db_.reference(std::string(kServiceIdentitiesKey) + "/" + identity.id)
+        s.db_.reference(serviceEntryPath(kServiceIdentitiesKey, identity.id))
             .setValue(secretHash(identity.secret),
                       s.whenAnswered(std::function<void(Session&, bool)>([identity](Session& s, bool stored) {
                         if (!stored) return s.closeWithError("the service can't make a device identity now", false);
@@ -323,8 +324,9 @@ class Session : public std::enable_shared_from_this<Session> {
       return fault("a malformed device identity");
     const std::string id = device->get<std::string>();
     begin();
-    db_.reference(std::string(kServiceIdentitiesKey) + "/" + id)
-        .read(whenAnswered(std::function<void(Session&, const ReadResult&)>(
+    // An identity made before the shards is found under the plain node.
+    readServiceEntry(db_, kServiceIdentitiesKey, id,
+        whenAnswered(std::function<void(Session&, const ReadResult&)>(
             [id, given = secret->get<std::string>()](Session& s, const ReadResult& stored) {
               if (!stored) return s.closeWithError("the service can't check device identities now", false);
               if (!secretMatches(given, stored->text())) {
@@ -971,6 +973,15 @@ class TreeService::Impl {
     pairs_ = std::make_unique<MatchPairs>(*dbs_.front());
     shared_.owners = owners_.get();
     shared_.pairs = pairs_.get();
+    sweep_ = std::make_unique<ServiceNodeSweep>(
+        *dbs_.front(),
+        std::vector<ServiceNodeSweep::Expiring>{
+            {std::string(kServiceMatchesKey),
+             [](const TreeSnapshot& entry, int64_t now) { return MatchPairs::expired(entry, now, MatchPairs::kLife); }},
+            {std::string(kServiceConnectionsKey), waiting_.markOver()}},
+        MatchPairs::systemUnixSeconds);
+    // Each process starts at a shard of its own, so several go over different ones.
+    nextShard_ = std::stoul(randomHex(4), nullptr, 16);
     for (const auto& admin : options_.administrators) shared_.administrators.insert(admin.device);
   }
 
@@ -989,7 +1000,7 @@ class TreeService::Impl {
     // listen() returned, at the I/O thread's next drain).
     for (const auto& admin : options_.administrators)
       if (!admin.secretHash.empty())
-        dbs_.front()->reference(std::string(kServiceIdentitiesKey) + "/" + admin.device).setValue(admin.secretHash);
+        dbs_.front()->reference(serviceEntryPath(kServiceIdentitiesKey, admin.device)).setValue(admin.secretHash);
     if (!dbs_.front()->settle(std::chrono::seconds(10))) {
       log_.error("service: can't make the administrators' identities known");
       return false;
@@ -1094,6 +1105,8 @@ class TreeService::Impl {
   // The quotas' bookkeeping, once a second: the bytes written go to the shared count.
   void tick() {
     quotas_.tick();
+    // One shard of each expiring node every few seconds: all of them in some twenty minutes.
+    if (++ticks_ % kSweepTicks == 0) sweep_->sweep(nextShard_++);
     ticker_.expires_after(std::chrono::seconds(1));
     ticker_.async_wait([this](boost::system::error_code ec) {
       if (!ec) tick();
@@ -1116,6 +1129,10 @@ class TreeService::Impl {
   std::unique_ptr<QuotaStore> quotaStore_;
   Quotas quotas_;
   std::unique_ptr<MatchPairs> pairs_;
+  std::unique_ptr<ServiceNodeSweep> sweep_;
+  static constexpr unsigned kSweepTicks = 5;
+  unsigned ticks_ = 0;
+  size_t nextShard_ = 0;
   asio::io_context io_;
   asio::steady_timer ticker_{io_};
   asio::ssl::context tls_{asio::ssl::context::tls_server};

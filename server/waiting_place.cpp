@@ -1,6 +1,8 @@
 #include "server/waiting_place.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -13,23 +15,41 @@ namespace {
 
 constexpr std::string_view kWaitingPlace = "waitingPlayers/player1";
 
-std::string markPath(const std::string& device) { return std::string(kServiceConnectionsKey) + "/" + device; }
+std::string markPath(const std::string& device) { return serviceEntryPath(kServiceConnectionsKey, device); }
 
 // The node holds exactly this text.
 bool holdsText(const TreeSnapshot& now, const std::string& text) {
   return now.exists() && !now.hasChildren() && now.node()->kind == TreeNode::Kind::kText && now.text() == text;
 }
 
+int64_t unixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A connection's mark as stored: the mark, a blank, the UTC second.
+std::string markText(const std::string& mark) { return mark + " " + std::to_string(unixSeconds()); }
+
+// The node holds this connection's mark, written at any time.
+bool holdsMark(const TreeSnapshot& now, const std::string& mark) {
+  if (!now.exists() || now.hasChildren() || now.node()->kind != TreeNode::Kind::kText) return false;
+  const std::string& text = now.node()->text;
+  return text.size() > mark.size() && text.compare(0, mark.size(), mark) == 0 && text[mark.size()] == ' ';
+}
+
 }  // namespace
 
 WaitingPlace::WaitingPlace(boost::asio::io_context& io, std::chrono::milliseconds grace, Log& log)
-    : io_(io), grace_(grace), log_(log) {}
+    : io_(io),
+      grace_(grace),
+      markLife_(std::max<std::chrono::seconds>(std::chrono::hours(1),
+                                               2 * std::chrono::ceil<std::chrono::seconds>(grace))),
+      log_(log) {}
 
 WaitingPlace::~WaitingPlace() = default;
 
 std::string WaitingPlace::connected(TreeDatabase& db, const std::string& device) {
   std::string mark = randomHex(16);
-  db.reference(markPath(device)).setValue(mark, [this, alive = std::weak_ptr<char>(alive_), device](bool stored) {
+  db.reference(markPath(device)).setValue(markText(mark), [this, alive = std::weak_ptr<char>(alive_), device](bool stored) {
     if (!stored && !alive.expired())
       log_.warning("service: device " + device + "'s connection could not be marked; its queue entry outlives it");
   });
@@ -46,6 +66,13 @@ void WaitingPlace::disconnected(TreeDatabase& db, const std::string& device, con
                                 const std::string& queuedKey) {
   if (device.empty() || mark.empty()) return;
   if (queuedKey.empty()) return forget(db, device, mark);
+  // The mark is dated anew, so no sweep takes it before the grace period ends: a connection may
+  // have been open for longer than a mark lives. A mark the sweep took already is written again;
+  // another connection's stays.
+  db.reference(markPath(device)).update([mark, text = markText(mark)](const TreeSnapshot& now) -> std::optional<TreeValue> {
+    if (!now.exists() || holdsMark(now, mark)) return TreeValue::text(text);
+    return std::nullopt;
+  });
   auto timer = std::make_shared<boost::asio::steady_timer>(io_, grace_);
   timer->async_wait([this, alive = std::weak_ptr<char>(alive_), timer, &db, device, mark,
                      queuedKey](boost::system::error_code ec) {
@@ -59,7 +86,7 @@ void WaitingPlace::disconnected(TreeDatabase& db, const std::string& device, con
 void WaitingPlace::forget(TreeDatabase& db, const std::string& device, const std::string& mark) {
   db.reference(markPath(device))
       .update([mark](const TreeSnapshot& now) -> std::optional<TreeValue> {
-        if (holdsText(now, mark)) return TreeValue();
+        if (holdsMark(now, mark)) return TreeValue();
         return std::nullopt;
       });
 }
@@ -72,7 +99,7 @@ void WaitingPlace::graceEnded(TreeDatabase& db, const std::string& device, const
       log_.warning("service: can't tell whether device " + device + " is back; its queue entry is kept");
       return;
     }
-    if (!holdsText(*r, mark)) {
+    if (!holdsMark(*r, mark)) {
       log_.debug("service: device " + device + " connected again; its queue entry is kept");
       return;
     }
@@ -95,6 +122,21 @@ void WaitingPlace::graceEnded(TreeDatabase& db, const std::string& device, const
             });
     forget(db, device, mark);
   });
+}
+
+std::function<bool(const TreeSnapshot&, int64_t)> WaitingPlace::markOver() const {
+  return [life = markLife_.count()](const TreeSnapshot& mark, int64_t unixNow) {
+    if (mark.hasChildren()) return true;
+    const std::string text = mark.text();
+    const size_t blank = text.rfind(' ');
+    int64_t at = 0;
+    if (blank == std::string::npos || blank + 1 == text.size() || text.size() - blank > 19) return true;
+    for (size_t i = blank + 1; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return true;
+      at = at * 10 + (text[i] - '0');
+    }
+    return unixNow - at >= life;
+  };
 }
 
 }  // namespace quorvalle::server

@@ -7,15 +7,21 @@
 // reconnects writes its entry again (online/match_session.h).
 //
 // The device may connect again to any process of the service, so whether it did is kept in Redis:
-// each welcome stores a fresh mark for the device under serviceConnections/<device>, and the
-// process that saw the old connection close compares the mark when its grace period ends. What a
-// process holds here is only its own pending removals; when it is killed they are lost and the
-// entry stays until a player pairs with it or the game writes it again.
+// each welcome stores a fresh mark for the device under serviceConnections/<device> (in the
+// device's shard: service_wire.h), and the process that saw the old connection close compares
+// the mark when its grace period ends. A mark is "MARK SECONDS", the UTC second it was written;
+// a connection that closes with a key in the queue writes its mark again with the time of the
+// close, and a mark is over (the service's sweep removes it) an hour after its time, or twice the
+// grace period when that is longer, so the marks of a process that was killed don't stay for
+// good. What a process holds here is only its own pending removals; when it is killed they are
+// lost and the entry stays until a player pairs with it or the game writes it again.
 //
 // I/O thread only (the service's), as are the Redis clients' deliveries.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,12 +52,16 @@ class WaitingPlace {
   // place ("" for none). Its mark is forgotten, after the grace period when it left a key.
   void disconnected(TreeDatabase& db, const std::string& device, const std::string& mark, const std::string& queuedKey);
 
+  // Whether a stored mark is over at a UTC second (for the service's sweep; pure, any thread).
+  std::function<bool(const TreeSnapshot& mark, int64_t unixNow)> markOver() const;
+
  private:
   void forget(TreeDatabase& db, const std::string& device, const std::string& mark);
   void graceEnded(TreeDatabase& db, const std::string& device, const std::string& mark, const std::string& key);
 
   boost::asio::io_context& io_;
   const std::chrono::milliseconds grace_;
+  const std::chrono::seconds markLife_;
   Log& log_;
   // The Redis clients' answers check it: none runs once the service has gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>();

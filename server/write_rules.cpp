@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <ctime>
 
 #include "community/formats.h"
 #include "platform/treedb/service_wire.h"
 #include "platform/treedb/tree_snapshot.h"
 #include "server/player_keys.h"
+#include "server/service_nodes.h"
 
 namespace quorvalle::server {
 
 bool isServiceOwnNode(const TreePath& path) {
-  return !path.empty() && (path.front() == kServiceIdentitiesKey || path.front() == kServiceConnectionsKey ||
-                           path.front() == kServicePlayerKeysKey || path.front() == kServiceMatchesKey);
+  return !path.empty() && isServiceOwnTopLevel(path.front());
 }
 
 namespace {
@@ -676,40 +677,105 @@ int latestYearAt(int64_t unixSeconds) {
 
 // ---- the pairings ----------------------------------------------------------------------------
 
-void MatchPairs::remember(const std::string& matchNode, const Pair& pair) {
+namespace {
+
+// A pairing as stored; empty unless it names two players.
+std::optional<std::pair<MatchPairs::Pair, int64_t>> storedPairing(const TreeSnapshot& entry) {
+  if (!entry.hasChildren()) return std::nullopt;
+  MatchPairs::Pair pair{entry.child("player1").text(), entry.child("player2").text()};
+  if (pair.first.empty() || pair.second.empty()) return std::nullopt;
+  const TreeSnapshot at = entry.child("at");
+  const int64_t when = at.exists() && at.node()->kind == TreeNode::Kind::kInteger ? at.node()->integer : 0;
+  return std::make_pair(std::move(pair), when);
+}
+
+}  // namespace
+
+int64_t MatchPairs::systemUnixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool MatchPairs::expired(const TreeSnapshot& pairing, int64_t unixNow, std::chrono::seconds life) {
+  const TreeSnapshot at = pairing.child("at");
+  if (!at.exists()) return false;
+  if (at.node()->kind != TreeNode::Kind::kInteger) return true;
+  return unixNow - at.node()->integer >= life.count();
+}
+
+void MatchPairs::remember(const std::string& matchNode, const Known& known) {
   // Past this many the copy starts again (each is read again when needed).
   if (known_.size() >= 200'000) known_.clear();
-  known_[matchNode] = pair;
+  known_[matchNode] = known;
+}
+
+std::optional<MatchPairs::Known> MatchPairs::live(const std::string& matchNode) {
+  auto it = known_.find(matchNode);
+  if (it == known_.end()) return std::nullopt;
+  if (it->second.at != 0 && unixNow_() - it->second.at >= life_.count()) {
+    known_.erase(it);
+    return std::nullopt;
+  }
+  return it->second;
 }
 
 void MatchPairs::record(const Pair& pair, std::function<void(bool, const std::string&)> done) {
   const std::string name = pair.first + pair.second;
-  if (auto it = known_.find(name); it != known_.end())
-    return done(it->second == pair, it->second == pair ? "" : "the match node is another pair's");
-  db_.root()
-      .child(kServiceMatchesKey)
-      .child(name)
+  // A pairing recorded in the last half of its day is left as it is; an older one of the same
+  // two players is recorded again, so a rematch keeps its node for a day from now.
+  auto settled = [this, pair, done](const Known& held) {
+    if (held.pair != pair) {
+      done(false, "the match node is another pair's");
+      return true;
+    }
+    if (held.at != 0 && unixNow_() - held.at >= life_.count() / 2) return false;
+    done(true, "");
+    return true;
+  };
+  if (auto held = live(name)) {
+    if (!settled(*held)) write(pair, std::move(done));
+    return;
+  }
+  readServiceEntry(db_, kServiceMatchesKey, name,
+                   [this, pair, name, settled, done = std::move(done)](const ReadResult& r) mutable {
+                     if (!r) return done(false, "the service can't record the pair now");
+                     if (auto held = storedPairing(*r); held && !expired(*r, unixNow_(), life_)) {
+                       const Known known{held->first, held->second};
+                       remember(name, known);
+                       if (settled(known)) return;
+                     }
+                     write(pair, std::move(done));
+                   });
+}
+
+void MatchPairs::write(const Pair& pair, std::function<void(bool, const std::string&)> done) {
+  const std::string name = pair.first + pair.second;
+  const int64_t now = unixNow_();
+  db_.reference(serviceEntryPath(kServiceMatchesKey, name))
       .update(
-          [pair](const TreeSnapshot& now) -> std::optional<TreeValue> {
-            if (now.exists()) return std::nullopt;
-            return TreeValue().with("player1", TreeValue::text(pair.first)).with("player2", TreeValue::text(pair.second));
+          [pair, now, life = life_](const TreeSnapshot& held) -> std::optional<TreeValue> {
+            const auto stored = storedPairing(held);
+            if (stored && stored->first != pair && !expired(held, now, life)) return std::nullopt;
+            return TreeValue()
+                .with("player1", TreeValue::text(pair.first))
+                .with("player2", TreeValue::text(pair.second))
+                .with("at", TreeValue::integer(now));
           },
           [this, pair, name, done = std::move(done)](const UpdateResult& result) {
-            if (!result.stored) return done(false, "the service can't record the pair now");
-            const Pair held{result.value.child("player1").text(), result.value.child("player2").text()};
-            remember(name, held);
-            done(held == pair, held == pair ? "" : "the match node is another pair's");
+            const auto held = storedPairing(result.value);
+            if (!result.stored || !held) return done(false, "the service can't record the pair now");
+            remember(name, Known{held->first, held->second});
+            done(held->first == pair, held->first == pair ? "" : "the match node is another pair's");
           });
 }
 
 void MatchPairs::pairOf(const std::string& matchNode, std::function<void(bool, const std::optional<Pair>&)> done) {
-  if (auto it = known_.find(matchNode); it != known_.end()) return done(true, it->second);
-  db_.root().child(kServiceMatchesKey).child(matchNode).read([this, matchNode, done = std::move(done)](const ReadResult& r) {
+  if (auto held = live(matchNode)) return done(true, held->pair);
+  readServiceEntry(db_, kServiceMatchesKey, matchNode, [this, matchNode, done = std::move(done)](const ReadResult& r) {
     if (!r) return done(false, std::nullopt);
-    if (!r->exists()) return done(true, std::nullopt);
-    const Pair held{r->child("player1").text(), r->child("player2").text()};
-    remember(matchNode, held);
-    done(true, held);
+    const auto held = storedPairing(*r);
+    if (!held || expired(*r, unixNow_(), life_)) return done(true, std::nullopt);
+    remember(matchNode, Known{held->first, held->second});
+    done(true, held->first);
   });
 }
 

@@ -7,11 +7,14 @@
 // server's atomic update of the node, so no other write comes in between. Four top-level nodes
 // are the service's own: serviceIdentities, serviceConnections, servicePlayerKeys and
 // serviceMatches (device identities, each device's latest connection, player-key owners, the
-// pairings it saw); no game reads, writes or listens to them.
+// pairings it saw), each spread over shards (service_wire.h); no game reads, writes or listens to
+// any of them.
 //
 // Plain code over tree nodes; the plans' checks are pure and may run on any thread.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/treedb/service_wire.h"
 #include "platform/treedb/tree_database.h"
 #include "platform/treedb/tree_keys.h"
 #include "platform/treedb/tree_node.h"
@@ -28,9 +32,6 @@ namespace quorvalle::server {
 
 bool isServiceOwnNode(const TreePath& path);
 
-// The pairings the service saw, by match node name: serviceMatches / <name> / player1, player2.
-// Never removed, so capped with the service's other nodes (FIXME at kServiceIdentitiesKey).
-inline constexpr std::string_view kServiceMatchesKey = "serviceMatches";
 
 // What the service knows of the writer on its connection.
 struct Writer {
@@ -81,26 +82,51 @@ WritePlan planWrite(const TreePath& path, const NodePtr& value, const std::optio
 // The year of a UTC time in seconds, one day ahead: the latest year a game's day may belong to.
 int latestYearAt(int64_t unixSeconds);
 
-// The pairings the service saw, kept under serviceMatches: who may write a match node. A name,
-// once paired, keeps its pair: a later pairing under the same name of two other keys (a name can
-// be cut into two keys in more than one way) is refused, so nobody can take over a match by
-// pairing two keys of their own. Known pairings are kept here (they never change). I/O thread.
+// The pairings the service saw, kept under serviceMatches (its shard by the match node's name) as
+// player1, player2 and `at`, the UTC second the pair was last recorded: who may write a match
+// node. A name, once paired, keeps its pair for a day after its last pairing: a pairing under the
+// same name of two other keys (a name can be cut into two keys in more than one way) is refused
+// in that time, so nobody can take over a match by pairing two keys of their own. A live match
+// is over in minutes; past the day the pairing is no longer the name's, the players write that
+// node no more, and the sweep (ServiceNodeSweep) takes the entry out of the store. A pairing kept
+// under the plain serviceMatches, from before the shards, counts for good. Known pairings are kept
+// here. I/O thread.
 class MatchPairs {
  public:
   using Pair = std::pair<std::string, std::string>;
-  explicit MatchPairs(TreeDatabase& db) : db_(db) {}
+  // How long a pairing is its name's after it was recorded.
+  static constexpr std::chrono::seconds kLife{24 * 3600};
+  // `unixNow`: the service's clock, UTC seconds.
+  explicit MatchPairs(TreeDatabase& db, std::function<int64_t()> unixNow = systemUnixSeconds,
+                      std::chrono::seconds life = kLife)
+      : db_(db), unixNow_(std::move(unixNow)), life_(life) {}
 
   // Records the pair for the node named by its two keys: done(true) when that node is theirs
   // (now or already), done(false, why) when it is another pair's or the store can't be asked.
   void record(const Pair& pair, std::function<void(bool, const std::string&)> done);
-  // The pair of a match node: done(read, pair); the pair empty when the service saw none.
+  // The pair of a match node: done(read, pair); the pair empty when the service saw none, or its
+  // day is over.
   void pairOf(const std::string& matchNode, std::function<void(bool, const std::optional<Pair>&)> done);
 
+  // Whether a stored pairing's day is over at `unixNow` (one without a time never is).
+  static bool expired(const TreeSnapshot& pairing, int64_t unixNow, std::chrono::seconds life);
+
+  static int64_t systemUnixSeconds();
+
  private:
-  void remember(const std::string& matchNode, const Pair& pair);
+  struct Known {
+    Pair pair;
+    int64_t at = 0;  // 0: from before the shards, for good
+  };
+  void remember(const std::string& matchNode, const Known& known);
+  // The name's pairing when it is still the name's.
+  std::optional<Known> live(const std::string& matchNode);
+  void write(const Pair& pair, std::function<void(bool, const std::string&)> done);
 
   TreeDatabase& db_;
-  std::map<std::string, Pair, std::less<>> known_;
+  std::function<int64_t()> unixNow_;
+  std::chrono::seconds life_;
+  std::map<std::string, Known, std::less<>> known_;
 };
 
 }  // namespace quorvalle::server

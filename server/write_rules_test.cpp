@@ -276,7 +276,14 @@ TEST(WriteRules, ChecksAgainstTheStoredValue) {
 TEST(WriteRules, TheServicesOwnNodesAreNobodysAndTheAdministratorWritesTheRest) {
   Writer admin = player();
   admin.administrator = true;
-  for (const char* path : {"serviceIdentities/x", "serviceConnections/x", "servicePlayerKeys/WrenNZ", "serviceMatches/AnnGBKitGB"}) {
+  // The plain nodes from before the shards, every shard, and whatever else starts with their names.
+  std::vector<std::string> own = {"serviceIdentities/x", "serviceConnections/x", "servicePlayerKeys/WrenNZ",
+                                  "serviceMatches/AnnGBKitGB", "serviceMatches_ff", "serviceIdentitiesX/y"};
+  for (std::string_view base : {kServiceIdentitiesKey, kServiceConnectionsKey, kServicePlayerKeysKey, kServiceMatchesKey}) {
+    own.push_back(serviceEntryPath(base, "WrenNZ"));
+    for (size_t shard = 0; shard < kServiceNodeShards; shard += 51) own.push_back(serviceShardName(base, shard) + "/x");
+  }
+  for (const std::string& path : own) {
     EXPECT_FALSE(planWrite(at(path), text("x"), std::nullopt, admin).refused.empty()) << path;
     EXPECT_TRUE(isServiceOwnNode(at(path))) << path;
   }

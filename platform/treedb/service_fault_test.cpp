@@ -187,7 +187,7 @@ TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServic
   direct.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(redis_->endpoint, redis_->game), direct.queue,
                                                   direct.log, direct.clock);
   ReadResult stored;
-  direct.db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).read([&](const ReadResult& r) { stored = r; });
+  direct.db->reference(serviceEntryPath(kServiceIdentitiesKey, first[1])).read([&](const ReadResult& r) { stored = r; });
   ASSERT_TRUE(direct.settle());
   ASSERT_TRUE(stored && stored->exists());
   EXPECT_EQ(stored->text().size(), 64u);
@@ -196,8 +196,8 @@ TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServic
     auto game = deviceWith();
     ReadResult read = TreeSnapshot();
     bool written = true;
-    game->db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).read([&](const ReadResult& r) { read = r; });
-    game->db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).setValue("mine", [&](bool s) { written = s; });
+    game->db->reference(serviceEntryPath(kServiceIdentitiesKey, first[1])).read([&](const ReadResult& r) { read = r; });
+    game->db->reference(serviceEntryPath(kServiceIdentitiesKey, first[1])).setValue("mine", [&](bool s) { written = s; });
     game->db->settle(testing::kPatience);
     game->queue.drain();
     EXPECT_FALSE(read);
@@ -231,7 +231,7 @@ TEST_F(ServiceFault, AGameGetsAnIdentityOnFirstContactKeepsItPrivateAndTheServic
   }
   // The refused secret changed nothing the service keeps.
   ReadResult after;
-  direct.db->reference(std::string(kServiceIdentitiesKey) + "/" + first[1]).read([&](const ReadResult& r) { after = r; });
+  direct.db->reference(serviceEntryPath(kServiceIdentitiesKey, first[1])).read([&](const ReadResult& r) { after = r; });
   ASSERT_TRUE(direct.settle());
   ASSERT_TRUE(after);
   EXPECT_EQ(after->text(), stored->text());
@@ -403,6 +403,9 @@ TEST_F(ServiceFault, AClientThatBreaksTheProtocolIsDisconnectedAndOthersPlayOn) 
        {"a malformed identity", {R"({"op":"hello","version":)" + version + R"(,"device":"../x","secret":"00"})"}, "malformed device identity"},
        {"a reserved node", {hello, "", R"({"op":"read","id":1,"path":"serviceIdentities"})"}, "the service's own"},
        {"the connections' marks", {hello, "", R"({"op":"listen","id":1,"path":"serviceConnections/x"})"}, "the service's own"},
+       {"a shard of the identities", {hello, "", R"({"op":"read","id":1,"path":"serviceIdentities_3f"})"}, "the service's own"},
+       {"a shard of the pairings", {hello, "", R"({"op":"set","id":1,"path":"serviceMatches_00/AnnGBKitGB","value":"x"})"}, "the service's own"},
+       {"a shard of the key owners", {hello, "", R"({"op":"listen","id":1,"path":"servicePlayerKeys_a7/WrenNZ"})"}, "the service's own"},
        {"no id", {hello, "", R"({"op":"read","path":"a"})"}, "valid id"},
        {"an unknown operation", {hello, "", R"({"op":"flushall","id":1})"}, "unknown operation"},
        {"a write at the root", {hello, "", R"({"op":"set","id":1,"path":"","value":"x"})"}, R"("stored":false)"},

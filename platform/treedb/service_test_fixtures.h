@@ -45,11 +45,13 @@ class OwnStoreServiceTest : public ::testing::Test {
     ASSERT_TRUE(redis_) << why;
     const auto user = redis_->setUpGameUser("quorvalle", why);
     ASSERT_TRUE(user) << why;
+    game_ = *user;
     service_ = ServiceProcess::launch(redis_->endpoint(), *user, why, serviceArgs_);
     ASSERT_TRUE(service_) << why;
   }
 
   std::unique_ptr<RedisServerProcess> redis_;
+  RedisCredentials game_;  // the game's user, as the service holds it
   std::unique_ptr<ServiceProcess> service_;
 
  private:

@@ -186,6 +186,36 @@ bool isHexText(std::string_view text, size_t digits) {
 
 }  // namespace
 
+std::string serviceShardName(std::string_view base, size_t shard) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  shard %= kServiceNodeShards;
+  std::string out(base);
+  out += '_';
+  out += kHex[(shard >> 4) & 15];
+  out += kHex[shard & 15];
+  return out;
+}
+
+std::string serviceShardOf(std::string_view base, std::string_view key) {
+  // FNV-1a over the key's bytes: plain, and the same wherever the service runs.
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : key) hash = (hash ^ c) * 16777619u;
+  return serviceShardName(base, hash % kServiceNodeShards);
+}
+
+std::string serviceEntryPath(std::string_view base, std::string_view key) {
+  std::string out = serviceShardOf(base, key);
+  out += '/';
+  out += key;
+  return out;
+}
+
+bool isServiceOwnTopLevel(std::string_view top) {
+  for (std::string_view base : {kServiceIdentitiesKey, kServiceConnectionsKey, kServicePlayerKeysKey, kServiceMatchesKey})
+    if (top.substr(0, base.size()) == base) return true;
+  return false;
+}
+
 bool isDeviceIdText(std::string_view text) { return isHexText(text, kDeviceIdDigits); }
 bool isDeviceSecretText(std::string_view text) { return isHexText(text, kDeviceSecretDigits); }
 
@@ -226,7 +256,7 @@ std::optional<TreePath> messagePath(const ServiceJson& message, std::string& pro
     problem = "the root can't be named";
     return std::nullopt;
   }
-  if (path->front() == kServiceIdentitiesKey || path->front() == kServiceConnectionsKey) {
+  if (isServiceOwnTopLevel(path->front())) {
     problem = "the node is the service's own";
     return std::nullopt;
   }

@@ -68,15 +68,29 @@ ServiceJson changesToJson(const std::vector<NodeChange>& changes);
 std::optional<NodePtr> applyJsonChanges(const NodePtr& before, const ServiceJson& changes, size_t pathKeys,
                                         size_t& skipped);
 
-// The service keeps each device identity's hash under this top-level node; games can't name it.
-// FIXME(split the service's own nodes — identities, connection marks, player keys, pairings —
-// over many top-level nodes by a hash prefix of the id, each its own cluster slot, and expire
-// pairings and connection marks when their match or reconnection window is over): a top-level
-// node holds at most 100,000 values, so the service stops making identities after 100,000 and
-// stops pairing after 50,000 pairings ever.
+// The service's own top-level nodes: device identities (the hash of each secret), a mark of each
+// device's latest connection (server/waiting_place.h), the owners of player keys
+// (server/player_keys.h) and the pairings it saw (server/write_rules.h). A top-level node holds at
+// most 100,000 values, so each is spread over kServiceNodeShards nodes named by a hash of the
+// entry's key (serviceIdentities_3f/<id>): a Redis Cluster puts each in a slot of its own. The
+// plain names held everything before; the service still reads an entry there that it can't find
+// in its shard, and writes there no more. No game reads, writes or listens to any of them.
 inline constexpr std::string_view kServiceIdentitiesKey = "serviceIdentities";
-// ... and a mark of each device's latest connection under this one (server/waiting_place.h).
 inline constexpr std::string_view kServiceConnectionsKey = "serviceConnections";
+inline constexpr std::string_view kServicePlayerKeysKey = "servicePlayerKeys";
+inline constexpr std::string_view kServiceMatchesKey = "serviceMatches";
+// Never changed once a service has stored under it: an entry is looked for in one shard only.
+inline constexpr size_t kServiceNodeShards = 256;
+// The top-level node that holds `key` of the service's node `base`: base, "_", and two hex
+// digits of a hash of the key that stays the same on every machine and in every version.
+std::string serviceShardOf(std::string_view base, std::string_view key);
+// Shard `shard` (0 to kServiceNodeShards - 1) of the service's node `base`.
+std::string serviceShardName(std::string_view base, size_t shard);
+// `base/key` in its shard, as a path text.
+std::string serviceEntryPath(std::string_view base, std::string_view key);
+// Whether a top-level node is one of the service's own: a plain name or any name that starts
+// with one (every shard, and whatever else may follow).
+bool isServiceOwnTopLevel(std::string_view top);
 // A device identity: an id of 32 and a secret of 64 lowercase hex digits, made by the service.
 inline constexpr size_t kDeviceIdDigits = 32;
 inline constexpr size_t kDeviceSecretDigits = 64;

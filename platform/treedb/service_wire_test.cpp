@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/treedb/service_tree_database.h"
 
 namespace quorvalle {
@@ -185,6 +189,30 @@ TEST(ServiceWire, RequestFieldsOutsideTheirBoundsAreRefused) {
   EXPECT_FALSE(messagePath(parsed(deep + "\"}"), problem));
   EXPECT_EQ(messageOp(parsed(R"({"op":5})")), "");
   EXPECT_EQ(messageOp(parsed(R"([1,2])")), "");
+}
+
+// An entry is looked for in one shard only, so the shard a key goes to must be the same on every
+// machine and in every version: these are what the stored entries of earlier runs are under.
+TEST(ServiceWire, TheServicesEntriesGoToShardsThatNeverMove) {
+  struct Case {
+    std::string_view base;
+    std::string key;
+    std::string shard;
+  };
+  const std::vector<Case> cases = {
+      {kServiceIdentitiesKey, "0123456789abcdef0123456789abcdef", "serviceIdentities_b5"},
+      {kServiceMatchesKey, "AnnGBKitGB", "serviceMatches_3e"},
+      {kServicePlayerKeysKey, "WrenNZ", "servicePlayerKeys_db"},
+      {kServiceConnectionsKey, "", "serviceConnections_c5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(serviceShardOf(c.base, c.key), c.shard) << c.key;
+    EXPECT_EQ(serviceEntryPath(c.base, c.key), c.shard + "/" + c.key);
+  }
+  // Random ids spread over every shard.
+  std::set<std::string> shards;
+  for (int i = 0; i < 20'000; ++i) shards.insert(serviceShardOf(kServiceIdentitiesKey, std::to_string(i * 7919)));
+  EXPECT_EQ(shards.size(), kServiceNodeShards);
 }
 
 TEST(ServiceWire, ServiceAddressesGoThroughTlsOffThisMachine) {
