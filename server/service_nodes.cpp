@@ -1,8 +1,14 @@
 #include "server/service_nodes.h"
 
+#include <chrono>
+
 #include "platform/treedb/service_wire.h"
 
 namespace quorvalle::server {
+
+int64_t serviceUnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 void readServiceEntry(TreeDatabase& db, std::string_view base, const std::string& key, ReadContinuation done) {
   db.reference(serviceEntryPath(base, key))

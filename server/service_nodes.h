@@ -18,6 +18,9 @@
 
 namespace quorvalle::server {
 
+// The service's clock for what expires: UTC seconds.
+int64_t serviceUnixNow();
+
 // `base/key` as stored: its shard's entry, or when the shard has none, the plain node's (which
 // the service no longer writes). `done` gets what the first read found, or the second's.
 void readServiceEntry(TreeDatabase& db, std::string_view base, const std::string& key, ReadContinuation done);

@@ -559,10 +559,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (j.stage == 1) {
       j.stage = 2;
       if (plan.waitingKey) {
-        // FIXME(one Redis function over the waiting place and the pair, which a Redis Cluster
-        // holds in two slots unless their keys share one): the waiting key is read just before
-        // the pair's player one is written, not with it, so a player who leaves the queue in
-        // between can still be paired, as without the service.
+        // The waiting key is read just before the pair's player one is written, not with it: the
+        // waiting place and the pair are two top-level nodes, which a Redis Cluster keeps in two
+        // slots. A player whose removal lands between the two (one round trip on this client)
+        // can still be paired, as a moment earlier; docs/service.md gives the bound.
         db_.reference("waitingPlayers/player1")
             .read(resume(job, std::function<void(Session&, Job&, const ReadResult&)>(
                                   [](Session& s, Job& job, const ReadResult& r) {
@@ -1004,7 +1004,7 @@ class TreeService::Impl {
             {std::string(kServiceMatchesKey),
              [](const TreeSnapshot& entry, int64_t now) { return MatchPairs::expired(entry, now, MatchPairs::kLife); }},
             {std::string(kServiceConnectionsKey), waiting_.markOver()}},
-        MatchPairs::systemUnixSeconds);
+        serviceUnixNow);
     // Each process starts at a shard of its own, so several go over different ones.
     nextShard_ = std::stoul(randomHex(4), nullptr, 16);
     for (const auto& admin : options_.administrators) shared_.administrators.insert(admin.device);

@@ -8,6 +8,7 @@
 
 #include "platform/treedb/service_wire.h"
 #include "server/device_identity.h"
+#include "server/service_nodes.h"
 
 namespace quorvalle::server {
 
@@ -22,12 +23,8 @@ bool holdsText(const TreeSnapshot& now, const std::string& text) {
   return now.exists() && !now.hasChildren() && now.node()->kind == TreeNode::Kind::kText && now.text() == text;
 }
 
-int64_t unixSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // A connection's mark as stored: the mark, a blank, the UTC second.
-std::string markText(const std::string& mark) { return mark + " " + std::to_string(unixSeconds()); }
+std::string markText(const std::string& mark) { return mark + " " + std::to_string(serviceUnixNow()); }
 
 // The node holds this connection's mark, written at any time.
 bool holdsMark(const TreeSnapshot& now, const std::string& mark) {

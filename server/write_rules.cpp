@@ -691,10 +691,6 @@ std::optional<std::pair<MatchPairs::Pair, int64_t>> storedPairing(const TreeSnap
 
 }  // namespace
 
-int64_t MatchPairs::systemUnixSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 bool MatchPairs::expired(const TreeSnapshot& pairing, int64_t unixNow, std::chrono::seconds life) {
   const TreeSnapshot at = pairing.child("at");
   if (!at.exists()) return false;

@@ -27,6 +27,7 @@
 #include "platform/treedb/tree_database.h"
 #include "platform/treedb/tree_keys.h"
 #include "platform/treedb/tree_node.h"
+#include "server/service_nodes.h"
 
 namespace quorvalle::server {
 
@@ -97,7 +98,7 @@ class MatchPairs {
   // How long a pairing is its name's after it was recorded.
   static constexpr std::chrono::seconds kLife{24 * 3600};
   // `unixNow`: the service's clock, UTC seconds.
-  explicit MatchPairs(TreeDatabase& db, std::function<int64_t()> unixNow = systemUnixSeconds,
+  explicit MatchPairs(TreeDatabase& db, std::function<int64_t()> unixNow = serviceUnixNow,
                       std::chrono::seconds life = kLife)
       : db_(db), unixNow_(std::move(unixNow)), life_(life) {}
 
@@ -110,8 +111,6 @@ class MatchPairs {
 
   // Whether a stored pairing's day is over at `unixNow` (one without a time never is).
   static bool expired(const TreeSnapshot& pairing, int64_t unixNow, std::chrono::seconds life);
-
-  static int64_t systemUnixSeconds();
 
  private:
   struct Known {
