@@ -737,6 +737,37 @@ TEST_F(FrontEndMotion, AButtonHeldDownSinksAndComesUpWhenLetGoItsTapNotDelayed) 
   EXPECT_EQ(run(*fe, 0.2), 0);
 }
 
+// The pressed look (a raised face down on its edge, its shadow gone) came in one step while only
+// the sink's transform eased: a press jumped most of the way down in its first frame, and a
+// release most of the way up. The look now goes down and up with the sink.
+TEST_F(FrontEndMotion, APressedButtonsFaceGoesDownAndUpWithItsSink) {
+  ProbeDevice p(1, "styled");
+  auto fe = openMoving(p);
+  ASSERT_TRUE(fe);
+  fe->frame(1.0 / 60);
+  // How far the top of `go`'s face (100,100 400x140, an edge 8 deep) lies below where it stands,
+  // in the window's pixels down its middle.
+  const Colour blue{0x2e, 0x86, 0xde, 255};
+  auto top = [&] {
+    for (float y = 90; y < 160; y += 2)
+      if (near(shown(300, y), blue)) return (y - 100) / 2;
+    return 100.f;
+  };
+  const float up = top();
+  mouse(*fe, SDL_MOUSEBUTTONDOWN, 150, 85);
+  fe->frame(0.01);  // a twelfth of the sink
+  const float first = top() - up;
+  run(*fe, kPressSinkSeconds + 0.05);
+  const float down = top() - up;
+  ASSERT_GT(down, 6);
+  EXPECT_LT(first, down / 3) << "its first frame down: " << first << " of " << down;
+  mouse(*fe, SDL_MOUSEBUTTONUP, 150, 85);
+  fe->frame(0.01);
+  EXPECT_GT(top() - up, down * 2 / 3) << "its first frame up: " << top() - up << " of " << down;
+  run(*fe, kPressSinkSeconds + 0.05);
+  EXPECT_LT(top() - up, 1);
+}
+
 TEST_F(FrontEndMotion, ATileWhoseLabelAppearsDropsIntoPlaceAndOneShownAtTheStartDoesNot) {
   ProbeDevice p;
   still(p);

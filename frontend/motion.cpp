@@ -118,6 +118,7 @@ void Motion::updatePoses() {
     MotionPose& p = poses_[sinking_];
     p.dy += kPressSinkDepth * depth;
     p.scale *= 1 - (1 - kPressSinkScale) * depth;
+    p.press = depth;
   }
 }
 

@@ -1,7 +1,7 @@
 // Motion: how the desktop window eases what changes on it, rather than showing each change in one
 // step. A new scene fades in over the last frame of the one before it; a dialog arrives scaled up
-// from 95 % and fading in (its dimming veil with it); a button held down sinks a little and rises
-// again when let go; a tile that comes to show a new face (a letter or number appears, a tile is
+// from 95 % and fading in (its dimming veil with it); a button held down sinks a little, its
+// pressed look going down with it, and rises again when let go; a tile that comes to show a new face (a letter or number appears, a tile is
 // revealed, a slot filled) drops into its place. Every motion is
 // eased out and lasts 120-250 ms.
 //
@@ -36,6 +36,7 @@ double easeOut(double t);
 // Drawn on top of an object's own pose, about its centre: scaled, then moved, faded.
 struct MotionPose {
   float dx = 0, dy = 0, scale = 1, alpha = 1;
+  float press = 0;  // how far a button's pressed look has gone: 0 up, 1 all the way down
 };
 
 class Motion {

@@ -68,13 +68,17 @@ uint8_t times(uint8_t a, float f) {
   return uint8_t(std::clamp(float(a) * f + 0.5f, 0.f, 255.f));
 }
 
-// Buttons show when they cannot be tapped (greyed and faded) and while held down (darker).
-Colour buttonLook(Colour c, bool disabled, bool pressed) {
+// Buttons show when they cannot be tapped (greyed and faded) and while held down (darker, as far
+// as the press has gone).
+Colour buttonLook(Colour c, bool disabled, float press) {
   if (disabled) {
     auto grey = [](uint8_t v) { return uint8_t((int(v) + 150) / 2); };
     return {grey(c.r), grey(c.g), grey(c.b), times(c.a, 0.5f)};
   }
-  if (pressed) return {times(c.r, 0.75f), times(c.g, 0.75f), times(c.b, 0.75f), c.a};
+  if (press > 0) {
+    const float k = 1 - 0.25f * std::min(press, 1.f);
+    return {times(c.r, k), times(c.g, k), times(c.b, k), c.a};
+  }
   return c;
 }
 
@@ -281,6 +285,14 @@ SceneRenderer::Xform SceneRenderer::moved(const SceneObject& o, Xform x) const {
   return movedBy(o, x, poses_);
 }
 
+float SceneRenderer::pressOf(const SceneObject& o) const {
+  if (poses_) {
+    const auto it = poses_->find(&o);
+    return it == poses_->end() ? 0.f : std::clamp(it->second.press, 0.f, 1.f);
+  }
+  return &o == pressed_ ? 1.f : 0.f;
+}
+
 SceneRenderer::Xform SceneRenderer::movedBy(const SceneObject& o, Xform x, const Poses* poses) {
   if (!poses) return x;
   const auto it = poses->find(&o);
@@ -388,7 +400,7 @@ void SceneRenderer::drawObject(const SceneObject& o, const Xform& parent, const 
       Rect box = r;
       const auto* b = o.get<engine::Button>();
       if (const float edge = look(o).edge; b && edge > 0 && !buttonDisabled(*b))
-        box.y += &o == pressed_ ? edge / 2 : -edge / 2;
+        box.y += edge * (pressOf(o) - 0.5f);
       drawText(text->string, c, text->size, text->align, text->wrap, box, b != nullptr,
                drawnBold(o), x);
     }
@@ -602,23 +614,28 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
   const StyleLook& style = look(o);
   const Rect r = o.worldRect();
   const auto* b = o.get<engine::Button>();
-  const bool disabled = b && buttonDisabled(*b), down = b && &o == pressed_;
+  const bool disabled = b && buttonDisabled(*b);
+  const float press = b ? pressOf(o) : 0.f;
+  // The shadow of what is pressed fades as it goes down.
+  Shadow shadow = style.shadow;
+  shadow.colour.a = times(shadow.colour.a, 1 - press);
   if (b && style.edge > 0 && img.picture.empty()) {
     // A raised face stands on its darker edge over a soft shadow; held down it sinks to the
     // board, its edge and shadow gone; one that cannot be pressed lies flat and muted.
     const float edge = std::min(style.edge, r.h / 4);
     if (disabled) {
-      roundedFill(r, style.radius, buttonLook(c, true, false), x);
-    } else if (down) {
+      roundedFill(r, style.radius, buttonLook(c, true, 0), x);
+    } else if (press >= 1) {
       roundedFill({r.x, r.y + edge, r.w, r.h - edge}, style.radius, c, x);
     } else {
-      drawShadow(r, style.radius, style.shadow, x);
-      roundedFill(r, style.radius, edgeOf(c), x);
-      roundedFill({r.x, r.y, r.w, r.h - edge}, style.radius, c, x);
+      const float sunk = edge * press;
+      drawShadow(r, style.radius, shadow, x);
+      roundedFill({r.x, r.y + sunk, r.w, r.h - sunk}, style.radius, edgeOf(c), x);
+      roundedFill({r.x, r.y + sunk, r.w, r.h - edge}, style.radius, c, x);
     }
     return;
   }
-  if (b) c = buttonLook(c, disabled, down);
+  if (b) c = buttonLook(c, disabled, press);
   if (style.recess && b && !img.picture.empty()) {
     const auto* label = o.get<engine::Text>();
     if (!label || label->string.empty()) {
@@ -634,7 +651,7 @@ void SceneRenderer::drawImage(const SceneObject& o, const engine::Image& img, co
     drawGradient(r, *style.top, *style.bottom, x);
     return;
   }
-  if (!disabled && !down) drawShadow(r, style.radius, style.shadow, x);
+  if (!disabled) drawShadow(r, style.radius, shadow, x);
   if (img.picture.empty()) {
     if (style.border && !b) {
       constexpr float kRim = 3;

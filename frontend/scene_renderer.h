@@ -101,6 +101,9 @@ class SceneRenderer {
   void drawObject(const engine::SceneObject& o, const Xform& x, const Clip& clip);
   static Xform posed(const engine::SceneObject& o, const Xform& parent);
   Xform moved(const engine::SceneObject& o, Xform x) const;
+  // How far `o`'s pressed look has gone down (0 up, 1 down): eased with the motion's sink, else
+  // all the way while it is held.
+  float pressOf(const engine::SceneObject& o) const;
   static Xform movedBy(const engine::SceneObject& o, Xform x, const Poses* poses);
   // What drawing objects may touch: the box, the posed objects met, whether it is the whole frame.
   struct Reach {
