@@ -16,7 +16,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -268,11 +267,9 @@ class RawGame {
   bool open() const { return open_; }
 
   // The welcome's device and secret; empty when the service refused (`reason` says why).
-  std::pair<std::string, std::string> hello(const std::string& device = "", const std::string& secret = "",
-                                            const std::string& run = "") {
+  std::pair<std::string, std::string> hello(const std::string& device = "", const std::string& secret = "") {
     ServiceJson h = {{"op", "hello"}, {"version", kServiceProtocolVersion}};
     if (!device.empty()) h["device"] = device, h["secret"] = secret;
-    if (!run.empty()) h["run"] = run;
     send(h);
     const auto answer = read();
     if (!answer || (*answer)["op"] != "welcome") {
@@ -629,54 +626,6 @@ TEST_F(HostileClient, NewIdentitiesGoOnPastAFullPlainNodeAndAnIdentityStoredTher
   std::ifstream in(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), identity) << "the device kept its identity";
   fs::remove_all(folder);
-}
-
-// A set sent again after a reconnection to another process was judged by the rules anew: one
-// the first process applied, whose answer was lost with the connection, was refused because of
-// what it wrote itself (a weekly best is never above itself), though it was stored.
-TEST_F(HostileClient, ASetSentAgainToAnotherProcessIsAnsweredAsTheStoreAppliedIt) {
-  std::string why;
-  auto other = testing::ServiceProcess::launch(redis_->endpoint(), game_, why);
-  ASSERT_TRUE(other) << why;
-  const std::string run = randomHex(16);
-  const std::string week = "BestLettersChallengeAndroid/15";
-  std::string device, secret;
-  {
-    RawGame first(service_->port(), "127.0.0.1");
-    std::tie(device, secret) = first.hello("", "", run);
-    ASSERT_FALSE(device.empty()) << first.reason;
-    first.set(week, "40PloverGB");
-    const auto answer = first.read();
-    ASSERT_TRUE(answer);
-    ASSERT_TRUE(answer->value("stored", false)) << answer->dump();
-  }  // the game never saw that answer: its connection broke first
-
-  RawGame second(other->port(), "127.0.0.1");
-  ASSERT_FALSE(second.hello(device, secret, run).first.empty()) << second.reason;
-  struct Case {
-    const char* what;
-    uint64_t id;
-    const char* value;
-    bool stored;
-    const char* held;  // the week's best afterwards
-  };
-  const std::vector<Case> cases = {
-      {"applied by the first process", 1, "40PloverGB", true, "40PloverGB"},
-      {"never seen by the first process", 2, "41PloverGB", true, "41PloverGB"},
-      {"never seen, and the rules refuse it", 3, "05PloverGB", false, "41PloverGB"},
-      {"sent a third time, to the process that answered it", 2, "41PloverGB", true, "41PloverGB"},
-  };
-  auto admin = game(true);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    second.send({{"op", "set"}, {"id", c.id}, {"path", week}, {"value", c.value}, {"again", true}});
-    const auto answer = second.read();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->value("stored", !c.stored), c.stored) << answer->dump();
-    const NodePtr held = read(*admin, week);
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->text, c.held);
-  }
 }
 
 }  // namespace

@@ -389,53 +389,31 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onSet(uint64_t id, const ServiceJson& message) {
-    std::string problem;
-    auto path = messagePath(message, problem);
-    if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
-    if (!path) return refuseWrite(id, problem);
-    auto value = message.find("value");
-    if (value == message.end()) return refuseWrite(id, "no value");
-    auto node = writeFromJson(*value, path->size(), problem);
-    if (!node) return refuseWrite(id, problem);
     // Sent again after the game's connection broke, and answered here before: answered as it
     // was, and not applied again over what other games wrote since.
     if (auto again = message.find("again"); again != message.end() && again->is_boolean() && again->get<bool>() &&
                                             !run_.empty()) {
       if (auto stored = shared_.recentWrites.answered(device_ + "/" + run_, id))
         return sendJson({{"op", "done"}, {"id", id}, {"stored", *stored}});
-      // Another process may have applied it and lost the game before its answer went out: the
-      // run's write record says so, and then it is done, whatever the rules would say of it now
-      // (a weekly best sent again is no higher than itself). A record past this write says only
-      // that a later one landed, not that this one did (the rules may have refused it): then it
-      // is judged anew, and applied at most once all the same.
-      // What the game sent after it waits, as behind any write the rules must know more for.
-      holding_ = true;
-      begin();
-      const std::string top = path->front();
-      db_.readWriteRecord(runWriter_, top,
-                          whenAnswered(std::function<void(Session&, const ReadResult&)>(
-                              [id, path = std::move(*path), node = std::move(*node)](Session& s, const ReadResult& r) mutable {
-                                s.holding_ = false;
-                                const NodePtr& n = r ? r->node() : nullptr;
-                                if (n && n->kind == TreeNode::Kind::kInteger && n->integer > 0 &&
-                                    uint64_t(n->integer) == id) {
-                                  s.answeredWrite(id, true);
-                                  s.sendJson({{"op", "done"}, {"id", id}, {"stored", true}});
-                                } else {
-                                  s.judgeSet(id, std::move(path), std::move(node));
-                                }
-                                if (!s.holding_) s.release();
-                              })));
-      return;
+      // FIXME(ask the run's write record in Redis before judging a set sent again that this
+      // process did not answer): another process's set is judged by the rules anew, and one they
+      // refuse now because of what it wrote itself is answered refused, though it was applied.
+      // Reading the record here before the rules was tried: with --redis-wait-replicas 1 a game
+      // that came back while its write still waited for a replica never got its answer in the
+      // failover test, so the read must not queue behind the writes the record is about.
     }
-    judgeSet(id, std::move(*path), std::move(*node));
-  }
-
-  void judgeSet(uint64_t id, TreePath path, NodePtr node) {
+    std::string problem;
+    auto path = messagePath(message, problem);
+    if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
+    if (!path) return refuseWrite(id, problem);
+    auto value = message.find("value");
+    if (value == message.end()) return refuseWrite(id, "no value");
+    const auto node = writeFromJson(*value, path->size(), problem);
+    if (!node) return refuseWrite(id, problem);
     // The administrators are the service's own (its maintenance, the tests): no write quota.
     if (!writer_.administrator)
-      if (auto refused = quotas_.admitWrite(device_, writtenBytes(path, node))) return refuseWrite(id, *refused);
-    write(id, std::move(path), std::move(node), std::nullopt);
+      if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
+    write(id, std::move(*path), *node, std::nullopt);
   }
 
   void onRead(uint64_t id, const ServiceJson& message) {

@@ -113,7 +113,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // What the command connection owes us, in order.
   struct InFlight {
-    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead, kWait, kAsking, kProbe, kRecord } kind;
+    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead, kWait, kAsking, kProbe } kind;
     uint64_t seq = 0;
     std::string path;
     size_t keys = 0;  // kRead, kUpdateRead, kUpdateWrite: the path's
@@ -533,11 +533,6 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   }
 
   void sendRead(const Op& op) override {
-    if (!op.origin.writer.empty()) {
-      const std::string& top = op.path.front();
-      return sendCommand(top, {"HGET", redisNamesFor(top).devices + op.origin.writer, "n"},
-                         InFlight{InFlight::Kind::kRecord, op.seq, top, 0, 0, 0, {}});
-    }
     auto plain = std::make_shared<PlainRead>();
     plain->seq = op.seq;
     plain->path = op.path;
@@ -877,15 +872,6 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         return onUpdateReply(peer, f, reply);
       case InFlight::Kind::kPlainRead:
         return onPlainReadReply(f.plain, f.part, reply);
-      case InFlight::Kind::kRecord: {
-        // A record holds the decimal issue number qv_put wrote; anything else is no record.
-        if (reply.isError()) return readFailed(f.seq, why(reply));
-        if (reply.type != RedisReply::Type::kString) return readAnswered(f.seq, nullptr);
-        const std::string& n = reply.text;
-        if (n.empty() || n.size() > 15 || n.find_first_not_of("0123456789") != std::string::npos)
-          return readAnswered(f.seq, nullptr);
-        return readAnswered(f.seq, makeIntegerNode(std::stoll(n)));
-      }
       case InFlight::Kind::kSync: {
         auto it = listeners().find(f.listener);
         if (it == listeners().end() || syncs_[f.listener].generation != f.generation) return;
@@ -1266,7 +1252,7 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
     switch (op.type) {
       case Op::Type::kWrite:
         return link.write(op.path, std::move(op.value), std::move(op.writeDone), std::move(op.origin));
-      case Op::Type::kRead: return link.read(op.path, std::move(op.done), std::move(op.origin));
+      case Op::Type::kRead: return link.read(op.path, std::move(op.done));
       case Op::Type::kUpdate:
         return link.update(op.path, std::move(op.change), std::move(op.updateDone), std::move(op.origin));
       case Op::Type::kAttach: return link.listen(std::move(op.registration));
@@ -1394,19 +1380,6 @@ bool RedisClusterTreeDatabase::online() const { return cluster_->online(); }
 
 void RedisClusterTreeDatabase::doWrite(const TreePath& path, NodePtr value, WriteDone done) {
   doWriteFor({}, path, std::move(value), std::move(done));  // no writer: this client's own
-}
-
-void RedisTreeDatabase::doReadWriteRecord(const std::string& writer, const TreePath& top, ReadContinuation done) {
-  readRecordThroughClient(writer, top, std::move(done));
-}
-
-void RedisClusterTreeDatabase::doReadWriteRecord(const std::string& writer, const TreePath& top, ReadContinuation done) {
-  RemoteTreeClient::Op op;
-  op.type = RemoteTreeClient::Op::Type::kRead;
-  op.path = top;
-  op.done = std::move(done);
-  op.origin = WriteOrigin{writer, 0};
-  cluster_->submit(std::move(op));
 }
 
 void RedisClusterTreeDatabase::doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) {

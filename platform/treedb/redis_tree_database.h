@@ -69,10 +69,6 @@ class RedisTreeDatabase final : public RemoteTreeDatabase {
   // queued and waits up to quitGrace for the server to confirm the waiting writes.
   RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
 
- protected:
-  // The record qv_put keeps for the writer at the top-level node (HGET of its "n").
-  void doReadWriteRecord(const std::string& writer, const TreePath& top, ReadContinuation done) override;
-
  private:
   friend class RedisClusterTreeDatabase;
   class Link;
@@ -107,7 +103,6 @@ class RedisClusterTreeDatabase final : public TreeDatabase {
   void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
   void doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) override;
   void doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) override;
-  void doReadWriteRecord(const std::string& writer, const TreePath& top, ReadContinuation done) override;
 
  private:
   class Cluster;

@@ -80,12 +80,11 @@ void RemoteTreeClient::write(const TreePath& path, NodePtr value, WriteDone done
   submit(std::move(op));
 }
 
-void RemoteTreeClient::read(const TreePath& path, ReadContinuation done, WriteOrigin origin) {
+void RemoteTreeClient::read(const TreePath& path, ReadContinuation done) {
   Op op;
   op.type = Op::Type::kRead;
   op.path = path;
   op.done = std::move(done);
-  op.origin = std::move(origin);
   submit(std::move(op));
 }
 
@@ -546,10 +545,6 @@ void RemoteTreeDatabase::doWrite(const TreePath& path, NodePtr value, WriteDone 
 }
 
 void RemoteTreeDatabase::doRead(const TreePath& path, ReadContinuation done) { client_->read(path, std::move(done)); }
-
-void RemoteTreeDatabase::readRecordThroughClient(const std::string& writer, const TreePath& top, ReadContinuation done) {
-  client_->read(top, std::move(done), WriteOrigin{writer, 0});
-}
 
 ListenerHandle RemoteTreeDatabase::doListen(std::shared_ptr<ListenerRegistration> registration) {
   client_->listen(registration);

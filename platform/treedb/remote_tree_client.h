@@ -87,7 +87,7 @@ class RemoteTreeClient : public ListenerDetacher {
     std::shared_ptr<SettleWaiter> waiter;
     size_t bytes = 0;    // kWrite, kUpdate: what it costs to keep while it waits
     bool again = false;  // sent before, and the connection broke before the store answered
-    WriteOrigin origin;  // kWrite, kUpdate: whose write it is; no writer: this client's own. kRead: whose write record
+    WriteOrigin origin;  // kWrite, kUpdate: whose write it is; no writer: this client's own
     WriteDone writeDone;  // kWrite, may be empty
     // kUpdate
     UpdateFn change;
@@ -114,9 +114,7 @@ class RemoteTreeClient : public ListenerDetacher {
   bool settle(std::chrono::milliseconds timeout);
   bool awaitAnswers(std::chrono::milliseconds timeout);
   void write(const TreePath& path, NodePtr value, WriteDone done, WriteOrigin origin = {});
-  // With a writer in `origin`: the read of that writer's write record of the top-level node
-  // `path` names, for the transports that keep records.
-  void read(const TreePath& path, ReadContinuation done, WriteOrigin origin = {});
+  void read(const TreePath& path, ReadContinuation done);
   void update(const TreePath& path, UpdateFn change, UpdateDone done, WriteOrigin origin = {});
   void listen(std::shared_ptr<ListenerRegistration> registration);
   void detach(const std::shared_ptr<ListenerRegistration>& registration) override;
@@ -297,8 +295,6 @@ class RemoteTreeDatabase : public TreeDatabase {
   // The transport decides what the origin means (the Redis backend's write records).
   void doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) override;
   void doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) override;
-  // For a transport that keeps write records: the record's read goes to the client.
-  void readRecordThroughClient(const std::string& writer, const TreePath& top, ReadContinuation done);
 
  private:
   std::shared_ptr<RemoteTreeClient> client_;

@@ -160,16 +160,6 @@ void TreeDatabase::updateFor(const WriteOrigin& origin, const DatabaseReference&
   update(ref, std::move(change), std::move(done), &origin);
 }
 
-void TreeDatabase::readWriteRecord(const std::string& writer, const std::string& top, ReadContinuation done) {
-  const bool writerOk = writer.size() == 32 && writer.find_first_not_of("0123456789abcdef") == std::string::npos;
-  if (!writerOk || !isValidKey(top)) return queue_.post([done = std::move(done)] { done(std::nullopt); });
-  doReadWriteRecord(writer, TreePath{top}, std::move(done));
-}
-
-void TreeDatabase::doReadWriteRecord(const std::string&, const TreePath&, ReadContinuation done) {
-  queue_.post([done = std::move(done)] { done(std::nullopt); });
-}
-
 void TreeDatabase::write(const DatabaseReference& ref, NodePtr value, WriteDone done, const WriteOrigin* origin) {
   auto refused = [&] {
     noteRefused();

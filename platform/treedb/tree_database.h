@@ -214,12 +214,6 @@ class TreeDatabase {
   // it as their own.
   void writeFor(const WriteOrigin& origin, const DatabaseReference& ref, NodePtr value, WriteDone done);
   void updateFor(const WriteOrigin& origin, const DatabaseReference& ref, UpdateFn change, UpdateDone done);
-  // The write record of `writer` (as in WriteOrigin) at the top-level node `top`, where the store
-  // keeps them (Redis): `done` gets an integer node, the highest issue number of the writer's
-  // writes there that the store applied, or a node that does not exist when it holds none. A
-  // failed read where the backend keeps no records (embedded, the online service), the store
-  // can't be asked, or `writer` or `top` is not one. `done` runs on the main thread. Main thread.
-  void readWriteRecord(const std::string& writer, const std::string& top, ReadContinuation done);
 
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
@@ -250,8 +244,6 @@ class TreeDatabase {
   virtual void doUpdateFor(const WriteOrigin&, const TreePath& path, UpdateFn change, UpdateDone done) {
     doUpdate(path, std::move(change), std::move(done));
   }
-  // readWriteRecord(), `writer` and `top` checked; a failed read unless the backend keeps records.
-  virtual void doReadWriteRecord(const std::string& writer, const TreePath& top, ReadContinuation done);
 
   // Why `value` can't be written at a path of `pathKeys` keys (keys, depth, sizes); empty when it
   // can. Backends check an update's answer with it.
