@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/treedb/redis_tree_database.h"
@@ -33,7 +34,10 @@ struct FailoverMatch {
   int waitReplicas = 0;
   int freezeAt = 0;
   int killAt = 20;
-  int restartAt = 0;  // the killed node is started again after this round (a replica once more)
+  // The killed node is started again after this round (a replica once more); at the kill's own
+  // round, as a deployment's supervisor would, once its replica has taken the slot over (before
+  // that it would come back as the primary it was, with nothing kept on disk).
+  int restartAt = 0;
 };
 
 struct FailoverOutcome {
@@ -120,6 +124,15 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
       }
     }
     if (round == plan.restartAt) {
+      if (round == plan.killAt) {
+        const auto takenOver = SteadyClock::now() + std::chrono::seconds(60);
+        uint16_t now = primary;
+        while ((now == primary || now == 0) && SteadyClock::now() < takenOver) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          now = process->primaryOf(match, why);
+        }
+        ASSERT_NE(now, primary) << "no replica took the slot over: " << why;
+      }
       ASSERT_TRUE(process->restart(primary));
     }
   }
@@ -182,7 +195,7 @@ TEST(RedisClusterFailover, WaitingForAReplicaLosesNoConfirmedMoveWhenTheReplicaL
     SCOPED_TRACE(throughService ? "through the service" : "straight on the cluster");
     FailoverOutcome outcome;
     playThroughFailover(
-        FailoverMatch{.throughService = throughService, .waitReplicas = 1, .freezeAt = 18, .killAt = 21, .restartAt = 22},
+        FailoverMatch{.throughService = throughService, .waitReplicas = 1, .freezeAt = 18, .killAt = 21, .restartAt = 21},
         outcome);
     if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_TRUE(outcome.lost.empty()) << "first lost move: " << outcome.lost.front();
