@@ -30,7 +30,7 @@ void ServiceNodeSweep::sweep(size_t shard) {
       for (const TreeSnapshot& entry : r->children()) {
         if (!over(entry, now)) continue;
         db_.reference(top + "/" + entry.key()).update([over, now](const TreeSnapshot& held) -> std::optional<TreeValue> {
-          if (held.exists() && over(held, now)) return TreeValue();
+          if (held.exists() && over(held, now)) return std::optional<TreeValue>(std::in_place);  // removed
           return std::nullopt;
         });
       }
