@@ -217,6 +217,44 @@ TEST_F(HostileClient, APairWhosePlayerOneChangesUnderTheFinderIsThePairTheServic
   }
 }
 
+// An acceptance was stored under any player's invitation node, sent or not: a stranger planted
+// one under the key of every player on the boards, and the next invitation any of them sent found
+// its second child at once and started a match with the stranger instead of the friend.
+TEST_F(HostileClient, AnAcceptanceAnswersOnlyAnInvitationThatWasSent) {
+  auto admin = game(true);
+  auto wren = game();
+  auto ben = game();
+  auto mallory = game();
+  const std::string node = "invitedGamesWrenNZ";
+  ASSERT_TRUE(write(*wren, "BadgesNew/100/WrenNZ", text("00012 ")));  // Wren's key is hers
+  ASSERT_TRUE(write(*mallory, "BadgesNew/100/MalloryGB", text("00003 ")));
+
+  struct Step {
+    const char* what;
+    std::function<bool()> write;
+    bool stored;
+    NodePtr after;  // the invitation node then
+  };
+  const NodePtr invited = TreeValue().with("player1", text("WrenNZ")).toNode();
+  const std::vector<Step> steps = {
+      {"an acceptance planted before any invitation", [&] { return write(*mallory, node + "/player2", text("MalloryGB")); },
+       false, nullptr},
+      {"Wren invites", [&] { return write(*wren, node + "/player1", text("WrenNZ")); }, true, invited},
+      {"her friend accepts", [&] { return write(*ben, node + "/player2", text("BertrandFR")); }, true,
+       TreeValue().with("player1", text("WrenNZ")).with("player2", text("BertrandFR")).toNode()},
+      {"Wren takes the invitation back after the set-up", [&] { return write(*wren, node, TreeValue()); }, true, nullptr},
+      {"an acceptance of the invitation taken back", [&] { return write(*mallory, node + "/player2", text("MalloryGB")); },
+       false, nullptr},
+      {"Wren invites again and finds no acceptance waiting", [&] { return write(*wren, node + "/player1", text("WrenNZ")); },
+       true, invited},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(step.write(), step.stored);
+    EXPECT_TRUE(sameTree(read(*admin, node), step.after)) << nodeToJson(read(*admin, node)).dump();
+  }
+}
+
 // ---- the quotas -------------------------------------------------------------------------------
 // The hostile game with a valid identity also tries to take the service for itself: to fill Redis
 // with big writes, to write faster than anyone plays, to hold listeners, connections and

@@ -460,6 +460,14 @@ void planInvitation(Ask& a) {
   }
   a.plan.ownedKeys.push_back(*key);
   a.plan.pairing = std::make_pair(inviter, *key);
+  // An acceptance answers an invitation the inviter has sent and not yet taken back: one written
+  // ahead into an empty node would wait there, and the inviter's next invitation would find its
+  // second child at once and start a match with whoever planted it.
+  a.plan.at = {a.path[0]};
+  a.plan.check = [inviter](const NodePtr& now) {
+    if (isText(childOf(now, "player1"), inviter)) return std::string();
+    return std::string("there is no invitation to accept");
+  };
 }
 
 // The match node's children and what each may hold.
@@ -546,7 +554,8 @@ const Rule kRules[] = {
      planPair},
     {"invitedGames{player}", "the inviter", "removed whole", planInvitation},
     {"invitedGames{player}/player1", "the inviter", "the inviter's own key", planInvitation},
-    {"invitedGames{player}/player2", "the invitee", "the invitee's own key: the pair the service records", planInvitation},
+    {"invitedGames{player}/player2", "the invitee",
+     "the invitee's own key: the pair the service records; only while player1 holds the inviter's key", planInvitation},
     {"{match}", "the match's two players, as the pairing the service saw decides", "removed whole", planMatchNode},
     {"{match}/player1", "the match's two players", "player one's key of the pair", planMatchNode},
     {"{match}/player2", "the match's two players", "player two's key of the pair", planMatchNode},
