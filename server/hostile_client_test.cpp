@@ -666,5 +666,64 @@ TEST_F(HostileClient, NewIdentitiesGoOnPastAFullPlainNodeAndAnIdentityStoredTher
   fs::remove_all(folder);
 }
 
+// The service kept a copy of the node for every listener a game attached, as big as the node: a
+// game that listened to a big board 64 times (what its identity may keep) held 64 copies of it in
+// the service's memory, and a few identities filled it. Listeners of one node now share one copy.
+TEST_F(HostileClient, ManyListenersOfABigNodeHoldOneCopyOfItInTheService) {
+  auto admin = game(true);
+  // Some 3 MB of posted games.
+  constexpr int kWrites = 15;
+  for (int w = 0; w < kWrites; ++w) {
+    TreeValue batch;
+    for (int i = 0; i < 1000; ++i) batch.with("k" + std::to_string(i), TreeValue::text(std::string(200, char('a' + w))));
+    admin->db->reference("LettersAndroid/-NbBbBbBbBbBbBbBbB" + std::to_string(10 + w)).setValue(batch);
+  }
+  ASSERT_TRUE(admin->settle());
+  const auto residentBytes = [&] {
+    std::ifstream status("/proc/" + std::to_string(service_->pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0ull;
+  };
+  RawGame mallory(service_->port(), "127.0.0.1");
+  ASSERT_FALSE(mallory.hello().first.empty()) << mallory.reason;
+  const auto before = residentBytes();
+  ASSERT_GT(before, 0u);
+  constexpr int kListeners = 32;
+  for (int i = 0; i < kListeners; ++i) {
+    ASSERT_TRUE(mallory.send({{"op", "listen"}, {"id", i + 1}, {"path", "LettersAndroid"}}));
+    const auto listening = mallory.read();
+    ASSERT_TRUE(listening);
+    ASSERT_EQ((*listening)["op"], "listening") << listening->dump();
+    const auto value = mallory.read(std::chrono::seconds(60));
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->at("value").size(), size_t(kWrites)) << "listener " << i << " hears the whole node";
+  }
+  // Each copy takes twice the node's bytes or more; 32 copies took some 200 MB.
+  const uint64_t nodeBytes = uint64_t(kWrites) * 1000 * 200;
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps what was freed a while: its figure is not the service's
+  EXPECT_LT(residentBytes() - before, 16 * nodeBytes) << "the service holds a copy for each listener";
+#endif
+
+  // The listeners still hear each change, and a late one hears the node as it is.
+  auto wren = game();
+  ASSERT_TRUE(write(*wren, "LettersAndroid/-NcCcCcCcCcCcCcCcCcC",
+                    postedLettersGame({"9  STREAMING  Wren NZ"}, {"Wren"})));
+  std::set<uint64_t> heard;
+  for (int i = 0; i < kListeners; ++i) {
+    const auto event = mallory.read();
+    ASSERT_TRUE(event);
+    ASSERT_EQ((*event)["op"], "event");
+    EXPECT_TRUE(event->contains("changes")) << "a change, not the whole node again";
+    heard.insert((*event)["id"].get<uint64_t>());
+  }
+  EXPECT_EQ(heard.size(), size_t(kListeners));
+  ASSERT_TRUE(mallory.send({{"op", "listen"}, {"id", 1000}, {"path", "LettersAndroid"}}));
+  ASSERT_TRUE(mallory.read());
+  const auto late = mallory.read(std::chrono::seconds(60));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->at("value").size(), size_t(kWrites + 1));
+}
+
 }  // namespace
 }  // namespace quorvalle::server

@@ -116,6 +116,74 @@ class BarrierWorker {
   std::thread thread_;
 };
 
+// The nodes games listen to, one Redis listener each per Redis client, whatever the number of
+// games on it that listen: a listener's copy of its node is as big as the node, so one for each
+// game's listener let a game that listened to a big board 64 times hold 64 copies of it here.
+// Each game's listener keeps the node's latest value it was sent, the same tree as the shared
+// copy. I/O thread.
+class ListenHub : public std::enable_shared_from_this<ListenHub> {
+ public:
+  using Deliver = std::function<void(const NodePtr&)>;
+
+  // A game's listener; it stops hearing the node when this goes.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(std::weak_ptr<ListenHub> hub, std::string key, uint64_t token)
+        : hub_(std::move(hub)), key_(std::move(key)), token_(token) {}
+    Subscription(Subscription&& o) noexcept : hub_(std::move(o.hub_)), key_(std::move(o.key_)), token_(o.token_) {
+      o.hub_.reset();
+    }
+    Subscription& operator=(Subscription&& o) noexcept {
+      if (this != &o) {
+        leave();
+        hub_ = std::move(o.hub_);
+        key_ = std::move(o.key_);
+        token_ = o.token_;
+        o.hub_.reset();
+      }
+      return *this;
+    }
+    ~Subscription() { leave(); }
+
+   private:
+    void leave() {
+      if (auto hub = hub_.lock()) hub->leave(key_, token_);
+      hub_.reset();
+    }
+    std::weak_ptr<ListenHub> hub_;
+    std::string key_;
+    uint64_t token_ = 0;
+  };
+
+  // `deliver` hears the node's value once, then each value it takes. A game that joins a node
+  // listened to already hears it once every operation it was answered before has been heard
+  // (the barrier of its Redis client), so its first value holds what it wrote itself.
+  Subscription join(size_t client, TreeDatabase& db, BarrierWorker& barrier, const std::string& path, Deliver deliver);
+
+ private:
+  struct Listener {
+    std::string key;
+    ListenerHandle handle;
+    std::optional<NodePtr> latest;  // none before its first delivery
+    struct Game {
+      Deliver deliver;
+      bool waiting = false;  // joined late: hears nothing until its barrier passed
+    };
+    std::map<uint64_t, Game> games;
+  };
+
+  void leave(const std::string& key, uint64_t token) {
+    auto it = listeners_.find(key);
+    if (it == listeners_.end()) return;
+    it->second->games.erase(token);
+    if (it->second->games.empty()) listeners_.erase(it);  // its Redis listener goes with it
+  }
+
+  std::map<std::string, std::shared_ptr<Listener>> listeners_;
+  uint64_t nextToken_ = 0;
+};
+
 class Session;
 
 // What every connection shares; all of it used on the I/O thread.
@@ -134,7 +202,45 @@ struct Shared {
   std::map<uint64_t, std::weak_ptr<Session>> sessions;
   uint64_t nextSession = 0;
   RecentWrites recentWrites;  // what this process answered lately, for writes sent again
+  std::shared_ptr<ListenHub> listened = std::make_shared<ListenHub>();
 };
+
+ListenHub::Subscription ListenHub::join(size_t client, TreeDatabase& db, BarrierWorker& barrier, const std::string& path,
+                                        Deliver deliver) {
+  const std::string key = std::to_string(client) + " " + path;
+  const uint64_t token = ++nextToken_;
+  auto& held = listeners_[key];
+  if (!held) {
+    held = std::make_shared<Listener>();
+    held->key = key;
+    held->games[token] = Listener::Game{std::move(deliver), false};
+    held->handle = db.reference(path).onValueChanged([weak = std::weak_ptr<Listener>(held)](const TreeSnapshot& now) {
+      auto listener = weak.lock();
+      if (!listener) return;
+      listener->latest = now.node();
+      // A game may leave while it hears it.
+      std::vector<Deliver> games;
+      for (auto& [token, game] : listener->games)
+        if (!game.waiting) games.push_back(game.deliver);
+      for (auto& deliver : games) deliver(*listener->latest);
+    });
+    return Subscription(weak_from_this(), key, token);
+  }
+  held->games[token] = Listener::Game{std::move(deliver), true};
+  barrier.request([weak = std::weak_ptr<Listener>(held), token] {
+    auto listener = weak.lock();
+    if (!listener) return;
+    auto game = listener->games.find(token);
+    if (game == listener->games.end()) return;
+    game->second.waiting = false;
+    // Before its first delivery (its read failed) the game hears the node with the next one.
+    if (listener->latest) {
+      Deliver deliver = game->second.deliver;
+      deliver(*listener->latest);
+    }
+  });
+  return Subscription(weak_from_this(), key, token);
+}
 
 // One game's connection: the protocol, apart from how its bytes travel.
 class Session : public std::enable_shared_from_this<Session> {
@@ -759,10 +865,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
     }
     auto sent = std::make_shared<std::optional<NodePtr>>();  // what the game holds of the node
-    listeners_[id] = db_.reference(joinPath(*path)).onValueChanged([weak = weak_from_this(), id, sent](const TreeSnapshot& now) {
+    listeners_[id] = shared_.listened->join(number_ % shared_.dbs.size(), db_, barrier_, joinPath(*path),
+                                            [weak = weak_from_this(), id, sent](const NodePtr& node) {
       auto self = weak.lock();
-      if (!self) return;
-      const NodePtr node = now.node();
+      if (!self || self->closed_) return;
       const auto changes = *sent ? nodeChanges(**sent, node, kMaxEventChanges) : std::nullopt;
       *sent = node;
       if (changes && changes->empty()) return;
@@ -831,7 +937,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::deque<Held> held_;
   bool closed_ = false;
   size_t outstanding_ = 0;
-  std::map<uint64_t, ListenerHandle> listeners_;
+  std::map<uint64_t, ListenHub::Subscription> listeners_;
 };
 
 // A session over a WebSocket stream, plain or through TLS.
@@ -960,7 +1066,7 @@ class TreeService::Impl {
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
         waiting_(io_, options_.waitingGrace, log_),
-        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}} {
+        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}, std::make_shared<ListenHub>()} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;

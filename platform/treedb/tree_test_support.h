@@ -167,6 +167,7 @@ class ServiceProcess {
   ~ServiceProcess();
 
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // Where a game finds it: 127.0.0.1 and its port, no TLS.
   ServiceEndpoint endpoint() const;
 
