@@ -261,6 +261,15 @@ TEST(RedisClusterResharding, ALiveMatchFollowsItsNodeToAnotherPrimaryWhileItsSlo
     ASSERT_TRUE(reader.settle());
     ASSERT_TRUE(read) << "round " << round;
     EXPECT_EQ(read->text(), std::to_string(round));
+    // Read twice with nothing changed, the moves are kept as one copy, which the next round's
+    // write drops, wherever the node's keys are while the slot moves.
+    for (int again = 0; again < 2; ++again) {
+      ReadResult all;
+      reader.db->reference(match + "/moves").read([&](const ReadResult& r) { all = r; });
+      ASSERT_TRUE(reader.settle());
+      ASSERT_TRUE(all) << "round " << round;
+      EXPECT_EQ(all->childCount(), size_t(round)) << "round " << round;
+    }
   };
   for (int round = 1; round <= 5; ++round) ASSERT_NO_FATAL_FAILURE(play(round));
 

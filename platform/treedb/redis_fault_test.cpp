@@ -417,7 +417,10 @@ TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
 
   auto a = device();
   a->db->reference("kept/word").setValue("still here");
+  a->db->reference("kept/board").setValue(TreeValue().with("p1", TreeValue::text("40")).with("p2", TreeValue::text("31")));
   ASSERT_TRUE(a->settle());
+  // Read twice with nothing changed: the server keeps a copy of the board for the next read.
+  for (int read = 0; read < 2; ++read) ASSERT_EQ(readNow(*a, "kept/board")->childCount(), 2u);
   auto info = server_->admin({"MEMORY", "STATS"}, why);
   ASSERT_TRUE(info && info->type == RedisReply::Type::kArray);
   long long used = 0;
@@ -446,6 +449,17 @@ TEST_F(RedisOutage, AFullServerRefusesWritesAndKeepsServingReads) {
   EXPECT_TRUE(a->log.contains("OOM", LogLevel::kError));
   EXPECT_EQ(readNow(*a, "kept/word")->text(), "still here");
   EXPECT_FALSE(readNow(*a, "waitingPlayers")->exists());
+  // Reads that would keep a copy (or serve one: the call may write) are refused for memory and
+  // go in plain commands, the kept board's and a node's read for the first time alike.
+  for (int read = 0; read < 2; ++read) {
+    const ReadResult board = readNow(*a, "kept/board");
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->child("p2").text(), "31");
+    const ReadResult kept = readNow(*a, "kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->childCount(), 2u);
+  }
+  EXPECT_FALSE(a->log.contains("refused a read"));
 
   // With room again, writes land and settle() says so.
   auto raised = server_->admin({"CONFIG", "SET", "maxmemory", std::to_string(1u << 30)}, why);

@@ -2,6 +2,7 @@
 // scripts/ci-redis.sh starts (QUORVALLE_TEST_REDIS...); skipped without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/treedb/redis_connection.h"
@@ -303,6 +304,96 @@ TEST_F(RedisHostileData, TheRevisionCountsOnFromWhateverIsStored) {
     }
   }
   run(*game_, redisWriteCommand({top}, nullptr));
+}
+
+// A node read twice with nothing changed is kept as one copy (qv:{T}:r) that later reads get, and
+// only while T's list of copies names T's revision as it is. A copy must never come back after
+// its node changed in a way the functions did not see: the top-level node deleted by hand and
+// written again up to the same revision, a write around the functions, or a copy overwritten.
+TEST_F(RedisHostileData, AKeptCopyIsNeverServedOnceItsNodeWasWrittenAroundTheFunctions) {
+  auto admin = connectAs(server_->admin);
+  ASSERT_TRUE(admin);
+  testing::TestDevice device;
+  device.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(server_->endpoint, server_->game),
+                                                  device.queue, device.log, device.clock);
+  const auto firstPlayer = [&](const std::string& top) {
+    ReadResult read;
+    device.db->reference(top + "/day").read([&](const ReadResult& r) { read = r; });
+    EXPECT_TRUE(device.settle());
+    return read ? read->child("players").child("p1").text() : std::string("(failed)");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& top, const RedisNodeNames&)> around;
+    std::string expected;  // the first player's line read afterwards
+  };
+  const std::vector<Case> cases = {
+      {"deleted by hand and written again up to the same revision",
+       [&](const std::string& top, const RedisNodeNames& names) {
+         const RedisReply rev = run(*game_, {"HGET", names.values, "#rev"});
+         run(*admin, {"DEL", names.values, names.places});
+         for (long n = std::stol(rev.text); n > 0; --n)
+           device.db->reference(top + "/day/players/p1").setValue(n == 1 ? "anew" : "again " + std::to_string(n));
+         ASSERT_TRUE(device.settle());
+         EXPECT_EQ(run(*game_, {"HGET", names.values, "#rev"}).text, rev.text);
+       },
+       "anew"},
+      {"a value and the revision written around the functions",
+       [&](const std::string&, const RedisNodeNames& names) {
+         const RedisReply rev = run(*game_, {"HGET", names.values, "#rev"});
+         run(*game_, {"HSET", names.values, "/day/players/p1", "sraw", "#rev", std::to_string(std::stol(rev.text) + 1)});
+       },
+       "raw"},
+      {"the copy overwritten with bytes of its length that are no copy",
+       [&](const std::string&, const RedisNodeNames& names) {
+         const RedisReply copy = run(*game_, {"HGET", names.copies, "/day"});
+         run(*game_, {"HSET", names.copies, "/day", std::string(copy.text.size(), '9')});
+       },
+       "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string top = testing::uniqueKey("kept");
+    const RedisNodeNames names = redisNamesFor(top);
+    device.db->reference(top + "/day")
+        .setValue(TreeValue()
+                      .with("players", TreeValue().with("p1", TreeValue::text("a")).with("p2", TreeValue::text("b")))
+                      .with("year", TreeValue::text("2027")));
+    ASSERT_TRUE(device.settle());
+    EXPECT_EQ(firstPlayer(top), "a");
+    EXPECT_EQ(firstPlayer(top), "a");
+    ASSERT_EQ(run(*game_, {"HGET", names.copies, "/day"}).type, RedisReply::Type::kString) << "no copy was kept";
+    EXPECT_EQ(firstPlayer(top), "a") << "served from the copy";
+    c.around(top, names);
+    for (int read = 0; read < 3; ++read) EXPECT_EQ(firstPlayer(top), c.expected) << "read " << read;
+  }
+}
+
+// Copies cost memory: one top-level node keeps at most 256 places listed, whatever is read.
+TEST_F(RedisHostileData, TheCopiesOfOneTopLevelNodeAreBounded) {
+  auto admin = connectAs(server_->admin);
+  ASSERT_TRUE(admin);
+  testing::TestDevice device;
+  device.db = std::make_unique<RedisTreeDatabase>(testing::redisTestOptions(server_->endpoint, server_->game),
+                                                  device.queue, device.log, device.clock);
+  const std::string top = testing::uniqueKey("bounded");
+  const RedisNodeNames names = redisNamesFor(top);
+  TreeValue games;
+  for (int i = 0; i < 300; ++i) games.with("g" + std::to_string(i), TreeValue().with("words", TreeValue::text("w")));
+  device.db->reference(top).setValue(games);
+  ASSERT_TRUE(device.settle());
+  int read = 0;
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 300; ++i)
+      device.db->reference(top + "/g" + std::to_string(i)).read([&](const ReadResult& r) { read += r && r->exists(); });
+  ASSERT_TRUE(device.settle());
+  EXPECT_EQ(read, 900);
+  const RedisReply kept = run(*admin, {"HLEN", names.copies});
+  EXPECT_EQ(kept.integer, 256);
+  const RedisReply list = run(*game_, {"HGET", names.values, "#kept"});
+  EXPECT_EQ(std::count(list.text.begin(), list.text.end(), '\n'), 257) << "the revision and 256 places";
+  run(*game_, redisWriteCommand({top}, nullptr));
+  EXPECT_EQ(run(*admin, {"HLEN", names.copies}).integer, 0) << "removing the node removes its copies";
 }
 
 // Any player could exhaust the server: a node grew without bound, integers the game can't read

@@ -113,14 +113,14 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
 
   // What the command connection owes us, in order.
   struct InFlight {
-    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kPlainRead, kWait, kAsking, kProbe } kind;
+    enum class Kind { kWrite, kRead, kSync, kUpdateRead, kUpdateWrite, kKeptRead, kPlainRead, kWait, kAsking, kProbe } kind;
     uint64_t seq = 0;
     std::string path;
     size_t keys = 0;  // kRead, kUpdateRead, kUpdateWrite: the path's
     uint64_t listener = 0;
     uint64_t generation = 0;
     SteadyClock::time_point sentAt;
-    std::shared_ptr<PlainRead> plain = {};  // kPlainRead
+    std::shared_ptr<PlainRead> plain = {};  // kKeptRead, kPlainRead
     uint64_t write = 0;  // kWrite, kUpdateWrite: its number among the connection's writes; kWait: the last it covers
     size_t part = 0;     // kPlainRead: which of its step's commands
     // On a cluster: the slot of the command's node, and the command, to send it where the
@@ -331,9 +331,12 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     auto cmd = RedisConnection::open(endpoint_, options_.credentials, options_.connectTimeout,
                                      options_.commandTimeout, error);
     std::unique_ptr<RedisConnection> sub;
+    bool older = false;
     if (cmd) {
       auto version = cmd->command(redisVersionCommand(), error);
-      if (version && (version->isError() || version->text != kTreeFunctionsVersion)) {
+      // Version 3 is this library without kept copies: reads go in plain commands only.
+      older = version && !version->isError() && version->text == kTreeFunctionsWithoutCopies;
+      if (version && !older && (version->isError() || version->text != kTreeFunctionsVersion)) {
         error = version->isError() ? "the tree functions are missing (" + version->text +
                                          "); load them with scripts/redis-setup.sh"
                                    : "the server's tree functions are version " + printableServerText(version->text) +
@@ -352,6 +355,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       nextAttempt_ = SteadyClock::now() + options_.reconnectDelay;
       return;
     }
+    keptReads_ = !older;
     main_.cmd = std::move(cmd);
     main_.sub = std::move(sub);
     main_.endpoint = endpoint_;
@@ -532,11 +536,32 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
     }
   }
 
+  // A one-time read asks for the node's kept copy first (a node of one value, or missing, costs
+  // qv_get no more than the plain read's first step would); without one it goes in plain commands.
   void sendRead(const Op& op) override {
     auto plain = std::make_shared<PlainRead>();
     plain->seq = op.seq;
     plain->path = op.path;
     ++plainReadsOpen_;
+    if (!keptReads_) return sendPlainStep(plain, redisPlainReadCommands(plain->path));
+    InFlight f{InFlight::Kind::kKeptRead, plain->seq, {}, 0, 0, 0, {}};
+    f.plain = plain;
+    sendCommand(plain->path.front(), redisKeptReadCommand(plain->path), std::move(f));
+  }
+
+  // The copy, or the plain way: when the node has none (yet), when the server refuses the call (out
+  // of memory: qv_get may write) or when the copy is not in the functions' form.
+  void onKeptReadReply(const std::shared_ptr<PlainRead>& plain, RedisReply& reply) {
+    if (!reply.isError()) {
+      if (auto result = parseRedisKept(reply, plain->path.size())) {
+        closePlainRead(*plain);
+        noteSkipped(result->skipped, joinPath(plain->path));
+        return readAnswered(plain->seq, result->node);
+      }
+    } else if (reply.text.rfind("OOM", 0) != 0 && !std::exchange(reportedKeptRefused_, true)) {
+      log_.warning("tree database: the server refused a read of a kept copy (" + printableServerText(reply.text) +
+                   "); such reads go in plain commands");
+    }
     sendPlainStep(plain, redisPlainReadCommands(plain->path));
   }
 
@@ -870,6 +895,8 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       case InFlight::Kind::kUpdateRead:
       case InFlight::Kind::kUpdateWrite:
         return onUpdateReply(peer, f, reply);
+      case InFlight::Kind::kKeptRead:
+        return onKeptReadReply(f.plain, reply);
       case InFlight::Kind::kPlainRead:
         return onPlainReadReply(f.plain, f.part, reply);
       case InFlight::Kind::kSync: {
@@ -1120,6 +1147,8 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   std::map<std::string, std::string> channelTops_;
   size_t plainReadsOpen_ = 0;  // plain reads whose last step is not sent yet
   bool reportedPlainRefused_ = false;
+  bool keptReads_ = true;  // the server's functions keep copies for one-time reads
+  bool reportedKeptRefused_ = false;
   bool waitRefused_ = false;
   bool reportedWaitRefused_ = false;
   bool reportedShortWait_ = false;

@@ -19,6 +19,10 @@
 --                   connection is applied only when its number is higher, so it lands at most once
 --                   and never undoes what others wrote after it landed. Goes a day after D's last
 --                   write to T.
+--   qv:{T}:r  hash  place -> a copy of the node at that place as one value (qv_get), made by
+--                   these functions from the stored values: the netstrings of place (below the
+--                   node) and value of each of its values, in place order. Which copies are good is
+--                   said by a third field of qv:{T}:v, "#kept" (see "Kept copies" below).
 -- In the tag, the characters % { } of T are written %25 %7B %7D.
 --
 -- A write costs a few calls into the keyspace: one HMGET for the node's own value, the values
@@ -30,7 +34,7 @@
 -- function runs against its caller), so nothing read here is trusted: a counter that is not a
 -- number counts as 0, and a node read or replaced never yields more than MAX_NODE_LEAVES values.
 
-local VERSION = '3'
+local VERSION = '4'
 local MAX_KEY_BYTES = 768
 local MAX_DEPTH = 32
 local MAX_TEXT_BYTES = 16384
@@ -40,7 +44,11 @@ local MAX_WRITE_BYTES = 262144
 local MAX_NODE_LEAVES = 100000
 local MAX_NODE_BYTES = 16777216
 local CHUNK = 400
-local REV, BYTES = '#rev', '#bytes'
+local REV, BYTES, KEPT = '#rev', '#bytes', '#kept'
+-- Kept copies: at most this many places of one top-level node are listed in "#kept", and their
+-- copies hold at most twice the node's own bytes plus KEPT_SLACK (docs/redis.md).
+local MAX_KEPT_PLACES = 256
+local KEPT_SLACK = 65536
 
 
 local function refuse(why) error({qvtree = why}) end
@@ -128,9 +136,10 @@ local function path_info(keys, path)
     local nabove = #fields - 1
     fields[#fields + 1] = REV
     fields[#fields + 1] = BYTES
+    fields[#fields + 1] = KEPT
     info = {top = top, place = place, depth = depth, fields = fields, nabove = nabove,
             v = 'qv:{' .. tag .. '}:v', p = 'qv:{' .. tag .. '}:p', e = 'qv:{' .. tag .. '}:e',
-            w = 'qv:{' .. tag .. '}:w:',
+            w = 'qv:{' .. tag .. '}:w:', r = 'qv:{' .. tag .. '}:r',
             head = digits(#path) .. ':' .. path}
     if cached >= MAX_CACHED then path_cache, cached = {}, 0 end
     path_cache[path] = info
@@ -187,6 +196,10 @@ local function next_revision(stored)
   return whole_text(counter(stored) + 1)
 end
 
+local function chunked(command, key, list, step)
+  for i = 1, #list, step do redis.call(command, key, unpack(list, i, math.min(i + step - 1, #list))) end
+end
+
 -- The values strictly below `place`: place -> value and how many. Refuses a node that holds more
 -- than any node may (it can only come from writes around these functions).
 local function values_below(v, p, place)
@@ -224,10 +237,6 @@ local function message(rs, info, values, count)
   return table.concat(parts)
 end
 
-local function chunked(command, key, list, step)
-  for i = 1, #list, step do redis.call(command, key, unpack(list, i, math.min(i + step - 1, #list))) end
-end
-
 -- Reads what a write at `place` replaces: the node's values (rel -> value), their count and
 -- bytes, the place of a value above the node (a write below a text replaces the text) and its
 -- bytes, and T's stored revision (as read) and bytes. One HMGET, and the values below only for a
@@ -254,6 +263,87 @@ local function before_write(info, vals)
   return old, count, oldbytes, above, abovebytes, rev, total
 end
 
+-- ---- Kept copies --------------------------------------------------------------------------
+-- A one-time read of a node that nothing changes (a closed day of a board, a posted game) is
+-- served from one stored value, its copy in qv:{T}:r, instead of a lookup per value. T's field
+-- "#kept" lists the places read lately: the revision of T it is good for, a newline, then one
+-- line "<bytes>\t<place>\n" per place (a place holds neither tab nor newline): bytes 0 for a
+-- place read once since it last changed (no copy yet: the second such read makes one, so a node
+-- written between its reads is never copied), else the size of its copy. A write of these
+-- functions moves the list on to its new revision, leaving out (and deleting the copies of) the
+-- places at, above or below the written one. Anything else that moves T's revision (a write
+-- around these functions, a library that keeps no copies, a T removed by hand and written anew)
+-- leaves the list at an older revision, and then none of its copies is served.
+
+local function parse_kept(text)
+  if not text then return nil, {} end
+  local newline = string.find(text, '\n', 1, true)
+  if not newline then return nil, {} end
+  local list = {}
+  for size, place in string.gmatch(string.sub(text, newline + 1), '(%d+)\t([^\t\n]*)\n') do
+    if #list >= MAX_KEPT_PLACES then break end
+    list[#list + 1] = {place, tonumber(size) or 0}
+  end
+  return string.sub(text, 1, newline - 1), list
+end
+
+local function kept_text(rev, list)
+  local parts = {rev, '\n'}
+  for _, entry in ipairs(list) do
+    parts[#parts + 1] = whole_text(entry[2])
+    parts[#parts + 1] = '\t'
+    parts[#parts + 1] = entry[1]
+    parts[#parts + 1] = '\n'
+  end
+  return table.concat(parts)
+end
+
+-- A call on qv:{T}:r, which is no declared key of any call: it need not exist, and a cluster
+-- answers a call whose declared keys exist only in part with TRYAGAIN while their slot moves to
+-- another node. While the slot moves, the key may be on the other node already, and a call on it
+-- fails: nil then, and nothing is served from it (a copy left there is listed nowhere, so never
+-- served; it goes when its place is kept again or by hand).
+local function on_copies(command, key, ...)
+  local result = redis.pcall(command, key, ...)
+  if type(result) == 'table' and result.err then return nil end
+  return result
+end
+
+local function drop_copies(key, places)
+  for i = 1, #places, CHUNK do on_copies('HDEL', key, unpack(places, i, math.min(i + CHUNK - 1, #places))) end
+end
+
+-- Whether place a is at, above or below place b ("" is above every other).
+local function related(a, b)
+  if #a > #b then a, b = b, a end
+  return string.sub(b, 1, #a) == a and (#a == #b or string.byte(b, #a + 1) == 47)
+end
+
+-- The copies' list after a write at info.place that moves T from revision `stored` (as read) to
+-- `rs`: its new text, false when it is to go, nil when there is none. Deletes the copies that go.
+local function move_kept(info, text, stored, rs)
+  if not text then return nil end
+  local rev, list = parse_kept(text)
+  local keep, gone = {}, {}
+  for _, entry in ipairs(list) do
+    if rev == stored and not related(entry[1], info.place) then keep[#keep + 1] = entry
+    elseif entry[2] > 0 then gone[#gone + 1] = entry[1] end
+  end
+  if #gone > 0 then drop_copies(info.r, gone) end
+  if #keep == 0 then return false end
+  return kept_text(rs, keep)
+end
+
+-- Adds the list's new text to the fields of an HSET of T's values, or deletes the field.
+local function store_kept(v, fields, kept)
+  if kept then
+    fields[#fields + 1] = KEPT
+    fields[#fields + 1] = kept
+  elseif kept == false then
+    redis.call('HDEL', v, KEPT)
+  end
+end
+
 -- FCALL qv_set 2 v p path place1 value1 [place2 value2 ...]: the node at path becomes the given
 -- values (place "" for a text or integer at path itself, "/a/b" below it). Returns the new
 -- revision as text, or "0" when the node already held exactly these values (nothing changes, no
@@ -271,7 +361,7 @@ local function tree_set(keys, args)
     if string.byte(enc, 1) ~= 115 or #enc > MAX_TEXT_BYTES then check_value(enc) end
     local nabove = info.nabove
     if nabove == 1 then  -- a child of a top-level node, the commonest: no unpack call
-      vals = redis.call('HMGET', v, place, '', REV, BYTES)
+      vals = redis.call('HMGET', v, place, '', REV, BYTES, KEPT)
     else
       vals = redis.call('HMGET', v, unpack(info.fields))
     end
@@ -283,7 +373,8 @@ local function tree_set(keys, args)
         -- It replaces a text or integer: one HSET, and nothing below or above to look at.
         if own == enc then return '0' end
         local rs = next_revision(vals[nabove + 2])
-        if #enc == #own then
+        local kept = vals[nabove + 4]
+        if #enc == #own and not kept then
           redis.call('HSET', v, place, enc, REV, rs)
         else
           local total = counter(vals[nabove + 3]) + #enc - #own
@@ -291,7 +382,9 @@ local function tree_set(keys, args)
           if #enc > #own and total > MAX_NODE_BYTES then
             refuse('node ' .. info.top .. ' would hold more than ' .. MAX_NODE_BYTES .. ' bytes')
           end
-          redis.call('HSET', v, place, enc, REV, rs, BYTES, whole_text(total))
+          local fields = {place, enc, REV, rs, BYTES, whole_text(total)}
+          if kept then store_kept(v, fields, move_kept(info, kept, vals[nabove + 2], rs)) end
+          redis.call('HSET', v, unpack(fields))
         end
         redis.call('SPUBLISH', e, netstring_head(#rs) .. rs .. info.head .. '1:10:' .. netstring_head(#enc) .. enc)
         return rs
@@ -363,6 +456,7 @@ local function tree_set(keys, args)
   end
   local rs = next_revision(rev)
   local fields, members = {REV, rs, BYTES, whole_text(total)}, {}
+  store_kept(v, fields, move_kept(info, vals[info.nabove + 4], rev, rs))
   for rel, enc in pairs(new) do
     fields[#fields + 1] = place .. rel
     fields[#fields + 1] = enc
@@ -383,7 +477,7 @@ local function tree_remove(keys, args)
   if #args ~= 1 then refuse('a removal takes the path only') end
   local info = path_info(keys, args[1])
   local v, p, e, place = info.v, info.p, info.e, info.place
-  local vals = redis.call('HMGET', v, place, REV, BYTES)
+  local vals = redis.call('HMGET', v, place, REV, BYTES, KEPT)
   local old, count, oldbytes = {}, 0, 0
   if vals[1] then
     old[''], count, oldbytes = vals[1], 1, #place + #vals[1]
@@ -399,7 +493,9 @@ local function tree_remove(keys, args)
   local rs = next_revision(vals[2])
   local total = counter(vals[3]) - oldbytes
   if total < 0 then total = 0 end
-  redis.call('HSET', v, REV, rs, BYTES, whole_text(total))
+  local fields = {REV, rs, BYTES, whole_text(total)}
+  store_kept(v, fields, move_kept(info, vals[4], vals[2], rs))
+  redis.call('HSET', v, unpack(fields))
   redis.call('SPUBLISH', e, message(rs, info, {}, 0))
   return rs
 end
@@ -421,6 +517,85 @@ local function tree_read(keys, args)
     out[#out + 1] = enc
   end
   return out
+end
+
+-- The copy of the node at info.place: the netstrings of place (below the node) and value of each
+-- of its values, in place order, and how many there are.
+local function copy_of(info)
+  local v, place = info.v, info.place
+  local members = redis.call('ZRANGE', info.p, '[' .. place .. '/', '(' .. place .. '0', 'BYLEX', 'LIMIT', 0, MAX_NODE_LEAVES + 1)
+  if #members > MAX_NODE_LEAVES then refuse('node holds more than ' .. MAX_NODE_LEAVES .. ' values') end
+  local parts, n, count, cut = {}, 0, 0, #place + 1
+  for i = 1, #members, CHUNK do
+    local last = math.min(i + CHUNK - 1, #members)
+    local vals = redis.call('HMGET', v, unpack(members, i, last))
+    for j = i, last do
+      local val = vals[j - i + 1]
+      if val then
+        local rel = string.sub(members[j], cut)
+        parts[n + 1], parts[n + 2], parts[n + 3], parts[n + 4] = netstring_head(#rel), rel, netstring_head(#val), val
+        n = n + 4
+        count = count + 1
+      end
+    end
+  end
+  return table.concat(parts), count
+end
+
+-- FCALL qv_get 2 v p path: a one-time read served from the node's kept copy. Returns
+-- {revision of T, copy} (the copy as copy_of makes it), or T's revision alone (as text) when the
+-- node is to be read in plain commands: a text, an integer, missing, or not kept (yet). A read of
+-- a place that was read before with nothing changed at or around it since makes the copy.
+-- It writes (the list, a copy), so a server out of memory refuses it, and the read goes the
+-- plain way.
+local function tree_get(keys, args)
+  if #args ~= 1 then refuse('a read takes the path only') end
+  local info = path_info(keys, args[1])
+  local v, r, place = info.v, info.r, info.place
+  local vals = redis.call('HMGET', v, place, REV, BYTES, KEPT)
+  local stored = vals[2]
+  local rs = whole_text(counter(stored))
+  if vals[1] or not stored then return rs end
+  local rev, list = parse_kept(vals[4])
+  local changed = false
+  if vals[4] and rev ~= stored then
+    -- left behind by a change that did not move it on: none of its copies is good
+    local gone = {}
+    for _, entry in ipairs(list) do
+      if entry[2] > 0 then gone[#gone + 1] = entry[1] end
+    end
+    if #gone > 0 then drop_copies(r, gone) end
+    list, changed = {}, true
+  end
+  local at, bytes = nil, 0
+  for i, entry in ipairs(list) do
+    bytes = bytes + entry[2]
+    if entry[1] == place then at = i end
+  end
+  local size = at and list[at][2] or 0
+  if size > 0 then
+    local copy = on_copies('HGET', r, place)
+    if copy == nil then return rs end
+    if copy and #copy == size then return {rs, copy} end
+  end
+  if at then
+    -- read again with nothing changed at or around it: keep a copy, within the bound
+    local copy, count = copy_of(info)
+    if count > 0 and bytes - size + #copy <= 2 * counter(vals[3]) + KEPT_SLACK then
+      if not on_copies('HSET', r, place, copy) then return {rs, copy} end
+      list[at][2] = #copy
+      redis.call('HSET', v, KEPT, kept_text(stored, list))
+      return {rs, copy}
+    end
+  elseif #list < MAX_KEPT_PLACES then
+    list[#list + 1] = {place, 0}
+    changed = true
+  end
+  if changed then
+    if #list > 0 then redis.call('HSET', v, KEPT, kept_text(stored, list))
+    else redis.call('HDEL', v, KEPT) end
+  end
+  return rs
 end
 
 -- The node's values now (rel -> value) and their count, and T's revision as text.
@@ -506,6 +681,7 @@ end
 redis.register_function('qv_set', guarded(tree_set))
 redis.register_function('qv_remove', guarded(tree_remove))
 redis.register_function('qv_put', guarded(tree_put))
+redis.register_function('qv_get', guarded(tree_get))
 redis.register_function{function_name = 'qv_read', callback = guarded(tree_read), flags = {'no-writes'}}
 redis.register_function{function_name = 'qv_version', callback = function() return VERSION end,
                         flags = {'no-writes'}}

@@ -44,7 +44,7 @@ std::optional<std::string_view> takeNetstring(std::string_view& rest) {
 
 RedisNodeNames redisNamesFor(std::string_view top) {
   const std::string base = "qv:{" + tagOf(top) + "}:";
-  return {base + "v", base + "p", base + "e", base + "w:"};
+  return {base + "v", base + "p", base + "e", base + "w:", base + "r"};
 }
 
 std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value) {
@@ -243,6 +243,46 @@ RedisPlainReadStep redisPlainReadValues(RedisPlainReadStep&& first, std::vector<
   }
   step.kind = RedisPlainReadStep::Kind::kDone;
   return step;
+}
+
+std::vector<std::string> redisKeptReadCommand(const TreePath& path) {
+  const RedisNodeNames names = redisNamesFor(path.front());
+  return {"FCALL", "qv_get", "2", names.values, names.places, joinPath(path)};
+}
+
+std::optional<RedisReadResult> parseRedisKept(const RedisReply& reply, size_t pathKeys) {
+  if (reply.type != RedisReply::Type::kArray || reply.elements.size() != 2 ||
+      reply.elements[0].type != RedisReply::Type::kString || reply.elements[1].type != RedisReply::Type::kString)
+    return std::nullopt;
+  RedisReadResult result;
+  if (!parseUnsigned(reply.elements[0].text, result.revision)) return std::nullopt;
+  // The places stay views into the copy; each value becomes the text its node takes over.
+  std::string_view rest = reply.elements[1].text;
+  std::vector<std::string_view> places;
+  std::vector<std::string> values;
+  while (!rest.empty()) {
+    if (places.size() >= kMaxNodeLeaves) return std::nullopt;
+    const auto place = takeNetstring(rest);
+    const auto value = place ? takeNetstring(rest) : std::nullopt;
+    if (!value) return std::nullopt;
+    places.push_back(*place);
+    values.emplace_back(*value);
+  }
+  if (places.empty()) return std::nullopt;  // the functions keep no copy of an empty node
+  std::vector<StoredLeaf> leaves;
+  leaves.reserve(places.size());
+  for (size_t i = 0; i < places.size(); ++i) {
+    // A copy is of a node's values below it: a place of its own is no place a copy holds.
+    if (places[i].empty()) {
+      ++result.skipped;
+      continue;
+    }
+    leaves.push_back(StoredLeaf{places[i], &values[i]});
+  }
+  size_t skipped = 0;
+  result.node = buildFromStoredLeaves(leaves, &skipped, pathKeys);
+  result.skipped += skipped;
+  return result;
 }
 
 std::optional<TreeChange> parseTreeChange(std::string_view message) {

@@ -31,11 +31,14 @@ struct RedisNodeNames {
   std::string places;   // sorted set of places
   std::string channel;  // shard channel of changes
   std::string devices;  // a device's record of its last applied write is this plus its id
+  std::string copies;   // hash: place -> the kept copy of the node there, for one-time reads
 };
 RedisNodeNames redisNamesFor(std::string_view top);
 
 // The version of the function library this client speaks.
-inline constexpr std::string_view kTreeFunctionsVersion = "3";
+inline constexpr std::string_view kTreeFunctionsVersion = "4";
+// The version before, which this client still speaks: it keeps no copies for one-time reads.
+inline constexpr std::string_view kTreeFunctionsWithoutCopies = "3";
 
 std::vector<std::string> redisWriteCommand(const TreePath& path, const NodePtr& value);  // nullptr removes
 std::vector<std::string> redisReadCommand(const TreePath& path);
@@ -93,6 +96,16 @@ RedisPlainReadStep redisPlainReadFirst(const TreePath& path, std::vector<RedisRe
 RedisPlainReadStep redisPlainReadValues(const RedisPlainReadStep& first, std::vector<RedisReply> replies);
 // The same, taking the places of the second step's commands over instead of copying them.
 RedisPlainReadStep redisPlainReadValues(RedisPlainReadStep&& first, std::vector<RedisReply> replies);
+
+// A one-time read served from the node's kept copy (qv_get): the server keeps one value per node
+// that was read again with nothing changed in between, and serves it while nothing changes, so a
+// read of a closed day costs it one lookup instead of one per value. The reply is the copy, or the
+// revision alone when the node is to be read in plain commands (redisPlainReadCommands).
+std::vector<std::string> redisKeptReadCommand(const TreePath& path);
+// The node from qv_get's reply, checked as parseRedisRead checks qv_read's (the copy is stored
+// data: anyone with the game's password can write it); std::nullopt when the reply holds no copy
+// or one that is not in the functions' form (then the node is read in plain commands).
+std::optional<RedisReadResult> parseRedisKept(const RedisReply& reply, size_t pathKeys);
 
 // One change message of a top-level node's channel.
 struct TreeChange {

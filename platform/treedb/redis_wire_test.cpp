@@ -143,6 +143,54 @@ TEST(RedisWire, APlainReadIsShapedAsTheFunctionsReadAndFallsBackWhenTheNodeChang
   EXPECT_EQ(large.commands[1], (std::vector<std::string>{"HMGET", "qv:{t}:v", "#rev", "/a/" + std::to_string(kPlainReadPiece)}));
 }
 
+// The kept copy is stored data like any other: a copy anyone with the game's password wrote is
+// read only in the functions' form, its odd values left out as a read leaves them out.
+TEST(RedisWire, AKeptCopyIsReadOnlyInTheFunctionsFormAndAnythingElseGoesThePlainWay) {
+  EXPECT_EQ(redisKeptReadCommand({"t", "a"}),
+            (std::vector<std::string>{"FCALL", "qv_get", "2", "qv:{t}:v", "qv:{t}:p", "t/a"}));
+  const std::string good = netstring("/b") + netstring("s1") + netstring("/c/d") + netstring("i7");
+  struct Case {
+    const char* what;
+    RedisReply reply;
+    std::optional<std::string> leaves;  // place=value of each value read, or no copy
+    size_t skipped = 0;
+  };
+  const std::vector<Case> cases = {
+      {"a copy", array({str("5"), str(good)}), "b=1 c/d=7 "},
+      {"in any order", array({str("5"), str(netstring("/c/d") + netstring("i7") + netstring("/b") + netstring("s1"))}),
+       "b=1 c/d=7 "},
+      {"no copy: the revision alone", str("5"), std::nullopt},
+      {"no copy: an error (out of memory)", [] { RedisReply e; e.type = RedisReply::Type::kError; e.text = "OOM"; return e; }(),
+       std::nullopt},
+      {"a revision that is no number", array({str("x"), str(good)}), std::nullopt},
+      {"a copy cut short", array({str("5"), str(good.substr(0, good.size() - 1))}), std::nullopt},
+      {"a place without its value", array({str("5"), str(good + netstring("/e"))}), std::nullopt},
+      {"a length that is no number", array({str("5"), str("2x:/b2:s1")}), std::nullopt},
+      {"an empty copy", array({str("5"), str("")}), std::nullopt},
+      {"a nil copy", array({str("5"), nil()}), std::nullopt},
+      {"odd values left out", array({str("5"), str(good + netstring("/bad.key") + netstring("sx") + netstring("/n") +
+                                                   netstring("inope") + netstring("") + netstring("sown"))}),
+       "b=1 c/d=7 ", 3},
+      {"a place given twice", array({str("5"), str(good + netstring("/b") + netstring("s1"))}), "b=1 c/d=7 ", 1},
+  };
+  for (const Case& c : cases) {
+    const auto read = parseRedisKept(c.reply, 2);
+    ASSERT_EQ(read.has_value(), c.leaves.has_value()) << c.what;
+    if (!read) continue;
+    EXPECT_EQ(read->revision, 5u) << c.what;
+    EXPECT_EQ(read->skipped, c.skipped) << c.what;
+    std::string leaves;
+    forEachLeaf(read->node, [&](const std::string& place, const TreeNode& leaf) {
+      leaves += place.substr(1) + "=" + (leaf.kind == TreeNode::Kind::kText ? leaf.text : std::to_string(leaf.integer)) + " ";
+    });
+    EXPECT_EQ(leaves, *c.leaves) << c.what;
+  }
+  // More values than a node may hold is no copy the functions make.
+  std::string huge;
+  for (size_t i = 0; i <= kMaxNodeLeaves; ++i) huge += netstring("/" + std::to_string(i)) + netstring("s");
+  EXPECT_FALSE(parseRedisKept(array({str("5"), str(huge)}), 2));
+}
+
 TEST(RedisWire, ATopLevelNodeHashesToTheSlotOfItsTagAndClusterRepliesParse) {
   // Slots as the cluster computes them (CLUSTER KEYSLOT of the keys), braces written in the tag.
   const std::vector<std::pair<std::string, uint16_t>> slots = {

@@ -322,6 +322,87 @@ TYPED_TEST(TreeDatabaseConformance, AReadGivesTheNodeAsItWasWhenIssuedWhateverTh
   EXPECT_FALSE(alone->hasChildren());
 }
 
+// Every value below a read node, as "place=text" in key order, for comparing whole reads.
+std::string leavesOf(const TreeSnapshot& node, const std::string& at = "") {
+  if (!node.exists()) return "(missing)";
+  if (!node.hasChildren()) return at + "=" + node.text() + " ";
+  std::string out;
+  for (const TreeSnapshot& child : node.children()) out += leavesOf(child, at.empty() ? child.key() : at + "/" + child.key());
+  return out;
+}
+
+// A node read again with nothing changed is served from one kept copy on Redis: whatever change
+// comes at, above or below it (or elsewhere in its top-level node), the next read is the node as
+// it is now, never the copy made before.
+TYPED_TEST(TreeDatabaseConformance, AReadAfterAChangeNeverGivesTheNodeAsItWasBefore) {
+  const TreeValue day = TreeValue()
+                            .with("players", TreeValue()
+                                                 .with("p1", TreeValue::text("a"))
+                                                 .with("p2", TreeValue::text("b"))
+                                                 .with("p3", TreeValue::text("c")))
+                            .with("year", TreeValue::text("2027"));
+  const std::string asWritten = "players/p1=a players/p2=b players/p3=c year=2027 ";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string day;  // the day's values after the change
+    std::string top;  // the top-level node's
+  };
+  const std::vector<Case> cases = {
+      {"a value below it changes", [&] { this->node(0, "day/players/p1").setValue("changed"); },
+       "players/p1=changed players/p2=b players/p3=c year=2027 ",
+       "day/players/p1=changed day/players/p2=b day/players/p3=c day/year=2027 "},
+      {"a value is added below it", [&] { this->node(0, "day/players/p4").setValue("d"); },
+       "players/p1=a players/p2=b players/p3=c players/p4=d year=2027 ",
+       "day/players/p1=a day/players/p2=b day/players/p3=c day/players/p4=d day/year=2027 "},
+      {"a value below it is removed", [&] { this->node(0, "day/players/p2").removeValue(); },
+       "players/p1=a players/p3=c year=2027 ", "day/players/p1=a day/players/p3=c day/year=2027 "},
+      {"it is written anew", [&] { this->node(0, "day").setValue(TreeValue().with("year", TreeValue::text("2028"))); },
+       "year=2028 ", "day/year=2028 "},
+      {"a text takes the place of a value below it", [&] { this->node(0, "day/players").setValue("none"); },
+       "players=none year=2027 ", "day/players=none day/year=2027 "},
+      {"an update changes a value below it",
+       [&] {
+         this->node(0, "day/year").update(
+             [](const TreeSnapshot&) -> std::optional<TreeValue> { return TreeValue::text("2029"); },
+             [](const UpdateResult&) {});
+       },
+       "players/p1=a players/p2=b players/p3=c year=2029 ",
+       "day/players/p1=a day/players/p2=b day/players/p3=c day/year=2029 "},
+      {"the node above it becomes a text", [&] { this->node(0).setValue("closed"); }, "(missing)", "=closed "},
+      {"the top-level node is removed and written again",
+       [&] {
+         this->node(0).removeValue();
+         this->settleAll();
+         this->node(0, "day").setValue(TreeValue().with("year", TreeValue::text("2027")));
+       },
+       "year=2027 ", "day/year=2027 "},
+      {"another node of the top-level node changes", [&] { this->node(0, "elsewhere").setValue("x"); }, asWritten,
+       "day/players/p1=a day/players/p2=b day/players/p3=c day/year=2027 elsewhere=x "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    this->node(0).removeValue();
+    this->node(0, "day").setValue(day);
+    // Read twice with nothing changed between (the second read keeps a copy), then once more.
+    for (int read = 0; read < 3; ++read) {
+      const ReadResult before = this->readNow(this->node(1, "day"));
+      const ReadResult whole = this->readNow(this->node(1));
+      ASSERT_TRUE(before && whole);
+      ASSERT_EQ(leavesOf(*before), asWritten);
+      ASSERT_EQ(leavesOf(*whole), "day/players/p1=a day/players/p2=b day/players/p3=c day/year=2027 ");
+    }
+    c.change();
+    for (int read = 0; read < 3; ++read) {
+      const ReadResult after = this->readNow(this->node(1, "day"));
+      const ReadResult whole = this->readNow(this->node(1));
+      ASSERT_TRUE(after && whole);
+      EXPECT_EQ(leavesOf(*after), c.day) << "read " << read;
+      EXPECT_EQ(leavesOf(*whole), c.top) << "read " << read;
+    }
+  }
+}
+
 // ---- value-changed ---------------------------------------------------------------------------
 
 TYPED_TEST(TreeDatabaseConformance, ValueChangedFiresOnAttachThenOnEveryChangeAtOrBelow) {
