@@ -61,11 +61,18 @@ start_own_redis() {
 
 # A Redis Cluster of the caller's own in folder $1 (local-cluster.sh), from a port most likely
 # free: QUORVALLE_DB (redis+cluster:// of a primary) and QUORVALLE_DATABASE_PASSWORD are exported.
-# The caller stops it (local-cluster.sh stop $1).
+# The caller stops it (local-cluster.sh stop $1). QUORVALLE_LOCAL_CLUSTER_PORT, when set, is the
+# machine's range for clusters: each starts at an offset of its own above it (twelve ports, up to
+# 400 above), so the clusters of parallel runs rarely look at the same ports at once.
 start_own_cluster() {
-  export QUORVALLE_LOCAL_CLUSTER_PORT="${QUORVALLE_LOCAL_CLUSTER_PORT:-$((10000 + RANDOM % 6000))}"
-  local exports
-  exports="$("$lib_dir/local-cluster.sh" start "$1" 2>"$1.setup.log")" || { cat "$1.setup.log" >&2; exit 1; }
+  local first exports
+  if [ -n "${QUORVALLE_LOCAL_CLUSTER_PORT:-}" ]; then
+    first=$((QUORVALLE_LOCAL_CLUSTER_PORT + 20 * (1 + RANDOM % 20)))
+  else
+    first=$((10000 + RANDOM % 6000))
+  fi
+  exports="$(QUORVALLE_LOCAL_CLUSTER_PORT="$first" "$lib_dir/local-cluster.sh" start "$1" 2>"$1.setup.log")" ||
+    { cat "$1.setup.log" >&2; exit 1; }
   eval "$exports"
   rm -f "$1.setup.log"
   export QUORVALLE_DB="redis+cluster://${QUORVALLE_CLUSTER_DB#redis://}"

@@ -15,7 +15,8 @@
 # DIR holds one folder per node (configuration, log, pid, the cluster's node table), the
 # passwords (mode 600) and the exports (DIR/env). stop ends the servers started there, by their
 # pids, and removes DIR. QUORVALLE_LOCAL_CLUSTER_PORT names the first port tried (default 7100);
-# each node takes a client port and a cluster bus port, skipping ports another program holds.
+# each node takes a client port and a cluster bus port, skipping ports another program holds,
+# and one taken under it while it starts.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ $# -ne 2 ] || { [ "$1" != start ] && [ "$1" != stop ]; }; then
@@ -38,6 +39,33 @@ stop() {
   rm -rf "$dir"
 }
 
+# Starts node $1 on client port $2 (its cluster bus on the next) and waits until it answers;
+# false when it ended or did not answer within ten seconds.
+start_node() {
+  local node="$dir/node$1" port="$2" pid
+  rm -f "$node/redis.log" "$node/nodes.conf"
+  # The replicas log in to their primaries as the admin (masterauth).
+  {
+    redis_conf "$port" "$node" "$admin_password"
+    cat <<CONF
+cluster-port $(($2 + 1))
+cluster-enabled yes
+cluster-config-file nodes.conf
+cluster-node-timeout 2000
+masterauth $admin_password
+CONF
+  } > "$node/redis.conf"
+  redis-server "$node/redis.conf" >/dev/null || return 1
+  for _ in $(seq 100); do
+    # Its own pid file and our password: a node of another cluster on the port answers neither.
+    if node_pid "$1" >/dev/null && cli "$port" ping 2>/dev/null | grep -q PONG; then return 0; fi
+    grep -q "Address already in use" "$node/redis.log" 2>/dev/null && return 1
+    sleep 0.1
+  done
+  if pid="$(node_pid "$1")"; then end_processes "$pid"; fi
+  return 1
+}
+
 cli() { REDISCLI_AUTH="$admin_password" redis-cli -h 127.0.0.1 -p "$1" --no-auth-warning "${@:2}"; }
 
 start() {
@@ -49,32 +77,20 @@ start() {
   game_password="$(random_password)"
   next="${QUORVALLE_LOCAL_CLUSTER_PORT:-7100}"
   for i in $(seq "$nodes"); do
-    # A client port and its cluster bus port, both free.
-    while port_in_use "$next" || port_in_use "$((next + 1))"; do next=$((next + 2)); done
-    local port="$next" bus=$((next + 1))
-    next=$((next + 2))
-    ports+=("$port")
     mkdir -p "$dir/node$i"
-    # The replicas log in to their primaries as the admin (masterauth).
-    {
-      redis_conf "$port" "$dir/node$i" "$admin_password"
-      cat <<CONF
-cluster-port $bus
-cluster-enabled yes
-cluster-config-file nodes.conf
-cluster-node-timeout 2000
-masterauth $admin_password
-CONF
-    } > "$dir/node$i/redis.conf"
-    redis-server "$dir/node$i/redis.conf" >/dev/null
-  done
-  for i in $(seq "$nodes"); do
-    local up=""
-    for _ in $(seq 100); do
-      if cli "${ports[$((i - 1))]}" ping 2>/dev/null | grep -q PONG && node_pid "$i" >/dev/null; then up=1; break; fi
-      sleep 0.1
+    # A client port and its cluster bus port, both free. Another cluster started at the same
+    # moment may take one between the look and the node's bind: the node then ends at once
+    # ("Address already in use" in its log) and is started again on the next free pair.
+    local port=""
+    for _ in $(seq 20); do
+      while port_in_use "$next" || port_in_use "$((next + 1))"; do next=$((next + 2)); done
+      if start_node "$i" "$next"; then port="$next"; fi
+      next=$((next + 2))
+      [ -n "$port" ] && break
+      grep -q "Address already in use" "$dir/node$i/redis.log" 2>/dev/null || break
     done
-    [ -n "$up" ] || { echo "$0: node $i did not start; see $dir/node$i/redis.log" >&2; stop; exit 1; }
+    [ -n "$port" ] || { echo "$0: node $i did not start; see $dir/node$i/redis.log" >&2; stop; exit 1; }
+    ports+=("$port")
   done
   local addresses=()
   for port in "${ports[@]}"; do addresses+=("127.0.0.1:$port"); done
