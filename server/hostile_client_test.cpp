@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -305,9 +306,11 @@ class RawGame {
   bool open() const { return open_; }
 
   // The welcome's device and secret; empty when the service refused (`reason` says why).
-  std::pair<std::string, std::string> hello(const std::string& device = "", const std::string& secret = "") {
+  std::pair<std::string, std::string> hello(const std::string& device = "", const std::string& secret = "",
+                                            const std::string& run = "") {
     ServiceJson h = {{"op", "hello"}, {"version", kServiceProtocolVersion}};
     if (!device.empty()) h["device"] = device, h["secret"] = secret;
+    if (!run.empty()) h["run"] = run;
     send(h);
     const auto answer = read();
     if (!answer || (*answer)["op"] != "welcome") {
@@ -723,6 +726,61 @@ TEST_F(HostileClient, ManyListenersOfABigNodeHoldOneCopyOfItInTheService) {
   const auto late = mallory.read(std::chrono::seconds(60));
   ASSERT_TRUE(late);
   EXPECT_EQ(late->at("value").size(), size_t(kWrites + 1));
+}
+
+// A set sent again after a reconnection to another process was judged by the rules anew: one
+// the first process applied, whose answer was lost with the connection, was refused because of
+// what it wrote itself (a weekly best is never above itself), though it was stored.
+TEST_F(HostileClient, ASetSentAgainToAnotherProcessIsAnsweredAsTheStoreAppliedIt) {
+  std::string why;
+  auto other = testing::ServiceProcess::launch(redis_->endpoint(), game_, why);
+  ASSERT_TRUE(other) << why;
+  const std::string run = randomHex(16);
+  const std::string week = "BestLettersChallengeAndroid/15";
+  std::string device, secret;
+  {
+    RawGame first(service_->port(), "127.0.0.1");
+    std::tie(device, secret) = first.hello("", "", run);
+    ASSERT_FALSE(device.empty()) << first.reason;
+    ASSERT_EQ(first.set(week, "40PloverGB"), 1u);
+    const auto answer = first.read();
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer->value("stored", false)) << answer->dump();
+  }  // the game never saw that answer: its connection broke first
+
+  // The game comes back on the other process, and later on the first again.
+  RawGame second(other->port(), "127.0.0.1");
+  ASSERT_FALSE(second.hello(device, secret, run).first.empty()) << second.reason;
+  RawGame back(service_->port(), "127.0.0.1");
+  ASSERT_FALSE(back.hello(device, secret, run).first.empty()) << back.reason;
+  struct Case {
+    const char* what;
+    RawGame& on;
+    uint64_t id;
+    const char* value;
+    bool stored;
+    const char* held;  // the week's best afterwards
+  };
+  const std::vector<Case> cases = {
+      {"applied by the first process", second, 1, "40PloverGB", true, "40PloverGB"},
+      {"never seen by the first process", second, 2, "41PloverGB", true, "41PloverGB"},
+      {"never seen, and the rules refuse it", second, 3, "05PloverGB", false, "41PloverGB"},
+      {"sent a third time, to the process that answered it", second, 2, "41PloverGB", true, "41PloverGB"},
+      {"a later write of the run landed after it", second, 4, "42PloverGB", true, "42PloverGB"},
+      // The record holds 4 now, which says nothing of 3: it was refused, and is again.
+      {"refused before, sent to a process that never saw it", back, 3, "05PloverGB", false, "42PloverGB"},
+  };
+  auto admin = game(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.on.send({{"op", "set"}, {"id", c.id}, {"path", week}, {"value", c.value}, {"again", true}});
+    const auto answer = c.on.read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->value("stored", !c.stored), c.stored) << answer->dump();
+    const NodePtr held = read(*admin, week);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->text, c.held);
+  }
 }
 
 }  // namespace

@@ -495,19 +495,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onSet(uint64_t id, const ServiceJson& message) {
-    // Sent again after the game's connection broke, and answered here before: answered as it
-    // was, and not applied again over what other games wrote since.
-    if (auto again = message.find("again"); again != message.end() && again->is_boolean() && again->get<bool>() &&
-                                            !run_.empty()) {
-      if (auto stored = shared_.recentWrites.answered(device_ + "/" + run_, id))
-        return sendJson({{"op", "done"}, {"id", id}, {"stored", *stored}});
-      // FIXME(ask the run's write record in Redis before judging a set sent again that this
-      // process did not answer): another process's set is judged by the rules anew, and one they
-      // refuse now because of what it wrote itself is answered refused, though it was applied.
-      // Reading the record here before the rules was tried: with --redis-wait-replicas 1 a game
-      // that came back while its write still waited for a replica never got its answer in the
-      // failover test, so the read must not queue behind the writes the record is about.
-    }
     std::string problem;
     auto path = messagePath(message, problem);
     if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
@@ -516,10 +503,19 @@ class Session : public std::enable_shared_from_this<Session> {
     if (value == message.end()) return refuseWrite(id, "no value");
     const auto node = writeFromJson(*value, path->size(), problem);
     if (!node) return refuseWrite(id, problem);
+    bool again = false;
+    if (auto marked = message.find("again"); marked != message.end() && marked->is_boolean() && marked->get<bool>() &&
+                                             !run_.empty()) {
+      // Sent again after the game's connection broke, and answered here before: answered as it
+      // was, and not applied again over what other games wrote since.
+      if (auto stored = shared_.recentWrites.answered(device_ + "/" + run_, id))
+        return sendJson({{"op", "done"}, {"id", id}, {"stored", *stored}});
+      again = true;
+    }
     // The administrators are the service's own (its maintenance, the tests): no write quota.
     if (!writer_.administrator)
       if (auto refused = quotas_.admitWrite(device_, writtenBytes(*path, *node))) return refuseWrite(id, *refused);
-    write(id, std::move(*path), *node, std::nullopt);
+    write(id, std::move(*path), *node, std::nullopt, again);
   }
 
   void onRead(uint64_t id, const ServiceJson& message) {
@@ -580,12 +576,14 @@ class Session : public std::enable_shared_from_this<Session> {
     int stage = 0;
     size_t key = 0;
     int pairAttempts = 0;  // the pair's player two: how often player one was read for it
+    bool again = false;    // a set sent again that this process has not answered
   };
 
   // A pair whose player one keeps changing under the finder's player two is another finder's.
   static constexpr int kPairAttempts = 4;
 
-  void write(uint64_t id, TreePath path, NodePtr value, std::optional<NodePtr> expected) {
+  // `again`: a set the game sent again, which this process has not answered (see refuseSetSentAgain).
+  void write(uint64_t id, TreePath path, NodePtr value, std::optional<NodePtr> expected, bool again = false) {
     WritePlan plan = planWrite(path, value, expected, writer_);
     if (plan.refused.empty() && expected) {
       // The update stores the value only over what the game saw, so the rules judge it on that.
@@ -593,10 +591,37 @@ class Session : public std::enable_shared_from_this<Session> {
       else if (plan.check) plan.refused = plan.check(*expected);
       plan.check = nullptr;
     }
-    if (!plan.refused.empty()) return refuse(id, path, plan.refused);
+    if (!plan.refused.empty()) return again ? refuseSetSentAgain(id, path, plan.refused) : refuse(id, path, plan.refused);
     holding_ = true;
     begin();
-    advance(std::make_shared<Job>(Job{id, std::move(path), std::move(value), std::move(expected), std::move(plan)}));
+    auto job = std::make_shared<Job>(Job{id, std::move(path), std::move(value), std::move(expected), std::move(plan)});
+    job->again = again;
+    advance(job);
+  }
+
+  void refuseJob(const Job& job, const std::string& reason) {
+    if (job.again) return refuseSetSentAgain(job.id, job.path, reason);
+    refuse(job.id, job.path, reason);
+  }
+
+  // A set sent again that the rules refuse may have been applied already: by another process,
+  // which lost the game before its answer went out, or by this one after the game's connection
+  // had gone. The rules judged it then, and may refuse it now because of what it wrote itself (a
+  // weekly best sent again is no higher than itself). The run's write record of the node tells:
+  // when it holds this very number, the set landed, and it is answered stored once the store
+  // confirms that as it confirms any write (waiting for the replicas when told to). Otherwise,
+  // also when a later write of the run landed since, it is refused. Nothing the game sent after
+  // it waits for this: it writes nothing either way.
+  void refuseSetSentAgain(uint64_t id, const TreePath& path, const std::string& reason) {
+    begin();
+    db_.confirmWrittenFor(WriteOrigin{runWriter_, id}, db_.reference(joinPath(path)),
+                          whenAnswered(std::function<void(Session&, bool)>([id, path, reason](Session& s, bool applied) {
+                            if (!applied) return s.refuse(id, path, reason);
+                            s.shared_.log.info("service: game " + std::to_string(s.number_) + " sent again a write at " +
+                                               joinPath(path) + " that was applied before: answered stored");
+                            s.answeredWrite(id, true);
+                            s.sendJson({{"op", "done"}, {"id", id}, {"stored", true}});
+                          })));
   }
 
   void refuse(uint64_t id, const TreePath& path, const std::string& reason) {
@@ -619,7 +644,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void failJob(Job& job, const std::string& reason) {
     job.stage = -1;
-    refuse(job.id, job.path, reason);
+    refuseJob(job, reason);
   }
 
   void advance(const std::shared_ptr<Job>& job) {
@@ -821,7 +846,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 return s.advance(held);
               }
               if (!refused.empty()) {
-                s.refuse(id, job.path, refused);
+                s.refuseJob(job, refused);
               } else {
                 if (r.stored) s.remember(job.plan, changed), s.queued(job.path, job.value);
                 s.answeredWrite(id, r.stored);

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/treedb/redis_tree_database.h"
+#include "platform/treedb/redis_wire.h"
 #include "platform/treedb/service_tree_database.h"
 #include "platform/treedb/tree_test_support.h"
 
@@ -202,6 +204,85 @@ TEST(RedisClusterFailover, WaitingForAReplicaLosesNoConfirmedMoveWhenTheReplicaL
     // The frozen rounds were confirmed only after the kill, by the replica that took over.
     for (int round = 18; round <= 21; ++round) EXPECT_GT(outcome.confirmed[round], outcome.killedAt) << round;
   }
+}
+
+// The online service confirms a set sent again that another of its processes applied (the run's
+// write record holds its number) before it tells the game it is stored. That confirmation waits
+// for the replica as the write itself does: found on the primary alone, the set could still be
+// lost with it, so it is not yet stored. A number the record does not hold is never confirmed.
+TEST(RedisClusterFailover, AWriteConfirmedAgainIsStoredOnlyOnceTheReplicaHoldsIt) {
+  std::string why;
+  auto process = testing::RedisClusterProcess::launch(why);
+  if (!process) GTEST_SKIP() << why;
+  const testing::RedisTestCluster& cluster = process->cluster();
+  RedisTreeOptions options = testing::redisClusterTestOptions(cluster, cluster.game);
+  options.waitReplicas = 1;
+  options.waitTimeout = std::chrono::milliseconds(200);
+  testing::TestDevice first, second;  // two of the service's Redis clients, as in two processes
+  for (auto* device : {&first, &second})
+    device->db = std::make_unique<RedisClusterTreeDatabase>(options, device->queue, device->log, device->clock);
+  const std::string node = testing::uniqueKey("confirmed");
+  const std::string run = "0123456789abcdef0123456789abcdef";  // the game's run, as the service names it
+  const std::string record = redisNamesFor(node).devices + run;
+  // Both clients reach the node's primary while its replica is still there.
+  first.db->reference(node + "/before").setValue("x");
+  second.db->reference(node + "/other").setValue("y");
+  ASSERT_TRUE(first.settle() && second.settle());
+
+  const uint16_t primary = process->primaryOf(node, why);
+  const uint16_t replica = primary ? process->replicaOf(primary, why) : 0;
+  ASSERT_NE(replica, 0) << why;
+  // Frozen but still linked to its primary: what the primary stores from now on it does not hold.
+  ASSERT_TRUE(process->kill(replica, SIGSTOP));
+  std::optional<bool> written;
+  first.db->writeFor(WriteOrigin{run, 7}, first.db->reference(node + "/best"), makeTextNode("40PloverGB"),
+                     [&](bool stored) { written = stored; });
+  // The write has landed on the primary once its record holds its number.
+  bool landed = false;
+  for (int i = 0; i < 100 && !landed; ++i) {
+    const auto n = process->admin(primary, {"HGET", record, "n"}, why);
+    landed = n && n->type == RedisReply::Type::kString && n->text == "7";
+    if (!landed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(landed) << why;
+
+  std::optional<bool> confirmed;
+  second.db->confirmWrittenFor(WriteOrigin{run, 7}, second.db->reference(node + "/best"),
+                               [&](bool stored) { confirmed = stored; });
+  // A few of the client's WAITs come and go meanwhile; neither is answered while the replica lacks it.
+  EXPECT_FALSE(testing::drainUntil(second.queue, [&] { return confirmed.has_value(); }, std::chrono::milliseconds(1500)));
+  first.queue.drain();
+  EXPECT_FALSE(written.has_value());
+  ASSERT_TRUE(process->kill(replica, SIGCONT));
+  ASSERT_TRUE(testing::drainUntil(second.queue, [&] { return confirmed.has_value(); }));
+  EXPECT_TRUE(*confirmed);
+  ASSERT_TRUE(testing::drainUntil(first.queue, [&] { return written.has_value(); }));
+  EXPECT_TRUE(*written);
+
+  struct Case {
+    const char* what;
+    std::string writer;
+    uint64_t number;
+  };
+  const std::vector<Case> never = {
+      {"an earlier number of the run", run, 6},
+      {"a number the run has not written yet", run, 8},
+      {"another run", "fedcba9876543210fedcba9876543210", 7},
+  };
+  for (const auto& c : never) {
+    SCOPED_TRACE(c.what);
+    std::optional<bool> answer;
+    second.db->confirmWrittenFor(WriteOrigin{c.writer, c.number}, second.db->reference(node + "/best"),
+                                 [&](bool stored) { answer = stored; });
+    ASSERT_TRUE(testing::drainUntil(second.queue, [&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+  }
+  // Confirming wrote nothing: the node holds the one write.
+  std::optional<ReadResult> held;
+  second.db->reference(node + "/best").read([&](const ReadResult& r) { held = r; });
+  ASSERT_TRUE(testing::drainUntil(second.queue, [&] { return held.has_value(); }));
+  ASSERT_TRUE(*held);
+  EXPECT_EQ((*held)->text(), "40PloverGB");
 }
 
 // A slot moved to another primary while a live match plays on a top-level node in it, as an

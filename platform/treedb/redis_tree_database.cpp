@@ -451,8 +451,9 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
   // write there, so it lands once whichever of the service's clients sends it first.
   void sendWrite(const Op& op) override {
     sendCommand(op.path.front(),
-                op.origin.writer.empty() ? redisPutCommand(op.path, device_, op.seq, op.again, op.value)
-                                         : redisPutCommand(op.path, op.origin.writer, op.origin.number, true, op.value),
+                op.origin.writer.empty()    ? redisPutCommand(op.path, device_, op.seq, op.again, op.value)
+                : op.origin.confirmOnly ? redisConfirmCommand(op.path, op.origin.writer, op.origin.number)
+                                        : redisPutCommand(op.path, op.origin.writer, op.origin.number, true, op.value),
                 InFlight{InFlight::Kind::kWrite, op.seq, joinPath(op.path), 0, 0, 0, {}});
   }
 
@@ -1419,6 +1420,14 @@ void RedisClusterTreeDatabase::doWriteFor(const WriteOrigin& origin, const TreeP
   op.writeDone = std::move(done);
   op.origin = origin;
   cluster_->submit(std::move(op));
+}
+
+void RedisTreeDatabase::doConfirmWrittenFor(const WriteOrigin& origin, const TreePath& path, WriteDone done) {
+  confirmThroughClient(origin, path, std::move(done));
+}
+
+void RedisClusterTreeDatabase::doConfirmWrittenFor(const WriteOrigin& origin, const TreePath& path, WriteDone done) {
+  doWriteFor(origin, path, nullptr, std::move(done));
 }
 
 void RedisClusterTreeDatabase::doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change,

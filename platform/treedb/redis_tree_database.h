@@ -69,6 +69,10 @@ class RedisTreeDatabase final : public RemoteTreeDatabase {
   // queued and waits up to quitGrace for the server to confirm the waiting writes.
   RedisTreeDatabase(RedisTreeOptions options, MainThreadQueue& queue, Log& log, const Clock& clock);
 
+ protected:
+  // Sent as a write of the writer's (qv_put's "applied"), so it is confirmed as its writes are.
+  void doConfirmWrittenFor(const WriteOrigin& origin, const TreePath& path, WriteDone done) override;
+
  private:
   friend class RedisClusterTreeDatabase;
   class Link;
@@ -103,6 +107,7 @@ class RedisClusterTreeDatabase final : public TreeDatabase {
   void doUpdate(const TreePath& path, UpdateFn change, UpdateDone done) override;
   void doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) override;
   void doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) override;
+  void doConfirmWrittenFor(const WriteOrigin& origin, const TreePath& path, WriteDone done) override;
 
  private:
   class Cluster;

@@ -615,6 +615,10 @@ local DEVICE_RECORD_MS = 86400000
 --   "set"    a first send: applied like qv_set / qv_remove;
 --   "again"  sent again after a lost connection: "done" when this device's record already holds
 --            this number or a higher one (it was applied, or a later write of the device was);
+--   "applied" a write of nothing that confirms an earlier one: "done" when this device's record
+--            holds exactly this number (that write was applied, and no later one of the device
+--            to T since), refused otherwise. It refreshes the record, so a WAIT after it covers the
+--            write it confirms however long ago and on whichever connection that was applied.
 --   "if"     an atomic update: like "again", and then `expected` (a count, then that many place
 --            and value pairs) must be exactly what the node holds now; when it is not, nothing is
 --            written and the reply is {"changed", revision, place1, value1, ...} (the node now,
@@ -628,6 +632,11 @@ local function tree_put(keys, args)
   if keys[3] ~= info.w .. device then refuse('keys do not match the path') end
   if not number or #number > 15 or not string.match(number, '^[1-9]%d*$') then refuse('bad issue number') end
   local first = 5
+  if how == 'applied' then
+    if counter(redis.call('HGET', keys[3], 'n')) ~= tonumber(number) then refuse('not applied under that number') end
+    redis.call('PEXPIRE', keys[3], DEVICE_RECORD_MS)
+    return 'done'
+  end
   if how ~= 'set' then
     if how ~= 'again' and how ~= 'if' then refuse('bad way to write') end
     if counter(redis.call('HGET', keys[3], 'n')) >= tonumber(number) then return 'done' end

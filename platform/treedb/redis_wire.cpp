@@ -81,6 +81,10 @@ std::vector<std::string> redisPutCommand(const TreePath& path, std::string_view 
   return command;
 }
 
+std::vector<std::string> redisConfirmCommand(const TreePath& path, std::string_view device, uint64_t number) {
+  return putHead(path, device, number, "applied");
+}
+
 std::vector<std::string> redisUpdateCommand(const TreePath& path, std::string_view device, uint64_t number,
                                             const NodePtr& expected, const NodePtr& value) {
   std::vector<std::string> command = putHead(path, device, number, "if");

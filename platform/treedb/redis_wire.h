@@ -48,6 +48,10 @@ std::vector<std::string> redisReadCommand(const TreePath& path);
 // at most once. `again`: this is such a second send.
 std::vector<std::string> redisPutCommand(const TreePath& path, std::string_view device, uint64_t number, bool again,
                                          const NodePtr& value);  // nullptr removes
+// A write of nothing that confirms the writer's write `number` at the path's top-level node: done
+// only while the node's write record holds exactly that number (it was applied, and no later
+// write of the writer to the node since), else refused.
+std::vector<std::string> redisConfirmCommand(const TreePath& path, std::string_view device, uint64_t number);
 // An atomic update's write: stored only when the node still holds exactly `expected` (nullptr:
 // the node does not exist); else the reply is the node as it is now (parseRedisChanged).
 std::vector<std::string> redisUpdateCommand(const TreePath& path, std::string_view device, uint64_t number,

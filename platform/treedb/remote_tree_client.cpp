@@ -559,6 +559,10 @@ void RemoteTreeDatabase::doWriteFor(const WriteOrigin& origin, const TreePath& p
   client_->write(path, std::move(value), std::move(done), origin);
 }
 
+void RemoteTreeDatabase::confirmThroughClient(const WriteOrigin& origin, const TreePath& path, WriteDone done) {
+  client_->write(path, nullptr, std::move(done), origin);
+}
+
 void RemoteTreeDatabase::doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) {
   client_->update(path, std::move(change), std::move(done), origin);
 }

@@ -295,6 +295,8 @@ class RemoteTreeDatabase : public TreeDatabase {
   // The transport decides what the origin means (the Redis backend's write records).
   void doWriteFor(const WriteOrigin& origin, const TreePath& path, NodePtr value, WriteDone done) override;
   void doUpdateFor(const WriteOrigin& origin, const TreePath& path, UpdateFn change, UpdateDone done) override;
+  // For a transport that keeps write records: the confirmation goes to the client as a write.
+  void confirmThroughClient(const WriteOrigin& origin, const TreePath& path, WriteDone done);
 
  private:
   std::shared_ptr<RemoteTreeClient> client_;

@@ -160,12 +160,26 @@ void TreeDatabase::updateFor(const WriteOrigin& origin, const DatabaseReference&
   update(ref, std::move(change), std::move(done), &origin);
 }
 
+void TreeDatabase::confirmWrittenFor(const WriteOrigin& origin, const DatabaseReference& ref, WriteDone done) {
+  if (!done) done = [](bool) {};
+  if (refuse(ref, "a confirmation") || origin.writer.empty() || origin.number == 0)
+    return queue_.post([done = std::move(done)] { done(false); });
+  WriteOrigin confirming = origin;
+  confirming.confirmOnly = true;
+  doConfirmWrittenFor(confirming, ref.path_, std::move(done));
+}
+
+void TreeDatabase::doConfirmWrittenFor(const WriteOrigin&, const TreePath&, WriteDone done) {
+  queue_.post([done = std::move(done)] { done(false); });
+}
+
 void TreeDatabase::write(const DatabaseReference& ref, NodePtr value, WriteDone done, const WriteOrigin* origin) {
   auto refused = [&] {
     noteRefused();
     if (done) queue_.post([done = std::move(done)] { done(false); });
   };
   if (refuse(ref, value ? "a write" : "a removal")) return refused();
+  if (origin && origin->confirmOnly) return refused();  // only confirmWrittenFor() asks that
   const std::string problem = valueProblem(value, ref.path_.size());
   if (!problem.empty()) {
     log_.error("tree database: refused a write at " + printable(ref.pathText()) + ": " + problem);

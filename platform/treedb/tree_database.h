@@ -85,6 +85,9 @@ using WriteDone = std::function<void(bool stored)>;
 struct WriteOrigin {
   std::string writer;
   uint64_t number = 0;
+  // Not a write of its own: the confirmation of the writer's earlier write `number` (see
+  // TreeDatabase::confirmWrittenFor).
+  bool confirmOnly = false;
 };
 
 // Keeps one listener attached. Move-only; destroying it, assigning over it or detach() detaches
@@ -214,6 +217,12 @@ class TreeDatabase {
   // it as their own.
   void writeFor(const WriteOrigin& origin, const DatabaseReference& ref, NodePtr value, WriteDone done);
   void updateFor(const WriteOrigin& origin, const DatabaseReference& ref, UpdateFn change, UpdateDone done);
+  // Whether the store applied `origin`'s write of that number at `ref`, asked as a write of
+  // nothing: `done` gets true once it is confirmed as any write is (the Redis backend waits for
+  // its replicas when told to), when the write record of the top-level node holds exactly that
+  // number; false when it holds another or none, the store refuses, or the backend keeps no write
+  // records (embedded, the online service). Writes nothing. Main thread.
+  void confirmWrittenFor(const WriteOrigin& origin, const DatabaseReference& ref, WriteDone done);
 
  protected:
   TreeDatabase(MainThreadQueue& queue, Log& log, const Clock& clock)
@@ -244,6 +253,8 @@ class TreeDatabase {
   virtual void doUpdateFor(const WriteOrigin&, const TreePath& path, UpdateFn change, UpdateDone done) {
     doUpdate(path, std::move(change), std::move(done));
   }
+  // confirmWrittenFor(), `origin.confirmOnly` set; false unless the backend keeps write records.
+  virtual void doConfirmWrittenFor(const WriteOrigin& origin, const TreePath& path, WriteDone done);
 
   // Why `value` can't be written at a path of `pathKeys` keys (keys, depth, sizes); empty when it
   // can. Backends check an update's answer with it.
