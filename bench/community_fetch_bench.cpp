@@ -23,6 +23,7 @@
 // skipped with a message.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -84,9 +85,12 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     if (const std::optional<double> cpuAfter = serverCpuMs())
       state.counters["server_cpu_ms"] = (*cpuAfter - *cpuBefore) / double(state.iterations());
   }
-  // The seeded week goes again, so repeated runs do not fill the test server up to its memory cap.
-  seeder.device.db->reference(base).removeValue();
-  seeder.device.settle();
+  // The seeded week goes again, so repeated runs do not fill the test server up to its memory cap
+  // (bench/redis_settings.sh keeps it, to weigh the server's memory with a week in it).
+  if (!std::getenv("QUORVALLE_BENCH_KEEP_WEEK")) {
+    seeder.device.db->reference(base).removeValue();
+    seeder.device.settle();
+  }
 }
 
 void BM_EmbeddedFetch(benchmark::State& state) {

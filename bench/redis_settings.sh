@@ -8,7 +8,9 @@
 #
 #   bench/redis_settings.sh BUILD_DIR [ROUNDS]     # BUILD_DIR: e.g. build/release (benchmarks built)
 #
-# QUORVALLE_BENCH_REDIS_PORT names the first port tried (default 22300). The servers keep their
+# QUORVALLE_BENCH_REDIS_PORT names the first port tried (default 22300). QUORVALLE_BENCH_SERVER_CPUS
+# and QUORVALLE_BENCH_CLIENT_CPUS (taskset lists, e.g. 9-12 and 13-14) keep the servers and the
+# benchmark's clients on cores of their own, so io-threads are weighed with cores to run on. The servers keep their
 # append-only files in a folder of their own under $TMPDIR, removed at the end with the servers,
 # which are stopped by their pids.
 set -euo pipefail
@@ -19,6 +21,9 @@ rounds="${2:-3}"
 # shellcheck source=scripts/lib-servers.sh
 . "$root/scripts/lib-servers.sh"
 need_redis_server
+server_cpus="" client_cpus=""
+[ -z "${QUORVALLE_BENCH_SERVER_CPUS:-}" ] || server_cpus="taskset -c $QUORVALLE_BENCH_SERVER_CPUS"
+[ -z "${QUORVALLE_BENCH_CLIENT_CPUS:-}" ] || client_cpus="taskset -c $QUORVALLE_BENCH_CLIENT_CPUS"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quorvalle-redis-settings.XXXXXX")"
 private_dir "$work"
 pids=()
@@ -51,7 +56,7 @@ for entry in "${settings[@]}"; do
     echo "maxclients 2000"
     echo "${entry#*:}" | tr ';' '\n'
   } > "$work/$name/redis.conf"
-  redis-server "$work/$name/redis.conf" >/dev/null
+  $server_cpus redis-server "$work/$name/redis.conf" >/dev/null
   for _ in $(seq 100); do
     REDISCLI_AUTH="$admin_password" redis-cli -p "$port" --no-auth-warning ping 2>/dev/null | grep -q PONG && break
     sleep 0.1
@@ -74,7 +79,7 @@ for round in $(seq "$rounds"); do
     name="${entry%%:*}"
     use_server "${port_of[$name]}"
     load="$(cut -d' ' -f1 /proc/loadavg)"
-    "$build/bench/treedb_bench" --benchmark_filter='BM_RedisWriteCost' --benchmark_format=json 2>/dev/null |
+    $client_cpus "$build/bench/treedb_bench" --benchmark_filter='BM_RedisWriteCost' --benchmark_format=json 2>/dev/null |
       python3 -c '
 import json, sys
 b = json.load(sys.stdin)["benchmarks"][0]
@@ -92,7 +97,8 @@ memory() {
 REDISCLI_AUTH="$admin_password" redis-cli -p "${port_of[deployed]}" --no-auth-warning flushall >/dev/null
 before="$(memory used_memory)"
 before_dataset="$(memory used_memory_dataset)"
-"$build/bench/community_fetch_bench" --benchmark_filter='BM_RedisFetch' --benchmark_min_time=0.1 >/dev/null 2>&1
+QUORVALLE_BENCH_KEEP_WEEK=1 $client_cpus "$build/bench/community_fetch_bench" --benchmark_filter='BM_RedisFetch' \
+  --benchmark_min_time=0.1 >/dev/null 2>&1
 after="$(memory used_memory)"
 after_dataset="$(memory used_memory_dataset)"
 keys="$(REDISCLI_AUTH="$admin_password" redis-cli -p "${port_of[deployed]}" --no-auth-warning dbsize)"

@@ -13,6 +13,7 @@ namespace quorvalle::bench {
 
 namespace {
 constexpr int kFrameThreads = 4;
+constexpr auto kLastSignalsWait = std::chrono::milliseconds(500);
 }
 
 int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); }
@@ -82,6 +83,9 @@ Figures play(std::vector<std::unique_ptr<BenchDevice>>& devices, bool pingPong, 
     }
   }
   figures.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  // The last signals are still on their way: the frames run on until they have arrived, or a
+  // signal sent at the end would be counted as late as the devices take to settle.
+  std::this_thread::sleep_for(kLastSignalsWait);
   framesRun = false;
   for (auto& f : frames) f.join();
   for (auto& d : devices) {

@@ -409,6 +409,7 @@ std::optional<std::string> Quotas::admitWrite(const std::string& id, uint64_t by
   }
   if (!d.bucket->take(now))
     return "the device writes faster than " + std::to_string(int64_t(options_.writesPerSecond)) + " writes a second";
+  if (d.unreported == 0 && bytes > 0) countDueAt(id, now + kReportAfter);
   d.unreported += bytes;
   if (d.unreported >= kReportAtBytes && !d.reporting) report(id, d);
   return std::nullopt;
@@ -475,13 +476,33 @@ void Quotas::releaseOutput(const std::string& id, uint64_t bytes) {
   if (it != devices_.end()) it->second.waitingOutput -= std::min(it->second.waitingOutput, bytes);
 }
 
+void Quotas::countDueAt(const std::string& id, SteadyTime due) { due_.emplace(due, id); }
+
+// Each process once sent every identity's count at each second's tick: with thousands of players
+// on a process that was thousands of quota calls at once, and every live-match signal behind them
+// in Redis waited up to some 50 ms. Now each count leaves when it is due, as spread out as the
+// writes were; what a process holds back stays under 64 KiB an identity, as before.
+void Quotas::sendDueCounts() {
+  const SteadyTime now = now_();
+  while (!due_.empty() && due_.top().first <= now) {
+    const std::string id = due_.top().second;
+    due_.pop();
+    auto it = devices_.find(id);
+    if (it == devices_.end() || it->second.unreported == 0) continue;
+    // One count at a time per identity: the next goes a little later.
+    if (it->second.reporting) countDueAt(id, now + std::chrono::seconds(1));
+    else report(id, it->second);
+  }
+}
+
 void Quotas::tick() {
+  sendDueCounts();
   const SteadyTime now = now_();
   for (auto it = devices_.begin(); it != devices_.end();) {
     Device& d = it->second;
     // A device refused for its bytes hears again how much its last 24 hours hold: older writes
     // leave the window.
-    if ((d.unreported > 0 || d.refusedForBytes) && !d.reporting) report(it->first, d);
+    if (d.refusedForBytes && !d.reporting) report(it->first, d);
     const bool idle = d.connections == 0 && d.listeners == 0 && d.waitingOutput == 0 && d.unreported == 0 &&
                       !d.reporting && (!d.bucket || d.bucket->full(now)) &&
                       (!d.readBucket || d.readBucket->full(now));

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,9 +148,16 @@ class Quotas {
   std::optional<Shed> chargeOutput(const std::string& device, uint64_t bytes);
   void releaseOutput(const std::string& device, uint64_t bytes);
 
-  // Every second or so: sends the bytes counted since to the shared store, forgets identities
+  // Sends the counts that are due to the shared store: an identity's bytes go there once its
+  // oldest unsent write is kReportAfter old (at once past 64 KiB). Called often (every 100 ms), so
+  // the counts leave as spread out over time as the writes came, never all in one burst.
+  void sendDueCounts();
+  // Every second or so: sends the due counts, and a refused identity's again; forgets identities
   // with nothing left to remember.
   void tick();
+
+  // How long an identity's small writes wait before their count goes to the shared store.
+  static constexpr std::chrono::seconds kReportAfter{10};
 
  private:
   struct Device {
@@ -167,6 +175,7 @@ class Quotas {
   Device& device(const std::string& id);
   void report(const std::string& id, Device& d);
   bool takeLocalNewDevice(const std::string& group);
+  void countDueAt(const std::string& id, SteadyTime due);
 
   const QuotaOptions options_;
   QuotaStore& store_;
@@ -176,6 +185,11 @@ class Quotas {
   std::map<std::string, uint32_t> addresses_;
   std::map<std::string, std::deque<SteadyTime>> localNewDevices_;
   uint64_t waitingOutput_ = 0;
+  // When each identity's unsent bytes are due, soonest first (an identity may be listed more
+  // than once; a due entry with nothing unsent is dropped).
+  std::priority_queue<std::pair<SteadyTime, std::string>, std::vector<std::pair<SteadyTime, std::string>>,
+                      std::greater<>>
+      due_;
 };
 
 }  // namespace quorvalle::server

@@ -162,6 +162,49 @@ TEST(Quotas, BytesGoToTheStoreAtOnceWhenManyAreWrittenBetweenTicks) {
   EXPECT_TRUE(offline.admitWrite(kDevice, 1));
 }
 
+// Every identity's count once went to Redis at each second's tick, thousands of quota calls in
+// one burst that held up every live-match signal behind them. A count goes when it is due: when
+// the identity's oldest unsent write is kReportAfter old, each identity at its own time.
+TEST(Quotas, EachIdentitysCountGoesWhenItsOldestUnsentWriteFallsDue) {
+  QuotaOptions o;
+  o.writeBurst = 1000;
+  Fixture f(o);
+  Quotas q = f.make();
+  ASSERT_FALSE(q.admitWrite(kDevice, 100));
+  f.now += 4s;
+  ASSERT_FALSE(q.admitWrite(kOther, 200));
+  ASSERT_FALSE(q.admitWrite(kDevice, 100));  // waits with the first
+
+  struct Step {
+    std::chrono::milliseconds after;  // since the first write
+    uint64_t device, other;          // what the store holds then
+  };
+  const Step steps[] = {{1s, 0, 0}, {9900ms, 0, 0}, {10s, 200, 0}, {13900ms, 200, 0}, {14s, 200, 200}};
+  const SteadyTime start = f.now - 4s;
+  for (const Step& step : steps) {
+    f.now = start + step.after;
+    q.tick();
+    q.sendDueCounts();
+    f.store.answer();
+    EXPECT_EQ(f.store.written[kDevice], step.device) << step.after.count() << " ms";
+    EXPECT_EQ(f.store.written[kOther], step.other) << step.after.count() << " ms";
+  }
+
+  // Written while its count is out: the next count goes once that one is answered.
+  ASSERT_FALSE(q.admitWrite(kDevice, 50));
+  f.now += Quotas::kReportAfter;
+  q.sendDueCounts();
+  ASSERT_FALSE(q.admitWrite(kDevice, 25));
+  f.now += Quotas::kReportAfter;
+  q.sendDueCounts();  // the first is still out
+  f.store.answer();
+  EXPECT_EQ(f.store.written[kDevice], 250u);
+  f.now += 1s;
+  q.sendDueCounts();
+  f.store.answer();
+  EXPECT_EQ(f.store.written[kDevice], 275u);
+}
+
 TEST(Quotas, ListenersAndConnectionsAreCountedPerIdentityAcrossItsConnections) {
   QuotaOptions o;
   o.listenersPerDevice = 3;

@@ -1236,12 +1236,16 @@ class TreeService::Impl {
     }
   }
 
-  // The quotas' bookkeeping, once a second: the bytes written go to the shared count.
+  // The quotas' bookkeeping: the bytes written go to the shared count as they fall due (every
+  // 100 ms), the rest once a second.
   void tick() {
-    quotas_.tick();
-    // One shard of each expiring node every few seconds: all of them in some twenty minutes.
-    if (++ticks_ % kSweepTicks == 0) sweep_->sweep(nextShard_++);
-    ticker_.expires_after(std::chrono::seconds(1));
+    quotas_.sendDueCounts();
+    if (++ticks_ % kTicksASecond == 0) {
+      quotas_.tick();
+      // One shard of each expiring node every few seconds: all of them in some twenty minutes.
+      if (ticks_ % (kSweepSeconds * kTicksASecond) == 0) sweep_->sweep(nextShard_++);
+    }
+    ticker_.expires_after(std::chrono::milliseconds(1000 / kTicksASecond));
     ticker_.async_wait([this](boost::system::error_code ec) {
       if (!ec) tick();
     });
@@ -1264,7 +1268,8 @@ class TreeService::Impl {
   Quotas quotas_;
   std::unique_ptr<MatchPairs> pairs_;
   std::unique_ptr<ServiceNodeSweep> sweep_;
-  static constexpr unsigned kSweepTicks = 5;
+  static constexpr unsigned kTicksASecond = 10;
+  static constexpr unsigned kSweepSeconds = 5;
   unsigned ticks_ = 0;
   size_t nextShard_ = 0;
   asio::io_context io_;
