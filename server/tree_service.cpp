@@ -1212,6 +1212,9 @@ class TreeService::Impl {
         socket.close(peerError);
         return accept();
       }
+      // Answers and events are small and must leave at once: without this, one sent while the
+      // game has not acknowledged the last waits for its delayed acknowledgement (some 40 ms).
+      socket.set_option(tcp::no_delay(true), peerError);
       if (options_.tlsCert.empty())
         std::make_shared<Connection<PlainWs>>(shared_, peer, address, std::move(socket))->start();
       else

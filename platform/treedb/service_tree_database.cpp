@@ -141,6 +141,11 @@ class WireOver final : public Wire {
                               beast::get_lowest_layer(self->ws_).async_connect(
                                   found, [self](beast::error_code ec, const tcp::endpoint&) {
                                     if (ec) return self->fail(ec.message());
+                                    // A signal is a few bytes that must leave at once: without
+                                    // this, one sent while the last is unacknowledged waits for
+                                    // the server's delayed acknowledgement (some 40 ms).
+                                    beast::error_code ignored;
+                                    beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true), ignored);
                                     self->secure();
                                   });
                             });
