@@ -36,11 +36,11 @@ trap cleanup EXIT
 # name: the lines that differ from the deployment's configuration (separated by ";")
 settings=(
   "deployed:"
+  "io-threads-1:io-threads 1"
   "io-threads-2:io-threads 2"
-  "io-threads-4:io-threads 4"
-  "io-threads-4-everysec:io-threads 4;appendfsync everysec"
-  "io-threads-4-no-aof:io-threads 4;appendonly no"
+  "everysec:appendfsync everysec"
   "no-aof:appendonly no"
+  "io-threads-1-no-aof:io-threads 1;appendonly no"
 )
 admin_password="$(random_password)"
 game_password="$(random_password)"

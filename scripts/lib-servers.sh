@@ -89,8 +89,9 @@ set_up_for_game() {
 
 # The lines every Redis server started here is configured with: port $1 on loopback, daemonized,
 # its pid, log and files in folder $2, the admin's password $3, and the deployment's settings
-# (config/redis-deployment.conf: the memory limit, the request bounds, one I/O thread) but its
-# persistence: nothing is kept on disk, as these servers are for one machine's tests and games.
+# (config/redis-deployment.conf: the memory limit, the request bounds) but its persistence and
+# its threads: nothing is kept on disk, as these servers are for one machine's tests and games, and
+# Redis runs one I/O thread, as this machine's cores are shared with its builds and tests.
 # Each start is an empty tree, and a test that restarts a server starts one of its own with the
 # deployment's persistence (platform/treedb/tree_test_support.h).
 redis_conf() {
@@ -105,5 +106,6 @@ requirepass $3
 include $(dirname "$lib_dir")/config/redis-deployment.conf
 save ""
 appendonly no
+io-threads 1
 CONF
 }
