@@ -13,7 +13,8 @@
 //   docs/redis.md "Kept copies"), release build, before and after in one run at load ~4-5: the
 //   server's library keeping copies of the nodes read again unchanged, 19.9-20.0 ms for the player
 //   and 4.4-5.2 ms of the server's CPU, against 27.5-31.0 ms and 18.9-19.0 ms reading in plain
-//   commands (the library before, which this client still speaks); the embedded store 12-15 ms.
+//   commands (the library before, which this client still speaks); at load ~35-48 27.3-36.7 ms
+//   and 5.3-5.7 ms, against 35.0-53.2 ms and 21.8-23.1 ms; the embedded store 12-26 ms.
 //   Every fetch but the first two of a run reads the week unchanged, as menus do between two
 //   players' entries: a write to a node drops its copies (in the game each challenge's days are
 //   one top-level node, so a write to today's board drops the copy of its week until two more
