@@ -702,7 +702,9 @@ TEST_F(HostileClient, ManyListenersOfABigNodeHoldOneCopyOfItInTheService) {
     ASSERT_TRUE(value);
     ASSERT_EQ(value->at("value").size(), size_t(kWrites)) << "listener " << i << " hears the whole node";
   }
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps what was freed a while: its figure is not the service's
+// The sanitizers' figures are not the service's: AddressSanitizer keeps what was freed a while,
+// ThreadSanitizer's shadow of the heap is resident too.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // Each copy takes twice the node's bytes or more; 32 copies took some 200 MB.
   const uint64_t nodeBytes = uint64_t(kWrites) * 1000 * 200;
   EXPECT_LT(residentBytes() - before, 16 * nodeBytes) << "the service holds a copy for each listener";
