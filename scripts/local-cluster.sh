@@ -30,12 +30,50 @@ nodes=6
 
 node_pid() { live_pid "$dir/node$1/redis.pid" '^redis-server '; }
 
+# The ports the clusters of this machine hold, one file per port naming its cluster's DIR, for
+# as long as the cluster is there: a test that kills a node and starts it again finds its port
+# free for it, as no other cluster started meanwhile takes a port of another's down node. A
+# claim whose DIR is gone (a run ended without stop) is taken over.
+claims="${TMPDIR:-/tmp}/quorvalle-cluster-ports"
+
+claim() {
+  local file="$claims/$1" owner
+  [ -w "$claims" ] || return 0  # another user's folder: the ports are only looked at
+  (set -o noclobber; echo "$dir" >"$file") 2>/dev/null && return 0
+  owner="$(cat "$file" 2>/dev/null)" || return 1
+  [ -n "$owner" ] && [ ! -d "$owner" ] || return 1
+  # Renamed away first, so of two clusters that find it stale only one takes it over.
+  mv "$file" "$file.stale.$$" 2>/dev/null || return 1
+  rm -f "$file.stale.$$"
+  (set -o noclobber; echo "$dir" >"$file") 2>/dev/null
+}
+
+# A client port $1 and its cluster bus port, both claimed for this cluster; false, claiming
+# neither, when another holds one.
+claim_pair() {
+  claim "$1" || return 1
+  claim "$(($1 + 1))" && return 0
+  rm -f "$claims/$1"
+  return 1
+}
+
+release_pair() { rm -f "$claims/$1" "$claims/$(($1 + 1))"; }
+
+release_claims() {
+  local file
+  for file in "$claims"/*; do
+    [ -f "$file" ] && [ "$(cat "$file" 2>/dev/null)" = "$dir" ] && rm -f "$file"
+  done
+  return 0
+}
+
 stop() {
   local i pid pids=()
   for i in $(seq "$nodes"); do
     if pid="$(node_pid "$i")"; then pids+=("$pid"); fi
   done
   [ ${#pids[@]} -eq 0 ] || end_processes "${pids[@]}"
+  release_claims
   rm -rf "$dir"
 }
 
@@ -71,6 +109,7 @@ cli() { REDISCLI_AUTH="$admin_password" redis-cli -h 127.0.0.1 -p "$1" --no-auth
 start() {
   need_redis_server
   stop
+  mkdir -p "$claims" 2>/dev/null || true
   private_dir "$dir"
   admin_password="$(random_password)"
   local game_password next ports=() i
@@ -78,13 +117,16 @@ start() {
   next="${QUORVALLE_LOCAL_CLUSTER_PORT:-7100}"
   for i in $(seq "$nodes"); do
     mkdir -p "$dir/node$i"
-    # A client port and its cluster bus port, both free. Another cluster started at the same
-    # moment may take one between the look and the node's bind: the node then ends at once
-    # ("Address already in use" in its log) and is started again on the next free pair.
+    # A client port and its cluster bus port, both free and claimed by no other cluster.
+    # Another program may take one between the look and the node's bind: the node then ends at
+    # once ("Address already in use" in its log) and is started again on the next free pair.
     local port=""
     for _ in $(seq 20); do
-      while port_in_use "$next" || port_in_use "$((next + 1))"; do next=$((next + 2)); done
-      if start_node "$i" "$next"; then port="$next"; fi
+      while port_in_use "$next" || port_in_use "$((next + 1))" || ! claim_pair "$next"; do
+        next=$((next + 2))
+        [ "$next" -lt 65000 ] || { echo "$0: no free ports for node $i" >&2; stop; exit 1; }
+      done
+      if start_node "$i" "$next"; then port="$next"; else release_pair "$next"; fi
       next=$((next + 2))
       [ -n "$port" ] && break
       grep -q "Address already in use" "$dir/node$i/redis.log" 2>/dev/null || break

@@ -89,6 +89,11 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
   });
   ASSERT_TRUE(a.settle() && b.settle());
 
+  // What both devices logged, for a match that stalls.
+  auto printLogs = [&] {
+    for (auto* device : {&a, &b})
+      for (const auto& line : device->log.lines()) std::printf("%s: %s\n", device == &a ? "a" : "b", line.text.c_str());
+  };
   uint16_t primary = 0, replica = 0;
   // Only a guard against a match that hangs: through the service, with a replica to wait for and
   // none there, each round of the frozen ones waits for two WAITs to time out (some 2 s each on a
@@ -115,6 +120,7 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
       b.queue.drain();
       heard = testing::drainUntil(a.queue, [&] { return answered == round; }, std::chrono::milliseconds(20));
     }
+    if (!heard) printLogs();
     ASSERT_TRUE(heard) << "round " << round << " never got its answer";
     if (round == plan.killAt) {
       if (!primary) primary = process->primaryOf(match, why);
@@ -135,10 +141,12 @@ void playThroughFailover(const FailoverMatch& plan, FailoverOutcome& outcome) {
         }
         ASSERT_NE(now, primary) << "no replica took the slot over: " << why;
       }
-      ASSERT_TRUE(process->restart(primary));
+      ASSERT_TRUE(process->restart(primary)) << "the killed node did not come back on its port";
     }
   }
-  ASSERT_TRUE(a.settle() && b.settle());
+  const bool settled = a.settle() && b.settle();
+  if (!settled) printLogs();
+  ASSERT_TRUE(settled);
 
   // What the cluster holds now, read by a device that joins after the failover.
   testing::TestDevice reader;

@@ -146,7 +146,7 @@ std::unique_ptr<RedisClusterProcess> RedisClusterProcess::launch(std::string& wh
   // the node's bind — the cluster's own nodes open such sockets to each other while the later
   // ones start, and one in three private clusters failed so. So the ports lie below that range:
   // the machine's own (QUORVALLE_LOCAL_CLUSTER_PORT) when given, else 20000–25999, at an offset
-  // of its own for each cluster (the script skips ports in use).
+  // of its own for each cluster (the script skips ports in use and those another cluster holds).
   std::random_device random;
   uint32_t port = 0;
   if (const std::string base = env("QUORVALLE_LOCAL_CLUSTER_PORT"); !base.empty())
@@ -240,7 +240,17 @@ bool RedisClusterProcess::kill(uint16_t port, int signal) {
 
 bool RedisClusterProcess::restart(uint16_t port) {
   const std::filesystem::path node = nodeFolder(port);
-  return !node.empty() && runProgram({"redis-server", (node / "redis.conf").string()}, {}) == 0;
+  if (node.empty() || runProgram({"redis-server", (node / "redis.conf").string()}, {}) != 0) return false;
+  // The node goes to the background before it takes its port, so its start said nothing yet:
+  // it is back once it answers as one of this cluster's (the admin's password).
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string why;
+    const auto pong = admin(port, {"PING"}, why);
+    if (pong && !pong->isError()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it is starting: nothing to wait on
+  }
+  return false;
 }
 
 RedisTreeOptions redisTestOptions(const RedisEndpoint& endpoint, const RedisCredentials& credentials) {

@@ -140,7 +140,8 @@ class RedisClusterProcess {
   // and thawed); false when it is not one of this cluster's.
   bool kill(uint16_t port, int signal = SIGKILL);
   // Starts the killed node on `port` again, with its configuration: it rejoins the cluster (as a
-  // replica of whoever took over its slots) with an empty copy it fills from its primary.
+  // replica of whoever took over its slots) with an empty copy it fills from its primary. False
+  // when it does not answer on its port.
   bool restart(uint16_t port);
 
  private:
