@@ -19,10 +19,14 @@ live_pid() {
   echo "$pid"
 }
 
-# Ends the processes $@, then waits up to ten seconds for each to go.
+# Ends the processes $@, then waits up to ten seconds for each to go. A frozen one (a test's
+# SIGSTOP) is thawed to end: left frozen it held its ports, and every later look at them waited.
 end_processes() {
   local pid
-  for pid in "$@"; do kill "$pid"; done
+  for pid in "$@"; do
+    kill "$pid"
+    kill -CONT "$pid" 2>/dev/null || true
+  done
   for pid in "$@"; do
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   done

@@ -4,7 +4,7 @@
 # start" (the live-match scenarios on a cluster of their own, run side by side). Four clusters
 # start together from one range; each must come up on ports of its own and answer with its own
 # password, a node of one killed and started again must find its port free for it, and each stop
-# must end its servers. Skipped (77) without redis-server.
+# must end its servers, a frozen one too. Skipped (77) without redis-server.
 #
 #   tests/parallel_clusters_test.sh DIR
 set -euo pipefail
@@ -79,6 +79,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$back" ] || { echo "FAIL: the killed node did not come back on its port $killed_port"; failed=1; }
+
+# A test that ends while it holds a node frozen (a lagging replica) leaves stop to end it: left
+# frozen, the node held its two ports and every later look at them waited for good.
+kill -STOP "$(cat "$work/c2/node4/redis.pid")"
 
 for i in $(seq "$clusters"); do
   node_pids=()
