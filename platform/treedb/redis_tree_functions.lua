@@ -200,23 +200,30 @@ local function chunked(command, key, list, step)
   for i = 1, #list, step do redis.call(command, key, unpack(list, i, math.min(i + step - 1, #list))) end
 end
 
--- The values strictly below `place`: place -> value and how many. Refuses a node that holds more
--- than any node may (it can only come from writes around these functions).
-local function values_below(v, p, place)
-  local out, count = {}, 0
+-- Calls visit(rel, value) for each value strictly below `place`, in place order (rel: its place
+-- below the node). Refuses a node that holds more than any node may (it can only come from writes
+-- around these functions).
+local function each_value_below(v, p, place, visit)
   local members = redis.call('ZRANGE', p, '[' .. place .. '/', '(' .. place .. '0', 'BYLEX', 'LIMIT', 0, MAX_NODE_LEAVES + 1)
   if #members > MAX_NODE_LEAVES then refuse('node holds more than ' .. MAX_NODE_LEAVES .. ' values') end
+  local cut = #place + 1
   for i = 1, #members, CHUNK do
     local last = math.min(i + CHUNK - 1, #members)
     local vals = redis.call('HMGET', v, unpack(members, i, last))
     for j = i, last do
       local val = vals[j - i + 1]
-      if val then
-        out[string.sub(members[j], #place + 1)] = val
-        count = count + 1
-      end
+      if val then visit(string.sub(members[j], cut), val) end
     end
   end
+end
+
+-- The values strictly below `place`: place -> value and how many.
+local function values_below(v, p, place)
+  local out, count = {}, 0
+  each_value_below(v, p, place, function(rel, val)
+    out[rel] = val
+    count = count + 1
+  end)
   return out, count
 end
 
@@ -522,24 +529,12 @@ end
 -- The copy of the node at info.place: the netstrings of place (below the node) and value of each
 -- of its values, in place order, and how many there are.
 local function copy_of(info)
-  local v, place = info.v, info.place
-  local members = redis.call('ZRANGE', info.p, '[' .. place .. '/', '(' .. place .. '0', 'BYLEX', 'LIMIT', 0, MAX_NODE_LEAVES + 1)
-  if #members > MAX_NODE_LEAVES then refuse('node holds more than ' .. MAX_NODE_LEAVES .. ' values') end
-  local parts, n, count, cut = {}, 0, 0, #place + 1
-  for i = 1, #members, CHUNK do
-    local last = math.min(i + CHUNK - 1, #members)
-    local vals = redis.call('HMGET', v, unpack(members, i, last))
-    for j = i, last do
-      local val = vals[j - i + 1]
-      if val then
-        local rel = string.sub(members[j], cut)
-        parts[n + 1], parts[n + 2], parts[n + 3], parts[n + 4] = netstring_head(#rel), rel, netstring_head(#val), val
-        n = n + 4
-        count = count + 1
-      end
-    end
-  end
-  return table.concat(parts), count
+  local parts, n = {}, 0
+  each_value_below(info.v, info.p, info.place, function(rel, val)
+    parts[n + 1], parts[n + 2], parts[n + 3], parts[n + 4] = netstring_head(#rel), rel, netstring_head(#val), val
+    n = n + 4
+  end)
+  return table.concat(parts), n / 4
 end
 
 -- FCALL qv_get 2 v p path: a one-time read served from the node's kept copy. Returns
