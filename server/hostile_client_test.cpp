@@ -785,5 +785,62 @@ TEST_F(HostileClient, ASetSentAgainToAnotherProcessIsAnsweredAsTheStoreAppliedIt
   }
 }
 
+// Redis makes each answer whole in its output buffer for the service, and the service sent Redis
+// every read a game asked for at once: a game that asked for a big node a thousand times had
+// Redis hold some of a thousand copies of it (gigabytes, in the memory every game shares) before
+// the service read them; listening and unlistening a thousand times did the same, each new
+// listener reading the node whole. Now only a few reads of each Redis client are at work at
+// once, and a node nobody listens to any more stays listened a few seconds.
+TEST_F(HostileClient, AThousandReadsOfABigNodeAtOnceDoNotFillRedis) {
+  auto admin = game(true);
+  constexpr int kWrites = 15;  // some 3 MB
+  for (int w = 0; w < kWrites; ++w) {
+    TreeValue batch;
+    for (int i = 0; i < 1000; ++i) batch.with("k" + std::to_string(i), TreeValue::text(std::string(200, char('a' + w))));
+    admin->db->reference("LettersAndroid/-NbBbBbBbBbBbBbBbB" + std::to_string(10 + w)).setValue(batch);
+  }
+  ASSERT_TRUE(admin->settle());
+  const auto peak = [&] {
+    std::string why;
+    const auto info = redis_->admin({"INFO", "memory"}, why);
+    if (!info) return uint64_t(0);
+    const std::string& text = info->text;
+    const auto at = text.find("used_memory_peak:");
+    return at == std::string::npos ? uint64_t(0) : uint64_t(std::stoull(text.substr(at + 17)));
+  };
+  struct Attempt {
+    const char* what;
+    std::function<void(RawGame&, int)> send;
+  };
+  const std::vector<Attempt> attempts = {
+      {"a thousand reads", [](RawGame& g, int i) { g.send({{"op", "read"}, {"id", i + 1}, {"path", "LettersAndroid"}}); }},
+      {"a thousand listens, each unlistened at once",
+       [](RawGame& g, int i) {
+         g.send({{"op", "listen"}, {"id", i + 1}, {"path", "LettersAndroid"}});
+         g.send({{"op", "unlisten"}, {"id", i + 1}});
+       }},
+  };
+  int address = 2;
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(attempt.what);
+    const uint64_t before = peak();
+    ASSERT_GT(before, 0u);
+    {
+      RawGame mallory(service_->port(), "127.0.0." + std::to_string(address++));
+      ASSERT_FALSE(mallory.hello().first.empty()) << mallory.reason;
+      for (int i = 0; i < 1000; ++i) attempt.send(mallory, i);
+      // It reads a few answers, slowly; the service disconnects it once 256 MiB wait for it.
+      for (int i = 0; i < 20 && mallory.read(std::chrono::seconds(60)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const uint64_t nodeBytes = uint64_t(kWrites) * 1000 * 200;
+    EXPECT_LT(peak() - before, 16 * nodeBytes) << "Redis held the answers at once";
+
+    // The others read on.
+    auto wren = game();
+    EXPECT_EQ(TreeSnapshot("", read(*wren, "LettersAndroid")).childCount(), size_t(kWrites));
+  }
+}
+
 }  // namespace
 }  // namespace quorvalle::server

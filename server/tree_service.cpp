@@ -161,11 +161,22 @@ class ListenHub : public std::enable_shared_from_this<ListenHub> {
   // (the barrier of its Redis client), so its first value holds what it wrote itself.
   Subscription join(size_t client, TreeDatabase& db, BarrierWorker& barrier, const std::string& path, Deliver deliver);
 
+  // A node nobody listens to any more stays listened this long, and goes with the first sweep
+  // after: each new Redis listener reads its node whole, and Redis makes that answer whole in its
+  // memory, so a game that listened and unlistened a big node a thousand times had Redis hold
+  // copies of it as a thousand reads would.
+  static constexpr std::chrono::seconds kLinger{10};
+  void sweep(std::chrono::steady_clock::time_point now) {
+    for (auto it = listeners_.begin(); it != listeners_.end();)
+      it = it->second->games.empty() && now - it->second->idleSince >= kLinger ? listeners_.erase(it) : std::next(it);
+  }
+
  private:
   struct Listener {
     std::string key;
     ListenerHandle handle;
     std::optional<NodePtr> latest;  // none before its first delivery
+    std::chrono::steady_clock::time_point idleSince;  // when its last game left
     struct Game {
       Deliver deliver;
       bool waiting = false;  // joined late: hears nothing until its barrier passed
@@ -177,11 +188,44 @@ class ListenHub : public std::enable_shared_from_this<ListenHub> {
     auto it = listeners_.find(key);
     if (it == listeners_.end()) return;
     it->second->games.erase(token);
-    if (it->second->games.empty()) listeners_.erase(it);  // its Redis listener goes with it
+    if (it->second->games.empty()) it->second->idleSince = std::chrono::steady_clock::now();
   }
 
   std::map<std::string, std::shared_ptr<Listener>> listeners_;
   uint64_t nextToken_ = 0;
+};
+
+// The reads one Redis client has at work at once. Redis makes each answer whole in its output
+// buffer for the client before the client reads it, so a game that asked for a big node a thousand
+// times at once had Redis hold a thousand copies of it: a few gigabytes of Redis's memory, which
+// every game shares. Past this many a game's read waits here (and what the game sent after it
+// waits with it, so its operations keep their order); the waiting games take the free places in
+// turn, each with one read. I/O thread.
+class ReadGate {
+ public:
+  static constexpr size_t kAtOnce = 8;
+
+  // A place for a read now, unless others wait for one.
+  bool tryStart() {
+    if (atWork_ >= kAtOnce || !waiting_.empty()) return false;
+    ++atWork_;
+    return true;
+  }
+  // `resume` is given the next free place: false when its game has gone.
+  void wait(std::function<bool()> resume) { waiting_.push_back(std::move(resume)); }
+  void finished() {
+    if (atWork_ > 0) --atWork_;
+    while (atWork_ < kAtOnce && !waiting_.empty()) {
+      auto next = std::move(waiting_.front());
+      waiting_.pop_front();
+      ++atWork_;
+      if (!next()) --atWork_;
+    }
+  }
+
+ private:
+  size_t atWork_ = 0;
+  std::deque<std::function<bool()>> waiting_;
 };
 
 class Session;
@@ -203,6 +247,7 @@ struct Shared {
   uint64_t nextSession = 0;
   RecentWrites recentWrites;  // what this process answered lately, for writes sent again
   std::shared_ptr<ListenHub> listened = std::make_shared<ListenHub>();
+  std::vector<std::shared_ptr<ReadGate>> readGates;  // one for each Redis client
 };
 
 ListenHub::Subscription ListenHub::join(size_t client, TreeDatabase& db, BarrierWorker& barrier, const std::string& path,
@@ -249,7 +294,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(Shared& shared, std::string peer, std::string address)
       : shared_(shared), number_(++shared.nextSession), peer_(std::move(peer)), address_(std::move(address)),
         db_(*shared.dbs[number_ % shared.dbs.size()]), barrier_(*shared.barriers[number_ % shared.dbs.size()]),
-        quotas_(shared.quotas) {}
+        quotas_(shared.quotas), gate_(shared.readGates[number_ % shared.dbs.size()]) {}
   virtual ~Session() {
     releaseQuotas();
     quotas_.releaseConnection(address_);
@@ -523,15 +568,44 @@ class Session : public std::enable_shared_from_this<Session> {
     auto path = messagePath(message, problem);
     if (path && isServiceOwnNode(*path)) path.reset(), problem = "the node is the service's own";
     if (!path) return sendJson({{"op", "failed"}, {"id", id}, {"reason", problem}});
-    if (auto refused = admitRead()) return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
+    // Counted once, though a read that waits for its place comes here again.
+    if (!readAdmitted_)
+      if (auto refused = admitRead()) return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
+    readAdmitted_ = true;
+    if (!takeReadPlace(id, message)) return;
+    readAdmitted_ = false;
+    auto gate = gate_;
     begin();
-    db_.reference(joinPath(*path))
-        .read(whenAnswered(std::function<void(Session&, const ReadResult&)>([id](Session& s, const ReadResult& r) {
-          if (r)
-            s.sendJson({{"op", "value"}, {"id", id}, {"value", nodeToJson(r->node())}});
-          else
-            s.sendJson({{"op", "failed"}, {"id", id}, {"reason", "the store could not be read"}});
-        })));
+    auto answer = whenAnswered(std::function<void(Session&, const ReadResult&)>([id](Session& s, const ReadResult& r) {
+      if (r)
+        s.sendJson({{"op", "value"}, {"id", id}, {"value", nodeToJson(r->node())}});
+      else
+        s.sendJson({{"op", "failed"}, {"id", id}, {"reason", "the store could not be read"}});
+    }));
+    db_.reference(joinPath(*path)).read([weakGate = std::weak_ptr<ReadGate>(gate), answer](const ReadResult& r) {
+      if (auto g = weakGate.lock()) g->finished();
+      answer(r);
+    });
+  }
+
+  // A place among the reads of this game's Redis client: true when the read may go now. Else the
+  // read is held, first of what waits, until a place is this game's.
+  bool takeReadPlace(uint64_t id, const ServiceJson& message) {
+    if (readPlace_) {
+      readPlace_ = false;
+      return true;
+    }
+    if (gate_->tryStart()) return true;
+    holding_ = true;
+    held_.push_front(Held{id, "read", message});
+    gate_->wait([weak = weak_from_this()] {
+      auto self = weak.lock();
+      if (!self || self->closed_) return false;
+      self->readPlace_ = true;
+      self->release();
+      return true;
+    });
+    return false;
   }
 
   // The game works out the update's answer itself; here it is stored only if the node still
@@ -943,6 +1017,9 @@ class Session : public std::enable_shared_from_this<Session> {
   TreeDatabase& db_;
   BarrierWorker& barrier_;
   Quotas& quotas_;
+  const std::shared_ptr<ReadGate> gate_;  // the reads of this game's Redis client
+  bool readPlace_ = false;                // the gate gave this game a place for its next read
+  bool readAdmitted_ = false;             // the read waiting for its place is counted already
   bool quotasReleased_ = false;
   size_t charged_ = 0;  // output waiting, counted in the quotas
   bool welcomed_ = false;
@@ -1091,7 +1168,7 @@ class TreeService::Impl {
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
         waiting_(io_, options_.waitingGrace, log_),
-        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}, std::make_shared<ListenHub>()} {
+        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}, std::make_shared<ListenHub>(), {}} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
@@ -1103,6 +1180,7 @@ class TreeService::Impl {
         dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
     }
     for (auto& db : dbs_) barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
+    for (size_t i = 0; i < dbs_.size(); ++i) shared_.readGates.push_back(std::make_shared<ReadGate>());
     owners_ = std::make_unique<PlayerKeyOwners>(*dbs_.front());
     pairs_ = std::make_unique<MatchPairs>(*dbs_.front());
     shared_.owners = owners_.get();
@@ -1200,6 +1278,10 @@ class TreeService::Impl {
   void accept() {
     acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
       if (ec) {
+        // FIXME(wait a moment before accepting again after an error other than the acceptor's
+        // closing, with a test that exhausts the process's file descriptors): with every
+        // descriptor taken (EMFILE) the acceptor fails at once, again and again, and this thread
+        // spins on it while it also serves every game.
         if (acceptor_.is_open()) accept();
         return;
       }
@@ -1247,6 +1329,7 @@ class TreeService::Impl {
       quotas_.tick();
       // One shard of each expiring node every few seconds: all of them in some twenty minutes.
       if (ticks_ % (kSweepSeconds * kTicksASecond) == 0) sweep_->sweep(nextShard_++);
+      shared_.listened->sweep(std::chrono::steady_clock::now());
     }
     ticker_.expires_after(std::chrono::milliseconds(1000 / kTicksASecond));
     ticker_.async_wait([this](boost::system::error_code ec) {
