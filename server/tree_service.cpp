@@ -504,9 +504,7 @@ class Session : public std::enable_shared_from_this<Session> {
     mark_ = shared_.waiting.connected(db_, id);
     writer_.device = id;
     writer_.administrator = shared_.administrators.count(id) > 0;
-    writer_.latestYear = latestYearAt(std::chrono::duration_cast<std::chrono::seconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    setWritersClock(writer_, serviceUnixNow());
     shared_.log.info("service: game " + std::to_string(number_) + " is device " + id + " (" + how + ")");
     ServiceJson message = {{"op", "welcome"}, {"version", kServiceProtocolVersion}, {"device", id}};
     for (auto& [key, value] : extra.items()) message[key] = value;
@@ -658,6 +656,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // `again`: a set the game sent again, which this process has not answered (see refuseSetSentAgain).
   void write(uint64_t id, TreePath path, NodePtr value, std::optional<NodePtr> expected, bool again = false) {
+    // The year a day may belong to moves on while a game stays connected.
+    setWritersClock(writer_, serviceUnixNow());
     WritePlan plan = planWrite(path, value, expected, writer_);
     if (plan.refused.empty() && expected) {
       // The update stores the value only over what the game saw, so the rules judge it on that.

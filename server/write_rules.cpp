@@ -81,6 +81,11 @@ std::optional<int> yearOf(const NodePtr& node, int latestYear) {
   return year;
 }
 
+// Whether day `day` of `year` has begun somewhere by the writer's clock.
+bool dayHasBegun(int year, int day, const Writer& writer) {
+  return year < writer.latestYear || day <= writer.newYearDays;
+}
+
 // A result line as the rounds write it: the points (or the word's length, at most 18), two
 // blanks, the answer, two blanks, then `who` (the display name, a blank and the region).
 constexpr size_t kMaxLineBytes = 256;
@@ -257,6 +262,7 @@ void planChallengeDay(Ask& a) {
     return refuse(a, "not a daily challenge day");
   const auto year = yearOf(childOf(day, "year"), a.writer.latestYear);
   if (!year) return refuse(a, "the day's year is not a year");
+  if (!dayHasBegun(*year, std::stoi(a.path[1]), a.writer)) return refuse(a, "that day of the year has not begun");
   const NodePtr players = childOf(day, "players"), oldPlayers = childOf(old, "players");
   if (!players || players->kind != TreeNode::Kind::kBranch) return refuse(a, "the day has no players");
   const NodePtr oldYear = childOf(old, "year");
@@ -365,6 +371,7 @@ void planYearMarker(Ask& a) {
   if (removal(a)) return administratorOnly(a);
   const auto year = yearOf(a.value, a.writer.latestYear);
   if (!year) return refuse(a, "not this year or an earlier one");
+  if (!dayHasBegun(*year, std::stoi(a.path[1]), a.writer)) return refuse(a, "that day of the year has not begun");
   const std::string root = a.path[0].substr(0, a.path[0].size() - std::string_view("Years").size());
   a.plan.turnsDay = root + "/" + a.path[1];
   a.plan.check = [year = *year, latest = a.writer.latestYear](const NodePtr& now) {
@@ -541,7 +548,9 @@ const Rule kRules[] = {
      planBoardDay},
     {"BadgesNew/{day}", "as above", "as above", planBoardDay},
     {"PercentageNew/{day}", "as above", "as above", planBoardDay},
-    {"{years}/{day}", "anyone", "a year, not later than the service's, never earlier than the stored one", planYearMarker},
+    {"{years}/{day}", "anyone",
+     "a year, not later than the service's, never earlier than the stored one; the next year only for its first day",
+     planYearMarker},
     {"halloffamenewest/{kind}/{player}", "the player", "the empty text; removed by the administrator", planHallOfFame},
     {"wordsToAdd/{push}", "anyone (a push)", "a new node: a word of 1 to 9 letters", planWordToAdd},
     {"livePlayers/{player}", "the player", "removed only", planLivePlayer},
@@ -682,6 +691,17 @@ int latestYearAt(int64_t unixSeconds) {
   std::tm utc{};
   gmtime_r(&t, &utc);
   return utc.tm_year + 1900;
+}
+
+void setWritersClock(Writer& writer, int64_t unixSeconds) {
+  const std::time_t ahead = std::time_t(unixSeconds + 24 * 3600);
+  std::tm utc{};
+  gmtime_r(&ahead, &utc);
+  writer.latestYear = utc.tm_year + 1900;
+  const std::time_t now = std::time_t(unixSeconds);
+  std::tm today{};
+  gmtime_r(&now, &today);
+  writer.newYearDays = utc.tm_year > today.tm_year ? utc.tm_yday + 1 : 366;
 }
 
 // ---- the pairings ----------------------------------------------------------------------------

@@ -43,7 +43,15 @@ struct Writer {
   std::string pairedWith;      // the waiting key it paired with (matchedGame/player1)
   std::set<std::string> turnedDays;  // "root/day" whose year marker it moved on to a new year
   int latestYear = 0;          // the latest year a day may belong to (the service's clock)
+  // On the last day of a year (by the service's clock) latestYear is the next one, whose first
+  // day has begun somewhere, and no other: then 1, else 366 (no bound). Without it a day of this
+  // year could be moved to the next year on its last day, and each board and daily challenge of
+  // the year replaced whole by one entry of the writer's.
+  int newYearDays = 366;
 };
+
+// The writer's clock: latestYear and newYearDays at a UTC time in seconds.
+void setWritersClock(Writer& writer, int64_t unixSeconds);
 
 // The check against the node as stored: an empty text when the write may go ahead, else why not.
 // `now` is the node at the plan's `at`.

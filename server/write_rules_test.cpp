@@ -214,6 +214,46 @@ TEST(WriteRules, ADailyChallengeResultChangesTheWritersLineAlone) {
       << "a plain write could replace the day";
 }
 
+// On the last day of a year the next year was the latest a day could belong to, for every day:
+// a stranger moved each day's year marker on to it and replaced each board day of the year whole
+// with one entry of her own, and did the same to each daily challenge day. Only the next year's
+// first day has begun anywhere then.
+TEST(WriteRules, OnTheLastDayOfAYearOnlyTheFirstDayMovesToTheNext) {
+  Writer lastDay = player();
+  setWritersClock(lastDay, 1798761600 - 3600);  // 2026-12-31T23:00:00Z
+  ASSERT_EQ(lastDay.latestYear, 2027);
+  Writer firstDay = player();
+  setWritersClock(firstDay, 1798761600 + 3600);  // 2027-01-01T01:00:00Z
+  Writer midYear = player();
+  setWritersClock(midYear, 1776211200);  // 2026-04-15T00:00:00Z
+  struct Case {
+    const char* what;
+    std::string path;
+    NodePtr value;
+    std::optional<NodePtr> before;
+    const Writer& writer;
+    bool allowed;
+  };
+  const NodePtr day = node(challengeDay({{"Annabel GB", "6  DINNER  Annabel GB"}}, "2026"));
+  const auto newYearsDay = [](const std::string& year) {
+    return node(challengeDay({{"Wren NZ", "0    Wren NZ"}}, year));
+  };
+  const Case cases[] = {
+      {"the next year's first day, ahead in the time zones", "BadgesNewYears/1", text("2027"), std::nullopt, lastDay, true},
+      {"a day of the year moved on to the next", "BadgesNewYears/100", text("2027"), std::nullopt, lastDay, false},
+      {"the year's last day, this year's", "ComboChallengeNewYears/365", text("2026"), std::nullopt, lastDay, true},
+      {"a day of the year on the next year's first day", "PercentageNewYears/100", text("2027"), std::nullopt, firstDay, true},
+      {"a day later in the year, this year's", "BadgesNewYears/300", text("2026"), std::nullopt, midYear, true},
+      {"a daily challenge day moved on to the next year", "LettersChallengeNew/100", newYearsDay("2027"), day, lastDay, false},
+      {"the next year's first daily challenge", "LettersChallengeNew/1", newYearsDay("2027"), day, lastDay, true},
+      {"a daily challenge day on the next year's first day", "LettersChallengeNew/100", newYearsDay("2027"), day, firstDay, true},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = judge(c.path, c.value, c.before, text("2026"), c.writer);
+    EXPECT_EQ(!o.refused, c.allowed) << c.what;
+  }
+}
+
 TEST(WriteRules, ChecksAgainstTheStoredValue) {
   // The week's best: only a higher total.
   EXPECT_TRUE(judge("BestLettersChallengeAndroid/15", text("16WrenNZ"), std::nullopt, text("126ChampionFR")).refused);
