@@ -72,10 +72,13 @@ TreeValue valueOf(const NodePtr& node) {
 // Answers the barriers of one Redis client: each is answered once every operation issued to the
 // client before it has had its answer and everything those deliver has been posted, so a game
 // that asks for one after its own answers came has had their events too. One wait covers every
-// barrier that arrived before it started.
+// barrier that arrived before it started. `deliveries`: each is answered once the changes Redis
+// told of before it have been posted, without waiting for the operations still at work (a write
+// waiting for its replicas), as a game joining a listened node needs (ListenHub).
 class BarrierWorker {
  public:
-  BarrierWorker(TreeDatabase& db, MainThreadQueue& queue) : db_(db), queue_(queue), thread_([this] { run(); }) {}
+  BarrierWorker(TreeDatabase& db, MainThreadQueue& queue, bool deliveries = false)
+      : db_(db), queue_(queue), deliveries_(deliveries), thread_([this] { run(); }) {}
   ~BarrierWorker() {
     {
       std::lock_guard lock(mutex_);
@@ -102,13 +105,16 @@ class BarrierWorker {
         if (stopping_) return;
         batch.swap(waiting_);
       }
-      db_.awaitAnswers(std::chrono::duration_cast<std::chrono::milliseconds>(kBarrierPatience));
+      const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(kBarrierPatience);
+      if (deliveries_) db_.awaitDeliveries(patience);
+      else db_.awaitAnswers(patience);
       for (auto& answer : batch) queue_.post(std::move(answer));
     }
   }
 
   TreeDatabase& db_;
   MainThreadQueue& queue_;
+  const bool deliveries_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::function<void()>> waiting_;
@@ -157,9 +163,11 @@ class ListenHub : public std::enable_shared_from_this<ListenHub> {
   };
 
   // `deliver` hears the node's value once, then each value it takes. A game that joins a node
-  // listened to already hears it once every operation it was answered before has been heard
-  // (the barrier of its Redis client), so its first value holds what it wrote itself.
-  Subscription join(size_t client, TreeDatabase& db, BarrierWorker& barrier, const std::string& path, Deliver deliver);
+  // listened to already hears it once every change Redis told its client of before has been
+  // heard (`deliveries`, the client's barrier for them), so its first value holds what the game
+  // was told it wrote. It does not wait for the client's writes still at work: while a replica
+  // is away those wait for it, and a game that came back meanwhile would hear nothing of the node.
+  Subscription join(size_t client, TreeDatabase& db, BarrierWorker& deliveries, const std::string& path, Deliver deliver);
 
   // A node nobody listens to any more stays listened this long, and goes with the first sweep
   // after: each new Redis listener reads its node whole, and Redis makes that answer whole in its
@@ -236,6 +244,7 @@ struct Shared {
   MainThreadQueue& queue;
   std::vector<std::unique_ptr<TreeDatabase>>& dbs;
   std::vector<std::unique_ptr<BarrierWorker>>& barriers;
+  std::vector<std::unique_ptr<BarrierWorker>>& deliveries;  // each Redis client's, for ListenHub
   WaitingPlace& waiting;
   // Who owns each player key (server/player_keys.h); set once the Redis clients are made.
   PlayerKeyOwners* owners = nullptr;
@@ -250,7 +259,7 @@ struct Shared {
   std::vector<std::shared_ptr<ReadGate>> readGates;  // one for each Redis client
 };
 
-ListenHub::Subscription ListenHub::join(size_t client, TreeDatabase& db, BarrierWorker& barrier, const std::string& path,
+ListenHub::Subscription ListenHub::join(size_t client, TreeDatabase& db, BarrierWorker& deliveries, const std::string& path,
                                         Deliver deliver) {
   const std::string key = std::to_string(client) + " " + path;
   const uint64_t token = ++nextToken_;
@@ -272,7 +281,7 @@ ListenHub::Subscription ListenHub::join(size_t client, TreeDatabase& db, Barrier
     return Subscription(weak_from_this(), key, token);
   }
   held->games[token] = Listener::Game{std::move(deliver), true};
-  barrier.request([weak = std::weak_ptr<Listener>(held), token] {
+  deliveries.request([weak = std::weak_ptr<Listener>(held), token] {
     auto listener = weak.lock();
     if (!listener) return;
     auto game = listener->games.find(token);
@@ -294,6 +303,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(Shared& shared, std::string peer, std::string address)
       : shared_(shared), number_(++shared.nextSession), peer_(std::move(peer)), address_(std::move(address)),
         db_(*shared.dbs[number_ % shared.dbs.size()]), barrier_(*shared.barriers[number_ % shared.dbs.size()]),
+        deliveries_(*shared.deliveries[number_ % shared.dbs.size()]),
         quotas_(shared.quotas), gate_(shared.readGates[number_ % shared.dbs.size()]) {}
   virtual ~Session() {
     releaseQuotas();
@@ -964,7 +974,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return sendJson({{"op", "failed"}, {"id", id}, {"reason", *refused}});
     }
     auto sent = std::make_shared<std::optional<NodePtr>>();  // what the game holds of the node
-    listeners_[id] = shared_.listened->join(number_ % shared_.dbs.size(), db_, barrier_, joinPath(*path),
+    listeners_[id] = shared_.listened->join(number_ % shared_.dbs.size(), db_, deliveries_, joinPath(*path),
                                             [weak = weak_from_this(), id, sent](const NodePtr& node) {
       auto self = weak.lock();
       if (!self || self->closed_) return;
@@ -1016,6 +1026,7 @@ class Session : public std::enable_shared_from_this<Session> {
   const std::string address_;
   TreeDatabase& db_;
   BarrierWorker& barrier_;
+  BarrierWorker& deliveries_;
   Quotas& quotas_;
   const std::shared_ptr<ReadGate> gate_;  // the reads of this game's Redis client
   bool readPlace_ = false;                // the gate gave this game a place for its next read
@@ -1168,7 +1179,7 @@ class TreeService::Impl {
                                     [this](std::function<void()> answer) { asio::post(io_, std::move(answer)); }, log_)),
         quotas_(options_.quotas, *quotaStore_, log_), acceptor_(io_), signals_(io_, SIGINT, SIGTERM),
         waiting_(io_, options_.waitingGrace, log_),
-        shared_{log_, queue_, dbs_, barriers_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}, std::make_shared<ListenHub>(), {}} {
+        shared_{log_, queue_, dbs_, barriers_, deliveries_, waiting_, nullptr, quotas_, nullptr, {}, {}, 0, {}, std::make_shared<ListenHub>(), {}} {
     RedisTreeOptions redis;
     redis.endpoint = options_.redis;
     redis.credentials = options_.credentials;
@@ -1179,7 +1190,10 @@ class TreeService::Impl {
       else
         dbs_.push_back(std::make_unique<RedisTreeDatabase>(redis, queue_, log_, clock_));
     }
-    for (auto& db : dbs_) barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
+    for (auto& db : dbs_) {
+      barriers_.push_back(std::make_unique<BarrierWorker>(*db, queue_));
+      deliveries_.push_back(std::make_unique<BarrierWorker>(*db, queue_, true));
+    }
     for (size_t i = 0; i < dbs_.size(); ++i) shared_.readGates.push_back(std::make_shared<ReadGate>());
     owners_ = std::make_unique<PlayerKeyOwners>(*dbs_.front());
     pairs_ = std::make_unique<MatchPairs>(*dbs_.front());
@@ -1201,6 +1215,7 @@ class TreeService::Impl {
     stopDrainer();
     quotaStore_.reset();  // its thread posts to io_
     barriers_.clear();
+    deliveries_.clear();
     // The connections (and their listeners) go before the Redis clients they use.
     shared_.sessions.clear();
   }
@@ -1348,6 +1363,7 @@ class TreeService::Impl {
   SystemClock clock_;
   std::vector<std::unique_ptr<TreeDatabase>> dbs_;
   std::vector<std::unique_ptr<BarrierWorker>> barriers_;
+  std::vector<std::unique_ptr<BarrierWorker>> deliveries_;
   std::unique_ptr<PlayerKeyOwners> owners_;
   // Before io_: the connections it still holds when it goes release their quotas.
   std::unique_ptr<QuotaStore> quotaStore_;

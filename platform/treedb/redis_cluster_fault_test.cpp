@@ -214,6 +214,48 @@ TEST(RedisClusterFailover, WaitingForAReplicaLosesNoConfirmedMoveWhenTheReplicaL
   }
 }
 
+// A game that listened to a node another game of its service's Redis client listened to already
+// heard nothing of it while a write of that client waited for a replica: it waited for every
+// operation of the client to be answered, and the write waits for as long as the replica is
+// away. In a failover a game whose answers that held came back, listened again, waited again,
+// and never heard the other player's move.
+TEST(RedisClusterFailover, AGameJoiningAListenedNodeThroughTheServiceHearsItWhileAWriteWaitsForTheReplica) {
+  std::string why;
+  auto process = testing::RedisClusterProcess::launch(why);
+  if (!process) GTEST_SKIP() << why;
+  const testing::RedisTestCluster& cluster = process->cluster();
+  // One Redis client, so both games listen through the same one.
+  auto service = testing::ServiceProcess::launchOnCluster(cluster.nodes.front(), cluster.game, why,
+                                                          {"--redis-wait-replicas", "1", "--redis-clients", "1"});
+  ASSERT_TRUE(service) << why;
+  testing::TestDevice a, b;
+  for (auto* device : {&a, &b})
+    device->db = std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(service->endpoint()), device->queue,
+                                                       device->log, device->clock);
+  const std::string match = testing::uniqueKey("joined");
+  std::string heardByA, heardByB;
+  ListenerHandle onA = a.db->reference(match + "/move").onValueChanged([&](const TreeSnapshot& s) {
+    if (s.exists()) heardByA = s.text();
+  });
+  a.db->reference(match + "/move").setValue("1");
+  ASSERT_TRUE(a.settle());
+  ASSERT_EQ(heardByA, "1");
+
+  const uint16_t primary = process->primaryOf(match, why);
+  const uint16_t replica = primary ? process->replicaOf(primary, why) : 0;
+  ASSERT_NE(replica, 0) << why;
+  // Frozen but still linked: what the primary stores from now on is never confirmed meanwhile.
+  ASSERT_TRUE(process->kill(replica, SIGSTOP));
+  a.db->reference(match + "/move").setValue("2");
+  ASSERT_TRUE(testing::drainUntil(a.queue, [&] { return heardByA == "2"; })) << "A hears its own move";
+  ListenerHandle onB = b.db->reference(match + "/move").onValueChanged([&](const TreeSnapshot& s) {
+    if (s.exists()) heardByB = s.text();
+  });
+  EXPECT_TRUE(testing::drainUntil(b.queue, [&] { return heardByB == "2"; })) << "B heard " << heardByB;
+  ASSERT_TRUE(process->kill(replica, SIGCONT));
+  EXPECT_TRUE(a.settle());
+}
+
 // The online service confirms a set sent again that another of its processes applied (the run's
 // write record holds its number) before it tells the game it is stored. That confirmation waits
 // for the replica as the write itself does: found on the primary alone, the set could still be

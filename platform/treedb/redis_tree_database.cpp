@@ -1241,7 +1241,9 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
 
   // Waits for the operations still waiting for the cluster's slots (a settle), then asks every
   // Link in turn within what is left of `timeout`.
-  bool wait(bool settle, std::chrono::milliseconds timeout) {
+  enum class Wait { kSettle, kAnswers, kDeliveries };
+  bool wait(Wait what, std::chrono::milliseconds timeout) {
+    const bool settle = what == Wait::kSettle;
     const auto deadline = SteadyClock::now() + timeout;
     std::vector<std::shared_ptr<Link>> links;
     {
@@ -1253,7 +1255,10 @@ class RedisClusterTreeDatabase::Cluster final : public ListenerDetacher, public 
     for (auto& link : links) {
       const auto left = std::max(std::chrono::milliseconds(0),
                                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()));
-      ok = (settle ? link->settle(left) : link->awaitAnswers(left)) && ok;
+      ok = (settle                          ? link->settle(left)
+            : what == Wait::kAnswers ? link->awaitAnswers(left)
+                                     : link->awaitDeliveries(left)) &&
+           ok;
     }
     return ok;
   }
@@ -1402,9 +1407,17 @@ RedisClusterTreeDatabase::RedisClusterTreeDatabase(RedisTreeOptions options, Mai
 
 RedisClusterTreeDatabase::~RedisClusterTreeDatabase() { cluster_->stop(); }
 
-bool RedisClusterTreeDatabase::doSettle(std::chrono::milliseconds timeout) { return cluster_->wait(true, timeout); }
+bool RedisClusterTreeDatabase::doSettle(std::chrono::milliseconds timeout) {
+  return cluster_->wait(Cluster::Wait::kSettle, timeout);
+}
 
-bool RedisClusterTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) { return cluster_->wait(false, timeout); }
+bool RedisClusterTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) {
+  return cluster_->wait(Cluster::Wait::kAnswers, timeout);
+}
+
+bool RedisClusterTreeDatabase::awaitDeliveries(std::chrono::milliseconds timeout) {
+  return cluster_->wait(Cluster::Wait::kDeliveries, timeout);
+}
 
 bool RedisClusterTreeDatabase::online() const { return cluster_->online(); }
 

@@ -97,6 +97,7 @@ class RedisClusterTreeDatabase final : public TreeDatabase {
 
   bool doSettle(std::chrono::milliseconds timeout) override;
   bool awaitAnswers(std::chrono::milliseconds timeout) override;
+  bool awaitDeliveries(std::chrono::milliseconds timeout) override;
   // The slots are known and every shard's client in use is online. Any thread.
   bool online() const;
 

@@ -70,6 +70,15 @@ bool RemoteTreeClient::awaitAnswers(std::chrono::milliseconds timeout) {
   return waiter->signalled(timeout);
 }
 
+bool RemoteTreeClient::awaitDeliveries(std::chrono::milliseconds timeout) {
+  auto waiter = std::make_shared<SettleWaiter>();
+  Op op;
+  op.type = Op::Type::kDeliveries;
+  op.waiter = waiter;
+  submit(std::move(op));
+  return waiter->signalled(timeout);
+}
+
 void RemoteTreeClient::write(const TreePath& path, NodePtr value, WriteDone done, WriteOrigin origin) {
   Op op;
   op.type = Op::Type::kWrite;
@@ -181,6 +190,11 @@ void RemoteTreeClient::accept(Op op) {
     case Op::Type::kAnswers:
       answerWaiting_.emplace_back(op.seq, std::move(op.waiter));
       checkAnswers();
+      return;
+    case Op::Type::kDeliveries:
+      // Not behind the operations at work: only behind what the store has sent already.
+      if (isOnline()) sendBarrier(std::move(op.waiter), true);
+      else op.waiter->signal(true);
       return;
   }
   pump();
@@ -537,6 +551,8 @@ RemoteTreeDatabase::~RemoteTreeDatabase() { client_->stop(); }
 bool RemoteTreeDatabase::doSettle(std::chrono::milliseconds timeout) { return client_->settle(timeout); }
 
 bool RemoteTreeDatabase::awaitAnswers(std::chrono::milliseconds timeout) { return client_->awaitAnswers(timeout); }
+
+bool RemoteTreeDatabase::awaitDeliveries(std::chrono::milliseconds timeout) { return client_->awaitDeliveries(timeout); }
 
 bool RemoteTreeDatabase::online() const { return client_->online(); }
 

@@ -77,7 +77,7 @@ class RemoteTreeClient : public ListenerDetacher {
 
   // One operation handed from a device thread to the I/O thread.
   struct Op {
-    enum class Type { kWrite, kRead, kAttach, kDetach, kSettle, kUpdate, kAnswers };
+    enum class Type { kWrite, kRead, kAttach, kDetach, kSettle, kUpdate, kAnswers, kDeliveries };
     Type type = Type::kWrite;
     uint64_t seq = 0;  // issue order; the store's transport may use it as the request's number
     TreePath path;
@@ -113,6 +113,7 @@ class RemoteTreeClient : public ListenerDetacher {
   // The backend's operations, from any thread.
   bool settle(std::chrono::milliseconds timeout);
   bool awaitAnswers(std::chrono::milliseconds timeout);
+  bool awaitDeliveries(std::chrono::milliseconds timeout);
   void write(const TreePath& path, NodePtr value, WriteDone done, WriteOrigin origin = {});
   void read(const TreePath& path, ReadContinuation done);
   void update(const TreePath& path, UpdateFn change, UpdateDone done, WriteOrigin origin = {});
@@ -279,6 +280,8 @@ class RemoteTreeDatabase : public TreeDatabase {
   // Offline it returns at once; online, a request unanswered for the command time-out ends the
   // connection, which also ends the wait.
   bool awaitAnswers(std::chrono::milliseconds timeout) override;
+  // Online, one barrier through the store's change messages; offline at once.
+  bool awaitDeliveries(std::chrono::milliseconds timeout) override;
 
   // Whether the I/O thread was online when it last looked. Any thread.
   bool online() const;

@@ -196,6 +196,11 @@ class TreeDatabase {
   // it up. Whoever drives devices on a virtual clock waits for this between frames, so the
   // devices play the same on any backend. False only when `timeout` ran out first.
   virtual bool awaitAnswers(std::chrono::milliseconds timeout) { return settle(timeout); }
+  // Blocks the calling thread until the changes the store had told of before the call have been
+  // posted to the listeners, without waiting for the operations still at work (a write waiting
+  // for its replicas holds up awaitAnswers(), not this): the changes of every write answered
+  // before the call are among them. False only when `timeout` ran out first.
+  virtual bool awaitDeliveries(std::chrono::milliseconds timeout) { return awaitAnswers(timeout); }
 
   // `handler` runs on the main thread each time the client is connected to its server again after
   // losing it (never for the first connection), once the writes that waited for the server have
