@@ -268,6 +268,10 @@ void Community::startUpFetch() {
 
 // ---- daily challenges ------------------------------------------------------------------------
 
+// FIXME(read the closed days apart from today's, so the copies the server keeps of them outlive
+// today's entries): the challenge's days are one node read whole, and every entry written to
+// today's day drops the server's copy of the whole node, so a menu start after one reads it
+// value by value again (docs/redis.md, "Kept copies").
 void Community::readChallengeDays(Challenge kind) {
   issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
