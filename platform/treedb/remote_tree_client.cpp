@@ -51,32 +51,24 @@ RemoteTreeClient::RemoteTreeClient(Settings settings, MainThreadQueue& queue, Lo
 
 // ---- the operations, from any thread -------------------------------------------------------
 
-bool RemoteTreeClient::settle(std::chrono::milliseconds timeout) {
+bool RemoteTreeClient::awaitBarrier(Op::Type type, std::chrono::milliseconds timeout, bool untilSignalled) {
   auto waiter = std::make_shared<SettleWaiter>();
   Op op;
-  op.type = Op::Type::kSettle;
+  op.type = type;
   op.waiter = waiter;
   submit(std::move(op));
-  return waiter->wait(timeout);
+  return untilSignalled ? waiter->signalled(timeout) : waiter->wait(timeout);
 }
 
+bool RemoteTreeClient::settle(std::chrono::milliseconds timeout) { return awaitBarrier(Op::Type::kSettle, timeout, false); }
+
+// A barrier lost with the connection was given up on too.
 bool RemoteTreeClient::awaitAnswers(std::chrono::milliseconds timeout) {
-  auto waiter = std::make_shared<SettleWaiter>();
-  Op op;
-  op.type = Op::Type::kAnswers;
-  op.waiter = waiter;
-  submit(std::move(op));
-  // A barrier lost with the connection was given up on too.
-  return waiter->signalled(timeout);
+  return awaitBarrier(Op::Type::kAnswers, timeout, true);
 }
 
 bool RemoteTreeClient::awaitDeliveries(std::chrono::milliseconds timeout) {
-  auto waiter = std::make_shared<SettleWaiter>();
-  Op op;
-  op.type = Op::Type::kDeliveries;
-  op.waiter = waiter;
-  submit(std::move(op));
-  return waiter->signalled(timeout);
+  return awaitBarrier(Op::Type::kDeliveries, timeout, true);
 }
 
 void RemoteTreeClient::write(const TreePath& path, NodePtr value, WriteDone done, WriteOrigin origin) {

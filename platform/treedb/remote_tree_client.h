@@ -215,6 +215,10 @@ class RemoteTreeClient : public ListenerDetacher {
  private:
   enum class State { kOffline, kConnecting, kOnline };
 
+  // Hands the I/O thread a barrier of `type` and waits for it on this thread; `untilSignalled`:
+  // a barrier given up on with the connection counts as passed too.
+  bool awaitBarrier(Op::Type type, std::chrono::milliseconds timeout, bool untilSignalled);
+
   // The outbox holds writes, reads, updates and listens in issue order: a listen waits behind an
   // update at work like any operation, so its first value holds every write issued before it.
   struct Queued {
