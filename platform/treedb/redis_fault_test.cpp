@@ -555,5 +555,38 @@ TEST(RedisWaitingForReplicas, WritesIssuedOneByOneWithoutAReplicaKeepTheConnecti
   EXPECT_FALSE(device.db->settle(std::chrono::milliseconds(300))) << "no replica holds the writes";
 }
 
+// An update the primary had applied held back everything the client was asked after it until a
+// replica confirmed it: with the replica away, reads and writes waited for as long. The online
+// service shares one client among many games, so one game's update froze every other game on it
+// (a game connecting meanwhile was never told its identity was known). What follows an update
+// goes out once the primary has applied it, and sees what it wrote.
+TEST(RedisWaitingForReplicas, AnUpdateWaitingForAReplicaHoldsBackNothingAskedAfterIt) {
+  std::string why;
+  const auto server = testing::redisTestServer(why);  // a server without replicas
+  if (!server) GTEST_SKIP() << why;
+  TestDevice device;
+  RedisTreeOptions options = testing::redisTestOptions(server->endpoint, server->game);
+  options.waitReplicas = 1;
+  options.waitTimeout = std::chrono::milliseconds(200);
+  device.db = std::make_unique<RedisTreeDatabase>(options, device.queue, device.log, device.clock);
+  const std::string top = testing::uniqueKey("unreplicated");
+  auto increment = [](const TreeSnapshot& held) -> std::optional<TreeValue> {
+    return TreeValue::integer(held.exists() ? std::stoll(held.text()) + 1 : 1);
+  };
+  int updatesAnswered = 0;
+  device.db->reference(top + "/count").update(increment, [&](const UpdateResult&) { ++updatesAnswered; });
+  device.db->reference(top + "/count").update(increment, [&](const UpdateResult&) { ++updatesAnswered; });
+  device.db->reference(top + "/other").setValue("after");
+  ReadResult count, other;
+  device.db->reference(top + "/count").read([&](const ReadResult& r) { count = r; });
+  device.db->reference(top + "/other").read([&](const ReadResult& r) { other = r; });
+  ASSERT_TRUE(testing::drainUntil(device.queue, [&] { return count && other; }, std::chrono::seconds(5)))
+      << "the reads were held behind the first update";
+  EXPECT_EQ(count->text(), "2") << "the second update ran on what the first wrote";
+  EXPECT_EQ(other->text(), "after");
+  EXPECT_EQ(updatesAnswered, 0) << "no replica holds the updates";
+  EXPECT_FALSE(device.db->settle(std::chrono::milliseconds(300)));
+}
+
 }  // namespace
 }  // namespace quorvalle

@@ -518,6 +518,7 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
         log_.error("tree database: the server refused WAIT (" + printableServerText(reply.text) +
                    "); writes count as stored once the primary holds them, not its replicas, until the game's "
                    "user is set up again with scripts/redis-setup.sh");
+      // Those waiting for it count as stored as well.
     } else if (reply.type != RedisReply::Type::kInteger || reply.integer < options_.waitReplicas) {
       // Not yet on enough replicas: they stay unconfirmed and the next flush asks again.
       if (!std::exchange(reportedShortWait_, true))
@@ -937,8 +938,13 @@ class RedisTreeDatabase::Link final : public RemoteTreeClient {
       noteSkipped(changed->skipped, f.path);
       return updateRead(f.seq, changed->node);
     }
-    // Stored now, or when it was sent before.
-    if (waitsForReplicas()) return peer.unreplicated.push_back({true, f.seq});
+    // Stored now, or when it was sent before. Waiting for its replicas holds back none of the
+    // client's later operations: they follow it on this connection, and a WAIT confirms them in
+    // that order.
+    if (waitsForReplicas()) {
+      peer.unreplicated.push_back({true, f.seq});
+      return updateApplied(f.seq);
+    }
     updateStored(f.seq);
   }
 

@@ -324,8 +324,15 @@ void RemoteTreeClient::connectionLost(const std::function<void()>& tell) {
   std::deque<Queued> again;
   std::map<uint64_t, Op> lost;
   lost.swap(sent_);
+  // An update applied but not confirmed goes again as the conditional write it was, in its
+  // place among the writes.
+  for (auto& [seq, u] : applied_) lost.emplace(seq, std::move(u));
+  applied_.clear();
   for (auto& [seq, op] : lost) {
-    if (op.type == Op::Type::kWrite) {
+    if (op.type == Op::Type::kUpdate) {
+      if (!settings_.storeKnowsResentUpdates) op.again = true;
+      again.push_back(Queued{Queued::Kind::kUpdate, std::move(op), 0});
+    } else if (op.type == Op::Type::kWrite) {
       op.again = true;
       again.push_back(Queued{Queued::Kind::kWrite, std::move(op), 0});
     } else {
@@ -428,7 +435,21 @@ void RemoteTreeClient::updateRead(uint64_t seq, const NodePtr& now) {
 }
 
 void RemoteTreeClient::updateStored(uint64_t seq) {
-  if (isUpdateAtWork(seq)) finishUpdate(true, update_->value);  // stored now, or when it was sent before
+  if (isUpdateAtWork(seq)) return finishUpdate(true, update_->value);  // stored now, or when it was sent before
+  auto it = applied_.find(seq);
+  if (it == applied_.end()) return;
+  Op u = std::move(it->second);
+  applied_.erase(it);
+  NodePtr value = u.value;
+  answerUpdate(std::move(u), true, std::move(value));
+}
+
+void RemoteTreeClient::updateApplied(uint64_t seq) {
+  if (!isUpdateAtWork(seq)) return;
+  const uint64_t at = update_->seq;
+  applied_.emplace(at, std::move(*update_));
+  update_.reset();
+  pump();
 }
 
 void RemoteTreeClient::updateFailed(uint64_t seq, const std::string& why) {
@@ -478,6 +499,11 @@ void RemoteTreeClient::attemptUpdate(const NodePtr& now) {
 void RemoteTreeClient::finishUpdate(bool stored, NodePtr value) {
   Op u = std::move(*update_);
   update_.reset();
+  answerUpdate(std::move(u), stored, std::move(value));
+  pump();
+}
+
+void RemoteTreeClient::answerUpdate(Op u, bool stored, NodePtr value) {
   --unsentWrites_;
   unsentBytes_ -= std::min(unsentBytes_, u.bytes);
   if (!stored) refused_.insert(u.seq);
@@ -485,7 +511,6 @@ void RemoteTreeClient::finishUpdate(bool stored, NodePtr value) {
     done(result);
   });
   complete(u.seq);
-  pump();
 }
 
 // ---- quitting ------------------------------------------------------------------------------
@@ -499,6 +524,10 @@ void RemoteTreeClient::reportUnconfirmed() {
       unsent.push_back(joinPath(op.path));
       ++unconfirmed;
     }
+  for (const auto& [seq, u] : applied_) {
+    unsent.push_back(joinPath(u.path));
+    ++unconfirmed;
+  }
   if (update_) {
     unsent.push_back(joinPath(update_->path));
     if (update_->conditionalSent) ++unconfirmed;
@@ -523,6 +552,7 @@ void RemoteTreeClient::forgetOperations() {
   sent_.clear();
   outbox_.clear();
   update_.reset();
+  applied_.clear();
 }
 
 void RemoteTreeClient::deactivateListeners() {

@@ -189,6 +189,9 @@ class RemoteTreeClient : public ListenerDetacher {
   // runs on it), its conditional write stored, or it failed (logged as `why`).
   void updateRead(uint64_t seq, const NodePtr& now);
   void updateStored(uint64_t seq);
+  // The update's conditional write is applied and waits only for the store's confirmation (its
+  // replicas): what was issued after it goes out meanwhile, behind it on the same connection.
+  void updateApplied(uint64_t seq);
   void updateFailed(uint64_t seq, const std::string& why);
   void updateRefused(uint64_t seq, const std::string& reason);
   // A listened node's value: the first gives the attach events, every later one the changes.
@@ -235,6 +238,7 @@ class RemoteTreeClient : public ListenerDetacher {
   void sendUpdate();
   void attemptUpdate(const NodePtr& now);
   void finishUpdate(bool stored, NodePtr value);
+  void answerUpdate(Op u, bool stored, NodePtr value);
   bool isUpdateAtWork(uint64_t seq) const { return update_ && update_->seq == seq; }
 
   const Settings settings_;
@@ -258,6 +262,7 @@ class RemoteTreeClient : public ListenerDetacher {
   std::deque<Queued> outbox_;
   std::map<uint64_t, Op> sent_;  // writes and reads sent and not answered yet, by issue number
   std::optional<Op> update_;     // the update at work; nothing issued after it is sent meanwhile
+  std::map<uint64_t, Op> applied_;  // updates applied, not confirmed yet, by issue number
   std::set<uint64_t> outstanding_;
   // Writes dropped and not yet reported by a settle, as ranges of issue numbers (none holds a
   // settle's number, since a settle starts a new range).

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include <boost/asio.hpp>
@@ -156,6 +158,64 @@ TEST_F(ServiceFault, AGameWhoseServiceProcessGoesAwayGoesOnThroughTheNextOne) {
   }
   EXPECT_EQ(fileLines(folder / "mine"), identity);
   fs::remove_all(folder);
+}
+
+// A process that takes WebSocket connections and never answers a message, as a process whose
+// store stalls looks to a game waiting for its welcome.
+class SilentProcess {
+ public:
+  SilentProcess() : acceptor_(io_, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+    acceptNext();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~SilentProcess() {
+    io_.stop();
+    thread_.join();
+  }
+  ServiceEndpoint endpoint() const { return ServiceEndpoint{"127.0.0.1", acceptor_.local_endpoint().port(), false, {}}; }
+  int connections() const { return connections_.load(); }
+
+ private:
+  using Ws = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+  void acceptNext() {
+    acceptor_.async_accept([this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+      if (ec) return;
+      ++connections_;
+      auto ws = std::make_shared<Ws>(std::move(socket));
+      ws->async_accept([this, ws](boost::system::error_code ec) {
+        if (!ec) readOn(ws);
+      });
+      acceptNext();
+    });
+  }
+  // Reads and drops every message; the reading answers the game's pings.
+  void readOn(const std::shared_ptr<Ws>& ws) {
+    auto buffer = std::make_shared<boost::beast::flat_buffer>();
+    ws->async_read(*buffer, [this, ws, buffer](boost::system::error_code ec, size_t) {
+      if (!ec) readOn(ws);
+    });
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// The game waited for ever for the welcome of a process that took its connection and said
+// nothing: now it leaves it after the command time-out, for the next process.
+TEST_F(ServiceFault, AGameNeverWelcomedByAProcessPlaysThroughTheNext) {
+  SilentProcess silent;
+  TestDevice d;
+  ServiceTreeOptions options = testing::serviceTestOptions({silent.endpoint(), service_->endpoint()});
+  options.commandTimeout = std::chrono::milliseconds(1000);
+  d.db = std::make_unique<ServiceTreeDatabase>(options, d.queue, d.log, d.clock);
+  bool stored = false;
+  d.db->reference(top_ + "/welcomed").setValue("at last", [&](bool s) { stored = s; });
+  EXPECT_TRUE(d.settle());
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(silent.connections(), 1);
+  EXPECT_TRUE(d.log.contains("no welcome for 1000 ms", LogLevel::kWarning));
 }
 
 // Every game held the database password; now each game is a device the service knows by an id

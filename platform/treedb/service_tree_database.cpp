@@ -351,6 +351,7 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   // else goes out before the welcome.
   void opened() {
     greeting_ = true;
+    helloSentAt_ = SteadyClock::now();
     ServiceJson hello = {{"op", "hello"}, {"version", kServiceProtocolVersion}, {"run", run_}};
     if (!deviceId_.empty()) {
       hello["device"] = deviceId_;
@@ -422,6 +423,10 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
         for (const auto& [id, f] : inFlight_) oldest = std::min(oldest, f.sentAt);
         if (oldest != SteadyClock::time_point::max() && SteadyClock::now() - oldest >= options_.commandTimeout)
           lost("no answer for " + std::to_string(options_.commandTimeout.count()) + " ms");
+      } else if (greeting_ && SteadyClock::now() - helloSentAt_ >= options_.commandTimeout) {
+        // A process that took the connection and never welcomes the game (its store stalls)
+        // would keep it waiting for ever; another process, or this one later, may answer.
+        lost("no welcome for " + std::to_string(options_.commandTimeout.count()) + " ms");
       }
       watch();
     });
@@ -748,6 +753,7 @@ class ServiceTreeDatabase::Link final : public RemoteTreeClient {
   std::shared_ptr<Wire> wire_;
   uint64_t generation_ = 0;
   bool greeting_ = false;  // the hello went out; the welcome has not come yet
+  SteadyClock::time_point helloSentAt_;
   const std::string run_ = newClientRunId();  // this start of the game, named in every hello
   std::string deviceId_;
   std::string deviceSecret_;
