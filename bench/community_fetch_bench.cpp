@@ -16,9 +16,9 @@
 //   commands (the library before, which this client still speaks); at load ~35-48 27.3-36.7 ms
 //   and 5.3-5.7 ms, against 35.0-53.2 ms and 21.8-23.1 ms; the embedded store 12-26 ms.
 //   Every fetch but the first two of a run reads the week unchanged, as menus do between two
-//   players' entries: a write to a node drops its copies (in the game each challenge's days are
-//   one top-level node, so a write to today's board drops the copy of its week until two more
-//   reads), which this bench does not measure.
+//   players' entries. BM_RedisFetchAfterTodaysEntries posts an entry to each of today's days
+//   before every fetch: a write drops the copies at, above and below it, so today's days are
+//   read in plain commands and the closed days from their copies.
 //
 // The Redis run needs a server: eval "$(scripts/ci-redis.sh start)" first; without it it is
 // skipped with a message.
@@ -27,11 +27,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <string>
 
 #include "bench/community_week.h"
 #include "bench/signal_devices.h"
 #include "community/community.h"
 #include "community/community_test_support.h"
+#include "community/formats.h"
 #include "platform/treedb/tree_test_support.h"
 
 namespace quorvalle::community {
@@ -56,7 +58,25 @@ double otherThreadsCpuMs() {
   return ms(process) - ms(self);
 }
 
-void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool onRedis) {
+// Today's day of each of the six daily challenges and of both combo boards takes one more
+// entry, as the day's players post theirs between two menu starts.
+void postTodaysEntries(testing::CommunityDevice& poster, int n) {
+  const CommunityNodes& nodes = poster.community->nodes();
+  const std::string name = "Latecomer" + std::to_string(n);
+  for (Challenge kind : kDayGameChallenges)
+    nodes.challengePlayer(kind, testing::kTestDay, name, "GB")
+        .setValue(challengeGame(kind) == Game::letters
+                      ? lettersResultLine("TEA", name, "GB")
+                      : numbersResultLine(7, "75*4+100+9+6+2", "417", false, name, "GB"));
+  for (bool advanced : {false, true})
+    nodes.comboPlayer(advanced, testing::kTestDay, playerKey(name, "GB")).setValue(comboScoreValue(42));
+  poster.device.settle();
+}
+
+// `entriesBetween`: before each fetch (neither timed nor counted in server_cpu_ms) today's days
+// take one more entry each (postTodaysEntries).
+void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool onRedis,
+              bool entriesBetween = false) {
   const std::string base = quorvalle::testing::uniqueKey("fetchbench");
   Player player{"Annabel", "GB", testing::kTestDay, std::nullopt};
   testing::CommunityDevice seeder(database, base, player);
@@ -72,20 +92,35 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     return;
   }
   double longestFrameMs = 0;
-  const std::optional<double> cpuBefore = onRedis ? serverCpuMs() : std::nullopt;
+  std::optional<double> serverMs = 0;
+  std::optional<double> cpuBefore = onRedis ? serverCpuMs() : std::nullopt;
   const double ioBefore = otherThreadsCpuMs();
+  int entries = 0;
   for (auto _ : state) {
+    if (entriesBetween) {
+      state.PauseTiming();
+      postTodaysEntries(seeder, entries++);
+      cpuBefore = serverCpuMs();
+      state.ResumeTiming();
+    }
     if (!bench::fetchWeek(device, *culture, longestFrameMs)) {
       state.SkipWithError("the fetch did not deliver the seeded week");
       return;
     }
+    if (entriesBetween) {
+      state.PauseTiming();
+      const std::optional<double> cpuAfter = serverCpuMs();
+      serverMs = serverMs && cpuBefore && cpuAfter ? std::optional(*serverMs + *cpuAfter - *cpuBefore) : std::nullopt;
+      state.ResumeTiming();
+    }
   }
   state.counters["longest_frame_ms"] = longestFrameMs;
   if (onRedis) state.counters["io_thread_cpu_ms"] = (otherThreadsCpuMs() - ioBefore) / double(state.iterations());
-  if (cpuBefore) {
-    if (const std::optional<double> cpuAfter = serverCpuMs())
-      state.counters["server_cpu_ms"] = (*cpuAfter - *cpuBefore) / double(state.iterations());
+  if (!entriesBetween && cpuBefore) {
+    const std::optional<double> cpuAfter = serverCpuMs();
+    serverMs = cpuAfter ? std::optional(*cpuAfter - *cpuBefore) : std::nullopt;
   }
+  if (onRedis && serverMs) state.counters["server_cpu_ms"] = *serverMs / double(state.iterations());
   // The seeded week goes again, so repeated runs do not fill the test server up to its memory cap
   // (bench/redis_settings.sh keeps it, to weigh the server's memory with a week in it).
   if (!std::getenv("QUORVALLE_BENCH_KEEP_WEEK")) {
@@ -109,8 +144,20 @@ void BM_RedisFetch(benchmark::State& state) {
   runFetch(state, *database, true);
 }
 
+// The same on Redis with players posting to today's days between two fetches.
+void BM_RedisFetchAfterTodaysEntries(benchmark::State& state) {
+  std::string why;
+  const auto database = testing::SharedDatabase::redis(why);
+  if (!database) {
+    state.SkipWithError(("no Redis server: " + why).c_str());
+    return;
+  }
+  runFetch(state, *database, true, true);
+}
+
 BENCHMARK(BM_EmbeddedFetch)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RedisFetch)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RedisFetchAfterTodaysEntries)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace quorvalle::community

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "community/formats.h"
 #include "platform/treedb/tree_keys.h"
@@ -14,6 +15,8 @@ namespace quorvalle::community {
 namespace {
 
 constexpr size_t kChallengeSlots = 14;
+// The days a challenge read shows: today and the six before it.
+constexpr int kWindowDays = 7;
 constexpr size_t kKeptPostedGames = 50;
 
 constexpr const char* kAlreadyPlayed[] = {
@@ -205,6 +208,43 @@ void Community::issueRead(const DatabaseReference& ref, Continue&& done) {
   });
 }
 
+void Community::issueReads(std::vector<DatabaseReference> refs,
+                           std::function<void(const std::vector<TreeSnapshot>&)> done) {
+  struct Gathered {
+    std::vector<std::optional<TreeSnapshot>> found;
+    size_t waiting = 0;
+    bool failed = false;
+    std::function<void(const std::vector<TreeSnapshot>&)> done;
+  };
+  if (refs.empty()) {
+    done({});
+    delivered();
+    return;
+  }
+  auto gathered = std::make_shared<Gathered>();
+  gathered->found.resize(refs.size());
+  gathered->waiting = refs.size();
+  gathered->done = std::move(done);
+  ++pending_;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    refs[i].read([this, alive = std::weak_ptr<int>(alive_), gathered, i](const ReadResult& result) {
+      if (alive.expired()) return;
+      if (result)
+        gathered->found[i] = *result;
+      else
+        gathered->failed = true;
+      if (--gathered->waiting > 0) return;
+      --pending_;
+      if (gathered->failed) return;  // one failed: as if the whole read had
+      std::vector<TreeSnapshot> all;
+      all.reserve(gathered->found.size());
+      for (std::optional<TreeSnapshot>& node : gathered->found) all.push_back(std::move(*node));
+      gathered->done(all);
+      delivered();
+    });
+  }
+}
+
 void Community::delivered() const {
   if (services_.delivered) services_.delivered();
 }
@@ -268,41 +308,64 @@ void Community::startUpFetch() {
 
 // ---- daily challenges ------------------------------------------------------------------------
 
-// FIXME(read the closed days apart from today's, so the copies the server keeps of them outlive
-// today's entries): the challenge's days are one node read whole, and every entry written to
-// today's day drops the server's copy of the whole node, so a menu start after one reads it
-// value by value again (docs/redis.md, "Kept copies").
+// Each day of the window is a read of its own: a node the server keeps a copy of while nothing
+// changes in it, so the entries posted to today's day drop today's copy only, and the closed days
+// are served from theirs until the week moves on. The window never reaches back past 1 January:
+// last year's days are old days, never this week's.
 void Community::readChallengeDays(Challenge kind) {
+  if (isAdministrator()) {
+    readChallengeRoot(kind);
+    return;
+  }
+  const int today = player_().dayOfYear;
+  std::vector<DatabaseReference> days;
+  for (int slot = 0; slot < kWindowDays && today - slot >= 1; ++slot)
+    days.push_back(nodes_.challengeDay(kind, today - slot));
+  issueReads(std::move(days), [this, kind](const std::vector<TreeSnapshot>& days) {
+    const int today = player_().dayOfYear;
+    const int year = yearOfDay(today, services_.clock.now());
+    for (const TreeSnapshot& day : days)
+      if (day.exists()) takeChallengeDay(kind, day, today, year, false);
+    schedule([this, kind] { readWeeklyBest(kind); });
+  });
+}
+
+// The administrator's maintenance must see the days outside the window too: the root is read
+// whole, the old days removed and the window's days placed as above.
+void Community::readChallengeRoot(Challenge kind) {
   issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
     const int year = yearOfDay(today, services_.clock.now());
     const bool admin = isAdministrator();
-    for (const TreeSnapshot& day : root.children()) {
-      DayPlace place = placeDay(today, day.key());
-      // A day of this number from another year is an old day.
-      if (place.age == DayPlace::Age::kInWindow &&
-          markedOtherYear(readYearMarker(day.child("year")), year))
-        place = {DayPlace::Age::kOld, -1};
-      if (place.age == DayPlace::Age::kOld && admin)
-        nodes_.challengeRoot(kind).child(day.key()).removeValue();
-      if (place.age != DayPlace::Age::kInWindow) continue;
-      // Each day is ranked in a piece of work of its own and placed in its slot whole.
-      schedule([this, kind, day, slot = size_t(place.slot)] {
-        const Culture& culture = services_.culture;
-        if (challengeGame(kind) == Game::letters) {
-          auto& cache = lettersChallengeCache(caches_, kind);
-          if (!cache || slot >= cache->size()) return;  // no arrays yet: nothing to fill
-          if (auto record = readLettersChallengeDay(day, culture))
-            (*cache)[slot] = std::move(*record);
-        } else {
-          auto& cache = numbersChallengeCache(caches_, kind);
-          if (!cache || slot >= cache->size()) return;
-          if (auto record = readNumbersChallengeDay(day, culture))
-            (*cache)[slot] = std::move(*record);
-        }
-      });
-    }
+    for (const TreeSnapshot& day : root.children()) takeChallengeDay(kind, day, today, year, admin);
     schedule([this, kind] { readWeeklyBest(kind); });
+  });
+}
+
+void Community::takeChallengeDay(Challenge kind, const TreeSnapshot& day, int today, int year,
+                                 bool admin) {
+  DayPlace place = placeDay(today, day.key());
+  // A day of this number from another year is an old day.
+  if (place.age == DayPlace::Age::kInWindow &&
+      markedOtherYear(readYearMarker(day.child("year")), year))
+    place = {DayPlace::Age::kOld, -1};
+  if (place.age == DayPlace::Age::kOld && admin)
+    nodes_.challengeRoot(kind).child(day.key()).removeValue();
+  if (place.age != DayPlace::Age::kInWindow) return;
+  // Each day is ranked in a piece of work of its own and placed in its slot whole.
+  schedule([this, kind, day, slot = size_t(place.slot)] {
+    const Culture& culture = services_.culture;
+    if (challengeGame(kind) == Game::letters) {
+      auto& cache = lettersChallengeCache(caches_, kind);
+      if (!cache || slot >= cache->size()) return;  // no arrays yet: nothing to fill
+      if (auto record = readLettersChallengeDay(day, culture))
+        (*cache)[slot] = std::move(*record);
+    } else {
+      auto& cache = numbersChallengeCache(caches_, kind);
+      if (!cache || slot >= cache->size()) return;
+      if (auto record = readNumbersChallengeDay(day, culture))
+        (*cache)[slot] = std::move(*record);
+    }
   });
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "community/caches.h"
 #include "community/nodes.h"
@@ -108,9 +109,10 @@ class Community {
 
   // ---- daily challenges -----------------------------------------------------------------------
   // `kind` is a challenge with a day game (one of kDayGameChallenges).
-  // The whole root of a kind: days 0..6 back fill their slots (a day without a node keeps its
-  // slot); older days, and last year's, are removed for the administrator; then the week's best
-  // is read. A delivery before the arrays exist fills nothing (the weekly best is still read).
+  // The days 0..6 back of a kind (this year's only), each read on its own, fill their slots (a day
+  // without a node keeps its slot); then the week's best is read. The administrator reads the
+  // whole root instead, and older days, and last year's, are removed. A delivery before the
+  // arrays exist fills nothing (the weekly best is still read). The reads fail or deliver as one.
   void readChallengeDays(Challenge kind);
   void readWeeklyBest(Challenge kind);
   void getCurrentLetterChallengeGames() { readChallengeDays(Challenge::letters); }
@@ -208,6 +210,15 @@ class Community {
  private:
   template <class Continue>
   void issueRead(const DatabaseReference& ref, Continue&& done);
+  // Reads every node of `refs` at once, counted as one read; `done` gets them in the order of
+  // `refs` once all are in, and is not called when any of them failed.
+  void issueReads(std::vector<DatabaseReference> refs,
+                  std::function<void(const std::vector<TreeSnapshot>&)> done);
+  // The administrator's read of a challenge: the whole root, for the maintenance.
+  void readChallengeRoot(Challenge kind);
+  // One day node of a challenge read, seen on day `today` of `year`: a day of the window goes to
+  // its slot in a piece of work of its own; an old day is removed when `admin`.
+  void takeChallengeDay(Challenge kind, const TreeSnapshot& day, int today, int year, bool admin);
   void schedule(std::function<void()> work);
   void pump();
   // `arrived` is the table's, empty for the other reads.

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
+#include <sstream>
 
 #include "community/community_test_support.h"
 #include "community/formats.h"
+#include "platform/treedb/redis_connection.h"
+#include "platform/treedb/redis_wire.h"
 
 namespace quorvalle::community {
 namespace {
@@ -501,6 +506,38 @@ TYPED_TEST(CommunityTwoDevices, LastYearsDaysOfTheSameNumberAreNotToday) {
   EXPECT_EQ(*a.caches.comboData[0], (TextList{"087  BertramGB"}));
 }
 
+// A window that reaches back over 1 January holds this year's days only: last year's last days
+// (365, 366) are old days, never this week's, and a leap year's day 366 sees back to day 360.
+TYPED_TEST(CommunityTwoDevices, TheWindowAtTheYearsTurnHoldsThisYearsDaysOnly) {
+  const struct {
+    const char* now;
+    int today;
+    std::vector<int> seeded;
+    std::vector<std::string> slots;  // the gameid of slots 0..6 ("0": the placeholder)
+  } cases[] = {
+      {"2027-01-02T09:00:00Z", 2, {1, 2, 360, 365}, {"2", "1", "0", "0", "0", "0", "0"}},
+      {"2027-01-01T09:00:00Z", 1, {1, 366, 365}, {"1", "0", "0", "0", "0", "0", "0"}},
+      {"2024-12-31T09:00:00Z", 366, {359, 360, 361, 366}, {"366", "0", "0", "0", "0", "361", "360"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    this->base_ = quorvalle::testing::uniqueKey("community");
+    CommunityDevice& a = this->add(named("Annabel", c.today));
+    a.clock.set(*parseUtcTime(c.now));
+    for (int day : c.seeded) {
+      a.raw("LettersChallengeNew/" + std::to_string(day) + "/LettersToSubmit").setValue(TreeValue::textList(kLetters));
+      a.raw("LettersChallengeNew/" + std::to_string(day) + "/players/Oldie GB").setValue("3  TEA  Oldie GB");
+    }
+    ASSERT_TRUE(a.deliver());
+    a.community->writePlaceholders();
+    a.community->getCurrentLetterChallengeGames();
+    ASSERT_TRUE(a.deliver());
+    std::vector<std::string> slots;
+    for (size_t slot = 0; slot < 7; ++slot) slots.push_back(a.caches.letterChallengeData->at(slot).gameid);
+    EXPECT_EQ(slots, c.slots);
+  }
+}
+
 // Two first entries of the year posted to the same day at the same moment replaced one another:
 // each found last year's marker and wrote the day with its own entry only. Both land now, last
 // year's entries go, and a player's entry of last year gives way to the same player's of this year.
@@ -649,6 +686,65 @@ TYPED_TEST(CommunityTwoDevices, StartUpFetchFillsTheCachesOrNothingForAnOptedOut
   EXPECT_EQ(a.caches.hallOfFameNumbers.size(), 20u);
   EXPECT_EQ(a.caches.letterData->size(), 3u);
   EXPECT_EQ(a.caches.numberData->front().players.size(), 4u);
+}
+
+// Every entry posted to today's day dropped the server's copy of the whole challenge, so the next
+// menu start read the closed days value by value again. After today's entries, the closed days
+// are still served from the copies the server keeps of them, and the reads show the new entry.
+TEST(ChallengeDaysOnRedis, TodaysEntriesLeaveTheClosedDaysKept) {
+  std::string why;
+  const auto database = SharedDatabase::redis(why);
+  const auto server = quorvalle::testing::redisTestServer(why);
+  if (!database || !server) GTEST_SKIP() << why;
+  std::string error;
+  const auto redis = RedisConnection::open(server->endpoint, server->game, std::chrono::milliseconds(2000),
+                                           std::chrono::milliseconds(5000), error);
+  ASSERT_TRUE(redis) << error;
+  const std::string base = quorvalle::testing::uniqueKey("keptdays");
+  const RedisNodeNames names = redisNamesFor(base);
+  CommunityDevice seeder(*database, base, named("Seeder"));
+  ASSERT_TRUE(testing::seedFullWeek(seeder, 3, 0, 0));
+  // The places the server lists as kept with a copy ("<bytes>\t<place>" lines after the revision).
+  const auto keptPlaces = [&] {
+    std::set<std::string> places;
+    const std::optional<RedisReply> list = redis->command({"HGET", names.values, "#kept"}, error);
+    if (!list || list->type != RedisReply::Type::kString) return places;
+    std::istringstream lines(list->text);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+      const size_t tab = line.find('\t');
+      if (tab != std::string::npos && line.substr(0, tab) != "0") places.insert(line.substr(tab + 1));
+    }
+    return places;
+  };
+  const auto closedDay = [](int back) { return "/LettersChallengeNew/" + std::to_string(kTestDay - back); };
+
+  CommunityDevice reader(*database, base, named("Annabel"));
+  reader.community->writePlaceholders();
+  for (int menuStart = 0; menuStart < 2; ++menuStart) {  // the second read keeps the copies
+    reader.community->getCurrentLetterChallengeGames();
+    ASSERT_TRUE(reader.deliver());
+  }
+  CommunityDevice poster(*database, base, named("Bertram"));
+  poster.community->postChallengeResult(Challenge::letters, kLetters,
+                                        lettersResultLine("MEANS", "Bertram", "GB"), 5, 0, 0);
+  ASSERT_TRUE(poster.deliver());
+
+  const std::set<std::string> kept = keptPlaces();
+  for (int back = 1; back < 7; ++back) {
+    EXPECT_TRUE(kept.count(closedDay(back))) << closedDay(back) << " lost its copy to today's entry";
+    const std::optional<RedisReply> copy = redis->command({"HGET", names.copies, closedDay(back)}, error);
+    EXPECT_TRUE(copy && copy->type == RedisReply::Type::kString) << closedDay(back);
+  }
+  EXPECT_FALSE(kept.count(closedDay(0))) << "today's copy goes with today's entry";
+  reader.community->getCurrentLetterChallengeGames();
+  ASSERT_TRUE(reader.deliver());
+  EXPECT_EQ(reader.caches.letterChallengeData->at(0).players.size(), 4u);
+  for (size_t slot = 1; slot < 7; ++slot)
+    EXPECT_EQ(reader.caches.letterChallengeData->at(slot).players.size(), 3u) << slot;
+  seeder.device.db->reference(base).removeValue();
+  EXPECT_TRUE(seeder.device.settle());
 }
 
 TEST(DailyChallenges, AlreadyPlayedMessagesOncePerUtcDay) {
