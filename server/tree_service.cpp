@@ -1,11 +1,17 @@
 #include "server/tree_service.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <type_traits>
@@ -1213,6 +1219,7 @@ class TreeService::Impl {
 
   ~Impl() {
     stopDrainer();
+    if (reserve_ >= 0) ::close(reserve_);
     quotaStore_.reset();  // its thread posts to io_
     barriers_.clear();
     deliveries_.clear();
@@ -1260,6 +1267,7 @@ class TreeService::Impl {
                  ec.message());
       return false;
     }
+    holdReserve();
     log_.info("service: listening on " + options_.listenHost + ":" + std::to_string(acceptor_.local_endpoint().port()) +
               (options_.tlsCert.empty() ? " (loopback, no TLS)" : " (TLS)"));
     return true;
@@ -1282,6 +1290,7 @@ class TreeService::Impl {
       acceptor_.close(ec);
       signals_.cancel(ec);
       ticker_.cancel();
+      acceptPause_.cancel();
       auto sessions = shared_.sessions;
       for (auto& [number, weak] : sessions)
         if (auto session = weak.lock()) session->closeNow();
@@ -1292,14 +1301,8 @@ class TreeService::Impl {
  private:
   void accept() {
     acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-      if (ec) {
-        // FIXME(wait a moment before accepting again after an error other than the acceptor's
-        // closing, with a test that exhausts the process's file descriptors): with every
-        // descriptor taken (EMFILE) the acceptor fails at once, again and again, and this thread
-        // spins on it while it also serves every game.
-        if (acceptor_.is_open()) accept();
-        return;
-      }
+      if (ec) return acceptFailed(ec);
+      if (outage_) acceptingAgain();
       boost::system::error_code peerError;
       const auto remote = socket.remote_endpoint(peerError);
       const std::string address = peerError ? "?" : remote.address().to_string();
@@ -1318,6 +1321,65 @@ class TreeService::Impl {
         std::make_shared<Connection<TlsWs>>(shared_, peer, address, std::move(socket), tls_)->start();
       accept();
     });
+  }
+
+  // With every descriptor the process may hold taken, an accept fails at once (whether or not a
+  // connection waits), and again at once each time it is asked: asking again straight away would
+  // spin this thread, which also serves every game. So after any failure but the acceptor's
+  // closing it waits a moment before it accepts again, and says so once for the whole outage.
+  void acceptFailed(const boost::system::error_code& ec) {
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;  // stopping
+    if (!outage_) {
+      outage_ = Outage{std::chrono::steady_clock::now()};
+      log_.warning("service: can't accept connections: " + ec.message() + "; accepting again in " +
+                   std::to_string(kAcceptPause.count()) + " ms, the games connected play on");
+    }
+    ++outage_->attempts;
+    if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system)
+      outage_->turnedAway += turnAwayWaiting();
+    acceptPause_.expires_after(kAcceptPause);
+    acceptPause_.async_wait([this](boost::system::error_code waited) {
+      if (!waited && acceptor_.is_open()) accept();
+    });
+  }
+
+  void acceptingAgain() {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - outage_->since).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f", seconds);
+    log_.info("service: accepting connections again after " + std::string(took) + " s and " +
+              std::to_string(outage_->attempts) + " attempts (" + std::to_string(outage_->turnedAway) +
+              " connections turned away)");
+    outage_.reset();
+    holdReserve();
+  }
+
+  // Out of descriptors, the games connecting would wait unanswered until some game leaves (their
+  // connections are complete in the kernel). The descriptor held in reserve lets the acceptor take
+  // each of them and close it at once, so the game hears it and tries again, or tries another
+  // process of the service; then it is held again. Another thread of the process may take the
+  // freed descriptor meanwhile: then nothing is turned away, or the reserve is held again once
+  // descriptors are free. Returns how many were turned away.
+  size_t turnAwayWaiting() {
+    if (reserve_ < 0) {
+      holdReserve();
+      return 0;
+    }
+    ::close(reserve_);
+    reserve_ = -1;
+    size_t turnedAway = 0;
+    // Until none waits (EAGAIN: the acceptor is non-blocking) or the freed descriptor is gone.
+    for (int fd; (fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+      ::close(fd);
+      ++turnedAway;
+    }
+    holdReserve();
+    return turnedAway;
+  }
+
+  void holdReserve() {
+    if (reserve_ < 0) reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
 
   // The Redis clients post their answers and events to the queue; they are run on the I/O
@@ -1376,6 +1438,17 @@ class TreeService::Impl {
   size_t nextShard_ = 0;
   asio::io_context io_;
   asio::steady_timer ticker_{io_};
+  // The acceptor's outage: since when accepting fails, how often it was tried and how many games
+  // the reserve turned away meanwhile.
+  struct Outage {
+    std::chrono::steady_clock::time_point since;
+    unsigned attempts = 0;
+    size_t turnedAway = 0;
+  };
+  static constexpr std::chrono::milliseconds kAcceptPause{100};
+  asio::steady_timer acceptPause_{io_};
+  std::optional<Outage> outage_;
+  int reserve_ = -1;  // /dev/null, held for the acceptor (turnAwayWaiting); -1 while none is held
   asio::ssl::context tls_{asio::ssl::context::tls_server};
   tcp::acceptor acceptor_;
   asio::signal_set signals_;

@@ -3,13 +3,16 @@
 // test runs a quorvalle-server of its own.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <regex>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -561,6 +564,153 @@ TEST(ServiceTls, TheGamePlaysThroughTlsAndRefusesAServiceItCanNotVerify) {
   ASSERT_TRUE(trusted->settle());
   ASSERT_TRUE(read);
   EXPECT_EQ(read->text(), "Wordsmith UK");
+}
+
+
+// TCP connections to a port that say nothing: each takes one of the server's descriptors while
+// the server waits for its WebSocket handshake.
+class IdleConnections {
+ public:
+  IdleConnections() = default;
+  IdleConnections(const IdleConnections&) = delete;
+  IdleConnections& operator=(const IdleConnections&) = delete;
+  ~IdleConnections() { closeAll(); }
+
+  bool open(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+      ::close(fd);
+      return false;
+    }
+    fds_.push_back(fd);
+    return true;
+  }
+  // How many of them the server has closed.
+  size_t closedByServer() const {
+    size_t closed = 0;
+    for (const int fd : fds_) {
+      char byte;
+      const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+    }
+    return closed;
+  }
+  void closeAll() {
+    for (const int fd : fds_) ::close(fd);
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+size_t linesWith(const fs::path& file, std::string_view fragment) {
+  size_t found = 0;
+  for (const auto& line : fileLines(file))
+    if (line.find(fragment) != std::string::npos) ++found;
+  return found;
+}
+
+// A service process allowed few descriptors, with a log of its own, and games on it.
+class ServiceOutOfDescriptors : public ServiceFault {
+ protected:
+  // Enough for the server's own and a few games; the idle connections take the rest.
+  static constexpr unsigned kDescriptors = 64;
+  static constexpr std::string_view kOutOfDescriptors = "can't accept connections: Too many open files";
+
+  void SetUp() override {
+    ServiceFault::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    log_ = fs::temp_directory_path() / testing::uniqueKey("quorvalle-descriptors.log");
+    std::string why;
+    limited_ = testing::ServiceProcess::launch(redis_->endpoint, redis_->game, why, {}, {kDescriptors, log_});
+    ASSERT_TRUE(limited_) << why;
+  }
+  void TearDown() override {
+    limited_.reset();
+    std::error_code ec;
+    fs::remove(log_, ec);
+  }
+
+  std::unique_ptr<TestDevice> game() {
+    auto d = std::make_unique<TestDevice>();
+    d->db = std::make_unique<ServiceTreeDatabase>(testing::serviceTestOptions(limited_->endpoint()), d->queue, d->log,
+                                                  d->clock);
+    return d;
+  }
+  bool stored(TestDevice& d, const std::string& key, const std::string& text) {
+    bool done = false;
+    d.db->reference(top_ + "/" + key).setValue(text, [&](bool s) { done = s; });
+    return d.settle() && done;
+  }
+  // Opens idle connections past the process's limit and waits for it to say it ran out.
+  void exhaust(IdleConnections& idle, MainThreadQueue& queue) {
+    for (unsigned i = 0; i < kDescriptors + 16; ++i) ASSERT_TRUE(idle.open(limited_->port()));
+    ASSERT_TRUE(testing::drainUntil(queue, [&] { return linesWith(log_, kOutOfDescriptors) > 0; }))
+        << "the service never said it is out of descriptors";
+  }
+
+  fs::path log_;
+  std::unique_ptr<testing::ServiceProcess> limited_;
+};
+
+// With every descriptor of the process taken, the acceptor failed at once and was asked again at
+// once, round and round on the thread that also serves every game, and said nothing of it. Now it
+// waits a moment between attempts and says so once; the connections waiting meanwhile are turned
+// away with the descriptor kept in reserve, the games connected play on, and a game that comes once
+// descriptors are free plays.
+TEST_F(ServiceOutOfDescriptors, ServesItsGamesTurnsNewcomersAwayAndAcceptsAgainOnceSomeAreFree) {
+  auto playing = game();
+  ASSERT_TRUE(stored(*playing, "before", "connected"));
+  IdleConnections idle;
+  exhaust(idle, playing->queue);
+  if (HasFatalFailure()) return;
+
+  EXPECT_TRUE(stored(*playing, "during", "still served")) << "a game connected before plays on";
+  // The connections past the limit are closed rather than left waiting for a descriptor.
+  EXPECT_TRUE(testing::drainUntil(playing->queue, [&] { return idle.closedByServer() >= 16; }))
+      << idle.closedByServer() << " turned away";
+  // Out of descriptors for a while: a handful of the acceptor's waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(stored(*playing, "later", "still served"));
+  EXPECT_EQ(linesWith(log_, kOutOfDescriptors), 1u) << "said once for the whole time";
+
+  idle.closeAll();
+  auto late = game();
+  EXPECT_TRUE(stored(*late, "after", "a newcomer plays")) << "a new game connects once descriptors are free";
+  std::smatch found;
+  const std::regex again(R"(accepting connections again after ([0-9.]+) s and ([0-9]+) attempts \(([0-9]+) connections turned away)");
+  std::string line;
+  ASSERT_TRUE(testing::drainUntil(late->queue, [&] {
+    for (const auto& l : fileLines(log_))
+      if (std::regex_search(l, found, again)) return line = l, true;
+    return false;
+  })) << "the service never said it accepts again";
+  std::regex_search(line, found, again);
+  const double seconds = std::stod(found[1]);
+  const unsigned long attempts = std::stoul(found[2]);
+  const unsigned long turnedAway = std::stoul(found[3]);
+  EXPECT_GE(seconds, 0.5);
+  // One attempt at the start and one after each wait of at least 100 ms: a loop that asks again at
+  // once makes thousands in that time.
+  EXPECT_GE(attempts, 1u);
+  EXPECT_LE(attempts, static_cast<unsigned long>(seconds * 10) + 2) << line;
+  EXPECT_GE(turnedAway, 16u) << line;
+}
+
+// The service's stop (SIGTERM) ends it while its acceptor waits to try again: a stop held up by
+// that wait would hold this test until the suite's time-out.
+TEST_F(ServiceOutOfDescriptors, StopsWhileWaitingToAcceptAgain) {
+  TestDevice waiting;
+  IdleConnections idle;
+  exhaust(idle, waiting.queue);
+  if (HasFatalFailure()) return;
+  limited_.reset();  // SIGTERM, and waits for it to end
 }
 
 }  // namespace

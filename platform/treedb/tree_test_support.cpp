@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -448,9 +449,10 @@ bool listensOn(pid_t pid, uint16_t port) {
 }  // namespace
 
 std::unique_ptr<ServiceProcess> ServiceProcess::launch(const RedisEndpoint& redis, const RedisCredentials& credentials,
-                                                       std::string& why, std::vector<std::string> extraArgs) {
+                                                       std::string& why, std::vector<std::string> extraArgs,
+                                                       ServiceProcessSetup setup) {
   return launchAt(std::string(redis.tls ? "rediss://" : "redis://") + redis.host + ":" + std::to_string(redis.port), redis,
-                  credentials, why, std::move(extraArgs));
+                  credentials, why, std::move(extraArgs), std::move(setup));
 }
 
 std::unique_ptr<ServiceProcess> ServiceProcess::launchOnCluster(const RedisEndpoint& node,
@@ -458,13 +460,14 @@ std::unique_ptr<ServiceProcess> ServiceProcess::launchOnCluster(const RedisEndpo
                                                                 std::vector<std::string> extraArgs) {
   return launchAt(std::string(node.tls ? "rediss+cluster://" : "redis+cluster://") + node.host + ":" +
                       std::to_string(node.port),
-                  node, credentials, why, std::move(extraArgs));
+                  node, credentials, why, std::move(extraArgs), {});
 }
 
 std::unique_ptr<ServiceProcess> ServiceProcess::launchAt(std::string redisUrl, const RedisEndpoint& redis,
                                                          const RedisCredentials& credentials, std::string& why,
-                                                         std::vector<std::string> extraArgs) {
+                                                         std::vector<std::string> extraArgs, ServiceProcessSetup setup) {
   std::unique_ptr<ServiceProcess> service(new ServiceProcess());
+  service->setup_ = std::move(setup);
   service->port_ = freeLoopbackPort();
   if (service->port_ == 0) {
     why = "no free loopback port for the service";
@@ -524,7 +527,7 @@ bool ServiceProcess::start(std::string& why) {
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string logFile = env("QUORVALLE_TEST_SERVICE_LOG");
+  const std::string logFile = setup_.logFile.empty() ? env("QUORVALLE_TEST_SERVICE_LOG") : setup_.logFile.string();
   // Forked rather than spawned so the service ends with the test even when the test is killed.
   const pid_t parent = getpid();
   pid_ = fork();
@@ -535,6 +538,12 @@ bool ServiceProcess::start(std::string& why) {
     const int log = logFile.empty() ? quiet : open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(quiet, 1);
     dup2(log < 0 ? quiet : log, 2);
+    if (setup_.descriptors > 0) {
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = std::min<rlim_t>(setup_.descriptors, limit.rlim_max);
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }

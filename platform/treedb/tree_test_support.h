@@ -152,14 +152,24 @@ class RedisClusterProcess {
   RedisTestCluster cluster_;
 };
 
+// What a test may change about a service process itself, beside the server's options.
+struct ServiceProcessSetup {
+  // The most descriptors it may hold (its RLIMIT_NOFILE, set in the child before the server
+  // starts); 0: the test process's own limit.
+  unsigned descriptors = 0;
+  // Where its log goes; empty: $QUORVALLE_TEST_SERVICE_LOG when that names a file, else nowhere.
+  std::filesystem::path logFile;
+};
+
 // A quorvalle-server of the test's own on a loopback port, without TLS unless `extraArgs` give a
 // certificate, serving `redis` as `credentials`, with no limit on what one address may take
 // (`extraArgs` may give limits). Its log goes to $QUORVALLE_TEST_SERVICE_LOG when
-// that names a file.
+// that names a file, unless `setup` names another.
 class ServiceProcess {
  public:
   static std::unique_ptr<ServiceProcess> launch(const RedisEndpoint& redis, const RedisCredentials& credentials,
-                                                std::string& why, std::vector<std::string> extraArgs = {});
+                                                std::string& why, std::vector<std::string> extraArgs = {},
+                                                ServiceProcessSetup setup = {});
   // The same in front of a Redis Cluster, `node` one of its nodes.
   static std::unique_ptr<ServiceProcess> launchOnCluster(const RedisEndpoint& node, const RedisCredentials& credentials,
                                                          std::string& why, std::vector<std::string> extraArgs = {});
@@ -180,8 +190,9 @@ class ServiceProcess {
   ServiceProcess() = default;
   static std::unique_ptr<ServiceProcess> launchAt(std::string redisUrl, const RedisEndpoint& redis,
                                                   const RedisCredentials& credentials, std::string& why,
-                                                  std::vector<std::string> extraArgs);
+                                                  std::vector<std::string> extraArgs, ServiceProcessSetup setup);
   std::vector<std::string> argv_;
+  ServiceProcessSetup setup_;
   std::vector<std::string> environment_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
