@@ -92,15 +92,23 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     return;
   }
   double longestFrameMs = 0;
-  std::optional<double> serverMs = 0;
-  std::optional<double> cpuBefore = onRedis ? serverCpuMs() : std::nullopt;
+  // The server's CPU time over the fetches: from before the first to after the last, or with
+  // entries between them from before to after each one.
+  double serverMs = 0;
+  bool serverKnown = onRedis;
+  const auto serverCpu = [&serverKnown] {
+    const std::optional<double> ms = serverCpuMs();
+    serverKnown = serverKnown && ms.has_value();
+    return ms.value_or(0.0);
+  };
+  if (onRedis && !entriesBetween) serverMs -= serverCpu();
   const double ioBefore = otherThreadsCpuMs();
   int entries = 0;
   for (auto _ : state) {
     if (entriesBetween) {
       state.PauseTiming();
       postTodaysEntries(seeder, entries++);
-      cpuBefore = serverCpuMs();
+      serverMs -= serverCpu();
       state.ResumeTiming();
     }
     if (!bench::fetchWeek(device, *culture, longestFrameMs)) {
@@ -109,18 +117,14 @@ void runFetch(benchmark::State& state, testing::SharedDatabase& database, bool o
     }
     if (entriesBetween) {
       state.PauseTiming();
-      const std::optional<double> cpuAfter = serverCpuMs();
-      serverMs = serverMs && cpuBefore && cpuAfter ? std::optional(*serverMs + *cpuAfter - *cpuBefore) : std::nullopt;
+      serverMs += serverCpu();
       state.ResumeTiming();
     }
   }
   state.counters["longest_frame_ms"] = longestFrameMs;
   if (onRedis) state.counters["io_thread_cpu_ms"] = (otherThreadsCpuMs() - ioBefore) / double(state.iterations());
-  if (!entriesBetween && cpuBefore) {
-    const std::optional<double> cpuAfter = serverCpuMs();
-    serverMs = cpuAfter ? std::optional(*cpuAfter - *cpuBefore) : std::nullopt;
-  }
-  if (onRedis && serverMs) state.counters["server_cpu_ms"] = *serverMs / double(state.iterations());
+  if (onRedis && !entriesBetween) serverMs += serverCpu();
+  if (serverKnown) state.counters["server_cpu_ms"] = serverMs / double(state.iterations());
   // The seeded week goes again, so repeated runs do not fill the test server up to its memory cap
   // (bench/redis_settings.sh keeps it, to weigh the server's memory with a week in it).
   if (!std::getenv("QUORVALLE_BENCH_KEEP_WEEK")) {
