@@ -15,8 +15,6 @@ namespace quorvalle::community {
 namespace {
 
 constexpr size_t kChallengeSlots = 14;
-// The days a challenge read shows: today and the six before it.
-constexpr int kWindowDays = 7;
 constexpr size_t kKeptPostedGames = 50;
 
 constexpr const char* kAlreadyPlayed[] = {
@@ -44,6 +42,15 @@ constexpr int kTopFiveCoins = 50;
 
 bool canPost(const Player& p) {
   return isNamedPlayer(p.displayname) && !hasForbiddenCharacter(p.displayname);
+}
+
+// The days of the window a read shows, seen on day `today`: today and the six before it, this
+// year's only (last year's days are old days, never this week's).
+std::vector<int> windowDays(int today) {
+  std::vector<int> days;
+  for (int day = today; day >= 1 && placeDay(today, dayKey(day)).age == DayPlace::Age::kInWindow; --day)
+    days.push_back(day);
+  return days;
 }
 
 // How long the queued work of the reads may run in one frame, so the menu keeps its frame rate
@@ -310,17 +317,14 @@ void Community::startUpFetch() {
 
 // Each day of the window is a read of its own: a node the server keeps a copy of while nothing
 // changes in it, so the entries posted to today's day drop today's copy only, and the closed days
-// are served from theirs until the week moves on. The window never reaches back past 1 January:
-// last year's days are old days, never this week's.
+// are served from theirs until the week moves on.
 void Community::readChallengeDays(Challenge kind) {
   if (isAdministrator()) {
     readChallengeRoot(kind);
     return;
   }
-  const int today = player_().dayOfYear;
   std::vector<DatabaseReference> days;
-  for (int slot = 0; slot < kWindowDays && today - slot >= 1; ++slot)
-    days.push_back(nodes_.challengeDay(kind, today - slot));
+  for (int day : windowDays(player_().dayOfYear)) days.push_back(nodes_.challengeDay(kind, day));
   issueReads(std::move(days), [this, kind](const std::vector<TreeSnapshot>& days) {
     const int today = player_().dayOfYear;
     const int year = yearOfDay(today, services_.clock.now());
@@ -521,28 +525,44 @@ void Community::getPercentage() {
   if (isAdministrator()) removeOtherDays(nodes_.percentageRoot());
 }
 
+// As the challenges' days, each day of a board's window is a read of its own, so today's entries
+// leave the closed days kept on the server; the administrator reads the root whole.
 void Community::readComboBoards(bool advanced) {
   // The days' years first, then the days.
   issueRead(nodes_.comboYears(advanced), [this, advanced](const TreeSnapshot& years) {
-    issueRead(nodes_.comboRoot(advanced), [this, advanced, years](const TreeSnapshot& root) {
     const int today = player_().dayOfYear;
-    const int year = yearOfDay(today, services_.clock.now());
-    const bool admin = isAdministrator();
-    for (const TreeSnapshot& day : root.children()) {
-      DayPlace place = placeDay(today, day.key());
-      if (place.age == DayPlace::Age::kInWindow &&
-          markedOtherYear(readYearMarker(years.child(day.key())), year))
-        place = {DayPlace::Age::kOld, -1};
-      if (place.age == DayPlace::Age::kInWindow) {
-        schedule([this, advanced, day, slot = size_t(place.slot)] {
-          SlotLists& board = caches_.combo(advanced);
-          if (slot < board.size()) board[slot] = readBoard(day, services_.culture, BoardKind::kCombo);
-        });
-      } else if (place.age == DayPlace::Age::kOld && admin)
-        nodes_.comboRoot(advanced).child(day.key()).removeValue();
+    if (isAdministrator()) {
+      issueRead(nodes_.comboRoot(advanced), [this, advanced, years](const TreeSnapshot& root) {
+        const int today = player_().dayOfYear;
+        const int year = yearOfDay(today, services_.clock.now());
+        for (const TreeSnapshot& day : root.children()) takeComboDay(advanced, day, years, today, year, true);
+      });
+      return;
     }
+    std::vector<DatabaseReference> days;
+    for (int day : windowDays(today)) days.push_back(nodes_.comboDay(advanced, day));
+    issueReads(std::move(days), [this, advanced, years](const std::vector<TreeSnapshot>& days) {
+      const int today = player_().dayOfYear;
+      const int year = yearOfDay(today, services_.clock.now());
+      for (const TreeSnapshot& day : days)
+        if (day.exists()) takeComboDay(advanced, day, years, today, year, false);
     });
   });
+}
+
+void Community::takeComboDay(bool advanced, const TreeSnapshot& day, const TreeSnapshot& years,
+                             int today, int year, bool admin) {
+  DayPlace place = placeDay(today, day.key());
+  if (place.age == DayPlace::Age::kInWindow &&
+      markedOtherYear(readYearMarker(years.child(day.key())), year))
+    place = {DayPlace::Age::kOld, -1};
+  if (place.age == DayPlace::Age::kInWindow) {
+    schedule([this, advanced, day, slot = size_t(place.slot)] {
+      SlotLists& board = caches_.combo(advanced);
+      if (slot < board.size()) board[slot] = readBoard(day, services_.culture, BoardKind::kCombo);
+    });
+  } else if (place.age == DayPlace::Age::kOld && admin)
+    nodes_.comboRoot(advanced).child(day.key()).removeValue();
 }
 
 void Community::readYesterdaysComboBoard(bool advanced) {

@@ -148,6 +148,8 @@ class Community {
   // ---- boards ---------------------------------------------------------------------------------
   void getCurrentBadges();
   void getPercentage();
+  // The days 0..6 back of a board (this year's only), each read on its own after the board's
+  // years, fill their slots; the administrator reads the whole root and removes the old days.
   void readComboBoards(bool advanced);
   void getCurrentComboChallengeGames() { readComboBoards(false); }
   void getCurrentAdvancedComboChallengeGames() { readComboBoards(true); }
@@ -219,6 +221,10 @@ class Community {
   // One day node of a challenge read, seen on day `today` of `year`: a day of the window goes to
   // its slot in a piece of work of its own; an old day is removed when `admin`.
   void takeChallengeDay(Challenge kind, const TreeSnapshot& day, int today, int year, bool admin);
+  // One day node of a combo board's read, its year in `years` (the board's root of years): as
+  // above.
+  void takeComboDay(bool advanced, const TreeSnapshot& day, const TreeSnapshot& years, int today,
+                    int year, bool admin);
   void schedule(std::function<void()> work);
   void pump();
   // `arrived` is the table's, empty for the other reads.

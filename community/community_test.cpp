@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -507,7 +508,8 @@ TYPED_TEST(CommunityTwoDevices, LastYearsDaysOfTheSameNumberAreNotToday) {
 }
 
 // A window that reaches back over 1 January holds this year's days only: last year's last days
-// (365, 366) are old days, never this week's, and a leap year's day 366 sees back to day 360.
+// (365, 366) are old days, never this week's, and a leap year's day 366 sees back to day 360. The
+// same for the daily challenges and the combo boards.
 TYPED_TEST(CommunityTwoDevices, TheWindowAtTheYearsTurnHoldsThisYearsDaysOnly) {
   const struct {
     const char* now;
@@ -527,14 +529,21 @@ TYPED_TEST(CommunityTwoDevices, TheWindowAtTheYearsTurnHoldsThisYearsDaysOnly) {
     for (int day : c.seeded) {
       a.raw("LettersChallengeNew/" + std::to_string(day) + "/LettersToSubmit").setValue(TreeValue::textList(kLetters));
       a.raw("LettersChallengeNew/" + std::to_string(day) + "/players/Oldie GB").setValue("3  TEA  Oldie GB");
+      a.raw("ComboChallengeNew/" + std::to_string(day) + "/OldieGB").setValue(comboScoreValue(day));
     }
     ASSERT_TRUE(a.deliver());
     a.community->writePlaceholders();
     a.community->getCurrentLetterChallengeGames();
+    a.community->getCurrentComboChallengeGames();
     ASSERT_TRUE(a.deliver());
-    std::vector<std::string> slots;
-    for (size_t slot = 0; slot < 7; ++slot) slots.push_back(a.caches.letterChallengeData->at(slot).gameid);
+    std::vector<std::string> slots, comboSlots;
+    for (size_t slot = 0; slot < 7; ++slot) {
+      slots.push_back(a.caches.letterChallengeData->at(slot).gameid);
+      const TextList& board = *a.caches.comboData[slot];
+      comboSlots.push_back(board == TextList{kNoPlayersYet} ? "0" : std::to_string(std::stoi(board.front())));
+    }
     EXPECT_EQ(slots, c.slots);
+    EXPECT_EQ(comboSlots, c.slots);
   }
 }
 
@@ -688,9 +697,10 @@ TYPED_TEST(CommunityTwoDevices, StartUpFetchFillsTheCachesOrNothingForAnOptedOut
   EXPECT_EQ(a.caches.numberData->front().players.size(), 4u);
 }
 
-// Every entry posted to today's day dropped the server's copy of the whole challenge, so the next
-// menu start read the closed days value by value again. After today's entries, the closed days
-// are still served from the copies the server keeps of them, and the reads show the new entry.
+// Every entry posted to today's day dropped the server's copy of the whole challenge (or combo
+// board), so the next menu start read the closed days value by value again. After today's
+// entries, the closed days are still served from the copies the server keeps of them, and the
+// reads show the new entry.
 TEST(ChallengeDaysOnRedis, TodaysEntriesLeaveTheClosedDaysKept) {
   std::string why;
   const auto database = SharedDatabase::redis(why);
@@ -718,31 +728,46 @@ TEST(ChallengeDaysOnRedis, TodaysEntriesLeaveTheClosedDaysKept) {
     }
     return places;
   };
-  const auto closedDay = [](int back) { return "/LettersChallengeNew/" + std::to_string(kTestDay - back); };
-
+  struct Case {
+    const char* root;
+    std::function<void(Community&)> read, post;
+    std::function<size_t(const Caches&, size_t slot)> lines;  // the lines a slot shows
+  };
+  const Case cases[] = {
+      {"LettersChallengeNew", [](Community& c) { c.getCurrentLetterChallengeGames(); },
+       [](Community& c) {
+         c.postChallengeResult(Challenge::letters, kLetters, lettersResultLine("MEANS", "Bertram", "GB"), 5, 0, 0);
+       },
+       [](const Caches& caches, size_t slot) { return caches.letterChallengeData->at(slot).players.size(); }},
+      {"ComboChallengeNew", [](Community& c) { c.getCurrentComboChallengeGames(); },
+       [](Community& c) { c.postComboScore(false, 87); },
+       [](const Caches& caches, size_t slot) { return caches.comboData[slot]->size(); }},
+  };
   CommunityDevice reader(*database, base, named("Annabel"));
-  reader.community->writePlaceholders();
-  for (int menuStart = 0; menuStart < 2; ++menuStart) {  // the second read keeps the copies
-    reader.community->getCurrentLetterChallengeGames();
-    ASSERT_TRUE(reader.deliver());
-  }
   CommunityDevice poster(*database, base, named("Bertram"));
-  poster.community->postChallengeResult(Challenge::letters, kLetters,
-                                        lettersResultLine("MEANS", "Bertram", "GB"), 5, 0, 0);
-  ASSERT_TRUE(poster.deliver());
+  reader.community->writePlaceholders();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    const auto place = [&](int back) { return "/" + std::string(c.root) + "/" + std::to_string(kTestDay - back); };
+    for (int menuStart = 0; menuStart < 2; ++menuStart) {  // the second read keeps the copies
+      c.read(*reader.community);
+      ASSERT_TRUE(reader.deliver());
+    }
+    c.post(*poster.community);
+    ASSERT_TRUE(poster.deliver());
 
-  const std::set<std::string> kept = keptPlaces();
-  for (int back = 1; back < 7; ++back) {
-    EXPECT_TRUE(kept.count(closedDay(back))) << closedDay(back) << " lost its copy to today's entry";
-    const std::optional<RedisReply> copy = redis->command({"HGET", names.copies, closedDay(back)}, error);
-    EXPECT_TRUE(copy && copy->type == RedisReply::Type::kString) << closedDay(back);
+    const std::set<std::string> kept = keptPlaces();
+    for (int back = 1; back < 7; ++back) {
+      EXPECT_TRUE(kept.count(place(back))) << place(back) << " lost its copy to today's entry";
+      const std::optional<RedisReply> copy = redis->command({"HGET", names.copies, place(back)}, error);
+      EXPECT_TRUE(copy && copy->type == RedisReply::Type::kString) << place(back);
+    }
+    EXPECT_FALSE(kept.count(place(0))) << "today's copy goes with today's entry";
+    c.read(*reader.community);
+    ASSERT_TRUE(reader.deliver());
+    EXPECT_EQ(c.lines(reader.caches, 0), 4u);
+    for (size_t slot = 1; slot < 7; ++slot) EXPECT_EQ(c.lines(reader.caches, slot), 3u) << slot;
   }
-  EXPECT_FALSE(kept.count(closedDay(0))) << "today's copy goes with today's entry";
-  reader.community->getCurrentLetterChallengeGames();
-  ASSERT_TRUE(reader.deliver());
-  EXPECT_EQ(reader.caches.letterChallengeData->at(0).players.size(), 4u);
-  for (size_t slot = 1; slot < 7; ++slot)
-    EXPECT_EQ(reader.caches.letterChallengeData->at(slot).players.size(), 3u) << slot;
   seeder.device.db->reference(base).removeValue();
   EXPECT_TRUE(seeder.device.settle());
 }
