@@ -526,20 +526,26 @@ TEST_F(RedisOutage, AnAnswersWaitEndsWithEveryAnswerOrTheClientsOwnTimeOut) {
 namespace quorvalle {
 namespace {
 
+// `device` on the Redis test server, which has no replica, waiting for one; false without a server.
+bool waitForAReplicaNotThere(TestDevice& device, std::chrono::milliseconds commandTimeout, std::string& why) {
+  const auto server = testing::redisTestServer(why);
+  if (!server) return false;
+  RedisTreeOptions options = testing::redisTestOptions(server->endpoint, server->game);
+  options.waitReplicas = 1;
+  options.waitTimeout = std::chrono::milliseconds(200);
+  options.commandTimeout = commandTimeout;
+  device.db = std::make_unique<RedisTreeDatabase>(options, device.queue, device.log, device.clock);
+  return true;
+}
+
 // Waiting for a replica that is not there sent one WAIT after each flush that had writes in it:
 // the server holds each for its whole time-out, one after the other, so a command sent behind a
 // few of them went unanswered past the command time-out and the client dropped its connection
 // again and again. With one WAIT in flight at a time, nothing waits behind more than one.
 TEST(RedisWaitingForReplicas, WritesIssuedOneByOneWithoutAReplicaKeepTheConnectionAnswering) {
   std::string why;
-  const auto server = testing::redisTestServer(why);  // a server without replicas
-  if (!server) GTEST_SKIP() << why;
   TestDevice device;
-  RedisTreeOptions options = testing::redisTestOptions(server->endpoint, server->game);
-  options.waitReplicas = 1;
-  options.waitTimeout = std::chrono::milliseconds(200);
-  options.commandTimeout = std::chrono::milliseconds(1000);
-  device.db = std::make_unique<RedisTreeDatabase>(options, device.queue, device.log, device.clock);
+  if (!waitForAReplicaNotThere(device, std::chrono::milliseconds(1000), why)) GTEST_SKIP() << why;
   const std::string top = testing::uniqueKey("unreplicated");
   // Twenty writes, each in a flush of its own (a frame apart), then a read behind them.
   for (int i = 0; i < 20; ++i) {
@@ -562,13 +568,8 @@ TEST(RedisWaitingForReplicas, WritesIssuedOneByOneWithoutAReplicaKeepTheConnecti
 // goes out once the primary has applied it, and sees what it wrote.
 TEST(RedisWaitingForReplicas, AnUpdateWaitingForAReplicaHoldsBackNothingAskedAfterIt) {
   std::string why;
-  const auto server = testing::redisTestServer(why);  // a server without replicas
-  if (!server) GTEST_SKIP() << why;
   TestDevice device;
-  RedisTreeOptions options = testing::redisTestOptions(server->endpoint, server->game);
-  options.waitReplicas = 1;
-  options.waitTimeout = std::chrono::milliseconds(200);
-  device.db = std::make_unique<RedisTreeDatabase>(options, device.queue, device.log, device.clock);
+  if (!waitForAReplicaNotThere(device, std::chrono::milliseconds(5000), why)) GTEST_SKIP() << why;
   const std::string top = testing::uniqueKey("unreplicated");
   auto increment = [](const TreeSnapshot& held) -> std::optional<TreeValue> {
     return TreeValue::integer(held.exists() ? std::stoll(held.text()) + 1 : 1);
