@@ -624,6 +624,12 @@ class ServiceOutOfDescriptors : public ServiceFault {
   static constexpr std::string_view kOutOfDescriptors = "can't accept connections: Too many open files";
 
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // That build checks undefined behaviour too, and the check of an object's dynamic type reads
+    // its memory through a pipe of its own: in a process with no descriptor left it takes every
+    // object it has not checked before for a broken one and ends the server.
+    GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#endif
     ServiceFault::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     log_ = fs::temp_directory_path() / testing::uniqueKey("quorvalle-descriptors.log");
@@ -634,7 +640,7 @@ class ServiceOutOfDescriptors : public ServiceFault {
   void TearDown() override {
     limited_.reset();
     std::error_code ec;
-    fs::remove(log_, ec);
+    if (!HasFailure()) fs::remove(log_, ec);  // kept to look at when the test failed
   }
 
   std::unique_ptr<TestDevice> game() {
