@@ -18,7 +18,10 @@
 //   Every fetch but the first two of a run reads the week unchanged, as menus do between two
 //   players' entries. BM_RedisFetchAfterTodaysEntries posts an entry to each of today's days
 //   before every fetch: a write drops the copies at, above and below it, so today's days are
-//   read in plain commands and the closed days from their copies.
+//   read in plain commands and the closed days from their copies (each day is a read of its
+//   own): 9.4-11.0 ms of the server's CPU and 30.7-33.0 ms for the player at load 7-21, against
+//   14.6-17.2 ms and 27.5-29.4 ms with each challenge's and board's root read whole, in one run
+//   taking turns (docs/redis.md "Kept copies").
 //
 // The Redis run needs a server: eval "$(scripts/ci-redis.sh start)" first; without it it is
 // skipped with a message.
