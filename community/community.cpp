@@ -319,31 +319,31 @@ void Community::startUpFetch() {
 // changes in it, so the entries posted to today's day drop today's copy only, and the closed days
 // are served from theirs until the week moves on.
 void Community::readChallengeDays(Challenge kind) {
-  if (isAdministrator()) {
-    readChallengeRoot(kind);
-    return;
-  }
-  std::vector<DatabaseReference> days;
-  for (int day : windowDays(player_().dayOfYear)) days.push_back(nodes_.challengeDay(kind, day));
-  issueReads(std::move(days), [this, kind](const std::vector<TreeSnapshot>& days) {
+  readWindowDays(
+      nodes_.challengeRoot(kind), [this, kind](int day) { return nodes_.challengeDay(kind, day); },
+      [this, kind](const TreeSnapshot& day, int today, int year, bool admin) {
+        takeChallengeDay(kind, day, today, year, admin);
+      },
+      [this, kind] { schedule([this, kind] { readWeeklyBest(kind); }); });
+}
+
+void Community::readWindowDays(const DatabaseReference& root, const std::function<DatabaseReference(int)>& dayAt,
+                               TakeDay take, std::function<void()> then) {
+  auto takeAll = [this, take = std::move(take), then = std::move(then)](const std::vector<TreeSnapshot>& days,
+                                                                        bool admin) {
     const int today = player_().dayOfYear;
     const int year = yearOfDay(today, services_.clock.now());
     for (const TreeSnapshot& day : days)
-      if (day.exists()) takeChallengeDay(kind, day, today, year, false);
-    schedule([this, kind] { readWeeklyBest(kind); });
-  });
-}
-
-// The administrator's maintenance must see the days outside the window too: the root is read
-// whole, the old days removed and the window's days placed as above.
-void Community::readChallengeRoot(Challenge kind) {
-  issueRead(nodes_.challengeRoot(kind), [this, kind](const TreeSnapshot& root) {
-    const int today = player_().dayOfYear;
-    const int year = yearOfDay(today, services_.clock.now());
-    const bool admin = isAdministrator();
-    for (const TreeSnapshot& day : root.children()) takeChallengeDay(kind, day, today, year, admin);
-    schedule([this, kind] { readWeeklyBest(kind); });
-  });
+      if (day.exists()) take(day, today, year, admin);
+    if (then) then();
+  };
+  if (isAdministrator()) {
+    issueRead(root, [takeAll](const TreeSnapshot& whole) { takeAll(whole.children(), true); });
+    return;
+  }
+  std::vector<DatabaseReference> days;
+  for (int day : windowDays(player_().dayOfYear)) days.push_back(dayAt(day));
+  issueReads(std::move(days), [takeAll](const std::vector<TreeSnapshot>& read) { takeAll(read, false); });
 }
 
 void Community::takeChallengeDay(Challenge kind, const TreeSnapshot& day, int today, int year,
@@ -530,23 +530,12 @@ void Community::getPercentage() {
 void Community::readComboBoards(bool advanced) {
   // The days' years first, then the days.
   issueRead(nodes_.comboYears(advanced), [this, advanced](const TreeSnapshot& years) {
-    const int today = player_().dayOfYear;
-    if (isAdministrator()) {
-      issueRead(nodes_.comboRoot(advanced), [this, advanced, years](const TreeSnapshot& root) {
-        const int today = player_().dayOfYear;
-        const int year = yearOfDay(today, services_.clock.now());
-        for (const TreeSnapshot& day : root.children()) takeComboDay(advanced, day, years, today, year, true);
-      });
-      return;
-    }
-    std::vector<DatabaseReference> days;
-    for (int day : windowDays(today)) days.push_back(nodes_.comboDay(advanced, day));
-    issueReads(std::move(days), [this, advanced, years](const std::vector<TreeSnapshot>& days) {
-      const int today = player_().dayOfYear;
-      const int year = yearOfDay(today, services_.clock.now());
-      for (const TreeSnapshot& day : days)
-        if (day.exists()) takeComboDay(advanced, day, years, today, year, false);
-    });
+    readWindowDays(
+        nodes_.comboRoot(advanced), [this, advanced](int day) { return nodes_.comboDay(advanced, day); },
+        [this, advanced, years](const TreeSnapshot& day, int today, int year, bool admin) {
+          takeComboDay(advanced, day, years, today, year, admin);
+        },
+        nullptr);
   });
 }
 

@@ -216,8 +216,13 @@ class Community {
   // `refs` once all are in, and is not called when any of them failed.
   void issueReads(std::vector<DatabaseReference> refs,
                   std::function<void(const std::vector<TreeSnapshot>&)> done);
-  // The administrator's read of a challenge: the whole root, for the maintenance.
-  void readChallengeRoot(Challenge kind);
+  // The days of a challenge or board (under `root`, day `n` at `dayAt(n)`): each day of the window
+  // a read of its own, or the root whole for the administrator, whose maintenance must see the
+  // days outside the window too. `take` gets each day that exists, seen on day `today` of `year`;
+  // `then` runs once all are taken.
+  using TakeDay = std::function<void(const TreeSnapshot& day, int today, int year, bool admin)>;
+  void readWindowDays(const DatabaseReference& root, const std::function<DatabaseReference(int)>& dayAt, TakeDay take,
+                      std::function<void()> then);
   // One day node of a challenge read, seen on day `today` of `year`: a day of the window goes to
   // its slot in a piece of work of its own; an old day is removed when `admin`.
   void takeChallengeDay(Challenge kind, const TreeSnapshot& day, int today, int year, bool admin);
