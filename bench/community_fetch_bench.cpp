@@ -141,25 +141,21 @@ void BM_EmbeddedFetch(benchmark::State& state) {
   runFetch(state, *database, false);
 }
 
-void BM_RedisFetch(benchmark::State& state) {
+void redisFetch(benchmark::State& state, bool entriesBetweenFetches) {
   std::string why;
   const auto database = testing::SharedDatabase::redis(why);
   if (!database) {
     state.SkipWithError(("no Redis server: " + why).c_str());
     return;
   }
-  runFetch(state, *database, true);
+  runFetch(state, *database, true, entriesBetweenFetches);
 }
+
+void BM_RedisFetch(benchmark::State& state) { redisFetch(state, false); }
 
 // The same on Redis with players posting to today's days between two fetches.
 void BM_RedisFetchAfterTodaysEntries(benchmark::State& state) {
-  std::string why;
-  const auto database = testing::SharedDatabase::redis(why);
-  if (!database) {
-    state.SkipWithError(("no Redis server: " + why).c_str());
-    return;
-  }
-  runFetch(state, *database, true, true);
+  redisFetch(state, true);
 }
 
 BENCHMARK(BM_EmbeddedFetch)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
